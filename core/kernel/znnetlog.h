@@ -9,6 +9,9 @@ enum : uint32_t { ZN_LOG_ERROR = 2, ZN_LOG_WARNING = 4, ZN_LOG_INFO4 = 4096 };
 // lines on the default log, and the ENTER/LEAVE trace of one operation.
 void znNetLogf(uint32_t bit, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Logs name + "=" + the number in base 10.
+void znNetLogInt(uint32_t bit, const char* name, int32_t value);
+
 // Logs ENTER with its text when built and LEAVE when it goes out of scope,
 // with the same text unless another was chosen on the way.
 class ZnTrace {
