@@ -12,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/common/pfdir.h"
 #include "platform/mipc/mipcendpoint.h"
 #include "platform/mipc/mipcwire.h"
 #include "platform/pfbytes.h"
@@ -31,20 +32,6 @@ struct Endpoint {
 };
 
 Endpoint endpoint;
-
-// The runtime folder must be ours alone: made 0700 when missing, refused
-// when it is a link, someone else's, or open to others.
-bool runtimeDirReady(const std::string& dir)
-{
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        return false;
-    }
-    struct stat st;
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
-        return false;
-    }
-    return (st.st_mode & 077) == 0;
-}
 
 int openSocket(const char* name)
 {
@@ -112,7 +99,7 @@ const char* mipcEndpointName()
 
 int mipcEndpointReopen()
 {
-    if (endpoint.name.empty() || !runtimeDirReady(mipcRuntimeDir())) {
+    if (endpoint.name.empty() || !pfPrivateDirReady(mipcRuntimeDir())) {
         return -1;
     }
     int fd = openSocket(endpoint.name.c_str());
@@ -132,7 +119,7 @@ int mipc_init(const char* name, int, int)
         return -1;
     }
     std::string dir = mipcRuntimeDir();
-    if (!runtimeDirReady(dir)) {
+    if (!pfPrivateDirReady(dir)) {
         return -1;
     }
     // The lock file says the endpoint is live: it is held for the process's

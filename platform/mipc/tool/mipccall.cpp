@@ -16,6 +16,7 @@
 
 #include "platform/mipc/mipc.h"
 #include "platform/mipc/mipcclient.h"
+#include "platform/common/pfhex.h"
 #include "platform/pfbytes.h"
 
 namespace {
@@ -38,38 +39,6 @@ bool parseLong(const char* text, long low, long high, long* value)
     }
     *value = v;
     return true;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-bool parseHex(const char* text, std::vector<uint8_t>* bytes)
-{
-    for (const char* p = text; *p != '\0';) {
-        if (*p == ' ' || *p == ':') {
-            ++p;
-            continue;
-        }
-        int high = hexDigit(p[0]);
-        int low = high < 0 ? -1 : hexDigit(p[1]);
-        if (low < 0) {
-            return false;
-        }
-        bytes->push_back(static_cast<uint8_t>(high * 16 + low));
-        p += 2;
-    }
-    return bytes->size() <= MIPC_MAX_PAYLOAD;
 }
 
 bool readFile(const char* path, std::vector<uint8_t>* bytes)
@@ -124,7 +93,8 @@ int main(int argc, char** argv)
     std::vector<uint8_t> payload;
     if (count == 3) {
         const char* text = argv[first + 2];
-        bool ok = text[0] == '@' ? readFile(text + 1, &payload) : parseHex(text, &payload);
+        bool ok = text[0] == '@' ? readFile(text + 1, &payload)
+                                   : pfHexParse(text, &payload) && payload.size() <= MIPC_MAX_PAYLOAD;
         if (!ok) {
             std::fprintf(stderr, "mipc-call: payload must be hex digits or @FILE of at most %u bytes\n",
                          MIPC_MAX_PAYLOAD);
