@@ -42,4 +42,25 @@ inline void znMegacoModelCheckAppend(const Vector* v, uint32_t sizeBefore, const
     ZN_ASSERT_TEXT(v->size == sizeBefore + 1, "out of memory", function);
 }
 
+// Appends a copy to a generated vector; Impl is the instance's _ZnVector<Elem>Impl.
+template <typename Impl, typename Vector, typename T>
+inline void znMegacoModelAppend(Vector* v, const T* value, const char* function)
+{
+    const uint32_t before = v->size;
+    Impl::pushBack(v, value);
+    znMegacoModelCheckAppend(v, before, function);
+}
+
+template <typename Impl, typename Vector>
+inline void znMegacoModelVectorCopy(Vector* v, const Vector* source, const char* function)
+{
+    znMegacoModelCheckAlloc(Impl::copy(v, source), function);
+}
+
+template <typename Impl, typename Vector>
+inline void znMegacoModelVectorConstructCopy(Vector* v, const Vector* source, ZnAlloc* alloc, const char* function)
+{
+    znMegacoModelCheckAlloc(Impl::constructCopy(v, source, alloc), function);
+}
+
 #endif

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "core/kernel/znclock.h"
 #include "core/util/znstrutil.h"
 #include "core/znassert.h"
 #include "megaco/common/parser/znmegacomodelalloc.h"
@@ -19,6 +20,21 @@ ZnMegacoTimeStamp* znMegacoTimeStampConstructWithValues(ZnMegacoTimeStamp* ts, u
                                                         uint32_t hundredths)
 {
     *ts = ZnMegacoTimeStamp{year, month, day, hour, minute, hundredths};
+    return ts;
+}
+
+ZnMegacoTimeStamp* znMegacoTimeStampConstructNow(ZnMegacoTimeStamp* ts)
+{
+    ZnTime now;
+    znTimeGetCurrent(&now);
+    struct tm calendar {};
+    znTimeToUtc(static_cast<time_t>(now.seconds), &calendar);
+    ts->year = static_cast<uint32_t>(calendar.tm_year + 1900);
+    ts->month = static_cast<uint32_t>(calendar.tm_mon + 1);
+    ts->day = static_cast<uint32_t>(calendar.tm_mday);
+    ts->hour = static_cast<uint32_t>(calendar.tm_hour);
+    ts->minute = static_cast<uint32_t>(calendar.tm_min);
+    ts->hundredths = static_cast<uint32_t>(calendar.tm_sec * 100 + now.nanoseconds / 10000000);
     return ts;
 }
 

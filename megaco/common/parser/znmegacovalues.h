@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/memory/znalloc.h"
+#include "core/util/znlist.h"
 #include "core/util/znstring.h"
 #include "core/util/znvector.h"
 
@@ -24,6 +25,8 @@ ZnMegacoTimeStamp* znMegacoTimeStampConstruct(ZnMegacoTimeStamp* ts);
 ZnMegacoTimeStamp* znMegacoTimeStampConstructWithValues(ZnMegacoTimeStamp* ts, uint32_t year, uint32_t month,
                                                         uint32_t day, uint32_t hour, uint32_t minute,
                                                         uint32_t hundredths);
+// The current wall-clock time in UTC.
+ZnMegacoTimeStamp* znMegacoTimeStampConstructNow(ZnMegacoTimeStamp* ts);
 uint32_t znMegacoTimeStampGetYear(const ZnMegacoTimeStamp* ts);
 uint32_t znMegacoTimeStampGetMonth(const ZnMegacoTimeStamp* ts);
 uint32_t znMegacoTimeStampGetDay(const ZnMegacoTimeStamp* ts);
@@ -69,6 +72,24 @@ const char* znMegacoEntityAddressGetAddress(const ZnMegacoEntityAddress* a);
 uint16_t znMegacoEntityAddressGetPort(const ZnMegacoEntityAddress* a);
 int znMegacoEntityAddressIsSet(const ZnMegacoEntityAddress* a);
 const char* znMegacoEntityAddressGetDeviceIp(const ZnMegacoEntityAddress* a);
+
+struct ZnMegacoEntityAddressOps {
+    static constexpr bool plain = false;
+    static bool copyConstruct(ZnMegacoEntityAddress* slot, const ZnMegacoEntityAddress* source, ZnAlloc* alloc)
+    {
+        return znMegacoEntityAddressConstructCopy(slot, source, alloc) != nullptr;
+    }
+    static void destruct(ZnMegacoEntityAddress* a) { znMegacoEntityAddressDestruct(a); }
+    static int equal(const ZnMegacoEntityAddress* a, const ZnMegacoEntityAddress* b)
+    {
+        return znMegacoEntityAddressEqual(a, b);
+    }
+};
+
+// The controllers a gateway may register with, in the order it tries them.
+ZN_LIST_DECLARE(ZnMegacoEntityAddress, ZnMegacoEntityAddress, ZnMegacoEntityAddressOps)
+ZN_LIST_DECLARE_ELEMENT_FORMS(ZnMegacoEntityAddress, ZnMegacoEntityAddress)
+ZN_LIST_DECLARE_EQUAL(ZnMegacoEntityAddress)
 
 // Termination id: "ROOT" is the root termination; "*" (ALL) and "$" (CHOOSE)
 // anywhere make it a wildcard.
