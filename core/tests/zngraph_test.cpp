@@ -148,7 +148,8 @@ TEST_F(Graph, CopyRebuildsFromEdgesOnTheCopysAllocator)
     ZnGraph copy;
     ASSERT_EQ(znGraphConstructCopy(&copy, &g, other.get()), &copy);
     EXPECT_EQ(vertexIds(&copy), (std::vector<void*>{id(3), id(1), id(2)})) << "the isolated vertex 9 is dropped";
-    EXPECT_EQ(edges(&copy), (std::vector<Edge>{{id(3), id(1), id(31)}, {id(3), id(2), id(32)}, {id(1), id(2), id(12)}}));
+    EXPECT_EQ(edges(&copy),
+              (std::vector<Edge>{{id(3), id(1), id(31)}, {id(3), id(2), id(32)}, {id(1), id(2), id(12)}}));
     EXPECT_EQ(znGraphGetAllocator(&copy), other.get());
     const size_t sourceBlocks = alloc.liveBlocks();
     EXPECT_EQ(other.liveBlocks(), 3u + 2 * 3u);

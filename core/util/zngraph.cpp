@@ -72,7 +72,8 @@ int forEachRecord(ZnGraphVertex* vertex, bool out, ZnGraphEdgeFn fn, void* arg)
     for (ZnGraphEdgeNode* e = list->first; e != EdgeList::end(list);) {
         ZnGraphEdgeNode* next = e->next;
         void* other = e->element.other->id;
-        const int stop = out ? fn(vertex->id, other, e->element.data, arg) : fn(other, vertex->id, e->element.data, arg);
+        void* data = e->element.data;
+        const int stop = out ? fn(vertex->id, other, data, arg) : fn(other, vertex->id, data, arg);
         if (stop != 0) {
             return 1;
         }
