@@ -52,6 +52,12 @@ bool allOf(const char* text, Pred pred)
     return true;
 }
 
+// NAME: a letter, then letters, digits and underscores.
+bool isPlainName(const char* name)
+{
+    return isAlpha(name[0]) && allOf(name + 1, [](char c) { return isAlnum(c) || c == '_'; });
+}
+
 bool isName(const char* name)
 {
     if (std::strcmp(name, "*") == 0) {
@@ -60,7 +66,7 @@ bool isName(const char* name)
     if (name[0] == 'X' && (name[1] == '-' || name[1] == '+') && name[2] != '\0') {
         return allOf(name + 2, isAlnum);
     }
-    return isAlpha(name[0]) && allOf(name + 1, [](char c) { return isAlnum(c) || c == '_'; });
+    return isPlainName(name);
 }
 
 // pathNAME characters, with those of the optional "@" domain part.
@@ -284,5 +290,5 @@ void znMegacoEncodeServiceChangeAddress(ZnTextStream* ts, const char* address)
 
 void znMegacoEncodeProfileName(ZnTextStream* ts, const char* name)
 {
-    writeChecked(ts, name, isAlpha(name[0]) && allOf(name, [](char c) { return isAlnum(c) || c == '_'; }));
+    writeChecked(ts, name, isPlainName(name));
 }

@@ -16,7 +16,6 @@ constexpr const char* kLine0 = "11111111/00000000/00000000";
 constexpr const char* kLine1 = "11111111/00000000/11111111";
 constexpr const char* kRtp0 = "11111111/11111111/00000000";
 constexpr const char* kRtp1 = "11111111/11111111/11111111";
-constexpr const char* kRtp2 = "11111111/11111111/00000000";
 constexpr const char* kLine2 = "11111111/11111111/11111111";
 
 // A digit string in digit-map letters: digits, "x", "[a-b]" ranges, "." for
@@ -450,7 +449,7 @@ inline void msg25(Message* m)
 {
     Storage s;
     addActionReply(m->reply(50009), context(5000),
-                   {subtractReply(&s, kRtp2, {{"nt", "os", "45123"}, {"nt", "dur", "40"}}),
+                   {subtractReply(&s, kRtp0, {{"nt", "os", "45123"}, {"nt", "dur", "40"}}),
                     subtractReply(&s, kLine2, {{"rtp", "ps", "1245"}, {"nt", "os", "62345"}})});
 }
 
