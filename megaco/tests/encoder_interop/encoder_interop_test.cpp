@@ -204,7 +204,7 @@ TEST(EncoderInterop, IndependentDecoderAcceptsEveryMessageInBothForms)
 std::string hexDump(const std::vector<std::string>& packets)
 {
     std::string out;
-    char line[8];
+    char line[24];
     for (const std::string& p : packets) {
         for (size_t i = 0; i < p.size(); i += 16) {
             std::snprintf(line, sizeof line, "%06zx", i);
