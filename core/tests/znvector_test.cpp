@@ -70,7 +70,8 @@ protected:
         int payload = value;
         Node n{nullptr, &payload};
         n.self = &n;
-        ASSERT_EQ(_ZnVectorTestNodePushBack(&v, &n), v.data + v.size - 1);
+        Node* pushed = _ZnVectorTestNodePushBack(&v, &n);
+        ASSERT_EQ(pushed, v.data + v.size - 1);
     }
     std::vector<int> values() const
     {

@@ -1,0 +1,262 @@
+#include "platform/midware/midwaredb.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/common/pfdir.h"
+
+namespace {
+
+constexpr int BUSY_TIMEOUT_MS = 10000;
+
+constexpr const char* CREATE_SQL =
+    "CREATE TABLE IF NOT EXISTS rows(view INTEGER NOT NULL, table_id INTEGER NOT NULL, key BLOB NOT NULL,"
+    " row BLOB NOT NULL, PRIMARY KEY(view, table_id, key)) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS notify_journal(seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " table_id INTEGER NOT NULL, at TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS save_journal(seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " table_id INTEGER NOT NULL, at TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS port_counters(port INTEGER PRIMARY KEY, block BLOB NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS injected(table_id INTEGER PRIMARY KEY, code INTEGER NOT NULL);";
+
+std::mutex connectionLock;
+sqlite3* connection = nullptr;
+
+// Opens the database, made 0600 in a private state folder, in WAL mode so
+// that readers in other processes never wait for a writer.
+sqlite3* openConnection()
+{
+    if (connection != nullptr) {
+        return connection;
+    }
+    if (!pfPrivateDirReady(pfStateDir())) {
+        return nullptr;
+    }
+    std::string path = midwareDbPath();
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return nullptr;
+    }
+    close(fd);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK ||
+        sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS) != SQLITE_OK ||
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, CREATE_SQL, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    connection = db;
+    return connection;
+}
+
+const char* journalTable(MidwareJournal kind)
+{
+    return kind == MidwareJournal::notify ? "notify_journal" : "save_journal";
+}
+
+// A prepared statement that finalizes itself.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return stmt_ != nullptr; }
+    Statement& bind(int i, int64_t v)
+    {
+        sqlite3_bind_int64(stmt_, i, v);
+        return *this;
+    }
+    Statement& bind(int i, const std::string& blob)
+    {
+        sqlite3_bind_blob(stmt_, i, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int step() { return ok() ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+    int64_t integer(int column) { return sqlite3_column_int64(stmt_, column); }
+    std::string blob(int column)
+    {
+        const void* data = sqlite3_column_blob(stmt_, column);
+        int n = sqlite3_column_bytes(stmt_, column);
+        return data != nullptr ? std::string(static_cast<const char*>(data), static_cast<size_t>(n)) : std::string();
+    }
+    std::string text(int column)
+    {
+        const unsigned char* t = sqlite3_column_text(stmt_, column);
+        return t != nullptr ? reinterpret_cast<const char*>(t) : "";
+    }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+int64_t viewNumber(MidwareView view)
+{
+    return static_cast<int64_t>(view);
+}
+
+}  // namespace
+
+std::string midwareDbPath()
+{
+    return pfStateDir() + "/midware.db";
+}
+
+MidwareTxn::MidwareTxn(bool write) : lock_(connectionLock)
+{
+    db_ = openConnection();
+    open_ = db_ != nullptr && run(write ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+
+MidwareTxn::~MidwareTxn()
+{
+    if (open_) {
+        run("ROLLBACK");
+    }
+}
+
+bool MidwareTxn::run(const char* sql)
+{
+    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool MidwareTxn::commit()
+{
+    if (!open_) {
+        return false;
+    }
+    open_ = false;
+    if (run("COMMIT")) {
+        return true;
+    }
+    run("ROLLBACK");
+    return false;
+}
+
+int MidwareTxn::getRow(MidwareView view, int32_t table, const std::string& key, std::string* row)
+{
+    Statement s(db_, "SELECT row FROM rows WHERE view = ?1 AND table_id = ?2 AND key = ?3");
+    s.bind(1, viewNumber(view)).bind(2, table).bind(3, key);
+    int r = s.step();
+    if (r == SQLITE_ROW) {
+        *row = s.blob(0);
+        return 1;
+    }
+    return r == SQLITE_DONE ? 0 : -1;
+}
+
+bool MidwareTxn::putRow(MidwareView view, int32_t table, const std::string& key, const std::string& row)
+{
+    Statement s(db_, "INSERT OR REPLACE INTO rows(view, table_id, key, row) VALUES(?1, ?2, ?3, ?4)");
+    s.bind(1, viewNumber(view)).bind(2, table).bind(3, key).bind(4, row);
+    return s.step() == SQLITE_DONE;
+}
+
+int MidwareTxn::deleteRow(MidwareView view, int32_t table, const std::string& key)
+{
+    Statement s(db_, "DELETE FROM rows WHERE view = ?1 AND table_id = ?2 AND key = ?3");
+    s.bind(1, viewNumber(view)).bind(2, table).bind(3, key);
+    if (s.step() != SQLITE_DONE) {
+        return -1;
+    }
+    return sqlite3_changes(db_) > 0 ? 1 : 0;
+}
+
+int64_t MidwareTxn::countRows(MidwareView view, int32_t table)
+{
+    Statement s(db_, "SELECT count(*) FROM rows WHERE view = ?1 AND table_id = ?2");
+    s.bind(1, viewNumber(view)).bind(2, table);
+    return s.step() == SQLITE_ROW ? s.integer(0) : -1;
+}
+
+bool MidwareTxn::listRows(MidwareView view, int32_t table, std::vector<std::string>* rows)
+{
+    Statement s(db_, "SELECT row FROM rows WHERE view = ?1 AND table_id = ?2 ORDER BY key");
+    s.bind(1, viewNumber(view)).bind(2, table);
+    int r;
+    while ((r = s.step()) == SQLITE_ROW) {
+        rows->push_back(s.blob(0));
+    }
+    return r == SQLITE_DONE;
+}
+
+bool MidwareTxn::listTables(MidwareView view, std::vector<int32_t>* tables)
+{
+    Statement s(db_, "SELECT DISTINCT table_id FROM rows WHERE view = ?1 ORDER BY table_id");
+    s.bind(1, viewNumber(view));
+    int r;
+    while ((r = s.step()) == SQLITE_ROW) {
+        tables->push_back(static_cast<int32_t>(s.integer(0)));
+    }
+    return r == SQLITE_DONE;
+}
+
+int MidwareTxn::takeInjected(int32_t table, int32_t* code)
+{
+    Statement s(db_, "DELETE FROM injected WHERE table_id = ?1 RETURNING code");
+    s.bind(1, table);
+    int r = s.step();
+    if (r == SQLITE_ROW) {
+        *code = static_cast<int32_t>(s.integer(0));
+        return s.step() == SQLITE_DONE ? 1 : -1;
+    }
+    return r == SQLITE_DONE ? 0 : -1;
+}
+
+bool MidwareTxn::inject(int32_t table, int32_t code)
+{
+    Statement s(db_, "INSERT OR REPLACE INTO injected(table_id, code) VALUES(?1, ?2)");
+    s.bind(1, table).bind(2, code);
+    return s.step() == SQLITE_DONE;
+}
+
+bool MidwareTxn::journalAdd(MidwareJournal kind, int32_t table)
+{
+    std::string sql = std::string("INSERT INTO ") + journalTable(kind) +
+                      "(table_id, at) VALUES(?1, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))";
+    Statement s(db_, sql.c_str());
+    s.bind(1, table);
+    return s.step() == SQLITE_DONE;
+}
+
+bool MidwareTxn::journalRead(MidwareJournal kind, std::vector<MidwareJournalEntry>* entries)
+{
+    std::string sql = std::string("SELECT seq, table_id, at FROM ") + journalTable(kind) + " ORDER BY seq";
+    Statement s(db_, sql.c_str());
+    int r;
+    while ((r = s.step()) == SQLITE_ROW) {
+        entries->push_back({s.integer(0), static_cast<int32_t>(s.integer(1)), s.text(2)});
+    }
+    return r == SQLITE_DONE;
+}
+
+int MidwareTxn::portStatGet(uint32_t port, std::string* block)
+{
+    Statement s(db_, "SELECT block FROM port_counters WHERE port = ?1");
+    s.bind(1, port);
+    int r = s.step();
+    if (r == SQLITE_ROW) {
+        *block = s.blob(0);
+        return 1;
+    }
+    return r == SQLITE_DONE ? 0 : -1;
+}
+
+bool MidwareTxn::portStatPut(uint32_t port, const std::string& block)
+{
+    Statement s(db_, "INSERT OR REPLACE INTO port_counters(port, block) VALUES(?1, ?2)");
+    s.bind(1, port).bind(2, block);
+    return s.step() == SQLITE_DONE;
+}
+
+void midwareDbClose()
+{
+    std::lock_guard<std::mutex> guard(connectionLock);
+    if (connection != nullptr) {
+        sqlite3_close(connection);
+        connection = nullptr;
+    }
+}

@@ -1,0 +1,147 @@
+#include "platform/mipc/mipcclient.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "platform/mipc/mipc.h"
+#include "platform/mipc/mipcwire.h"
+
+namespace {
+
+int64_t nowMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Receives the next reply frame before the deadline into reply.
+int receiveFrame(MipcClient* client, MipcHead* head, void* reply, uint32_t capacity, uint32_t* len,
+                 int64_t deadline)
+{
+    for (;;) {
+        int64_t left = deadline - nowMs();
+        if (left <= 0) {
+            return MIPC_CLIENT_TIMEOUT;
+        }
+        pollfd p = {client->fd, POLLIN, 0};
+        int ready = poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno != EINTR) {
+            return -1;
+        }
+        if (ready <= 0) {
+            continue;
+        }
+        uint8_t bytes[MIPC_HEAD_SIZE];
+        iovec parts[2] = {{bytes, sizeof bytes}, {reply, capacity}};
+        msghdr message = {};
+        message.msg_iov = parts;
+        message.msg_iovlen = 2;
+        ssize_t got = recvmsg(client->fd, &message, MSG_DONTWAIT);
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                continue;
+            }
+            return -1;
+        }
+        if (static_cast<size_t>(got) < MIPC_HEAD_SIZE || !mipcHeadLoad(bytes, head)) {
+            continue;
+        }
+        if ((message.msg_flags & MSG_TRUNC) != 0) {
+            return -1;
+        }
+        *len = static_cast<uint32_t>(got - MIPC_HEAD_SIZE);
+        return 0;
+    }
+}
+
+}  // namespace
+
+int mipc_client_open(MipcClient* client, const char* endpoint)
+{
+    client->fd = -1;
+    client->seq = 0;
+    sockaddr_un server;
+    socklen_t serverLength;
+    if (!mipcEndpointAddress(endpoint, &server, &serverLength)) {
+        errno = EINVAL;
+        return -1;
+    }
+    int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    // An autobound abstract address is what the server can answer; being
+    // connected, the socket takes datagrams from the endpoint only.
+    sockaddr_un self = {};
+    self.sun_family = AF_UNIX;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&self), sizeof self.sun_family) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&server), serverLength) != 0) {
+        close(fd);
+        return -1;
+    }
+    client->fd = fd;
+    return 0;
+}
+
+void mipc_client_close(MipcClient* client)
+{
+    if (client->fd >= 0) {
+        close(client->fd);
+        client->fd = -1;
+    }
+}
+
+int mipc_client_send(MipcClient* client, int32_t id, const void* request, uint32_t len)
+{
+    if (len > MIPC_MAX_PAYLOAD || (request == nullptr && len != 0)) {
+        return -1;
+    }
+    uint8_t head[MIPC_HEAD_SIZE];
+    mipcHeadStore(head, {id, ++client->seq});
+    iovec parts[2] = {{head, sizeof head}, {const_cast<void*>(request), len}};
+    msghdr message = {};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    for (;;) {
+        if (sendmsg(client->fd, &message, MSG_NOSIGNAL) >= 0) {
+            return 0;
+        }
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+}
+
+int mipc_client_wait(MipcClient* client, int32_t* id, void* reply, uint32_t capacity, uint32_t* len, int timeoutMs)
+{
+    MipcHead head;
+    int result = receiveFrame(client, &head, reply, capacity, len, nowMs() + timeoutMs);
+    if (result == 0) {
+        *id = head.id;
+    }
+    return result;
+}
+
+int mipc_client_call(MipcClient* client, int32_t id, const void* request, uint32_t requestLen, void* reply,
+                     uint32_t capacity, uint32_t* replyLen, int timeoutMs)
+{
+    int64_t deadline = nowMs() + timeoutMs;
+    if (mipc_client_send(client, id, request, requestLen) != 0) {
+        return -1;
+    }
+    for (;;) {
+        MipcHead head;
+        int result = receiveFrame(client, &head, reply, capacity, replyLen, deadline);
+        if (result != 0 || (head.seq == client->seq && head.id == id)) {
+            return result;
+        }
+    }
+}

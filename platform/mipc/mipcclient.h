@@ -1,0 +1,33 @@
+#ifndef ZN_PLATFORM_MIPC_MIPCCLIENT_H
+#define ZN_PLATFORM_MIPC_MIPCCLIENT_H
+
+#include <cstdint>
+
+// The requesting side of an endpoint, for tests and tools: send a request
+// with an id and a payload, wait for the reply with a time-out.
+
+constexpr int MIPC_CLIENT_TIMEOUT = -2;
+
+struct MipcClient {
+    int fd;
+    uint32_t seq;  // sequence number of the last request sent
+};
+
+// Connects to the endpoint of that name in the runtime folder. 0 or -1.
+int mipc_client_open(MipcClient* client, const char* endpoint);
+void mipc_client_close(MipcClient* client);
+
+// Sends one request (at most MIPC_MAX_PAYLOAD bytes). 0 or -1.
+int mipc_client_send(MipcClient* client, int32_t id, const void* request, uint32_t len);
+
+// Waits up to timeoutMs for the next reply, whatever request it answers, and
+// fills its id, its bytes (at most capacity) and its length. 0,
+// MIPC_CLIENT_TIMEOUT, or -1 (socket error or a reply longer than capacity).
+int mipc_client_wait(MipcClient* client, int32_t* id, void* reply, uint32_t capacity, uint32_t* len, int timeoutMs);
+
+// Sends a request and waits for its own reply, dropping late replies to
+// earlier requests. Results as mipc_client_wait.
+int mipc_client_call(MipcClient* client, int32_t id, const void* request, uint32_t requestLen, void* reply,
+                     uint32_t capacity, uint32_t* replyLen, int timeoutMs);
+
+#endif

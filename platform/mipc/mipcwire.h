@@ -1,0 +1,39 @@
+#ifndef ZN_PLATFORM_MIPC_MIPCWIRE_H
+#define ZN_PLATFORM_MIPC_MIPCWIRE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+
+// What the server and its clients share: the frame head that precedes every
+// payload and the place of an endpoint's socket.
+
+// Frame head: u32 magic, i32 message id, u32 sequence number (the client's,
+// echoed in the reply so it can tell a late answer from the one it awaits).
+constexpr uint32_t MIPC_FRAME_MAGIC = 0x3143504d;  // "MPC1"
+constexpr size_t MIPC_HEAD_SIZE = 12;
+
+struct MipcHead {
+    int32_t id;
+    uint32_t seq;
+};
+
+void mipcHeadStore(uint8_t* at, MipcHead head);
+// False when the bytes are not a frame head.
+bool mipcHeadLoad(const uint8_t* at, MipcHead* head);
+
+// The runtime folder: MIPC_RUNTIME_DIR, or "/run/mipc".
+std::string mipcRuntimeDir();
+
+// Endpoint names are 1-32 characters of letters, digits, '_', '-' and '.',
+// not starting with '.'.
+bool mipcNameValid(const char* name);
+
+// Fills the socket address of an endpoint; false when the name is invalid or
+// the path does not fit.
+bool mipcEndpointAddress(const char* name, sockaddr_un* address, socklen_t* length);
+
+#endif

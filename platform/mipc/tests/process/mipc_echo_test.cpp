@@ -1,0 +1,303 @@
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <grp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/mipc/mipc.h"
+#include "platform/mipc/mipcclient.h"
+#include "testing/spawned_process.h"
+
+namespace {
+
+constexpr int TIMEOUT_MS = 5000;
+// How long a test waits to be sure that no reply is coming.
+constexpr int SILENCE_MS = 300;
+
+class EchoServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(scratch.path().empty());
+        runtimeDir = scratch.file("run");
+        setenv("MIPC_RUNTIME_DIR", runtimeDir.c_str(), 1);
+    }
+
+    void startServer(zntest::SpawnedProcess& server, const std::string& name)
+    {
+        ASSERT_TRUE(server.start({MIPC_ECHO_SERVER, name}, {{"MIPC_RUNTIME_DIR", runtimeDir}},
+                                 scratch.file(name + ".out")));
+        ASSERT_TRUE(zntest::waitFor([&] {
+            MipcClient probe;
+            bool up = mipc_client_open(&probe, name.c_str()) == 0;
+            mipc_client_close(&probe);
+            return up;
+        }));
+    }
+
+    void openClient(MipcClient& client, const char* name = "echo")
+    {
+        ASSERT_EQ(mipc_client_open(&client, name), 0);
+    }
+
+    std::vector<uint8_t> call(MipcClient& client, int32_t id, const std::vector<uint8_t>& request)
+    {
+        std::vector<uint8_t> reply(MIPC_MAX_PAYLOAD);
+        uint32_t len = 0;
+        int result = mipc_client_call(&client, id, request.data(), static_cast<uint32_t>(request.size()),
+                                      reply.data(), static_cast<uint32_t>(reply.size()), &len, TIMEOUT_MS);
+        EXPECT_EQ(result, 0);
+        reply.resize(result == 0 ? len : 0);
+        return reply;
+    }
+
+    zntest::ScratchDir scratch;
+    std::string runtimeDir;
+    zntest::SpawnedProcess server;
+};
+
+std::vector<uint8_t> filled(size_t n, uint8_t value)
+{
+    return std::vector<uint8_t>(n, value);
+}
+
+TEST_F(EchoServer, EndpointFolderAndSocketArePrivate)
+{
+    startServer(server, "echo");
+    struct stat dir;
+    struct stat sock;
+    ASSERT_EQ(stat(runtimeDir.c_str(), &dir), 0);
+    ASSERT_EQ(stat((runtimeDir + "/echo.sock").c_str(), &sock), 0);
+    EXPECT_EQ(dir.st_mode & 0777, 0700u);
+    EXPECT_TRUE(S_ISSOCK(sock.st_mode));
+    EXPECT_EQ(sock.st_mode & 0777, 0600u);
+}
+
+TEST_F(EchoServer, AnswersTwoInterleavedClientsEachWithTheirOwnReply)
+{
+    startServer(server, "echo");
+    MipcClient a;
+    MipcClient b;
+    openClient(a);
+    openClient(b);
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_EQ(mipc_client_send(&a, 32, filled(32, 0xA0).data(), 32), 0);
+        ASSERT_EQ(mipc_client_send(&b, 48, filled(48, 0xB0).data(), 48), 0);
+        std::vector<uint8_t> reply(MIPC_MAX_PAYLOAD);
+        int32_t id = 0;
+        uint32_t len = 0;
+        ASSERT_EQ(mipc_client_wait(&b, &id, reply.data(), MIPC_MAX_PAYLOAD, &len, TIMEOUT_MS), 0);
+        EXPECT_EQ(id, 48);
+        reply.resize(len);
+        EXPECT_EQ(reply, filled(48, 0xB0));
+        reply.resize(MIPC_MAX_PAYLOAD);
+        ASSERT_EQ(mipc_client_wait(&a, &id, reply.data(), MIPC_MAX_PAYLOAD, &len, TIMEOUT_MS), 0);
+        EXPECT_EQ(id, 32);
+        reply.resize(len);
+        EXPECT_EQ(reply, filled(32, 0xA0));
+    }
+    mipc_client_close(&a);
+    mipc_client_close(&b);
+}
+
+TEST_F(EchoServer, OneWayIdGetsNoReplyAndTheNextRequestIsAnswered)
+{
+    startServer(server, "echo");
+    MipcClient client;
+    openClient(client);
+    ASSERT_EQ(mipc_client_send(&client, 0, filled(8, 1).data(), 8), 0);
+    ASSERT_EQ(mipc_client_send(&client, 8, filled(8, 2).data(), 8), 0);
+    std::vector<uint8_t> reply(MIPC_MAX_PAYLOAD);
+    int32_t id = -1;
+    uint32_t len = 0;
+    ASSERT_EQ(mipc_client_wait(&client, &id, reply.data(), MIPC_MAX_PAYLOAD, &len, TIMEOUT_MS), 0);
+    EXPECT_EQ(id, 8);
+    reply.resize(len);
+    EXPECT_EQ(reply, filled(8, 2));
+    reply.resize(MIPC_MAX_PAYLOAD);
+    EXPECT_EQ(mipc_client_wait(&client, &id, reply.data(), MIPC_MAX_PAYLOAD, &len, SILENCE_MS), MIPC_CLIENT_TIMEOUT);
+    mipc_client_close(&client);
+}
+
+TEST_F(EchoServer, ShortRequestAfterALongOneReadsZerosPastItsEnd)
+{
+    startServer(server, "echo");
+    MipcClient client;
+    openClient(client);
+    EXPECT_EQ(call(client, 200, filled(200, 0xEE)), filled(200, 0xEE));
+    std::vector<uint8_t> expected = filled(10, 0x55);
+    expected.resize(200, 0);
+    EXPECT_EQ(call(client, 200, filled(10, 0x55)), expected);
+    mipc_client_close(&client);
+}
+
+TEST_F(EchoServer, LargestRequestIsServedAndALargerOneIsDropped)
+{
+    startServer(server, "echo");
+    MipcClient client;
+    openClient(client);
+    EXPECT_EQ(call(client, MIPC_MAX_PAYLOAD, filled(MIPC_MAX_PAYLOAD, 7)), filled(MIPC_MAX_PAYLOAD, 7));
+    EXPECT_EQ(mipc_client_send(&client, 4, filled(MIPC_MAX_PAYLOAD + 1, 9).data(), MIPC_MAX_PAYLOAD + 1), -1);
+    EXPECT_EQ(call(client, 4, filled(4, 3)), filled(4, 3));
+    mipc_client_close(&client);
+}
+
+TEST_F(EchoServer, LateReplyToAnEarlierRequestIsNotTakenForTheAwaitedOne)
+{
+    startServer(server, "echo");
+    MipcClient client;
+    openClient(client);
+    ASSERT_EQ(mipc_client_send(&client, 16, filled(16, 0x11).data(), 16), 0);
+    EXPECT_EQ(call(client, 16, filled(16, 0x22)), filled(16, 0x22));
+    mipc_client_close(&client);
+}
+
+TEST_F(EchoServer, ClientRunningAsAnotherUserGetsNoReply)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to switch a child to user nobody";
+    }
+    startServer(server, "echo");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        MipcClient client;
+        if (mipc_client_open(&client, "echo") != 0 || setgroups(0, nullptr) != 0 || setgid(65534) != 0 ||
+            setuid(65534) != 0) {
+            _exit(2);
+        }
+        uint8_t request[8] = {};
+        uint8_t reply[64];
+        uint32_t len = 0;
+        int result = mipc_client_call(&client, 8, request, sizeof request, reply, sizeof reply, &len, SILENCE_MS);
+        _exit(result == MIPC_CLIENT_TIMEOUT ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the other user was answered; 2: the child could not set up";
+
+    MipcClient client;
+    openClient(client);
+    EXPECT_EQ(call(client, 4, filled(4, 6)), filled(4, 6));
+    mipc_client_close(&client);
+}
+
+TEST_F(EchoServer, SecondRegistrationOfALiveNameFails)
+{
+    startServer(server, "echo");
+    zntest::SpawnedProcess second;
+    ASSERT_TRUE(second.start({MIPC_ECHO_SERVER, "echo"}, {{"MIPC_RUNTIME_DIR", runtimeDir}}));
+    int status = second.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    MipcClient client;
+    openClient(client);
+    EXPECT_EQ(call(client, 4, filled(4, 1)), filled(4, 1));
+    mipc_client_close(&client);
+}
+
+TEST_F(EchoServer, StaleSocketOfADeadProcessIsTakenOver)
+{
+    startServer(server, "echo");
+    server.stop();
+    ASSERT_EQ(access((runtimeDir + "/echo.sock").c_str(), F_OK), 0) << "a killed server leaves its socket file";
+    zntest::SpawnedProcess next;
+    startServer(next, "echo");
+    MipcClient client;
+    openClient(client);
+    EXPECT_EQ(call(client, 4, filled(4, 5)), filled(4, 5));
+    mipc_client_close(&client);
+}
+
+TEST_F(EchoServer, IdleServerSleepsAndUsesNoProcessorTime)
+{
+    startServer(server, "echo");
+    MipcClient client;
+    openClient(client);
+    EXPECT_EQ(call(client, 4, filled(4, 5)), filled(4, 5));
+    auto cpuTicksAndState = [&](char* state) {
+        std::string stat = zntest::readWholeFile("/proc/" + std::to_string(server.pid()) + "/stat");
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        long ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 3) {
+                *state = field[0];
+            }
+            if (i == 14 || i == 15) {
+                ticks += std::stol(field);
+            }
+        }
+        return ticks;
+    };
+    char state = '?';
+    long before = cpuTicksAndState(&state);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    long after = cpuTicksAndState(&state);
+    EXPECT_EQ(state, 'S');
+    // A spinning loop would use the whole second (100 ticks); a blocked one none.
+    EXPECT_LE(after - before, 1);
+    mipc_client_close(&client);
+}
+
+TEST_F(EchoServer, MipcCallPrintsTheReplyAsHexAndTheResult)
+{
+    startServer(server, "echo");
+    zntest::SpawnedProcess tool;
+    std::string out = scratch.file("call.out");
+    ASSERT_TRUE(tool.start({MIPC_CALL, "echo", "20", "2a000000 00:01:02:03 0405060708090a0b0c0d0e0f"},
+                           {{"MIPC_RUNTIME_DIR", runtimeDir}}, out));
+    int status = tool.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(zntest::readWholeFile(out),
+              "reply: 20 bytes\n"
+              "0000  2a 00 00 00 00 01 02 03 04 05 06 07 08 09 0a 0b\n"
+              "0010  0c 0d 0e 0f\n"
+              "result: 42 (0x0000002a)\n");
+}
+
+TEST_F(EchoServer, MipcCallSendsAFileAndReportsASilentId)
+{
+    startServer(server, "echo");
+    std::string payload = scratch.file("payload.bin");
+    {
+        std::ofstream f(payload, std::ios::binary);
+        f << std::string("\xfe\xff\xff\xff", 4);
+    }
+    struct Case {
+        std::vector<std::string> args;
+        int exitStatus;
+        std::string output;
+    };
+    const std::vector<Case> cases = {
+        {{"echo", "4", "@" + payload}, 0, "reply: 4 bytes\n0000  fe ff ff ff\nresult: -2 (0xfffffffe)\n"},
+        {{"-t", "200", "echo", "0", "01"}, 3, "no reply within 200 ms\n"},
+        {{"echo", "4", "0g"}, 1, ""},
+        {{"echo", "x"}, 1, ""},
+        {{"nobody-here", "4"}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {MIPC_CALL};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        zntest::SpawnedProcess tool;
+        std::string out = scratch.file("tool.out");
+        ASSERT_TRUE(tool.start(argv, {{"MIPC_RUNTIME_DIR", runtimeDir}}, out));
+        int status = tool.wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.exitStatus) << c.args.back();
+        if (!c.output.empty()) {
+            EXPECT_EQ(zntest::readWholeFile(out), c.output);
+        }
+    }
+}
+
+}  // namespace
