@@ -165,7 +165,7 @@ ZnHost* resolve(ZnHost* host, const char* name)
 
 ZnHost* znHostConstruct(ZnHost* host, const char* text)
 {
-    ZnTrace trace("znHostConstruct");
+    ZnLogTrace trace("znHostConstruct");
     const in_addr_t address = inet_addr(text);
     if (address != INADDR_NONE) {
         return fromAddress(host, address);
@@ -175,7 +175,7 @@ ZnHost* znHostConstruct(ZnHost* host, const char* text)
 
 ZnHost* znHostConstructIpv4(ZnHost* host, const uint32_t* address)
 {
-    ZnTrace trace("znHostConstructIpv4");
+    ZnLogTrace trace("znHostConstructIpv4");
     return fromAddress(host, htonl(*address));
 }
 
@@ -193,7 +193,7 @@ ZnHost* znHostConstructLocal(ZnHost* host)
 
 ZnHost* znHostCopy(ZnHost* destination, const ZnHost* source)
 {
-    ZnTrace trace("znHostCopy");
+    ZnLogTrace trace("znHostCopy");
     if (destination == source) {
         return destination;
     }
@@ -231,7 +231,7 @@ int znHostEqual(const ZnHost* a, const ZnHost* b)
 
 const uint32_t* znHostGetIpv4Addr(const ZnHost* host, uint32_t n)
 {
-    ZnTrace trace("znHostGetIpv4Addr");
+    ZnLogTrace trace("znHostGetIpv4Addr");
     if (host->entry == nullptr || n >= host->count) {
         return nullptr;
     }
@@ -240,7 +240,7 @@ const uint32_t* znHostGetIpv4Addr(const ZnHost* host, uint32_t n)
 
 char* znHostGetAddrAsString(const ZnHost* host, uint32_t n, char* buffer)
 {
-    ZnTrace trace("znHostGetAddrAsString");
+    ZnLogTrace trace("znHostGetAddrAsString");
     ZN_ASSERT_TEXT(n < host->count, "n < host->count", "znHostGetAddrAsString");
     if (host->entry->h_addrtype == AF_INET) {
         uint32_t address;

@@ -3,23 +3,23 @@
 
 #include <cstdint>
 
-enum : uint32_t { ZN_LOG_ERROR = 2, ZN_LOG_WARNING = 4, ZN_LOG_INFO4 = 4096 };
+#include "core/kernel/znlog.h"
 
-// Log output of the host, socket-address and socket operations: formatted
-// lines on the default log, and the ENTER/LEAVE trace of one operation.
-void znNetLogf(uint32_t bit, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Log output of the host, socket and transport operations: printf-style
+// lines on the default log, formatted only when the log takes the event.
+void znNetLogf(uint32_t event, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Logs name + "=" + the number in base 10.
-void znNetLogInt(uint32_t bit, const char* name, int32_t value);
+// name + "=" + the number in base 10, on the default log.
+void znNetLogInt(uint32_t event, const char* name, int32_t value);
 
-// Logs ENTER with its text when built and LEAVE when it goes out of scope,
-// with the same text unless another was chosen on the way.
-class ZnTrace {
+// The ENTER/LEAVE trace of an operation whose LEAVE text can differ from its
+// ENTER text (chosen on the way out).
+class ZnNetTrace {
 public:
-    explicit ZnTrace(const char* text);
-    ~ZnTrace();
-    ZnTrace(const ZnTrace&) = delete;
-    ZnTrace& operator=(const ZnTrace&) = delete;
+    explicit ZnNetTrace(const char* enter, const char* leave);
+    ~ZnNetTrace();
+    ZnNetTrace(const ZnNetTrace&) = delete;
+    ZnNetTrace& operator=(const ZnNetTrace&) = delete;
     void leaveAs(const char* text) { leave_ = text; }
 
 private:

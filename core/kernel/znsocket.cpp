@@ -56,13 +56,13 @@ ZnSocket* constructUdpBound(ZnSocket* socket, uint16_t port, uint32_t networkAdd
 
 ZnSocket* znSocketConstructUdp(ZnSocket* socket, uint16_t port)
 {
-    ZnTrace trace("znSocketConstructUdp");
+    ZnLogTrace trace("znSocketConstructUdp");
     return constructUdpBound(socket, port, htonl(INADDR_ANY));
 }
 
 ZnSocket* znSocketConstructUdpLocal(ZnSocket* socket, uint16_t port, const char* localAddress)
 {
-    ZnTrace trace("znSocketConstructUdp");
+    ZnLogTrace trace("znSocketConstructUdp");
     uint32_t address = htonl(INADDR_ANY);
     if (localAddress != nullptr) {
         const in_addr_t parsed = inet_addr(localAddress);
@@ -78,7 +78,7 @@ ZnSocket* znSocketConstructUdpLocal(ZnSocket* socket, uint16_t port, const char*
 
 ZnSocket* znSocketConstructUdpAnyPort(ZnSocket* socket)
 {
-    ZnTrace trace("znSocketConstructUdpAnyPort");
+    ZnLogTrace trace("znSocketConstructUdpAnyPort");
     *socket = openSocket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (*socket < 0) {
         znNetLogf(ZN_LOG_ERROR, "znSocketConstructUdpAnyPort: Can't create socket");
@@ -95,8 +95,7 @@ ZnSocket* znSocketConstructUdpAnyPort(ZnSocket* socket)
 
 ZnSocket* znSocketConstructUdpEx(ZnSocket* socket, const ZnSocketAddr* address)
 {
-    ZnTrace trace("znSocketConstructUdpEx");
-    trace.leaveAs("znSocketConstructUdp");
+    ZnNetTrace trace("znSocketConstructUdpEx", "znSocketConstructUdp");
     *socket = -1;
     const int family = znSocketAddrGetAddressFamily(address);
     if (family == -1) {
@@ -118,7 +117,7 @@ ZnSocket* znSocketConstructUdpEx(ZnSocket* socket, const ZnSocketAddr* address)
 
 int znSocketBind(ZnSocket* socket, ZnSocketAddr* address)
 {
-    ZnTrace trace("znSocketBind");
+    ZnLogTrace trace("znSocketBind");
     char text[ZN_SOCKETADDR_TEXT_SIZE];
     if (bindRaw(socket, address) != 0) {
         const int error = errno;
@@ -134,7 +133,7 @@ int znSocketBind(ZnSocket* socket, ZnSocketAddr* address)
 
 int znSocketBindAnyPort(ZnSocket* socket, ZnSocketAddr* address)
 {
-    ZnTrace trace("znSocketBindAnyPort");
+    ZnLogTrace trace("znSocketBindAnyPort");
     int error = 0;
     for (uint32_t port = kFirstDynamicPort; port <= kLastPort; ++port) {
         znSocketAddrSetInetPort(address, static_cast<uint16_t>(port));
@@ -197,7 +196,7 @@ int znSocketAccept(ZnSocket* listener, ZnSocket* accepted)
 
 void znSocketDestruct(ZnSocket* socket)
 {
-    ZnTrace trace("znSocketDestruct");
+    ZnLogTrace trace("znSocketDestruct");
     if (*socket >= 0) {
         close(*socket);
     }
@@ -225,7 +224,7 @@ int znSocketGetRemoteAddress(const ZnSocket* socket, ZnSocketAddr* address)
 
 int znSocketRecvFrom(ZnSocket* socket, void* buffer, uint32_t size, ZnSocketAddr* sender)
 {
-    ZnTrace trace("znSocketRecvFrom");
+    ZnLogTrace trace("znSocketRecvFrom");
     const int r = znSockRecvFrom(*socket, buffer, size, 0, sender);
     if (r < 0) {
         const int error = errno;
@@ -236,7 +235,7 @@ int znSocketRecvFrom(ZnSocket* socket, void* buffer, uint32_t size, ZnSocketAddr
 
 int znSocketSendTo(ZnSocket* socket, const void* buffer, uint32_t length, const ZnSocketAddr* destination)
 {
-    ZnTrace trace("znSocketSendTo");
+    ZnLogTrace trace("znSocketSendTo");
     if (sendto(*socket, buffer, length, 0, reinterpret_cast<const sockaddr*>(&destination->address),
                destination->length) < 0) {
         const int error = errno;
@@ -251,7 +250,7 @@ int znSocketSendTo(ZnSocket* socket, const void* buffer, uint32_t length, const 
 int znSocketSendToInet(ZnSocket* socket, const void* buffer, uint32_t length, const ZnHost* host, uint32_t n,
                        uint16_t port)
 {
-    ZnTrace trace("znSocketSendToInet");
+    ZnLogTrace trace("znSocketSendToInet");
     if (host->entry == nullptr || host->entry->h_addrtype != AF_INET || n >= host->count) {
         znNetLogf(ZN_LOG_ERROR, "znSocketSendToInet: unknown destination");
         return 0;
@@ -268,7 +267,7 @@ int znSocketSendToInet(ZnSocket* socket, const void* buffer, uint32_t length, co
 
 int znSocketSendToInetEx(ZnSocket* socket, const void* buffer, uint32_t length, const char* host, uint16_t port)
 {
-    ZnTrace trace("znSocketSendToInetEx");
+    ZnLogTrace trace("znSocketSendToInetEx");
     ZnHost resolved;
     if (znHostConstruct(&resolved, host) == nullptr || resolved.entry->h_addrtype != AF_INET ||
         resolved.count == 0) {

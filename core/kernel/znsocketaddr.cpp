@@ -39,7 +39,7 @@ ZnSocketAddr* znSocketAddrConstruct(ZnSocketAddr* address)
 
 ZnSocketAddr* znSocketAddrConstructCopy(ZnSocketAddr* destination, const ZnSocketAddr* source)
 {
-    ZnTrace trace("znSocketAddrConstructCopy");
+    ZnLogTrace trace("znSocketAddrConstructCopy");
     if (destination != source) {
         znSocketAddrConstruct(destination);
         destination->type = source->type;
@@ -51,7 +51,7 @@ ZnSocketAddr* znSocketAddrConstructCopy(ZnSocketAddr* destination, const ZnSocke
 
 ZnSocketAddr* znSocketAddrCopy(ZnSocketAddr* destination, const ZnSocketAddr* source)
 {
-    ZnTrace trace("znSocketAddrCopy");
+    ZnLogTrace trace("znSocketAddrCopy");
     if (destination != source) {
         destination->type = source->type;
         destination->length = source->length;
@@ -62,7 +62,7 @@ ZnSocketAddr* znSocketAddrCopy(ZnSocketAddr* destination, const ZnSocketAddr* so
 
 ZnSocketAddr* znSocketAddrConstructIpv4(ZnSocketAddr* address, const uint32_t* ip, uint16_t port)
 {
-    ZnTrace trace("znSocketAddrConstructIpv4");
+    ZnLogTrace trace("znSocketAddrConstructIpv4");
     std::memset(&address->address, 0, sizeof(address->address));
     address->address.sin_family = AF_INET;
     address->address.sin_port = htons(port);
@@ -80,7 +80,7 @@ ZnSocketAddr* znSocketAddrConstructAny(ZnSocketAddr* address, uint16_t port)
 
 ZnSocketAddr* znSocketAddrConstructInet(ZnSocketAddr* address, const ZnHost* host, uint32_t n, uint16_t port)
 {
-    ZnTrace trace("znSocketAddrConstructInet");
+    ZnLogTrace trace("znSocketAddrConstructInet");
     ZN_ASSERT_TEXT(n < host->count, "n < host->count", "znSocketAddrConstructInet");
     if (host->entry->h_addrtype == AF_INET) {
         znSocketAddrConstructIpv4(address, znHostGetIpv4Addr(host, n), port);
@@ -90,8 +90,7 @@ ZnSocketAddr* znSocketAddrConstructInet(ZnSocketAddr* address, const ZnHost* hos
 
 ZnSocketAddr* znSocketAddrConstructInetByName(ZnSocketAddr* address, const char* name, uint16_t port)
 {
-    ZnTrace trace("znSocketAddrConstructInetName");
-    trace.leaveAs("znSocketAddrConstructInetByName");
+    ZnNetTrace trace("znSocketAddrConstructInetName", "znSocketAddrConstructInetByName");
     ZnHost host;
     if (znHostConstruct(&host, name) == nullptr) {
         return nullptr;
@@ -101,7 +100,7 @@ ZnSocketAddr* znSocketAddrConstructInetByName(ZnSocketAddr* address, const char*
 
 char* znSocketAddrToString(const ZnSocketAddr* address, char* buffer)
 {
-    ZnTrace trace("znSocketAddrToString");
+    ZnLogTrace trace("znSocketAddrToString");
     switch (address->type) {
     case ZN_SOCKETADDRTYPE_IPV4: {
         char text[16];
@@ -141,7 +140,7 @@ int znSocketAddrToStringWithPort(const ZnSocketAddr* address, char* buffer)
 
 uint32_t* znSocketAddrGetIpv4Addr(ZnSocketAddr* address)
 {
-    ZnTrace trace("znSocketAddrGetIpv4Addr");
+    ZnLogTrace trace("znSocketAddrGetIpv4Addr");
     if (address->type != ZN_SOCKETADDRTYPE_IPV4) {
         return nullptr;
     }
@@ -150,7 +149,7 @@ uint32_t* znSocketAddrGetIpv4Addr(ZnSocketAddr* address)
 
 uint16_t znSocketAddrGetInetPort(const ZnSocketAddr* address)
 {
-    ZnTrace trace("znSocketAddrGetInetPort");
+    ZnLogTrace trace("znSocketAddrGetInetPort");
     switch (address->type) {
     case ZN_SOCKETADDRTYPE_IPV4:
         return ntohs(address->address.sin_port);
@@ -163,7 +162,7 @@ uint16_t znSocketAddrGetInetPort(const ZnSocketAddr* address)
 
 void znSocketAddrSetInetPort(ZnSocketAddr* address, uint16_t port)
 {
-    ZnTrace trace("znSocketAddrSetInetPort");
+    ZnLogTrace trace("znSocketAddrSetInetPort");
     if (address->type == ZN_SOCKETADDRTYPE_IPV4) {
         address->address.sin_port = htons(port);
     } else if (address->type == ZN_SOCKETADDRTYPE_ANY) {
@@ -173,7 +172,7 @@ void znSocketAddrSetInetPort(ZnSocketAddr* address, uint16_t port)
 
 int znSocketAddrEqual(const ZnSocketAddr* a, const ZnSocketAddr* b)
 {
-    ZnTrace trace("znSocketAddrEqual");
+    ZnLogTrace trace("znSocketAddrEqual");
     if (a->type != b->type || a->length != b->length) {
         return 0;
     }
@@ -183,13 +182,13 @@ int znSocketAddrEqual(const ZnSocketAddr* a, const ZnSocketAddr* b)
 
 void znSocketAddrSetProtocolFromSockAddr(ZnSocketAddr* address)
 {
-    ZnTrace trace("znSocketAddrSetProtocolFromSockAddr");
+    ZnLogTrace trace("znSocketAddrSetProtocolFromSockAddr");
     address->type = address->address.sin_family == AF_INET ? ZN_SOCKETADDRTYPE_IPV4 : ZN_SOCKETADDRTYPE_UNKNOWN;
 }
 
 int znSocketAddrGetAddressFamily(const ZnSocketAddr* address)
 {
-    ZnTrace trace("znSocketAddrSetProtocolFromSockAddr");
+    ZnLogTrace trace("znSocketAddrSetProtocolFromSockAddr");
     return address->type == ZN_SOCKETADDRTYPE_IPV4 ? AF_INET : -1;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/kernel/znsocket.h"
+#include "core/kernel/znsocketengine.h"
 #include "core/tests/netns/private_netns.h"
 
 namespace {
@@ -71,6 +72,32 @@ TEST(SocketAnyPortNetns, NoFreePortFails)
 {
     ZN_SKIP_UNLESS_ROOT();
     ZN_IN_PRIVATE_NETNS(noFreePortFails());
+}
+
+} // namespace
+
+namespace {
+
+void engineControlSocketsTakeTheFirstFreePorts()
+{
+    ZnSocketEngine first;
+    ZnSocketEngine second;
+    NETNS_CHECK(znSocketEngineConstruct(&first, 0, &znDefaultAlloc) == &first);
+    NETNS_CHECK(znSocketEngineConstruct(&second, 0, &znDefaultAlloc) == &second);
+    NETNS_CHECK(znSocketGetLocalPort(&first.controlSocket) == 49152);
+    NETNS_CHECK(znSocketGetLocalPort(&second.controlSocket) == 49153);
+    NETNS_CHECK(znSocketAddrGetInetPort(&first.controlAddress) == 49152);
+    NETNS_CHECK(*znSocketAddrGetIpv4Addr(&first.controlAddress) == htonl(INADDR_LOOPBACK));
+    znSocketEngineStart(&first);
+    znSocketEngineStop(&first);
+    znSocketEngineDestruct(&second);
+    znSocketEngineDestruct(&first);
+}
+
+TEST(SocketEngineNetns, ControlSocketsScanFrom49152OnLoopback)
+{
+    ZN_SKIP_UNLESS_ROOT();
+    ZN_IN_PRIVATE_NETNS(engineControlSocketsTakeTheFirstFreePorts());
 }
 
 } // namespace
