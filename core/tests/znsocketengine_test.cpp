@@ -64,6 +64,7 @@ struct Probe {
     ZnSocketEngineRecord record{};
     std::function<void(ZnSocketEngine*)> action;
     std::string threadName;
+    ZnSocketEngine* engine = nullptr;
 
     Probe(std::string n, Journal* j) : name(std::move(n)), journal(j)
     {
@@ -71,7 +72,19 @@ struct Probe {
         EXPECT_NE(znSocketConstructUdpEx(&socket, &address), nullptr);
         znSocketEngineRecordConstruct(&record, &socket, &Probe::readable, this);
     }
-    ~Probe() { znSocketDestruct(&socket); }
+    // The record leaves the engine before its socket goes away.
+    ~Probe()
+    {
+        if (engine != nullptr) {
+            znSocketEngineUnregister(engine, &record);
+        }
+        znSocketDestruct(&socket);
+    }
+    void registerWith(ZnSocketEngine* e)
+    {
+        engine = e;
+        znSocketEngineRegister(e, &record);
+    }
     Probe(const Probe&) = delete;
     Probe& operator=(const Probe&) = delete;
 
@@ -133,8 +146,8 @@ TEST_F(Engine, RegisteringWhileWaitingWakesTheEngine)
     znSocketEngineStart(&engine);
     // The engine is, or soon will be, waiting on the control socket alone.
     Probe b("b", &journal);
-    znSocketEngineRegister(&engine, &a.record);
-    znSocketEngineRegister(&engine, &b.record);
+    a.registerWith(&engine);
+    b.registerWith(&engine);
     b.send("one");
     ASSERT_TRUE(journal.waitForCount(1));
     a.send("two");
@@ -149,9 +162,9 @@ TEST_F(Engine, CallbacksRunInRegistrationOrderOncePerCycle)
     Probe a("a", &journal);
     Probe b("b", &journal);
     Probe c("c", &journal);
-    znSocketEngineRegister(&engine, &c.record);
-    znSocketEngineRegister(&engine, &a.record);
-    znSocketEngineRegister(&engine, &b.record);
+    c.registerWith(&engine);
+    a.registerWith(&engine);
+    b.registerWith(&engine);
     a.send("1");
     b.send("1");
     c.send("1");
@@ -167,7 +180,7 @@ TEST_F(Engine, RecordUnregisteredByAnEarlierCallbackIsSkipped)
     Probe c("c", &journal);
     a.action = [&](ZnSocketEngine* e) { znSocketEngineUnregister(e, &b.record); };
     for (Probe* p : {&a, &b, &c}) {
-        znSocketEngineRegister(&engine, &p->record);
+        p->registerWith(&engine);
         p->send("x");
     }
     znSocketEngineStart(&engine);
@@ -185,11 +198,11 @@ TEST_F(Engine, CallbackMayUnregisterItselfAndRegisterAnother)
     Probe b("b", &journal);
     a.action = [&](ZnSocketEngine* e) {
         znSocketEngineUnregister(e, &a.record);
-        znSocketEngineRegister(e, &b.record);
+        b.registerWith(e);
         // Inside a callback the engine is not waiting: no wake-up is sent.
         EXPECT_EQ(e->inWait, 0u);
     };
-    znSocketEngineRegister(&engine, &a.record);
+    a.registerWith(&engine);
     b.send("early");
     a.send("x");
     znSocketEngineStart(&engine);
@@ -203,7 +216,7 @@ TEST_F(Engine, CallbackMayUnregisterItselfAndRegisterAnother)
 TEST_F(Engine, StopByteEndsTheThreadBeforeAnyCallbackOfItsCycle)
 {
     Probe a("a", &journal);
-    znSocketEngineRegister(&engine, &a.record);
+    a.registerWith(&engine);
     a.send("ready");
     sendControl("T");
     znSocketEngineStart(&engine);
@@ -216,7 +229,7 @@ TEST_F(Engine, StopByteEndsTheThreadBeforeAnyCallbackOfItsCycle)
 TEST_F(Engine, OtherControlBytesOnlyEndTheWait)
 {
     Probe a("a", &journal);
-    znSocketEngineRegister(&engine, &a.record);
+    a.registerWith(&engine);
     znSocketEngineStart(&engine);
     sendControl("R");
     sendControl("x");
@@ -228,7 +241,7 @@ TEST_F(Engine, OtherControlBytesOnlyEndTheWait)
 TEST_F(Engine, ControlByteFromAnotherSocketIsIgnored)
 {
     Probe a("a", &journal);
-    znSocketEngineRegister(&engine, &a.record);
+    a.registerWith(&engine);
     znSocketEngineStart(&engine);
     ZnSocket stranger = -1;
     ASSERT_NE(znSocketConstructUdp(&stranger, 0), nullptr);
@@ -244,7 +257,7 @@ TEST_F(Engine, ControlByteFromAnotherSocketIsIgnored)
 TEST_F(Engine, StartAndStopAreIdempotentAndTheEngineRestarts)
 {
     Probe a("a", &journal);
-    znSocketEngineRegister(&engine, &a.record);
+    a.registerWith(&engine);
     znSocketEngineStop(&engine);
     EXPECT_EQ(engine.thread.state, ZN_THREAD_STATE_CONSTRUCTED);
     znSocketEngineStart(&engine);
@@ -269,11 +282,14 @@ TEST_F(Engine, StopFromInsideACallbackEndsTheThreadAfterItsCycle)
         // Not able to wait for itself, the thread starts no successor.
         znSocketEngineStart(e);
     };
-    znSocketEngineRegister(&engine, &a.record);
+    a.registerWith(&engine);
     znSocketEngineStart(&engine);
     a.send("stop");
     ASSERT_TRUE(journal.waitForCount(1));
-    EXPECT_EQ(engine.notRunning, 1u);
+    {
+        ZnMutexLock hold(&engine.startStopLock);
+        EXPECT_EQ(engine.notRunning, 1u);
+    }
     a.action = nullptr;
     a.send("after restart");
     znSocketEngineStart(&engine);
@@ -299,15 +315,15 @@ TEST_F(Engine, SocketsWithoutADescriptorStayOutOfTheWait)
     Probe a("a", &journal);
     znSocketEngineRegister(&engine, &broken);
     znSocketEngineRegister(&engine, &staleRecord);
-    znSocketEngineRegister(&engine, &a.record);
+    a.registerWith(&engine);
     znSocketEngineStart(&engine);
     a.send("1");
     ASSERT_TRUE(journal.waitForCount(1));
     a.send("2");
     ASSERT_TRUE(journal.waitForCount(2));
     EXPECT_EQ(journal.entries(), (std::vector<std::string>{"a:1", "a:2"}));
-    EXPECT_EQ(broken.active, 0u);
     znSocketEngineStop(&engine);
+    EXPECT_EQ(broken.active, 0u);
     EXPECT_EQ(znSocketEngineUnregisterSocket(&engine, &dangling), &staleRecord);
 }
 
@@ -322,7 +338,7 @@ TEST_F(Engine, DescriptorsAbove1023AreServed)
     ASSERT_EQ(dup2(a.socket, 2000), 2000);
     close(a.socket);
     a.socket = 2000;
-    znSocketEngineRegister(&engine, &a.record);
+    a.registerWith(&engine);
     znSocketEngineStart(&engine);
     a.send("high");
     ASSERT_TRUE(journal.waitForCount(1));
@@ -343,7 +359,7 @@ TEST_F(Engine, UnregisterSocketMatchesTheWordFirst)
     EXPECT_EQ(znSocketEngineUnregisterSocket(&engine, &second), nullptr);
     // Another word with the same open descriptor finds the record too.
     Probe a("a", &journal);
-    znSocketEngineRegister(&engine, &a.record);
+    a.registerWith(&engine);
     ZnSocket copy = a.socket;
     EXPECT_EQ(znSocketEngineUnregisterSocket(&engine, &copy), &a.record);
     EXPECT_EQ(engine.records.size, 1u);
@@ -354,8 +370,8 @@ TEST_F(Engine, UnregisterSocketMatchesTheWordFirst)
 TEST_F(Engine, UnregisterRemovesEveryEntryOfTheRecord)
 {
     Probe a("a", &journal);
-    znSocketEngineRegister(&engine, &a.record);
-    znSocketEngineRegister(&engine, &a.record);
+    a.registerWith(&engine);
+    a.registerWith(&engine);
     EXPECT_EQ(engine.records.size, 2u);
     znSocketEngineUnregister(&engine, &a.record);
     EXPECT_EQ(engine.records.size, 0u);

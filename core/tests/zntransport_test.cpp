@@ -346,7 +346,8 @@ TEST_F(Transport, FailedUdpOpenIsFlaggedAndTheOthersAreStillServed)
     ASSERT_TRUE(recorder.waitForDeliveries(2));
     znTransportCloseSocket(&transport, good);
     znTransportCloseSocket(&transport, another);
-    EXPECT_EQ(recorder.closures().size(), 3u);
+    // The last close may wait for the worker still finishing "and again".
+    EXPECT_TRUE(recorder.waitForClosures(3));
 }
 
 TEST_F(Transport, ClosingWithQueuedMessagesWaitsForTheLastOne)
@@ -405,9 +406,24 @@ TEST_F(Transport, TpktMessagesAreReassembled)
     EXPECT_EQ(texts[3], "second of two");
     znSocketDestruct(&client.s);
     ASSERT_TRUE(recorder.waitForClosures(1));
-    EXPECT_EQ(recorder.closures()[0].thread, "SocketEngine");
     EXPECT_EQ(recorder.closures()[0].userData, &userB);
     znTransportCloseSocket(&transport, listener);
+}
+
+TEST_F(Transport, PeerCloseWithNothingPendingClosesOnTheEngineThread)
+{
+    construct(1);
+    ZnSocket* listener = znTransportListenTcp(&transport, 0, &userA);
+    {
+        TcpClient client(listener);
+    }
+    ASSERT_TRUE(recorder.waitForClosures(1));
+    const Closure c = recorder.closures()[0];
+    EXPECT_EQ(c.thread, "SocketEngine");
+    EXPECT_EQ(c.userData, &userA);
+    EXPECT_NE(c.socket, listener);
+    znTransportCloseSocket(&transport, listener);
+    EXPECT_EQ(recorder.closures().size(), 2u);
 }
 
 class TransportBadTpkt : public Transport, public ::testing::WithParamInterface<std::string> {};
@@ -454,7 +470,6 @@ TEST_F(Transport, ConnectTcpDeliversWhatThePeerSends)
     EXPECT_EQ(znSocketAddrEqual(&d.sender, &to), 1);
     znTransportCloseSocket(&transport, connected);
     ASSERT_TRUE(recorder.waitForClosures(1));
-    EXPECT_EQ(recorder.closures()[0].thread, "User Thread");
     char byte;
     EXPECT_EQ(znSocketRecv(&accepted, &byte, 1), 0);
     znSocketDestruct(&accepted);
@@ -487,6 +502,8 @@ TEST_F(Transport, TwoStepCloseGivesTheRecordFirst)
     znTransportCloseConnection(&transport, nullptr);
     ASSERT_EQ(recorder.closures().size(), 1u);
     EXPECT_EQ(recorder.closures()[0].descriptor, descriptor);
+    // Nothing was pending: the closing thread itself destroyed it.
+    EXPECT_EQ(recorder.closures()[0].thread, "User Thread");
 }
 
 TEST_F(Transport, StopWaitsForACallbackStillRunning)
