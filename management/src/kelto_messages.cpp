@@ -1,0 +1,242 @@
+#include "management/src/kelto_messages.h"
+
+#include <array>
+#include <cstring>
+
+#include "management/src/kelto_adapters.h"
+#include "platform/pfbytes.h"
+
+namespace {
+
+using K = KeltoFieldKind;
+
+constexpr KeltoField NONE[] = {{"", 0, 0, K::bytes, false}};
+constexpr std::span<const KeltoField> NO_FIELDS(NONE, 0);
+
+// Requests.
+constexpr KeltoField PORT[] = {{"port", 0, 4, K::u32, false}};
+constexpr KeltoField PORT_VALUE[] = {{"port", 0, 4, K::u32, false}, {"value", 4, 4, K::u32, false}};
+constexpr KeltoField PORT_DS_RATE[] = {{"port", 0, 4, K::u32, false}, {"ds_rate_limit", 4, 12, K::bytes, false}};
+constexpr KeltoField PORT_US_POLICING[] = {{"port", 0, 4, K::u32, false},
+                                           {"us_policing", 4, 16, K::bytes, false}};
+constexpr KeltoField PORT_MAC[] = {{"port", 0, 4, K::u32, false}, {"mac", 4, 6, K::bytes, false}};
+constexpr KeltoField PORT_BYTE[] = {{"port", 0, 1, K::u8, false}};
+constexpr KeltoField PORT_STAT[] = {{"port", 0, 4, K::u32, false}, {"eth_port_stat", 8, 184, K::bytes, false}};
+constexpr KeltoField UNUSED_WORD[] = {{"unused", 0, 4, K::u32, false}};
+constexpr KeltoField IF_INDEX[] = {{"if_index", 0, 4, K::u32, false}};
+constexpr KeltoField IF_INFO_INDEX[] = {{"if_info", 0, 20, K::bytes, false}, {"if_index", 20, 4, K::u32, false}};
+constexpr KeltoField SERIAL_NUMBER[] = {{"serial_number", 0, 44, K::bytes, false}};
+constexpr KeltoField CTC_SERIAL_NUMBER[] = {{"ctc_serial_number", 0, 176, K::bytes, false}};
+constexpr KeltoField LOID_AUTH[] = {{"loid", 0, 24, K::text, false}, {"password", 24, 12, K::text, true}};
+constexpr KeltoField U16_VALUE[] = {{"value", 0, 2, K::u16, false}};
+constexpr KeltoField AGING_TIME[] = {{"aging_time", 0, 4, K::u32, false}};
+constexpr KeltoField CWMP_ENTRY_REQ[] = {{"table_id", 0, 4, K::u32, false},
+                                        {"arg", 4, 4, K::i32, false},
+                                        {"entry", 8, 4096, K::bytes, false},
+                                        {"len", 4104, 4, K::u32, false}};
+constexpr KeltoField CWMP_ENTRY[] = {{"table_id", 0, 4, K::u32, false},
+                                     {"entry", 4, 4096, K::bytes, false},
+                                     {"len", 4100, 4, K::u32, false}};
+constexpr KeltoField TABLE_ARG[] = {{"table_id", 0, 4, K::u32, false}, {"arg", 4, 4, K::i32, false}};
+constexpr KeltoField TABLE_ID[] = {{"table_id", 0, 4, K::u32, false}};
+constexpr KeltoField SIGNAL_VALUE[] = {{"value", 0, 4, K::i32, false}};
+constexpr KeltoField PON_STATISTICS[] = {{"pon_statistics", 0, 104, K::bytes, false}};
+constexpr KeltoField IMAGE_ID[] = {{"image_id", 0, 1, K::u8, false}};
+constexpr KeltoField IMAGE_FILE[] = {{"image_id", 0, 1, K::u8, false}, {"file_name", 1, 8191, K::text, false}};
+constexpr KeltoField WEB_ACCOUNT[] = {{"user_name", 0, 128, K::text, false},
+                                      {"password", 128, 128, K::text, true},
+                                      {"type", 256, 4, K::u32, false}};
+constexpr KeltoField GPON_SN[] = {{"serial_number", 0, 32, K::text, false}, {"password", 32, 32, K::text, true}};
+constexpr KeltoField OMCI_FLAG[] = {{"flag", 0, 4, K::u32, false}};
+constexpr KeltoField POSITION[] = {{"position", 0, 128, K::text, false}};
+
+// Replies: the result word at 0, then these.
+constexpr KeltoField OUT_U32[] = {{"value", 4, 4, K::u32, false}};
+constexpr KeltoField OUT_US_POLICING[] = {{"us_policing", 4, 16, K::bytes, false}};
+constexpr KeltoField OUT_DS_RATE[] = {{"ds_rate_limit", 4, 12, K::bytes, false}};
+constexpr KeltoField OUT_SERIAL_NUMBER[] = {{"serial_number", 4, 44, K::bytes, false}};
+constexpr KeltoField OUT_FIRMWARE[] = {{"firmware_version", 4, 8, K::bytes, false}};
+constexpr KeltoField OUT_CHIPSET[] = {{"chipset", 4, 12, K::bytes, false}};
+constexpr KeltoField OUT_IF_INFO[] = {{"if_info", 4, 20, K::bytes, false}};
+constexpr KeltoField OUT_MAC[] = {{"mac", 4, 6, K::bytes, false}};
+constexpr KeltoField OUT_CTC_SERIAL_NUMBER[] = {{"ctc_serial_number", 4, 176, K::bytes, false}};
+constexpr KeltoField OUT_LOID_AUTH[] = {{"loid", 4, 24, K::text, false}, {"password", 28, 12, K::text, true}};
+constexpr KeltoField OUT_CAPABILITIES[] = {{"capabilities", 4, 32, K::bytes, false}};
+constexpr KeltoField OUT_CAPABILITIES_PLUS[] = {{"capabilities_plus", 4, 136, K::bytes, false}};
+constexpr KeltoField OUT_OPTICAL[] = {{"optical_diagnosis", 4, 10, K::bytes, false}};
+constexpr KeltoField OUT_FLAG[] = {{"flag", 4, 1, K::u8, false}};
+constexpr KeltoField OUT_PORT_MAC[] = {{"index", 6, 2, K::u16, false}, {"mac", 8, 6, K::bytes, false}};
+constexpr KeltoField OUT_ZERO_BLOCK[] = {{"zero_block", 4, 112, K::bytes, false}};
+constexpr KeltoField OUT_COUNTERS_13[] = {{"counters", 8, 104, K::bytes, false}};
+constexpr KeltoField OUT_COUNTERS_10[] = {{"counters", 8, 80, K::bytes, false}};
+constexpr KeltoField OUT_COUNTERS_PAIR[] = {{"counters_13", 8, 104, K::bytes, false},
+                                           {"counters_10", 112, 80, K::bytes, false}};
+constexpr KeltoField OUT_ENTRY[] = {{"entry", 4, 4096, K::bytes, false}};
+constexpr KeltoField OUT_INSTANCES[] = {{"instances", 4, 4096, K::bytes, false}};
+constexpr KeltoField OUT_COUNT[] = {{"count", 4, 4, K::u32, false}};
+constexpr KeltoField OUT_MAC_LIST[] = {{"count", 4, 4, K::u32, false}, {"entries", 8, 4096, K::bytes, false}};
+constexpr KeltoField OUT_ETH_PORT_STAT[] = {{"eth_port_stat", 8, 184, K::bytes, false}};
+constexpr KeltoField OUT_PON_STATISTICS[] = {{"pon_statistics", 8, 104, K::bytes, false}};
+constexpr KeltoField OUT_WEB_ACCOUNT[] = {{"user_name", 4, 128, K::text, false},
+                                          {"password", 132, 128, K::text, true},
+                                          {"type", 260, 4, K::u32, false}};
+constexpr KeltoField OUT_GPON_SN[] = {{"serial_number", 4, 32, K::text, false},
+                                      {"password", 36, 32, K::text, true}};
+constexpr KeltoField OUT_POSITION[] = {{"position", 4, 128, K::text, false}};
+
+constexpr uint32_t ONE_WAY = 0;
+
+constexpr std::array<KeltoMessage, KELTO_MESSAGE_COUNT> MESSAGES = {{
+    {"kelto_api_set_ethernet_port_ds_rate_limiting", PORT_DS_RATE, 4, NO_FIELDS, nullptr},
+    {"kelto_api_set_auto_negotiation_restart_auto_config", PORT, 4, NO_FIELDS, nullptr},
+    {"kelto_api_get_phy_admin_state", PORT, 8, OUT_U32, nullptr},
+    {"kelto_api_get_auto_negotiation_admin_state", PORT, 8, OUT_U32, nullptr},
+    {"kelto_api_get_ethernet_port_pause", PORT, 8, OUT_U32, nullptr},
+    {"kelto_api_set_ethernet_port_up_policing", PORT_US_POLICING, 4, NO_FIELDS, nullptr},
+    {"kelto_api_get_ethernet_port_up_policing", PORT, 20, OUT_US_POLICING, nullptr},
+    {"kelto_api_get_ethernet_port_ds_rate_limiting", PORT, 16, OUT_DS_RATE, nullptr},
+    {"kelto_api_get_ethernet_link_state", PORT, 8, OUT_U32, nullptr},
+    {"kelto_api_set_phy_admin_control", PORT_VALUE, 4, NO_FIELDS, nullptr},
+    {"kelto_api_set_auto_negotiation_admin_control", PORT_VALUE, 4, NO_FIELDS, nullptr},
+    {"kelto_api_set_ethernet_port_pause", PORT_VALUE, 4, NO_FIELDS, nullptr},
+    {"kelto_api_get_serial_number", NO_FIELDS, 48, OUT_SERIAL_NUMBER, nullptr},
+    {"kelto_api_get_firmware_version", NO_FIELDS, 12, OUT_FIRMWARE, nullptr},
+    {"kelto_api_get_chipset_id", NO_FIELDS, 16, OUT_CHIPSET, nullptr},
+    {"kelto_api_get_if_info", IF_INDEX, 24, OUT_IF_INFO, nullptr},
+    {"kelto_api_set_eth_interface", IF_INFO_INDEX, 4, NO_FIELDS, nullptr},
+    {"kelto_api_get_mac_address", IF_INDEX, 12, OUT_MAC, nullptr},
+    {"kelto_api_get_onu_uptime", NO_FIELDS, 8, OUT_U32, nullptr},
+    {"kelto_api_set_serial_number", SERIAL_NUMBER, 4, NO_FIELDS, nullptr},
+    {"kelto_api_vendor_get_ctc_serial_number", NO_FIELDS, 180, OUT_CTC_SERIAL_NUMBER, nullptr},
+    {"kelto_api_vendor_set_ctc_serial_number", CTC_SERIAL_NUMBER, 4, NO_FIELDS, nullptr},
+    {"kelto_api_get_const_one", NO_FIELDS, 8, NO_FIELDS, kelto_api_get_const_one},
+    {"kelto_api_add_auth_loid_data", LOID_AUTH, 4, NO_FIELDS, nullptr},
+    {"kelto_api_get_auth_loid", NO_FIELDS, 40, OUT_LOID_AUTH, nullptr},
+    {"kelto_api_get_capabilities", NO_FIELDS, 36, OUT_CAPABILITIES, nullptr},
+    {"kelto_api_get_capabilities_plus", NO_FIELDS, 140, OUT_CAPABILITIES_PLUS, nullptr},
+    {"kelto_api_get_optical_transceiver_diagnosis", NO_FIELDS, 16, OUT_OPTICAL, nullptr},
+    {"kelto_api_pon_get_fec_mode", NO_FIELDS, 8, OUT_U32, nullptr},
+    {"kelto_api_pon_get_const_two", NO_FIELDS, 8, OUT_U32, kelto_adapter_pon_get_const_two},
+    {"kelto_api_reset_onu", NO_FIELDS, 4, NO_FIELDS, nullptr},
+    {"kelto_api_restore_onu", U16_VALUE, 4, NO_FIELDS, nullptr},
+    {"kelto_api_clear_dynamic_mac", NO_FIELDS, 4, NO_FIELDS, nullptr},
+    {"kelto_api_set_port_duplex_mode", PORT_VALUE, 4, NO_FIELDS, nullptr},
+    {"kelto_api_get_port_duplex_mode", PORT, 8, OUT_U32, nullptr},
+    {"kelto_api_port_speed_set", PORT_VALUE, 4, NO_FIELDS, nullptr},
+    {"kelto_api_get_port_speed_mode", PORT, 8, OUT_U32, nullptr},
+    {"kelto_api_set_port_isolation_admin", PORT_VALUE, 4, NO_FIELDS, nullptr},
+    {"kelto_api_get_port_isolation", PORT, 8, OUT_U32, nullptr},
+    {"kelto_api_get_port_const_flag_a", PORT, 260, OUT_FLAG, kelto_api_get_port_const_flag_a},
+    {"kelto_api_get_port_const_flag_b", PORT, 260, OUT_FLAG, kelto_api_get_port_const_flag_b},
+    {"kelto_api_set_port_learning_status", PORT_VALUE, 4, NO_FIELDS, nullptr},
+    {"kelto_api_get_port_learning_status", PORT, 8, OUT_U32, nullptr},
+    {"kelto_api_set_port_mac_learning_num", PORT_VALUE, 4, NO_FIELDS, nullptr},
+    {"kelto_api_get_port_mac_learning_num", PORT, 8, OUT_U32, nullptr},
+    {"kelto_api_get_port_const_index", PORT, 8, OUT_U32, kelto_api_get_port_const_index},
+    {"kelto_api_set_port_vid", PORT_VALUE, 4, NO_FIELDS, nullptr},
+    {"kelto_api_get_port_vid", PORT, 8, OUT_U32, nullptr},
+    {"kelto_api_set_ethernet_port_loop_detect", PORT_VALUE, 4, NO_FIELDS, nullptr},
+    {"kelto_api_get_loop_detect_admin_state", PORT, 8, OUT_U32, nullptr},
+    {"kelto_api_get_loop_detect_admin_cfg", PORT, 8, OUT_U32, nullptr},
+    {"kelto_api_set_loopback_cfg", PORT_VALUE, 4, NO_FIELDS, nullptr},
+    {"kelto_api_get_loopback_cfg", PORT, 8, OUT_U32, nullptr},
+    {"kelto_api_set_mac_aging_time", AGING_TIME, 4, NO_FIELDS, nullptr},
+    {"kelto_api_get_mac_aging_time", NO_FIELDS, 8, OUT_U32, nullptr},
+    {"kelto_api_get_port_const_mac", PORT_BYTE, 16, OUT_PORT_MAC, kelto_api_get_port_const_mac},
+    {"kelto_api_get_zero_block", UNUSED_WORD, 116, OUT_ZERO_BLOCK, kelto_api_get_zero_output},
+    {"kelto_api_get_zero_counters_13", UNUSED_WORD, 112, OUT_COUNTERS_13, kelto_api_get_zero_output},
+    {"kelto_api_get_zero_counters_10", UNUSED_WORD, 88, OUT_COUNTERS_10, kelto_api_get_zero_output},
+    {"kelto_api_get_zero_counters_pair", UNUSED_WORD, 192, OUT_COUNTERS_PAIR, kelto_api_get_zero_output},
+    {"cwmp_api_get_entry_para_info", CWMP_ENTRY_REQ, 4100, OUT_ENTRY, nullptr},
+    {"cwmp_api_set_entry_para_info", CWMP_ENTRY_REQ, 4, NO_FIELDS, nullptr},
+    {"cwmp_api_update_web_set_wan_signal", SIGNAL_VALUE, ONE_WAY, NO_FIELDS, nullptr},
+    {"cwmp_api_add_entry", CWMP_ENTRY, 4100, OUT_ENTRY, nullptr},
+    {"cwmp_api_delete_entry", CWMP_ENTRY, 4, NO_FIELDS, nullptr},
+    {"cwmp_api_delete_entry_from_db", CWMP_ENTRY, 4, NO_FIELDS, nullptr},
+    {"cwmp_api_get_instance_list", TABLE_ARG, 4100, OUT_INSTANCES, nullptr},
+    {"cwmp_api_get_entry_count", TABLE_ID, 8, OUT_COUNT, nullptr},
+    {"kelto_api_add_static_mac", PORT_MAC, 4, NO_FIELDS, nullptr},
+    {"kelto_api_delete_static_mac", PORT_MAC, 4, NO_FIELDS, nullptr},
+    {"kelto_api_get_all_mac", UNUSED_WORD, 4104, OUT_MAC_LIST, nullptr},
+    {"kelto_api_get_eth_port_stat", PORT_STAT, 192, OUT_ETH_PORT_STAT, nullptr},
+    {"kelto_api_get_pon_statistics", PON_STATISTICS, 112, OUT_PON_STATISTICS, nullptr},
+    {"kelto_api_restore_wan_cfg", TABLE_ID, ONE_WAY, NO_FIELDS, nullptr},
+    {"kelto_api_sw_update_state_get", NO_FIELDS, 8, OUT_U32, nullptr},
+    {"kelto_api_get_active_image", NO_FIELDS, 8, OUT_U32, nullptr},
+    {"kelto_api_sw_update", IMAGE_FILE, 4, NO_FIELDS, nullptr},
+    {"kelto_api_image_active", IMAGE_ID, 4, NO_FIELDS, nullptr},
+    {"kelto_api_image_commit", IMAGE_ID, 4, NO_FIELDS, nullptr},
+    {"kelto_api_get_port_duplex_cfg", PORT, 8, OUT_U32, nullptr},
+    {"kelto_api_get_port_speed_cfg", PORT, 8, OUT_U32, nullptr},
+    {"kelto_api_get_web_account", WEB_ACCOUNT, 264, OUT_WEB_ACCOUNT, nullptr},
+    {"kelto_api_set_web_account", WEB_ACCOUNT, 4, NO_FIELDS, nullptr},
+    {"kelto_api_get_gpon_sn_num", NO_FIELDS, 68, OUT_GPON_SN, nullptr},
+    {"kelto_api_set_gpon_sn_num", GPON_SN, 4, NO_FIELDS, nullptr},
+    {"kelto_api_get_gpon_omci_flag", NO_FIELDS, 8, OUT_U32, nullptr},
+    {"kelto_api_set_gpon_omci_flag", OMCI_FLAG, 4, NO_FIELDS, nullptr},
+    {"kelto_api_vendor_set_onu_position_info", POSITION, 4, NO_FIELDS, nullptr},
+    {"kelto_api_vendor_get_onu_position_info", NO_FIELDS, 132, OUT_POSITION, nullptr},
+    {"kelto_api_set_db_save_flag", NO_FIELDS, ONE_WAY, NO_FIELDS, kelto_adapter_set_db_save_flag},
+}};
+
+// Every field lies inside the 8192-byte request or inside its reply, and
+// no reply is longer than the dispatcher's reply record.
+constexpr bool layoutsSound()
+{
+    for (const KeltoMessage& m : MESSAGES) {
+        if (m.replyLength > KELTO_REPLY_MAX || (m.replyLength != ONE_WAY && m.replyLength < 4)) {
+            return false;
+        }
+        for (const KeltoField& f : m.request) {
+            if (f.offset + f.width > 8192) {
+                return false;
+            }
+        }
+        for (const KeltoField& f : m.reply) {
+            if (f.offset < 4 || f.offset + f.width > m.replyLength) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(layoutsSound(), "every field lies inside its request or reply");
+
+}  // namespace
+
+const KeltoMessage* keltoMessageFind(int32_t id)
+{
+    if (id < 0 || id >= KELTO_MESSAGE_COUNT) {
+        return nullptr;
+    }
+    return &MESSAGES[static_cast<size_t>(id)];
+}
+
+const KeltoField* keltoMessageField(std::span<const KeltoField> fields, const char* name)
+{
+    for (const KeltoField& f : fields) {
+        if (std::strcmp(f.name, name) == 0) {
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
+uint64_t keltoFieldLoad(const KeltoField& field, const uint8_t* base)
+{
+    const uint8_t* at = base + field.offset;
+    switch (field.kind) {
+    case K::u8:
+        return at[0];
+    case K::u16:
+        return pfLoadU16(at);
+    case K::u32:
+        return pfLoadU32(at);
+    case K::i32:
+        return static_cast<uint64_t>(static_cast<int64_t>(pfLoadI32(at)));
+    case K::u64:
+        return pfLoadU64(at);
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,180 @@
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/midware/midware.h"
+#include "platform/midware/midwareadmin.h"
+#include "platform/mipc/mipc.h"
+#include "platform/mipc/mipcclient.h"
+#include "testing/spawned_process.h"
+
+namespace {
+
+constexpr int TIMEOUT_MS = 5000;
+// How long a test waits to be sure that no reply is coming.
+constexpr int SILENCE_MS = 300;
+
+class Kelto : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(scratch.path().empty());
+        runtime = scratch.file("run");
+        state = scratch.file("state");
+        output = scratch.file("kelto.out");
+        setenv("MIPC_RUNTIME_DIR", runtime.c_str(), 1);
+        setenv("PLATFORM_STATE_DIR", state.c_str(), 1);
+        midwareDbClose();
+        ASSERT_TRUE(kelto.start({KELTO_PROGRAM}, environment(), output));
+        ASSERT_TRUE(zntest::waitFor([&] {
+            MipcClient probe;
+            bool up = mipc_client_open(&probe, "kelto") == 0;
+            mipc_client_close(&probe);
+            return up;
+        }));
+        ASSERT_EQ(mipc_client_open(&client, "kelto"), 0);
+    }
+
+    void TearDown() override
+    {
+        mipc_client_close(&client);
+        midwareDbClose();
+    }
+
+    std::vector<std::pair<std::string, std::string>> environment() const
+    {
+        return {{"MIPC_RUNTIME_DIR", runtime}, {"PLATFORM_STATE_DIR", state}};
+    }
+
+    std::vector<uint8_t> call(int32_t id, const std::vector<uint8_t>& request)
+    {
+        std::vector<uint8_t> reply(MIPC_MAX_PAYLOAD);
+        uint32_t len = 0;
+        int result = mipc_client_call(&client, id, request.data(), static_cast<uint32_t>(request.size()),
+                                      reply.data(), static_cast<uint32_t>(reply.size()), &len, TIMEOUT_MS);
+        EXPECT_EQ(result, 0) << "id " << id;
+        reply.resize(result == 0 ? len : 0);
+        return reply;
+    }
+
+    void send(int32_t id, const std::vector<uint8_t>& request)
+    {
+        ASSERT_EQ(mipc_client_send(&client, id, request.data(), static_cast<uint32_t>(request.size())), 0);
+    }
+
+    // A request answered after everything sent before it has been served.
+    void sync() { EXPECT_EQ(call(22, {}).size(), 8u); }
+
+    zntest::ScratchDir scratch;
+    std::string runtime;
+    std::string state;
+    std::string output;
+    zntest::SpawnedProcess kelto;
+    MipcClient client = {-1, 0};
+};
+
+std::vector<uint8_t> word(uint32_t v)
+{
+    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+            static_cast<uint8_t>(v >> 24)};
+}
+
+// Result word then output, zeros to the reply's full length.
+std::vector<uint8_t> reply(size_t length, std::vector<uint8_t> head)
+{
+    head.resize(length, 0);
+    return head;
+}
+
+TEST_F(Kelto, FixedAnswerIdsGiveTheirExactReplyBytes)
+{
+    struct Case {
+        int32_t id;
+        std::vector<uint8_t> request;
+        std::vector<uint8_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {22, {}, reply(8, {1, 0, 0, 0})},
+        {29, {}, reply(8, {0, 0, 0, 0, 2, 0, 0, 0})},
+        {39, word(1), reply(260, {0, 0, 0, 0, 1})},
+        {39, word(3), reply(260, {0, 0, 0, 0, 0})},
+        {40, word(4), reply(260, {0, 0, 0, 0, 1})},
+        {40, word(2), reply(260, {0, 0, 0, 0, 1})},
+        {45, word(1), reply(8, {0, 0, 0, 0, 1, 0, 0, 0})},
+        {45, word(3), reply(8, {0, 0, 0, 0, 3, 0, 0, 0})},
+        {45, word(4), reply(8, {0, 0, 0, 0, 0, 0, 0, 0})},
+        {55, {2}, reply(16, {0, 0, 0, 0, 0, 0, 1, 0, 2, 3, 4, 5, 6, 7})},
+        {55, {3}, reply(16, {0, 0, 0, 0, 0, 0, 1, 0, 0x01, 0x0f, 0x19, 0x12, 0x06, 0x17})},
+        {56, word(9), reply(116, {})},
+        {57, word(9), reply(112, {})},
+        {58, word(9), reply(88, {})},
+        {59, word(9), reply(192, {})},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(call(c.id, c.request), c.expected) << "id " << c.id;
+    }
+    EXPECT_EQ(zntest::readWholeFile(output), "");
+}
+
+TEST_F(Kelto, PortErrorsAndTheFirstPortsMacArePrintedBeforeTheReply)
+{
+    EXPECT_EQ(call(39, word(5)), reply(260, {}));
+    EXPECT_EQ(zntest::readWholeFile(output), "port_id error!\n");
+    EXPECT_EQ(call(55, {1}), reply(16, {0, 0, 0, 0, 0, 0, 1, 0, 0x01, 0x0f, 0x19, 0x12, 0x06, 0x17}));
+    EXPECT_EQ(zntest::readWholeFile(output), "port_id error!\nmac:,1,15,25,18,6,23\n");
+    EXPECT_EQ(call(45, word(0)), reply(8, {}));
+    EXPECT_EQ(call(55, {5}), reply(16, {}));
+    EXPECT_EQ(zntest::readWholeFile(output), "port_id error!\nmac:,1,15,25,18,6,23\nport_id error!\nport_id error!\n");
+}
+
+TEST_F(Kelto, UnknownUnservedAndOneWayIdsGetNoReplyAndTheNextRequestIsAnswered)
+{
+    for (int32_t id : {90, 1000, -1, INT32_MIN, 0, 89}) {
+        send(id, word(1));
+    }
+    send(22, {});
+    std::vector<uint8_t> answer(MIPC_MAX_PAYLOAD);
+    int32_t id = -1;
+    uint32_t len = 0;
+    ASSERT_EQ(mipc_client_wait(&client, &id, answer.data(), MIPC_MAX_PAYLOAD, &len, TIMEOUT_MS), 0);
+    EXPECT_EQ(id, 22);
+    EXPECT_EQ(len, 8u);
+    EXPECT_EQ(mipc_client_wait(&client, &id, answer.data(), MIPC_MAX_PAYLOAD, &len, SILENCE_MS), MIPC_CLIENT_TIMEOUT);
+    EXPECT_EQ(zntest::readWholeFile(output), "");
+}
+
+TEST_F(Kelto, SaveRequestRecordsADatabaseSave)
+{
+    send(89, {});
+    sync();
+    std::vector<MidwareJournalEntry> saves;
+    ASSERT_EQ(midwareAdminJournal(MidwareJournal::save, &saves), MIDWARE_OK);
+    EXPECT_EQ(saves.size(), 1u);
+}
+
+TEST_F(Kelto, ForcedHandlerFailurePrintsTheExitLine)
+{
+    ASSERT_EQ(midwareAdminInject(MIDWARE_INJECT_NO_TABLE, -17005), MIDWARE_OK);
+    send(89, {});
+    sync();
+    EXPECT_EQ(zntest::readWholeFile(output), "Exit kelto_api_set_db_save_flag(), ret_code[0xffffbd93]\r\n");
+    std::vector<MidwareJournalEntry> saves;
+    ASSERT_EQ(midwareAdminJournal(MidwareJournal::save, &saves), MIDWARE_OK);
+    EXPECT_TRUE(saves.empty());
+}
+
+TEST_F(Kelto, SecondServerOnTheSameEndpointEndsWithMinusOne)
+{
+    zntest::SpawnedProcess second;
+    std::string secondOutput = scratch.file("second.out");
+    ASSERT_TRUE(second.start({KELTO_PROGRAM}, environment(), secondOutput));
+    int status = second.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    EXPECT_EQ(zntest::readWholeFile(secondOutput), "");
+    sync();
+}
+
+}  // namespace
