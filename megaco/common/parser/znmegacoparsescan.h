@@ -160,6 +160,12 @@ struct ZnMegacoScanner {
         skipLwsp();
         return true;
     }
+    // LWSP, then whether a "{" stands at p (not consumed).
+    bool peekOpen()
+    {
+        skipLwsp();
+        return *p == '{';
+    }
     // The "{" at p, then LWSP.
     bool enter();
     bool leave()
