@@ -1,0 +1,164 @@
+#include "megaco/common/parser/znmegacoencoderevents.h"
+
+#include "megaco/common/parser/znmegacoencodervalues.h"
+
+namespace {
+
+// The timers a map leaves out of its text when they have these values.
+constexpr uint32_t kDefaultStartTimer = 16;
+constexpr uint32_t kDefaultShortTimer = 4;
+constexpr uint32_t kDefaultLongTimer = 16;
+
+constexpr uint32_t kAnyDigit = 1023;
+constexpr uint32_t kEventBits = 21;
+constexpr char kEventLetters[] = "0123456789ABCDEFGHIJK";
+
+void writeTimer(ZnTextStream* ts, char letter, uint32_t value, uint32_t defaultValue)
+{
+    if (value != defaultValue) {
+        znTextStreamPutChar(ts, letter);
+        znTextStreamPutChar(ts, ':');
+        znTextStreamWriteUint(ts, value);
+        znTextStreamPutChar(ts, ',');
+    }
+}
+
+// The characters of an event mask inside "[" "]": runs of four or more
+// digits are written as first "-" last.
+void writeEventSet(ZnTextStream* ts, uint32_t events)
+{
+    uint32_t bit = 0;
+    while (bit < kEventBits) {
+        if ((events & (1u << bit)) == 0) {
+            ++bit;
+            continue;
+        }
+        uint32_t last = bit;
+        while (last + 1 <= 9 && (events & (1u << (last + 1))) != 0) {
+            ++last;
+        }
+        if (bit <= 6 && last - bit >= 3) {
+            znTextStreamPutChar(ts, kEventLetters[bit]);
+            znTextStreamPutChar(ts, '-');
+            znTextStreamPutChar(ts, kEventLetters[last]);
+            bit = last + 1;
+        } else {
+            znTextStreamPutChar(ts, kEventLetters[bit]);
+            ++bit;
+        }
+    }
+}
+
+uint32_t countEvents(uint32_t events)
+{
+    uint32_t count = 0;
+    for (uint32_t bit = 0; bit < kEventBits; ++bit) {
+        count += (events >> bit) & 1u;
+    }
+    return count;
+}
+
+// Returns whether the position wrote anything.
+bool writePosition(ZnTextStream* ts, const ZnMegacoDigitPosition* position)
+{
+    bool wrote = true;
+    switch (znMegacoDigitPositionGetTimer(position)) {
+    case 1:
+        znTextStreamPutChar(ts, 'S');
+        break;
+    case 2:
+        znTextStreamPutChar(ts, 'L');
+        break;
+    default:
+        wrote = false;
+        break;
+    }
+    if (position->longDuration != 0) {
+        znTextStreamPutChar(ts, 'Z');
+        wrote = true;
+    }
+    const uint32_t events = znMegacoDigitPositionGetEvents(position) & ((1u << kEventBits) - 1);
+    const uint32_t count = countEvents(events);
+    if (events == kAnyDigit) {
+        znTextStreamPutChar(ts, 'x');
+    } else if (count == 1) {
+        writeEventSet(ts, events);
+    } else if (count > 1) {
+        znTextStreamPutChar(ts, '[');
+        writeEventSet(ts, events);
+        znTextStreamPutChar(ts, ']');
+    }
+    wrote = wrote || count > 0;
+    if (wrote && znMegacoDigitPositionIsRepeat(position) != 0) {
+        znTextStreamPutChar(ts, '.');
+    }
+    return wrote;
+}
+
+void writeDigitString(ZnTextStream* ts, const ZnMegacoDigitString* string)
+{
+    bool wrote = false;
+    const uint32_t size = znMegacoDigitStringGetSize(string);
+    for (uint32_t i = 0; i < size; ++i) {
+        wrote = writePosition(ts, znMegacoDigitStringGetPosition(string, i)) || wrote;
+    }
+    if (!wrote) {
+        znMegacoEncodeFail(ts, znMegacoEncodeNoTextForm);
+    }
+}
+
+} // namespace
+
+void znMegacoEncodeDigitMapBody(ZnTextStream* ts, const ZnMegacoDigitMap* map)
+{
+    writeTimer(ts, 'T', znMegacoDigitMapGetStartTimer(map), kDefaultStartTimer);
+    writeTimer(ts, 'S', znMegacoDigitMapGetShortTimer(map), kDefaultShortTimer);
+    writeTimer(ts, 'L', znMegacoDigitMapGetLongTimer(map), kDefaultLongTimer);
+    const uint32_t size = znMegacoDigitMapGetSize(map);
+    if (size > 1) {
+        znTextStreamPutChar(ts, '(');
+    }
+    for (uint32_t i = 0; i < size; ++i) {
+        if (i > 0) {
+            znTextStreamPutChar(ts, '|');
+        }
+        writeDigitString(ts, znMegacoDigitMapGetString(map, i));
+    }
+    if (size > 1) {
+        znTextStreamPutChar(ts, ')');
+    }
+}
+
+void znMegacoEncodeDigitMapDescriptor(ZnTextStream* ts, const ZnMegacoDigitMapDescriptor* d)
+{
+    znMegacoWriteToken(ts, ZN_MEGACOTOKEN_DIGIT_MAP);
+    const char* name = znMegacoDigitMapDescriptorGetName(d);
+    const ZnMegacoDigitMap* map = znMegacoDigitMapDescriptorGetDigitMap(d);
+    const bool hasMap = znMegacoDigitMapGetSize(map) > 0;
+    if (name[0] == '\0' && !hasMap) {
+        return;
+    }
+    znTextStreamPutChar(ts, '=');
+    if (name[0] != '\0') {
+        znMegacoEncodeName(ts, name);
+    }
+    if (hasMap) {
+        znTextStreamPutChar(ts, '{');
+        znMegacoEncodeDigitMapBody(ts, map);
+        znTextStreamPutChar(ts, '}');
+    }
+}
+
+void znMegacoEncodeEmbeddedDigitMap(ZnTextStream* ts, const ZnMegacoDigitMapDescriptor* d)
+{
+    znMegacoWriteToken(ts, ZN_MEGACOTOKEN_DIGIT_MAP);
+    const ZnMegacoDigitMap* map = znMegacoDigitMapDescriptorGetDigitMap(d);
+    znTextStreamPutChar(ts, '=');
+    if (znMegacoDigitMapGetSize(map) > 0) {
+        znTextStreamPutChar(ts, '{');
+        znMegacoEncodeDigitMapBody(ts, map);
+        znTextStreamPutChar(ts, '}');
+    } else {
+        znMegacoEncodeName(ts, znMegacoDigitMapDescriptorGetName(d));
+    }
+}

@@ -1,0 +1,288 @@
+#include "megaco/common/parser/znmegacoencodervalues.h"
+
+#include <cstring>
+
+
+namespace {
+
+bool isAlpha(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isAlnum(char c)
+{
+    return isAlpha(c) || isDigit(c);
+}
+
+bool isHexDigit(char c)
+{
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool oneOf(char c, const char* set)
+{
+    return c != '\0' && std::strchr(set, c) != nullptr;
+}
+
+bool isSafeChar(char c)
+{
+    return isAlnum(c) || oneOf(c, "+-&!_/'?@^`~*$\\()%|.");
+}
+
+// What a quoted string may hold besides SafeChars: RestChars and white space.
+bool isQuotable(char c)
+{
+    return isSafeChar(c) || oneOf(c, ";[]{}:,#<>= \t");
+}
+
+template <typename Pred>
+bool allOf(const char* text, Pred pred)
+{
+    for (; *text != '\0'; ++text) {
+        if (!pred(*text)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isName(const char* name)
+{
+    if (std::strcmp(name, "*") == 0) {
+        return true;
+    }
+    if (name[0] == 'X' && (name[1] == '-' || name[1] == '+') && name[2] != '\0') {
+        return allOf(name + 2, isAlnum);
+    }
+    return isAlpha(name[0]) && allOf(name + 1, [](char c) { return isAlnum(c) || c == '_'; });
+}
+
+// pathNAME characters, with those of the optional "@" domain part.
+bool isTerminationIdChar(char c)
+{
+    return isAlnum(c) || oneOf(c, "/*_$@-.");
+}
+
+bool isDomainChar(char c)
+{
+    return isAlnum(c) || c == '-' || c == '.';
+}
+
+bool isIpChar(char c)
+{
+    return isHexDigit(c) || c == '.' || c == ':';
+}
+
+void writeChecked(ZnTextStream* ts, const char* text, bool valid)
+{
+    if (!valid) {
+        znMegacoEncodeFail(ts, znMegacoEncodeNoTextForm);
+        return;
+    }
+    znTextStreamWriteStr(ts, text);
+}
+
+} // namespace
+
+void znMegacoEncodeTimeStamp(ZnTextStream* ts, const ZnMegacoTimeStamp* stamp)
+{
+    znTextStreamWriteUintPadded(ts, znMegacoTimeStampGetYear(stamp), 4, '0');
+    znTextStreamWriteUintPadded(ts, znMegacoTimeStampGetMonth(stamp), 2, '0');
+    znTextStreamWriteUintPadded(ts, znMegacoTimeStampGetDay(stamp), 2, '0');
+    znTextStreamPutChar(ts, 'T');
+    znTextStreamWriteUintPadded(ts, znMegacoTimeStampGetHour(stamp), 2, '0');
+    znTextStreamWriteUintPadded(ts, znMegacoTimeStampGetMinute(stamp), 2, '0');
+    znTextStreamWriteUintPadded(ts, znMegacoTimeStampGetHundredths(stamp), 4, '0');
+}
+
+void znMegacoEncodeEntityAddress(ZnTextStream* ts, const ZnMegacoEntityAddress* mId)
+{
+    const char* address = znMegacoEntityAddressGetAddress(mId);
+    const bool present = address[0] != '\0';
+    switch (znMegacoEntityAddressGetType(mId)) {
+    case ZN_MEGACOENTITYADDRESSTYPE_IP:
+        if (znMegacoEncoderGetMidAsName() != 0) {
+            znTextStreamPutChar(ts, '<');
+            writeChecked(ts, address, present && allOf(address, isDomainChar));
+            znTextStreamPutChar(ts, '>');
+        } else {
+            znTextStreamPutChar(ts, '[');
+            writeChecked(ts, address, present && allOf(address, isIpChar));
+            znTextStreamPutChar(ts, ']');
+        }
+        break;
+    case ZN_MEGACOENTITYADDRESSTYPE_DOMAIN:
+        znTextStreamPutChar(ts, '<');
+        writeChecked(ts, address, isAlnum(address[0]) && allOf(address, isDomainChar));
+        znTextStreamPutChar(ts, '>');
+        break;
+    case ZN_MEGACOENTITYADDRESSTYPE_DEVICE:
+        writeChecked(ts, address, present && allOf(address, isTerminationIdChar));
+        return;
+    case ZN_MEGACOENTITYADDRESSTYPE_MTP:
+        znTextStreamWriteStr(ts, "MTP{");
+        writeChecked(ts, address, present && allOf(address, isHexDigit));
+        znTextStreamPutChar(ts, '}');
+        return;
+    default:
+        znMegacoEncodeFail(ts, znMegacoEncodeNoTextForm);
+        return;
+    }
+    if (znMegacoEntityAddressGetPort(mId) != 0) {
+        znTextStreamPutChar(ts, ':');
+        znTextStreamWriteUint(ts, znMegacoEntityAddressGetPort(mId));
+    }
+}
+
+void znMegacoEncodeTerminationId(ZnTextStream* ts, const ZnMegacoTerminationId* id)
+{
+    const char* text = znMegacoTerminationIdGetId(id);
+    writeChecked(ts, text, text[0] != '\0' && allOf(text, isTerminationIdChar));
+}
+
+void znMegacoEncodeContextId(ZnTextStream* ts, const ZnMegacoContextId* id)
+{
+    switch (znMegacoContextIdGetType(id)) {
+    case ZN_MEGACOCONTEXTID_NORMAL:
+        znTextStreamWriteUint(ts, znMegacoContextIdGetId(id));
+        break;
+    case ZN_MEGACOCONTEXTID_NULL:
+        znTextStreamPutChar(ts, '-');
+        break;
+    case ZN_MEGACOCONTEXTID_CHOOSE:
+        znTextStreamPutChar(ts, '$');
+        break;
+    case ZN_MEGACOCONTEXTID_ALL:
+        znTextStreamPutChar(ts, '*');
+        break;
+    default:
+        znMegacoEncodeFail(ts, znMegacoEncodeNoTextForm);
+        break;
+    }
+}
+
+void znMegacoEncodeName(ZnTextStream* ts, const char* name)
+{
+    writeChecked(ts, name, isName(name));
+}
+
+void znMegacoEncodePackageItem(ZnTextStream* ts, const ZnMegacoPackageItem* item)
+{
+    const char* package = znMegacoPackageItemGetPackage(item);
+    if (package[0] != '\0') {
+        znMegacoEncodeName(ts, package);
+        znTextStreamPutChar(ts, '/');
+    }
+    znMegacoEncodeName(ts, znMegacoPackageItemGetItem(item));
+}
+
+void znMegacoEncodeQuotedText(ZnTextStream* ts, const char* text, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] == '"') {
+            znTextStreamPutChar(ts, '\'');
+        } else if (isQuotable(text[i])) {
+            znTextStreamPutChar(ts, text[i]);
+        } else {
+            znMegacoEncodeFail(ts, znMegacoEncodeNoTextForm);
+            return;
+        }
+    }
+}
+
+void znMegacoEncodeValue(ZnTextStream* ts, const char* value)
+{
+    const size_t length = std::strlen(value);
+    if (length > 0 && allOf(value, isSafeChar)) {
+        znTextStreamWrite(ts, value, static_cast<uint32_t>(length));
+        return;
+    }
+    znTextStreamPutChar(ts, '"');
+    if (length >= 2 && value[0] == '"' && value[length - 1] == '"') {
+        znMegacoEncodeQuotedText(ts, value + 1, length - 2);
+    } else {
+        znMegacoEncodeQuotedText(ts, value, length);
+    }
+    znTextStreamPutChar(ts, '"');
+}
+
+void znMegacoEncodeParameterValue(ZnTextStream* ts, const ZnMegacoParameterValue* value)
+{
+    const ZnRelation relation = znMegacoParameterValueGetType(value);
+    switch (relation) {
+    case ZN_RELATION_EQUAL:
+    case ZN_RELATION_LESS:
+    case ZN_RELATION_GREATER:
+    case ZN_RELATION_UNEQUAL:
+        znTextStreamPutChar(ts, "=<>#"[relation]);
+        znMegacoEncodeValue(ts, znMegacoParameterValueGetValue(value));
+        return;
+    case ZN_RELATION_AND:
+    case ZN_RELATION_OR: {
+        const uint32_t size = znMegacoParameterValueGetListSize(value);
+        if (size == 0) {
+            znMegacoEncodeFail(ts, znMegacoEncodeNoTextForm);
+            return;
+        }
+        znTextStreamWriteStr(ts, relation == ZN_RELATION_AND ? "=[" : "={");
+        for (uint32_t i = 0; i < size; ++i) {
+            if (i > 0) {
+                znMegacoWriteSep(ts, ZN_MEGACOSEP_LIST);
+            }
+            znMegacoEncodeValue(ts, znMegacoParameterValueGetListValue(value, i));
+        }
+        znTextStreamPutChar(ts, relation == ZN_RELATION_AND ? ']' : '}');
+        return;
+    }
+    case ZN_RELATION_RANGE:
+        znTextStreamWriteStr(ts, "=[");
+        znMegacoEncodeValue(ts, znMegacoParameterValueGetRangeMin(value));
+        znTextStreamPutChar(ts, ':');
+        znMegacoEncodeValue(ts, znMegacoParameterValueGetRangeMax(value));
+        znTextStreamPutChar(ts, ']');
+        return;
+    default:
+        znMegacoEncodeFail(ts, znMegacoEncodeNoTextForm);
+        return;
+    }
+}
+
+namespace {
+
+struct ParameterWriter {
+    ZnTextStream* ts;
+    ZnMegacoParts* parts;
+};
+
+} // namespace
+
+void znMegacoEncodeParameters(ZnTextStream* ts, const ZnMegacoParameterList* list, ZnMegacoParts* parts)
+{
+    ParameterWriter writer{ts, parts};
+    znMegacoParameterListForEach(
+        list,
+        [](const ZnMegacoPackageItem* name, ZnMegacoParameterValue* value, void* data) {
+            auto* w = static_cast<ParameterWriter*>(data);
+            w->parts->next();
+            znMegacoEncodePackageItem(w->ts, name);
+            znMegacoEncodeParameterValue(w->ts, value);
+            return 1;
+        },
+        &writer);
+}
+
+void znMegacoEncodeServiceChangeAddress(ZnTextStream* ts, const char* address)
+{
+    writeChecked(ts, address, allOf(address, [](char c) { return isAlnum(c) || oneOf(c, ".-:[]<>/_*$@"); }));
+}
+
+void znMegacoEncodeProfileName(ZnTextStream* ts, const char* name)
+{
+    writeChecked(ts, name, isAlpha(name[0]) && allOf(name, [](char c) { return isAlnum(c) || c == '_'; }));
+}
