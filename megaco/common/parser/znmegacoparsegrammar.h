@@ -41,7 +41,8 @@ bool extensionName(Ctl& c, std::string_view* out); // "X-" or "X+" and the name
 void extensionText(std::string_view written, char* out); // "X", sign, rest
 bool streamId(Ctl& c, uint32_t* id);
 bool digitMapValue(Ctl& c, ZnMegacoDigitMap* map);
-// LWSP after the current token, checking first what must be checked at its end.
+// The octet string between the "{" at the scanner's position and its closing
+// "}" (both consumed), escapes still in it.
 bool octetString(Ctl& c, std::string_view* body);
 
 // Descriptors, filled in place after their keyword. Each target is a

@@ -579,7 +579,6 @@ bool octetString(Ctl& c, std::string_view* body)
     }
     *body = std::string_view(b, static_cast<size_t>(s.p - b));
     ++s.p;
-    s.skipLwsp();
     return true;
 }
 
