@@ -1,4 +1,4 @@
-# The text encoder and the authentication header: the SDP bodies of Local and
-# Remote go through the SDP encoder, and the header parser uses the lexical
-# kit that the text parsers share.
-target_link_libraries(zn_megaco_codec PUBLIC zn_sdp)
+# Conformance of the encoder's output with an independent H.248 decoder and
+# with Wireshark's dissector, over the messages of the shared corpus.
+zn_add_tests(zn_megaco_encoder_interop_tests DIR tests/encoder_interop LABEL interop LINKS zn_megaco_codec)
+zn_add_benchmark(zn_megaco_encoder_bench SOURCE bench/znmegacoencoder_bench.cpp LINKS zn_megaco_codec)
