@@ -49,31 +49,97 @@ void countedFree(void*, uint32_t, void* block)
     std::free(block);
 }
 
+// Every block of a parse is given back before the parse returns, so a bump
+// arena reset between messages can serve it: what remains is the parser's own
+// work.
+struct Arena {
+    std::vector<char> block = std::vector<char>(1 << 20);
+    size_t used = 0;
+    uint64_t allocations = 0;
+};
+
+void* arenaAllocate(void* context, uint32_t size)
+{
+    auto* a = static_cast<Arena*>(context);
+    ++a->allocations;
+    const size_t at = (a->used + 15) & ~size_t{15};
+    if (at + size > a->block.size()) {
+        return nullptr;
+    }
+    a->used = at + size;
+    return a->block.data() + at;
+}
+
+void arenaFree(void*, uint32_t, void*) {}
+
+std::vector<std::string> acceptedCorpus()
+{
+    // Only the messages the parser accepts are timed (one published body is no SDP).
+    ZnMegacoParserCallbacks check{};
+    check.onParseError = [](ZnMegacoParseError*, const char*, void* refused) { *static_cast<bool*>(refused) = true; };
+    std::vector<std::string> accepted;
+    for (const std::string& m : loadCorpus()) {
+        bool refused = false;
+        znMegacoTextParse(m.c_str(), &check, &refused, &znDefaultAlloc);
+        if (!refused) {
+            accepted.push_back(m);
+        }
+    }
+    return accepted;
+}
+
+void report(benchmark::State& state, const std::vector<std::string>& messages, uint64_t allocations)
+{
+    uint64_t bytes = 0;
+    for (const std::string& m : messages) {
+        bytes += m.size();
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(bytes * state.iterations()));
+    state.SetItemsProcessed(static_cast<int64_t>(messages.size() * state.iterations()));
+    state.counters["messages"] = static_cast<double>(messages.size());
+    state.counters["allocs/msg"] = static_cast<double>(allocations) / (runs * static_cast<double>(messages.size()));
+}
+
+void BM_ParseCorpusArena(benchmark::State& state)
+{
+    const std::vector<std::string> accepted = acceptedCorpus();
+    if (accepted.empty()) {
+        state.SkipWithError("the H.248 corpus is not present");
+        return;
+    }
+    Arena arena;
+    ZnAlloc alloc;
+    znAllocConstruct(&alloc, &arena, 0xFFFFFFFFu, arenaAllocate, arenaFree);
+    const ZnMegacoParserCallbacks callbacks{};
+    for (auto _ : state) {
+        for (const std::string& m : accepted) {
+            arena.used = 0;
+            znMegacoTextParse(m.c_str(), &callbacks, nullptr, &alloc);
+        }
+    }
+    report(state, accepted, arena.allocations);
+}
+
+BENCHMARK(BM_ParseCorpusArena);
+
 void BM_ParseCorpus(benchmark::State& state)
 {
-    const std::vector<std::string> messages = loadCorpus();
-    if (messages.empty()) {
+    const std::vector<std::string> accepted = acceptedCorpus();
+    if (accepted.empty()) {
         state.SkipWithError("the H.248 corpus is not present");
         return;
     }
     Counter counter;
     ZnAlloc alloc;
     znAllocConstruct(&alloc, &counter, 0xFFFFFFFFu, countedAllocate, countedFree);
-    ZnMegacoParserCallbacks callbacks{};
-    callbacks.onParseError = [](ZnMegacoParseError*, const char*, void*) { std::abort(); };
-    uint64_t bytes = 0;
-    for (const std::string& m : messages) {
-        bytes += m.size();
-    }
+    const ZnMegacoParserCallbacks callbacks{};
     for (auto _ : state) {
-        for (const std::string& m : messages) {
+        for (const std::string& m : accepted) {
             znMegacoTextParse(m.c_str(), &callbacks, nullptr, &alloc);
         }
     }
-    const auto runs = static_cast<double>(state.iterations());
-    state.SetBytesProcessed(static_cast<int64_t>(bytes * state.iterations()));
-    state.SetItemsProcessed(static_cast<int64_t>(messages.size() * state.iterations()));
-    state.counters["allocs/msg"] = static_cast<double>(counter.allocations) / (runs * static_cast<double>(messages.size()));
+    report(state, accepted, counter.allocations);
 }
 
 BENCHMARK(BM_ParseCorpus);
