@@ -7,14 +7,7 @@ if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/../shared/corpus/h248-v1/compact)
   set(ZN_PARSER_SEEDS ${PROJECT_SOURCE_DIR}/../shared/corpus/h248-v1/compact
                       ${PROJECT_SOURCE_DIR}/../shared/corpus/h248-v1/pretty)
 endif()
-# The codec's sources are compiled into the fuzz target itself so that the
-# fuzzer's coverage instrumentation reaches the parser and the encoder.
-zn_add_fuzzer(zn_megaco_parser_fuzzer SOURCE fuzz/parser_fuzz.cpp LINKS zn_sdp zn_core SEEDS ${ZN_PARSER_SEEDS})
-if(TARGET zn_megaco_parser_fuzzer)
-  get_target_property(ZN_CODEC_SOURCES zn_megaco_codec SOURCES)
-  target_sources(zn_megaco_parser_fuzzer PRIVATE ${ZN_CODEC_SOURCES})
-  target_include_directories(zn_megaco_parser_fuzzer PRIVATE ${PROJECT_SOURCE_DIR})
-endif()
+zn_add_fuzzer(zn_megaco_parser_fuzzer SOURCE fuzz/parser_fuzz.cpp LINKS zn_megaco_codec SEEDS ${ZN_PARSER_SEEDS})
 
 zn_add_benchmark(zn_megaco_parser_bench SOURCE bench/parser_bench.cpp LINKS zn_megaco_codec)
 if(TARGET zn_megaco_parser_bench)
