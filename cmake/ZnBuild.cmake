@@ -9,6 +9,11 @@ if(ZN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
+if(ZN_FUZZ)
+  # Every library carries coverage counters, so a fuzz target's feedback
+  # reaches the code it drives; only fuzz targets link the fuzzer itself.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 if(ZN_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)

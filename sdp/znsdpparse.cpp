@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/kernel/znlog.h"
 #include "sdp/znsdpmedia.h"
 
 // A hand-written recursive-descent reader of the SDP language that H.248
@@ -1279,17 +1280,22 @@ ZnSdpMsg* znSdpMsgConstructParseReportA(ZnSdpMsg* msg, const char* text, uint32_
     if (!parser.failed()) {
         return msg;
     }
-    if (error != nullptr) {
-        std::snprintf(error->message, sizeof error->message, "%s", parser.message());
-        error->line = parser.position().line;
-        error->column = parser.position().column;
-        if (parser.syntaxError()) {
-            std::snprintf(error->logText, sizeof error->logText, "SDP Parser Error : %d \n%s, line %d, column %d\n",
-                          0, parser.message(), static_cast<int>(error->line), static_cast<int>(error->column));
-        } else {
-            std::snprintf(error->logText, sizeof error->logText, "SDP Parser Error : \n%s: line %d, column %d\n",
-                          parser.message(), static_cast<int>(error->line), static_cast<int>(error->column));
-        }
+    ZnSdpParseError local;
+    if (error == nullptr) {
+        error = &local;
+    }
+    std::snprintf(error->message, sizeof error->message, "%s", parser.message());
+    error->line = parser.position().line;
+    error->column = parser.position().column;
+    if (parser.syntaxError()) {
+        std::snprintf(error->logText, sizeof error->logText, "SDP Parser Error : %d \n%s, line %d, column %d\n", 0,
+                      parser.message(), static_cast<int>(error->line), static_cast<int>(error->column));
+    } else {
+        std::snprintf(error->logText, sizeof error->logText, "SDP Parser Error : \n%s: line %d, column %d\n",
+                      parser.message(), static_cast<int>(error->line), static_cast<int>(error->column));
+    }
+    if (ZnLog* log = znLogDefault()) {
+        znLogPrint(log, ZN_LOG_ERROR, error->logText);
     }
     znSdpMsgDestruct(msg);
     return nullptr;

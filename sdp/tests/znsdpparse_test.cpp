@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/kernel/znlog.h"
 #include "sdp/znsdpencode.h"
 #include "testing/counting_alloc.h"
 
@@ -387,6 +388,40 @@ TEST(SdpParse, RoundTripOfTheH248Corpus)
         closedir(dir);
     }
     EXPECT_GE(found, 18);
+}
+
+void keepRecord(const ZnLogRecord* record, void* texts)
+{
+    static_cast<std::vector<std::pair<uint32_t, std::string>>*>(texts)->emplace_back(record->mask, record->text);
+}
+
+TEST(SdpParseLog, AFailedParseWritesItsReportToTheDefaultLogUnderError)
+{
+    std::vector<std::pair<uint32_t, std::string>> records;
+    ZnLog log;
+    znLogConstruct(&log);
+    znLogSetMask(&log, 0xFFFFFFFF);
+    ZnLogListener listener;
+    znLogListenerConstruct(&listener, 0xFFFFFFFF, keepRecord, &records);
+    znLogAddListener(&log, &listener);
+    ZnLog* previous = znLogDefault();
+    znLogSetDefault(&log);
+
+    ZnSdpMsg msg;
+    uint32_t consumed = 0;
+    int32_t status = 0;
+    EXPECT_EQ(znSdpMsgConstructParse(&msg, "v=0\nx=1\n", &consumed, &status), nullptr);
+    ZnSdpMsg good;
+    ASSERT_NE(znSdpMsgConstructParse(&good, "v=0\n", &consumed, &status), nullptr);
+    znSdpMsgDestruct(&good);
+
+    znLogSetDefault(previous);
+    znLogRemoveListener(&log, &listener);
+    znLogDestruct(&log);
+    ASSERT_EQ(records.size(), 1u) << "only the failed parse logs";
+    EXPECT_EQ(records[0].first, ZN_LOG_ERROR);
+    EXPECT_EQ(records[0].second.rfind("SDP Parser Error : ", 0), 0u) << records[0].second;
+    EXPECT_NE(records[0].second.find("line 2, column"), std::string::npos) << records[0].second;
 }
 
 } // namespace
