@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,11 +36,26 @@ inline bool enterPrivateNetns()
     return up;
 }
 
-#define ZN_SKIP_UNLESS_ROOT()                                                          \
-    do {                                                                               \
-        if (geteuid() != 0) {                                                          \
-            GTEST_SKIP() << "a network namespace of its own needs root; not root here"; \
-        }                                                                              \
+// Whether this process may make network namespaces at all (root, and not
+// held back by a container), tried in a child so this process stays put.
+inline bool canMakeNetns()
+{
+    if (geteuid() != 0) {
+        return false;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        std::_Exit(unshare(CLONE_NEWNET) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+#define ZN_SKIP_UNLESS_ROOT()                                                                    \
+    do {                                                                                         \
+        if (!canMakeNetns()) {                                                                   \
+            GTEST_SKIP() << "a network namespace of its own needs root allowed to make one here"; \
+        }                                                                                        \
     } while (0)
 
 // Runs the statements in a child inside a private namespace; the child exits
