@@ -1,3 +1,4 @@
+#include "testing/external_tools.h"
 #include "sdp/znsdpparse.h"
 
 #include <dirent.h>
@@ -312,14 +313,6 @@ TEST(SdpParse, RoundTripOfWrittenDescriptions)
     for (const char* text : corpus) {
         roundTrip(text);
     }
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // The SDP pieces of every Local and Remote body in an H.248 message, cut as the

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/external_tools.h"
 #include "core/transport/zntransport.h"
 #include "testing/spawned_process.h"
 
@@ -62,47 +63,6 @@ std::vector<Segment> segments()
         {{pattern(2003)}},
         {{pattern(4000)}},
     };
-}
-
-bool haveProgram(const char* name)
-{
-    const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
-std::string run(const std::string& command, int* status)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        *status = -1;
-        return out;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
-        out.append(buffer, n);
-    }
-    *status = pclose(pipe);
-    return out;
-}
-
-std::string hexDump(const std::vector<std::string>& packets)
-{
-    std::string out;
-    char text[24];
-    for (const std::string& p : packets) {
-        for (size_t i = 0; i < p.size(); i += 16) {
-            std::snprintf(text, sizeof(text), "%06zx", i);
-            out += text;
-            for (size_t j = i; j < i + 16 && j < p.size(); ++j) {
-                std::snprintf(text, sizeof(text), " %02x", static_cast<unsigned char>(p[j]));
-                out += text;
-            }
-            out += '\n';
-        }
-    }
-    return out;
 }
 
 std::mutex deliveredMutex;
@@ -167,12 +127,12 @@ TEST(TpktInterop, TransportFramesAreDeliveredAndWellFormedForWireshark)
     znTransportDestruct(&transport);
 
     zntest::ScratchDir dir;
-    std::ofstream(dir.file("frames.hex")) << hexDump(packets);
+    std::ofstream(dir.file("frames.hex")) << text2pcapHexDump(packets);
     int status = 0;
-    run("text2pcap -q -T 2945,2945 " + dir.file("frames.hex") + " " + dir.file("frames.pcap") + " 2>&1", &status);
+    runCommand("text2pcap -q -T 2945,2945 " + dir.file("frames.hex") + " " + dir.file("frames.pcap") + " 2>&1", &status);
     ASSERT_EQ(status, 0);
     // TPKT alone: what the bodies hold is no concern of the framing.
-    const std::string dissected = run("tshark -r " + dir.file("frames.pcap") +
+    const std::string dissected = runCommand("tshark -r " + dir.file("frames.pcap") +
                                           " -V -d tcp.port==2945,tpkt --disable-protocol megaco"
                                           " --disable-protocol h248 --disable-protocol cotp 2>/dev/null",
                                       &status);

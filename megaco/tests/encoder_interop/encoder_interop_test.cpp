@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/external_tools.h"
 #include "corpus_builders.h"
 
 namespace {
@@ -51,38 +52,6 @@ std::vector<Encoded> encodeAll()
     }
     znMegacoEncoderSetStreamWrap(0);
     return all;
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-std::string run(const std::string& command, int* status)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        *status = -1;
-        return out;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        out.append(buffer, n);
-    }
-    *status = pclose(pipe);
-    return out;
-}
-
-bool haveProgram(const char* name)
-{
-    int status = 0;
-    run(std::string("command -v ") + name + " >/dev/null 2>&1", &status);
-    return status == 0;
 }
 
 class TempDir {
@@ -177,7 +146,7 @@ TEST(EncoderInterop, IndependentDecoderAcceptsEveryMessageInBothForms)
         }
     }
     int status = 0;
-    const std::string report = run(kChecker.string() + files + " 2>&1", &status);
+    const std::string report = runCommand(kChecker.string() + files + " 2>&1", &status);
     // Each line is "ok FILE" or "invalid FILE: REASON"; FILE ends in
     // "<message>-<form>.txt".
     auto messageOf = [](const std::string& file) {
@@ -198,25 +167,6 @@ TEST(EncoderInterop, IndependentDecoderAcceptsEveryMessageInBothForms)
         }
     }
     EXPECT_EQ(ok, 2 * static_cast<int>(std::size(corpus::kMessages)) - 4) << report;
-}
-
-// text2pcap's input: one hex dump per packet, offsets restarting at 0.
-std::string hexDump(const std::vector<std::string>& packets)
-{
-    std::string out;
-    char line[24];
-    for (const std::string& p : packets) {
-        for (size_t i = 0; i < p.size(); i += 16) {
-            std::snprintf(line, sizeof line, "%06zx", i);
-            out += line;
-            for (size_t j = i; j < i + 16 && j < p.size(); ++j) {
-                std::snprintf(line, sizeof line, " %02x", static_cast<unsigned char>(p[j]));
-                out += line;
-            }
-            out += '\n';
-        }
-    }
-    return out;
 }
 
 // msg01a, msg01b and msg02 carry the SDP line "a=fmtp:PCMU VAD=X-NNVAD" as
@@ -241,13 +191,13 @@ TEST(EncoderInterop, WiresharkDissectorReadsEveryMessageWithoutError)
         names.push_back(e.name);
         names.push_back(e.name);
     }
-    std::ofstream(dir.path() / "messages.hex") << hexDump(packets);
+    std::ofstream(dir.path() / "messages.hex") << text2pcapHexDump(packets);
     int status = 0;
     const std::string hex = (dir.path() / "messages.hex").string();
     const std::string pcap = (dir.path() / "messages.pcap").string();
-    run("text2pcap -q -u 2944,2944 " + hex + " " + pcap + " 2>&1", &status);
+    runCommand("text2pcap -q -u 2944,2944 " + hex + " " + pcap + " 2>&1", &status);
     ASSERT_EQ(status, 0);
-    const std::string dissected = run("tshark -r " + pcap + " -V 2>/dev/null", &status);
+    const std::string dissected = runCommand("tshark -r " + pcap + " -V 2>/dev/null", &status);
     ASSERT_EQ(status, 0);
 
     std::vector<std::string> frames;

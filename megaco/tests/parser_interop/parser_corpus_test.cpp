@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/external_tools.h"
 #include "megaco/tests/parser_reencode.h"
 
 namespace {
@@ -29,14 +30,6 @@ std::vector<fs::path> corpusFiles()
     }
     std::sort(files.begin(), files.end());
     return files;
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 // One published message carries the attribute line "a=a=ptime:30", which is
