@@ -1,4 +1,3 @@
-#include "testing/external_tools.h"
 #include "sdp/znsdpparse.h"
 
 #include <dirent.h>
@@ -13,6 +12,7 @@
 #include "core/kernel/znlog.h"
 #include "sdp/znsdpencode.h"
 #include "testing/counting_alloc.h"
+#include "testing/external_tools.h"
 
 namespace {
 

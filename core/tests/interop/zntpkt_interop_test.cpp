@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/external_tools.h"
 #include "core/transport/zntransport.h"
 #include "testing/spawned_process.h"
+#include "testing/external_tools.h"
 
 // The TPKT frames the transport tests send, checked against Wireshark's TPKT
 // dissector: each is sent through a real transport connection and delivered,

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/external_tools.h"
 #include "corpus_builders.h"
+#include "testing/external_tools.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/external_tools.h"
 #include "megaco/tests/parser_reencode.h"
+#include "testing/external_tools.h"
 
 namespace {
 
