@@ -124,6 +124,31 @@ ZnSdpMsg* znSdpMsgCopy(ZnSdpMsg* msg, const ZnSdpMsg* source)
     return znSdpMsgConstructCopyA(msg, source, alloc);
 }
 
+void znSdpMsgConstructMove(ZnSdpMsg* msg, ZnSdpMsg* source)
+{
+    ZnAlloc* alloc = source->allocator;
+    std::memcpy(msg->version, source->version, sizeof msg->version);
+    msg->allocator = alloc;
+    msg->origin = source->origin;
+    msg->sessionName = source->sessionName;
+    msg->uri = source->uri;
+    msg->parsePosition = source->parsePosition;
+    msg->parseLength = source->parseLength;
+    // The list headers hold their end node: relinked by a swap with an empty one.
+    _ZnListZnSdpEmailConstruct(&msg->emails, alloc);
+    _ZnListZnSdpEmailSwap(&msg->emails, &source->emails);
+    _ZnListZnSdpPhoneConstruct(&msg->phones, alloc);
+    _ZnListZnSdpPhoneSwap(&msg->phones, &source->phones);
+    znSdpCommonFieldsConstructMove(&msg->common, &source->common, alloc);
+    _ZnListZnSdpSessionTimeConstruct(&msg->sessionTimes, alloc);
+    _ZnListZnSdpSessionTimeSwap(&msg->sessionTimes, &source->sessionTimes);
+    _ZnListZnSdpTimeZoneAdjustConstruct(&msg->zoneAdjustments, alloc);
+    _ZnListZnSdpTimeZoneAdjustSwap(&msg->zoneAdjustments, &source->zoneAdjustments);
+    _ZnListZnSdpMediaDescrConstruct(&msg->mediaDescriptions, alloc);
+    _ZnListZnSdpMediaDescrSwap(&msg->mediaDescriptions, &source->mediaDescriptions);
+    adoptMedia(msg);
+}
+
 void znSdpMsgDestruct(ZnSdpMsg* msg)
 {
     znSdpCommonFieldsDestruct(&msg->common, msg->allocator);
@@ -515,6 +540,23 @@ ZnSdpMsg* znSdpMsgListAddNewElement(ZnSdpMsgList* l)
 _ZnListZnSdpMsgNode* znSdpMsgListAddElement(ZnSdpMsgList* l, const ZnSdpMsg* msg)
 {
     return _ZnListZnSdpMsgPushBack(l, msg);
+}
+
+_ZnListZnSdpMsgNode* znSdpMsgListAddElementMove(ZnSdpMsgList* l, ZnSdpMsg* msg)
+{
+    if (msg->allocator != l->allocator) {
+        _ZnListZnSdpMsgNode* n = _ZnListZnSdpMsgPushBack(l, msg);
+        if (n != _ZnListZnSdpMsgEnd(l)) {
+            znSdpMsgDestruct(msg);
+        }
+        return n;
+    }
+    ZnSdpMsg* slot = znSdpListAllocBack<_ZnListZnSdpMsgImpl>(l);
+    if (slot == nullptr) {
+        return _ZnListZnSdpMsgEnd(l);
+    }
+    znSdpMsgConstructMove(slot, msg);
+    return l->end.prev;
 }
 
 void znSdpMsgListRemoveElement(ZnSdpMsgList* l, uint32_t i)

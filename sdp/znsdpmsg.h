@@ -35,6 +35,9 @@ ZnSdpMsg* znSdpMsgConstruct(ZnSdpMsg* msg);
 ZnSdpMsg* znSdpMsgConstructCopyA(ZnSdpMsg* msg, const ZnSdpMsg* source, ZnAlloc* alloc);
 ZnSdpMsg* znSdpMsgConstructCopy(ZnSdpMsg* msg, const ZnSdpMsg* source);
 ZnSdpMsg* znSdpMsgCopy(ZnSdpMsg* msg, const ZnSdpMsg* source);
+// Everything source holds passes to msg (raw memory) without a copy or an
+// allocation; source is left raw (nothing to destruct).
+void znSdpMsgConstructMove(ZnSdpMsg* msg, ZnSdpMsg* source);
 void znSdpMsgDestruct(ZnSdpMsg* msg);
 // Field values compared, media descriptions included.
 int znSdpMsgEqual(const ZnSdpMsg* a, const ZnSdpMsg* b);
@@ -129,6 +132,9 @@ int znSdpMsgListEqual(const ZnSdpMsgList* a, const ZnSdpMsgList* b);
 uint32_t znSdpMsgListGetSize(const ZnSdpMsgList* l);
 ZnSdpMsg* znSdpMsgListAddNewElement(ZnSdpMsgList* l);
 _ZnListZnSdpMsgNode* znSdpMsgListAddElement(ZnSdpMsgList* l, const ZnSdpMsg* msg);
+// Appends msg by move (a copy when it lives on another allocator) and leaves
+// msg raw. When memory runs out: the end node, and msg stays the caller's.
+_ZnListZnSdpMsgNode* znSdpMsgListAddElementMove(ZnSdpMsgList* l, ZnSdpMsg* msg);
 void znSdpMsgListRemoveElement(ZnSdpMsgList* l, uint32_t i);
 void znSdpMsgListClear(ZnSdpMsgList* l);
 // No bound check: the caller keeps i below the size.

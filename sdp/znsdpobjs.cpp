@@ -805,6 +805,20 @@ ZnSdpCommonFields* znSdpCommonFieldsConstruct(ZnSdpCommonFields* f, ZnAlloc* all
     return znSdpTextsConstruct({{&f->information, "", 0}}, alloc) ? f : nullptr;
 }
 
+void znSdpCommonFieldsConstructMove(ZnSdpCommonFields* f, ZnSdpCommonFields* source, ZnAlloc* alloc)
+{
+    f->information = source->information;
+    f->bandwidth = source->bandwidth;
+    f->connection = source->connection;
+    f->key = source->key;
+    f->sendMode = source->sendMode;
+    // The list headers hold their end node: relinked by a swap with an empty one.
+    _ZnListZnSdpAttributeConstruct(&f->attributes, alloc);
+    _ZnListZnSdpAttributeSwap(&f->attributes, &source->attributes);
+    _ZnListZnSdpRtpMapConstruct(&f->rtpMaps, alloc);
+    _ZnListZnSdpRtpMapSwap(&f->rtpMaps, &source->rtpMaps);
+}
+
 void znSdpCommonFieldsDestruct(ZnSdpCommonFields* f, ZnAlloc* alloc)
 {
     znStringDestruct(&f->information);

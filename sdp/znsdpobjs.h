@@ -352,6 +352,9 @@ void znSdpCommonFieldsDestruct(ZnSdpCommonFields* f, ZnAlloc* alloc);
 // A deep copy of everything the block holds, over the allocator.
 ZnSdpCommonFields* znSdpCommonFieldsConstructCopy(ZnSdpCommonFields* f, const ZnSdpCommonFields* source,
                                                   ZnAlloc* alloc);
+// Everything source holds passes to f without a copy; source is left raw
+// (nothing to destruct). Both over one allocator.
+void znSdpCommonFieldsConstructMove(ZnSdpCommonFields* f, ZnSdpCommonFields* source, ZnAlloc* alloc);
 int znSdpCommonFieldsEqual(const ZnSdpCommonFields* a, const ZnSdpCommonFields* b);
 ZnString* znSdpCommonFieldsSetInformation(ZnSdpCommonFields* f, const char* text, uint32_t n);
 ZnSdpConnection* znSdpCommonFieldsSetConnection(ZnSdpCommonFields* f, ZnSdpKeywordCode netType,

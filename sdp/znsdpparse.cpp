@@ -95,7 +95,6 @@ class Parser {
 public:
     Parser(ZnSdpMsg* msg, const char* text, ZnAlloc* alloc) : msg_(msg), text_(text), p_(text), alloc_(alloc)
     {
-        znLexPositionStart(&pos_);
         block_ = &msg->common;
     }
 
@@ -106,14 +105,20 @@ public:
     bool failed() const { return status_ == znSdpParseFailed; }
     bool syntaxError() const { return syntax_; }
     const char* message() const { return message_; }
-    const ZnLexPosition& position() const { return pos_; }
+    // Line and column of the cursor, counted only when an error needs them.
+    ZnLexPosition position() const
+    {
+        ZnLexPosition at;
+        znLexPositionStart(&at);
+        znLexPositionAdvanceSpan(&at, text_, p_);
+        return at;
+    }
 
 private:
     // ---- scanning
     char peek(size_t i = 0) const { return p_[i]; }
     void take(size_t n = 1)
     {
-        znLexPositionAdvanceSpan(&pos_, p_, p_ + n);
         p_ += n;
     }
     bool ok() const { return status_ == znSdpParseRunning; }
@@ -238,7 +243,6 @@ private:
     const char* text_;
     const char* p_;
     ZnAlloc* alloc_;
-    ZnLexPosition pos_{};
     ZnSdpCommonFields* block_;
     ZnSdpMediaDescr* media_ = nullptr;
     ZnSdpSessionTime* time_ = nullptr;
@@ -564,7 +568,6 @@ bool Parser::emailOrPhone(bool phone)
         return false;
     }
     const char* lineStart = p_;
-    const ZnLexPosition startPos = pos_;
     while (isTextChar(peek())) {
         take();
     }
@@ -615,7 +618,6 @@ bool Parser::emailOrPhone(bool phone)
     }
     if (bad != nullptr) {
         p_ = lineStart;
-        pos_ = startPos;
         take(static_cast<size_t>(bad - lineStart));
         return unexpected();
     }
@@ -989,7 +991,6 @@ bool Parser::media()
             return false;
         }
         const char* save = p_;
-        const ZnLexPosition savePos = pos_;
         while (peek() == ' ') {
             take();
         }
@@ -1002,7 +1003,6 @@ bool Parser::media()
             }
         } else {
             p_ = save;
-            pos_ = savePos;
         }
         if (!endOfLine()) {
             return false;
@@ -1285,8 +1285,9 @@ ZnSdpMsg* znSdpMsgConstructParseReportA(ZnSdpMsg* msg, const char* text, uint32_
         error = &local;
     }
     std::snprintf(error->message, sizeof error->message, "%s", parser.message());
-    error->line = parser.position().line;
-    error->column = parser.position().column;
+    const ZnLexPosition at = parser.position();
+    error->line = at.line;
+    error->column = at.column;
     if (parser.syntaxError()) {
         std::snprintf(error->logText, sizeof error->logText, "SDP Parser Error : %d \n%s, line %d, column %d\n", 0,
                       parser.message(), static_cast<int>(error->line), static_cast<int>(error->column));

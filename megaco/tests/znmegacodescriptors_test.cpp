@@ -124,6 +124,37 @@ TEST(MegacoStreamDescriptor, IsSetTableAndLocalRemoteLists)
     znSdpMsgDestruct(&msg);
 }
 
+TEST(MegacoStreamDescriptor, AddMoveTakesTheMessageOver)
+{
+    CountingAlloc alloc;
+    ZnMegacoStreamDescriptor s;
+    znMegacoStreamDescriptorConstructA(&s, 1, alloc.get());
+    for (const bool local : {true, false}) {
+        ZnSdpMsg msg;
+        znSdpMsgConstructA(&msg, alloc.get());
+        znSdpMsgSetConnection(&msg, 101, 108, "1.2.3.4");
+        znSdpMsgAddMediaDescr(&msg, 116, local ? 5000 : 6000, 123);
+        ZnSdpMsg expected;
+        znSdpMsgConstructCopyA(&expected, &msg, alloc.get());
+        const uint64_t before = alloc.allocations();
+        if (local) {
+            znMegacoStreamDescriptorAddLocalMove(&s, &msg);
+        } else {
+            znMegacoStreamDescriptorAddRemoteMove(&s, &msg);
+        }
+        EXPECT_EQ(alloc.allocations(), before + 1) << "only the list node";
+        ZnSdpMsg* held = local ? znMegacoStreamDescriptorGetLocal(&s, 0) : znMegacoStreamDescriptorGetRemote(&s, 0);
+        EXPECT_EQ(znSdpMsgEqual(held, &expected), 1);
+        EXPECT_EQ(znSdpMsgGetMediaDescr(held, 0)->owner, held);
+        znSdpMsgDestruct(&expected);
+    }
+    EXPECT_EQ(znMegacoStreamDescriptorIsLocalSet(&s), 1);
+    EXPECT_EQ(znMegacoStreamDescriptorIsRemoteSet(&s), 1);
+    EXPECT_EQ(znMegacoStreamDescriptorGetNumLocal(&s), 1u);
+    EXPECT_EQ(znMegacoStreamDescriptorGetNumRemote(&s), 1u);
+    znMegacoStreamDescriptorDestruct(&s);
+}
+
 TEST(MegacoMediaDescriptor, DefaultStreamIsMadeOnce)
 {
     CountingAlloc alloc;

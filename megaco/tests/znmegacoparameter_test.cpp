@@ -259,6 +259,43 @@ TEST(MegacoParameterList, KeepsKeyOrderIgnoringCasePackageFirst)
     znMegacoParameterListDestruct(&list);
 }
 
+TEST(MegacoParameterList, SetMoveTakesTheTextsOverAndReplacesLikeSet)
+{
+    CountingAlloc alloc;
+    ZnMegacoParameterList list;
+    znMegacoParameterListConstructA(&list, alloc.get());
+    ZnMegacoPackageItem key;
+    znMegacoPackageItemConstructA(&key, "nt", "jit", alloc.get());
+
+    ZnMegacoParameterValue range;
+    znMegacoParameterValueConstructRangeA(&range, "10", "40", alloc.get());
+    const ZnString first = range.values.data[0];
+    znMegacoParameterListSetMove(&list, &key, &range);
+    ZnMegacoParameterValue* stored = znMegacoParameterListGet(&list, &key);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->type, ZN_RELATION_RANGE);
+    EXPECT_EQ(textsOf(stored), (std::vector<std::string>{"10", "40"}));
+    EXPECT_EQ(stored->values.data[0], first) << "the very texts, not copies";
+
+    // A second value for the same key replaces the first, as Set does.
+    ZnMegacoParameterValue single;
+    znMegacoParameterValueConstructA(&single, "20", alloc.get());
+    znMegacoParameterListSetMove(&list, &key, &single);
+    EXPECT_EQ(znMegacoParameterListGetSize(&list), 1u);
+    EXPECT_EQ(textsOf(znMegacoParameterListGet(&list, &key)), (std::vector<std::string>{"20"}));
+
+    // A value on another allocator is copied onto the list's and released.
+    CountingAlloc other;
+    ZnMegacoParameterValue foreign;
+    znMegacoParameterValueConstructA(&foreign, "30", other.get());
+    znMegacoParameterListSetMove(&list, &key, &foreign);
+    EXPECT_EQ(other.liveBlocks(), 0u);
+    EXPECT_EQ(textsOf(znMegacoParameterListGet(&list, &key)), (std::vector<std::string>{"30"}));
+
+    znMegacoPackageItemDestruct(&key);
+    znMegacoParameterListDestruct(&list);
+}
+
 TEST(MegacoParameterList, AndOrSetByNameCopyAndMergeKeepNothingBehind)
 {
     CountingAlloc first;

@@ -326,4 +326,104 @@ TEST(SdpMsgList, CopyRemoveAndEqual)
     znSdpMsgListDestruct(&list);
 }
 
+// A message with something in every part the move hands over.
+void fillEveryPart(ZnSdpMsg* msg)
+{
+    znSdpMsgSetDefaultOrigin(msg, "1.1.1.1");
+    znSdpMsgSetSessionName(msg, "call", 4);
+    znSdpMsgSetUri(msg, "http://x", 8);
+    znSdpMsgAddEmail(msg, "a@b.c", 5, "", 0);
+    znSdpMsgAddPhone(msg, "+1 555", 6, "", 0);
+    znSdpMsgSetConnection(msg, 101, 108, "1.2.3.4");
+    znSdpMsgAddAttribute(msg, "ptime", "20");
+    znSdpMsgAddRtpMap(msg, 97, "L16", 8000);
+    znSdpMsgAddSessionTime(msg, 1, 2);
+    znSdpMsgAddZoneAdjustment(msg, 100, -3600, 144);
+    znSdpMediaDescrAddPayloadNumber(znSdpMsgAddMediaDescr(msg, 116, 5000, 123), 8);
+    znSdpMsgAddMediaDescr(msg, 116, 5002, 123);
+}
+
+TEST(SdpMsgMove, TakesEverythingWithoutAllocating)
+{
+    CountingAlloc alloc;
+    ZnSdpMsg source;
+    ZnSdpMsg expected;
+    znSdpMsgConstructA(&source, alloc.get());
+    fillEveryPart(&source);
+    znSdpMsgConstructCopyA(&expected, &source, alloc.get());
+    const uint64_t before = alloc.allocations();
+    const size_t live = alloc.liveBlocks();
+
+    ZnSdpMsg moved;
+    znSdpMsgConstructMove(&moved, &source);
+    EXPECT_EQ(alloc.allocations(), before);
+    EXPECT_EQ(alloc.liveBlocks(), live);
+    EXPECT_EQ(znSdpMsgEqual(&moved, &expected), 1);
+    // The moved lists end at their new headers and the media know their new owner.
+    EXPECT_EQ(znSdpMsgGetMediaDescr(&moved, 1)->owner, &moved);
+    EXPECT_EQ(znSdpMsgGetMediaDescr(&moved, 0)->owner, &moved);
+    EXPECT_STREQ(znSdpMediaDescrGetConnectionAddress(znSdpMsgGetMediaDescr(&moved, 0)), "1.2.3.4");
+    znSdpMsgAddEmail(&moved, "d@e.f", 5, "", 0);
+    znSdpMsgAddMediaDescr(&moved, 116, 5004, 123);
+    znSdpMsgRemoveMediaDescr(&moved, 0);
+    EXPECT_EQ(znSdpMsgGetNumOfEmail(&moved), 2u);
+    EXPECT_EQ(znSdpMsgGetNumOfMediaDescr(&moved), 2u);
+    znSdpMsgDestruct(&moved);
+    znSdpMsgDestruct(&expected);
+}
+
+TEST(SdpMsgMove, EmptyMessageMovesToo)
+{
+    CountingAlloc alloc;
+    ZnSdpMsg source;
+    znSdpMsgConstructA(&source, alloc.get());
+    ZnSdpMsg moved;
+    znSdpMsgConstructMove(&moved, &source);
+    EXPECT_EQ(znSdpMsgGetNumOfMediaDescr(&moved), 0u);
+    znSdpMsgAddMediaDescr(&moved, 116, 1, 123);
+    EXPECT_EQ(znSdpMsgGetMediaDescr(&moved, 0)->owner, &moved);
+    znSdpMsgDestruct(&moved);
+}
+
+TEST(SdpMsgList, AddElementMoveTakesTheMessage)
+{
+    CountingAlloc alloc;
+    ZnSdpMsgList list;
+    znSdpMsgListConstructA(&list, alloc.get());
+    ZnSdpMsg msg;
+    ZnSdpMsg expected;
+    znSdpMsgConstructA(&msg, alloc.get());
+    fillEveryPart(&msg);
+    znSdpMsgConstructCopyA(&expected, &msg, alloc.get());
+
+    const uint64_t before = alloc.allocations();
+    ASSERT_NE(znSdpMsgListAddElementMove(&list, &msg), _ZnListZnSdpMsgEnd(&list));
+    EXPECT_EQ(alloc.allocations(), before + 1); // the node, nothing else
+    ZnSdpMsg* held = znSdpMsgListGetElement(&list, 0);
+    EXPECT_EQ(znSdpMsgEqual(held, &expected), 1);
+    EXPECT_EQ(znSdpMsgGetMediaDescr(held, 0)->owner, held);
+
+    // No room for the node: the message stays with the caller, whole.
+    znSdpMsgConstructA(&msg, alloc.get());
+    fillEveryPart(&msg);
+    alloc.failAfter(0);
+    EXPECT_EQ(znSdpMsgListAddElementMove(&list, &msg), _ZnListZnSdpMsgEnd(&list));
+    alloc.failAfter(-1);
+    EXPECT_EQ(znSdpMsgListGetSize(&list), 1u);
+    EXPECT_EQ(znSdpMsgEqual(&msg, &expected), 1);
+
+    // A message on another allocator is copied onto the list's and then released.
+    CountingAlloc other;
+    ZnSdpMsg foreign;
+    znSdpMsgConstructCopyA(&foreign, &expected, other.get());
+    ASSERT_NE(znSdpMsgListAddElementMove(&list, &foreign), _ZnListZnSdpMsgEnd(&list));
+    EXPECT_EQ(other.liveBlocks(), 0u);
+    EXPECT_EQ(znSdpMsgEqual(znSdpMsgListGetElement(&list, 1), &expected), 1);
+    EXPECT_EQ(znSdpMsgListGetElement(&list, 1)->allocator, alloc.get());
+
+    znSdpMsgDestruct(&msg);
+    znSdpMsgDestruct(&expected);
+    znSdpMsgListDestruct(&list);
+}
+
 } // namespace

@@ -632,8 +632,7 @@ void znMegacoStatisticsDescriptorSet(ZnMegacoStatisticsDescriptor* d, const ZnMe
 {
     ZnMegacoParameterValue value;
     znMegacoParameterValueConstructA(&value, text, znMegacoStatisticsDescriptorGetAllocator(d));
-    znMegacoParameterListSet(&d->statistics, name, &value);
-    znMegacoParameterValueDestruct(&value);
+    znMegacoParameterListSetMove(&d->statistics, name, &value);
 }
 
 const char* znMegacoStatisticsDescriptorGet(const ZnMegacoStatisticsDescriptor* d, const ZnMegacoPackageItem* name)

@@ -79,7 +79,25 @@ void addMessage(ZnSdpMsgList* list, uint32_t* given, const ZnSdpMsg* msg, const 
     *given = 1;
 }
 
+void moveMessage(ZnSdpMsgList* list, uint32_t* given, ZnSdpMsg* msg, const char* function)
+{
+    const uint32_t before = znSdpMsgListGetSize(list);
+    znSdpMsgListAddElementMove(list, msg);
+    znMegacoModelCheckAlloc(znSdpMsgListGetSize(list) == before + 1 ? list : nullptr, function);
+    *given = 1;
+}
+
 } // namespace
+
+void znMegacoStreamDescriptorAddLocalMove(ZnMegacoStreamDescriptor* d, ZnSdpMsg* msg)
+{
+    moveMessage(&d->local, &d->localSet, msg, "znMegacoStreamDescriptorAddLocalMove");
+}
+
+void znMegacoStreamDescriptorAddRemoteMove(ZnMegacoStreamDescriptor* d, ZnSdpMsg* msg)
+{
+    moveMessage(&d->remote, &d->remoteSet, msg, "znMegacoStreamDescriptorAddRemoteMove");
+}
 
 void znMegacoStreamDescriptorAddLocal(ZnMegacoStreamDescriptor* d, const ZnSdpMsg* msg)
 {

@@ -44,6 +44,9 @@ ZnMegacoStreamDescriptor* znMegacoStreamDescriptorCopy(ZnMegacoStreamDescriptor*
 void znMegacoStreamDescriptorSetMode(ZnMegacoStreamDescriptor* d, ZnMegacoStreamMode mode);
 void znMegacoStreamDescriptorAddLocal(ZnMegacoStreamDescriptor* d, const ZnSdpMsg* msg);
 void znMegacoStreamDescriptorAddRemote(ZnMegacoStreamDescriptor* d, const ZnSdpMsg* msg);
+// The same, taking msg over without a copy: msg is left raw (nothing to destruct).
+void znMegacoStreamDescriptorAddLocalMove(ZnMegacoStreamDescriptor* d, ZnSdpMsg* msg);
+void znMegacoStreamDescriptorAddRemoteMove(ZnMegacoStreamDescriptor* d, ZnSdpMsg* msg);
 void znMegacoStreamDescriptorClearLocal(ZnMegacoStreamDescriptor* d);
 void znMegacoStreamDescriptorClearRemote(ZnMegacoStreamDescriptor* d);
 void znMegacoStreamDescriptorSetLocalEmpty(ZnMegacoStreamDescriptor* d);

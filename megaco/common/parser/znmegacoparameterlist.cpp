@@ -1,5 +1,7 @@
 #include "megaco/common/parser/znmegacoparameterlist.h"
 
+#include <utility>
+
 #include "core/util/znstrutil.h"
 #include "megaco/common/parser/znmegacomodelalloc.h"
 
@@ -84,6 +86,26 @@ void znMegacoParameterListSet(ZnMegacoParameterList* l, const ZnMegacoPackageIte
 {
     znMegacoModelCheckAlloc(_ZnMapZnMegacoPackageItemZnMegacoParameterValueSetValue(&l->map, name, value),
                             "znMegacoParameterListSet");
+}
+
+void znMegacoParameterListSetMove(ZnMegacoParameterList* l, const ZnMegacoPackageItem* name,
+                                  ZnMegacoParameterValue* value)
+{
+    ZnAlloc* alloc = znMapGetAllocator(&l->map);
+    if (value->values.allocator != alloc) {
+        znMegacoParameterListSet(l, name, value);
+        znMegacoParameterValueDestruct(value);
+        return;
+    }
+    // The entry is made with an empty value, which copies without a block,
+    // and then takes the texts.
+    ZnMegacoParameterValue empty;
+    empty.type = value->type;
+    _ZnVectorZnStringConstruct(&empty.values, alloc);
+    ZnMegacoParameterValue* stored = _ZnMapZnMegacoPackageItemZnMegacoParameterValueSetValue(&l->map, name, &empty);
+    znMegacoModelCheckAlloc(stored, "znMegacoParameterListSetMove");
+    std::swap(stored->values, value->values);
+    znMegacoParameterValueDestruct(value);
 }
 
 void znMegacoParameterListSetByName(ZnMegacoParameterList* l, const char* name, const ZnMegacoParameterValue* value)

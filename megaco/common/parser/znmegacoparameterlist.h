@@ -89,6 +89,10 @@ void znMegacoParameterListDestruct(ZnMegacoParameterList* l);
 ZnMegacoParameterList* znMegacoParameterListCopy(ZnMegacoParameterList* l, const ZnMegacoParameterList* src);
 void znMegacoParameterListSet(ZnMegacoParameterList* l, const ZnMegacoPackageItem* name,
                               const ZnMegacoParameterValue* value);
+// The same, taking value over without copying its texts: value is left raw
+// (nothing to destruct).
+void znMegacoParameterListSetMove(ZnMegacoParameterList* l, const ZnMegacoPackageItem* name,
+                                  ZnMegacoParameterValue* value);
 void znMegacoParameterListSetByName(ZnMegacoParameterList* l, const char* name, const ZnMegacoParameterValue* value);
 ZnMegacoParameterValue* znMegacoParameterListGet(const ZnMegacoParameterList* l, const ZnMegacoPackageItem* name);
 ZnMegacoParameterValue* znMegacoParameterListGetByName(const ZnMegacoParameterList* l, const char* name);

@@ -38,7 +38,12 @@ struct ZnMegacoParserControl {
     const ZnMegacoParserCallbacks* callbacks;
     void* user;
     ZnAlloc* alloc;
-    _ZnListZnMegacoTrackedValue tracked; // newest first
+    // The first few values are recorded in place, oldest first; once that
+    // room is full, newer ones go to the list, newest first. A parse holds at
+    // most one or two at a time, so the list is rarely touched.
+    ZnMegacoTrackedValue inlineTracked[4];
+    uint32_t inlineCount;
+    _ZnListZnMegacoTrackedValue tracked;
 };
 
 // A NUL-terminated copy of a piece of the text, for the model's constructors.

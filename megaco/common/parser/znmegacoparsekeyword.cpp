@@ -1,9 +1,7 @@
 #include "megaco/common/parser/znmegacoparsekeyword.h"
 
 #include <array>
-#include <cstring>
 
-#include "sdp/znlexkit.h"
 
 namespace {
 
@@ -116,18 +114,28 @@ constexpr KeywordForms kForms[ZN_KW_COUNT] = {
 constexpr uint32_t kMaxKeywordLength = 22; // TRANSACTIONRESPONSEACK
 constexpr uint32_t kSlots = 512;           // power of two, well above twice the forms
 
-constexpr uint32_t hashStep(uint32_t h, unsigned char c)
+// Keywords are ASCII letters and digits (and "!"), so ASCII folding is enough:
+// a Latin-1 letter folds to a byte no keyword holds.
+constexpr unsigned char foldAscii(unsigned char c)
 {
-    return (h ^ c) * 16777619u;
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+}
+
+// Length, first, middle and last character: independent products, so the
+// hash costs the same for the longest keyword as for the shortest.
+constexpr uint32_t hashFolded(const unsigned char* s, uint32_t n)
+{
+    return n * 0x9E3779B1u ^ s[0] * 0x85EBCA77u ^ s[n / 2] * 0xC2B2AE3Du ^ s[n - 1] * 0x27D4EB2Fu;
 }
 
 constexpr uint32_t hashText(const char* s)
 {
-    uint32_t h = 2166136261u;
-    for (; *s != '\0'; ++s) {
-        h = hashStep(h, static_cast<unsigned char>(*s));
+    unsigned char folded[kMaxKeywordLength]{};
+    uint32_t n = 0;
+    for (; s[n] != '\0'; ++n) {
+        folded[n] = static_cast<unsigned char>(s[n]);
     }
-    return h;
+    return hashFolded(folded, n);
 }
 
 struct Slot {
@@ -174,15 +182,19 @@ ZnMegacoKeyword znMegacoKeywordLookup(const char* input, uint32_t length)
     if (length == 0 || length > kMaxKeywordLength) {
         return ZN_KW_NONE;
     }
-    char folded[kMaxKeywordLength];
-    uint32_t h = 2166136261u;
+    unsigned char folded[kMaxKeywordLength];
     for (uint32_t i = 0; i < length; ++i) {
-        const unsigned char c = znLexFoldUpper(static_cast<unsigned char>(input[i]));
-        folded[i] = static_cast<char>(c);
-        h = hashStep(h, c);
+        folded[i] = foldAscii(static_cast<unsigned char>(input[i]));
     }
-    for (uint32_t i = h & (kSlots - 1); kTable[i].form != nullptr; i = (i + 1) & (kSlots - 1)) {
-        if (kTable[i].length == length && std::memcmp(kTable[i].form, folded, length) == 0) {
+    for (uint32_t i = hashFolded(folded, length) & (kSlots - 1); kTable[i].form != nullptr; i = (i + 1) & (kSlots - 1)) {
+        if (kTable[i].length != length) {
+            continue;
+        }
+        uint32_t j = 0;
+        while (j < length && static_cast<unsigned char>(kTable[i].form[j]) == folded[j]) {
+            ++j;
+        }
+        if (j == length) {
             return static_cast<ZnMegacoKeyword>(kTable[i].keyword);
         }
     }

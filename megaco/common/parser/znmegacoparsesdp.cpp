@@ -45,11 +45,10 @@ bool parsePiece(Ctl& c, ZnMegacoStreamDescriptor* stream, char* piece, char* end
         }
     }
     if (local) {
-        znMegacoStreamDescriptorAddLocal(stream, &msg);
+        znMegacoStreamDescriptorAddLocalMove(stream, &msg);
     } else {
-        znMegacoStreamDescriptorAddRemote(stream, &msg);
+        znMegacoStreamDescriptorAddRemoteMove(stream, &msg);
     }
-    znSdpMsgDestruct(&msg);
     return true;
 }
 

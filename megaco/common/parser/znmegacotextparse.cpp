@@ -9,6 +9,7 @@ void znMegacoTextParse(const char* text, const ZnMegacoParserCallbacks* callback
     c.callbacks = callbacks;
     c.user = user;
     c.alloc = alloc;
+    c.inlineCount = 0;
     _ZnListZnMegacoTrackedValueConstruct(&c.tracked, alloc);
     if (znmegacoparse::message(c)) {
         c.scan.exit = ZN_MEGACOPARSE_ACCEPTED;
