@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory/znpool.h"
 #include "megaco/common/parser/znmegacoparser.h"
 
 namespace {
@@ -143,5 +144,32 @@ void BM_ParseCorpus(benchmark::State& state)
 }
 
 BENCHMARK(BM_ParseCorpus);
+
+// The stack's receive edge parses over a pool allocator of 8192-byte blocks.
+void BM_ParseCorpusStackPool(benchmark::State& state)
+{
+    const std::vector<std::string> accepted = acceptedCorpus();
+    if (accepted.empty()) {
+        state.SkipWithError("the H.248 corpus is not present");
+        return;
+    }
+    Counter counter;
+    ZnAlloc heap;
+    znAllocConstruct(&heap, &counter, 0xFFFFFFFFu, countedAllocate, countedFree);
+    ZnPoolAllocator pool;
+    znPoolAllocatorConstruct(&pool, 8192, &heap);
+    ZnAlloc alloc;
+    znPoolAllocatorAllocConstruct(&alloc, &pool);
+    const ZnMegacoParserCallbacks callbacks{};
+    for (auto _ : state) {
+        for (const std::string& m : accepted) {
+            znMegacoTextParse(m.c_str(), &callbacks, nullptr, &alloc);
+        }
+    }
+    report(state, accepted, counter.allocations);
+    znPoolAllocatorDestruct(&pool);
+}
+
+BENCHMARK(BM_ParseCorpusStackPool);
 
 } // namespace
