@@ -377,81 +377,49 @@ const char* znSdpKeyGetOtherMethod(const ZnSdpKey* k)
 
 // ---- e-mail and phone
 
-ZnSdpEmail* znSdpEmailConstructA(ZnSdpEmail* e, const char* address, uint32_t addressLength, const char* text,
-                                 uint32_t textLength, ZnAlloc* alloc)
-{
-    return znSdpTextsConstruct({{&e->address, address, addressLength}, {&e->text, text, textLength}}, alloc) ? e
-                                                                                                              : nullptr;
-}
+// Both lines hold a value (the address or the number) and a free text, and
+// build, copy and compare them the same way.
+#define ZN_SDP_VALUE_AND_TEXT(Type, value)                                                                     \
+    ZnSdp##Type* znSdp##Type##ConstructA(ZnSdp##Type* x, const char* value, uint32_t value##Length,            \
+                                         const char* text, uint32_t textLength, ZnAlloc* alloc)                \
+    {                                                                                                          \
+        const bool built =                                                                                     \
+            znSdpTextsConstruct({{&x->value, value, value##Length}, {&x->text, text, textLength}}, alloc);     \
+        return built ? x : nullptr;                                                                            \
+    }                                                                                                          \
+                                                                                                               \
+    ZnSdp##Type* znSdp##Type##ConstructCopyA(ZnSdp##Type* x, const ZnSdp##Type* source, ZnAlloc* alloc)        \
+    {                                                                                                          \
+        const bool built = znSdpTextsConstruct(                                                                \
+            {znSdpTextFrom(&x->value, &source->value), znSdpTextFrom(&x->text, &source->text)}, alloc);        \
+        return built ? x : nullptr;                                                                            \
+    }                                                                                                          \
+                                                                                                               \
+    ZnSdp##Type* znSdp##Type##ConstructCopy(ZnSdp##Type* x, const ZnSdp##Type* source)                         \
+    {                                                                                                          \
+        return znSdp##Type##ConstructCopyA(x, source, &znDefaultAlloc);                                        \
+    }                                                                                                          \
+                                                                                                               \
+    void znSdp##Type##Destruct(ZnSdp##Type* x)                                                                 \
+    {                                                                                                          \
+        znStringDestruct(&x->value);                                                                           \
+        znStringDestruct(&x->text);                                                                            \
+    }                                                                                                          \
+                                                                                                               \
+    ZnSdp##Type* znSdp##Type##Copy(ZnSdp##Type* x, const ZnSdp##Type* source)                                  \
+    {                                                                                                          \
+        znStringAssignN(&x->value, source->value, znStringLength(source->value));                              \
+        znStringAssignN(&x->text, source->text, znStringLength(source->text));                                 \
+        return x;                                                                                              \
+    }                                                                                                          \
+                                                                                                               \
+    int znSdp##Type##Equal(const ZnSdp##Type* a, const ZnSdp##Type* b)                                         \
+    {                                                                                                          \
+        return znSdpTextEqual(&a->value, &b->value) && znSdpTextEqual(&a->text, &b->text);                     \
+    }
 
-ZnSdpEmail* znSdpEmailConstructCopyA(ZnSdpEmail* e, const ZnSdpEmail* source, ZnAlloc* alloc)
-{
-    return znSdpTextsConstruct({znSdpTextFrom(&e->address, &source->address), znSdpTextFrom(&e->text, &source->text)},
-                               alloc)
-               ? e
-               : nullptr;
-}
-
-ZnSdpEmail* znSdpEmailConstructCopy(ZnSdpEmail* e, const ZnSdpEmail* source)
-{
-    return znSdpEmailConstructCopyA(e, source, &znDefaultAlloc);
-}
-
-void znSdpEmailDestruct(ZnSdpEmail* e)
-{
-    znStringDestruct(&e->address);
-    znStringDestruct(&e->text);
-}
-
-ZnSdpEmail* znSdpEmailCopy(ZnSdpEmail* e, const ZnSdpEmail* source)
-{
-    znStringAssignN(&e->address, source->address, znStringLength(source->address));
-    znStringAssignN(&e->text, source->text, znStringLength(source->text));
-    return e;
-}
-
-int znSdpEmailEqual(const ZnSdpEmail* a, const ZnSdpEmail* b)
-{
-    return znSdpTextEqual(&a->address, &b->address) && znSdpTextEqual(&a->text, &b->text);
-}
-
-ZnSdpPhone* znSdpPhoneConstructA(ZnSdpPhone* p, const char* number, uint32_t numberLength, const char* text,
-                                 uint32_t textLength, ZnAlloc* alloc)
-{
-    return znSdpTextsConstruct({{&p->number, number, numberLength}, {&p->text, text, textLength}}, alloc) ? p
-                                                                                                           : nullptr;
-}
-
-ZnSdpPhone* znSdpPhoneConstructCopyA(ZnSdpPhone* p, const ZnSdpPhone* source, ZnAlloc* alloc)
-{
-    return znSdpTextsConstruct({znSdpTextFrom(&p->number, &source->number), znSdpTextFrom(&p->text, &source->text)},
-                               alloc)
-               ? p
-               : nullptr;
-}
-
-ZnSdpPhone* znSdpPhoneConstructCopy(ZnSdpPhone* p, const ZnSdpPhone* source)
-{
-    return znSdpPhoneConstructCopyA(p, source, &znDefaultAlloc);
-}
-
-void znSdpPhoneDestruct(ZnSdpPhone* p)
-{
-    znStringDestruct(&p->number);
-    znStringDestruct(&p->text);
-}
-
-ZnSdpPhone* znSdpPhoneCopy(ZnSdpPhone* p, const ZnSdpPhone* source)
-{
-    znStringAssignN(&p->number, source->number, znStringLength(source->number));
-    znStringAssignN(&p->text, source->text, znStringLength(source->text));
-    return p;
-}
-
-int znSdpPhoneEqual(const ZnSdpPhone* a, const ZnSdpPhone* b)
-{
-    return znSdpTextEqual(&a->number, &b->number) && znSdpTextEqual(&a->text, &b->text);
-}
+ZN_SDP_VALUE_AND_TEXT(Email, address)
+ZN_SDP_VALUE_AND_TEXT(Phone, number)
 
 // ---- typed time
 
