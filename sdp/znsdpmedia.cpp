@@ -9,11 +9,6 @@
 
 namespace {
 
-uint32_t lengthOf(const char* text)
-{
-    return static_cast<uint32_t>(std::strlen(text));
-}
-
 ZnString* addText(_ZnListZnString* l, const char* text, uint32_t n)
 {
     ZnString* slot = _ZnListZnStringAllocBack(l);
@@ -123,7 +118,7 @@ int znSdpMediaDescrEqual(const ZnSdpMediaDescr* a, const ZnSdpMediaDescr* b)
 
 void znSdpMediaDescrSetOtherMediaType(ZnSdpMediaDescr* m, const char* text)
 {
-    znSdpMediaDescrSetOtherMediaTypeN(m, text, lengthOf(text));
+    znSdpMediaDescrSetOtherMediaTypeN(m, text, znSdpTextLength(text));
 }
 
 void znSdpMediaDescrSetOtherMediaTypeN(ZnSdpMediaDescr* m, const char* text, uint32_t n)
@@ -139,7 +134,7 @@ const char* znSdpMediaDescrGetOtherMediaType(const ZnSdpMediaDescr* m)
 
 void znSdpMediaDescrSetOtherProtocol(ZnSdpMediaDescr* m, const char* text)
 {
-    znSdpMediaDescrSetOtherProtocolN(m, text, lengthOf(text));
+    znSdpMediaDescrSetOtherProtocolN(m, text, znSdpTextLength(text));
 }
 
 void znSdpMediaDescrSetOtherProtocolN(ZnSdpMediaDescr* m, const char* text, uint32_t n)
@@ -155,7 +150,7 @@ const char* znSdpMediaDescrGetOtherProtocol(const ZnSdpMediaDescr* m)
 
 void znSdpMediaDescrSetNasText(ZnSdpMediaDescr* m, const char* text)
 {
-    znSdpMediaDescrSetNasTextN(m, text, lengthOf(text));
+    znSdpMediaDescrSetNasTextN(m, text, znSdpTextLength(text));
 }
 
 void znSdpMediaDescrSetNasTextN(ZnSdpMediaDescr* m, const char* text, uint32_t n)
@@ -175,7 +170,7 @@ const char* znSdpMediaDescrGetFormat(ZnSdpMediaDescr* m, uint32_t i)
 
 ZnString* znSdpMediaDescrAddFormat(ZnSdpMediaDescr* m, const char* text)
 {
-    return addText(&m->formats, text, lengthOf(text));
+    return addText(&m->formats, text, znSdpTextLength(text));
 }
 
 ZnString* znSdpMediaDescrAddFormatN(ZnSdpMediaDescr* m, const char* text, uint32_t n)
@@ -251,7 +246,7 @@ ZnSdpRtpMap* znSdpMediaDescrGetRtpMap(ZnSdpMediaDescr* m, uint32_t i)
 ZnSdpRtpMap* znSdpMediaDescrAddRtpMap(ZnSdpMediaDescr* m, uint32_t payload, const char* encodingName,
                                       uint32_t clockRate)
 {
-    return znSdpCommonFieldsAddRtpMap(&m->common, payload, encodingName, lengthOf(encodingName), clockRate,
+    return znSdpCommonFieldsAddRtpMap(&m->common, payload, encodingName, znSdpTextLength(encodingName), clockRate,
                                       m->allocator);
 }
 

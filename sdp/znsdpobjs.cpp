@@ -1,17 +1,11 @@
 #include "sdp/znsdpobjs.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "core/util/znstrutil.h"
 #include "sdp/znsdptexts.h"
 
 namespace {
-
-uint32_t lengthOf(const char* text)
-{
-    return static_cast<uint32_t>(std::strlen(text));
-}
 
 // Builds a single owned object in its slot: allocated the first time,
 // destructed and built again in place later, so earlier pointers stay valid.
@@ -135,7 +129,7 @@ int znSdpOriginEqual(const ZnSdpOrigin* a, const ZnSdpOrigin* b)
 
 void znSdpOriginSetOtherNetType(ZnSdpOrigin* o, const char* text)
 {
-    znSdpOriginSetOtherNetTypeN(o, text, lengthOf(text));
+    znSdpOriginSetOtherNetTypeN(o, text, znSdpTextLength(text));
 }
 
 void znSdpOriginSetOtherNetTypeN(ZnSdpOrigin* o, const char* text, uint32_t n)
@@ -151,7 +145,7 @@ const char* znSdpOriginGetOtherNetType(const ZnSdpOrigin* o)
 
 void znSdpOriginSetOtherAddrType(ZnSdpOrigin* o, const char* text)
 {
-    znSdpOriginSetOtherAddrTypeN(o, text, lengthOf(text));
+    znSdpOriginSetOtherAddrTypeN(o, text, znSdpTextLength(text));
 }
 
 void znSdpOriginSetOtherAddrTypeN(ZnSdpOrigin* o, const char* text, uint32_t n)
@@ -242,7 +236,7 @@ void znSdpConnectionSetTtl(ZnSdpConnection* c, int32_t ttl)
 
 void znSdpConnectionSetOtherNetType(ZnSdpConnection* c, const char* text)
 {
-    znSdpConnectionSetOtherNetTypeN(c, text, lengthOf(text));
+    znSdpConnectionSetOtherNetTypeN(c, text, znSdpTextLength(text));
 }
 
 void znSdpConnectionSetOtherNetTypeN(ZnSdpConnection* c, const char* text, uint32_t n)
@@ -258,7 +252,7 @@ const char* znSdpConnectionGetOtherNetType(const ZnSdpConnection* c)
 
 void znSdpConnectionSetOtherAddrType(ZnSdpConnection* c, const char* text)
 {
-    znSdpConnectionSetOtherAddrTypeN(c, text, lengthOf(text));
+    znSdpConnectionSetOtherAddrTypeN(c, text, znSdpTextLength(text));
 }
 
 void znSdpConnectionSetOtherAddrTypeN(ZnSdpConnection* c, const char* text, uint32_t n)
@@ -361,7 +355,7 @@ int znSdpKeyEqual(const ZnSdpKey* a, const ZnSdpKey* b)
 
 void znSdpKeySetOtherMethod(ZnSdpKey* k, const char* text)
 {
-    znSdpKeySetOtherMethodN(k, text, lengthOf(text));
+    znSdpKeySetOtherMethodN(k, text, znSdpTextLength(text));
 }
 
 void znSdpKeySetOtherMethodN(ZnSdpKey* k, const char* text, uint32_t n)

@@ -2,6 +2,7 @@
 #define ZN_SDP_ZNSDPOBJS_H
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/memory/znalloc.h"
 #include "core/util/znlist.h"
@@ -15,6 +16,12 @@
 
 const char* znSdpStringGetText(const ZnString* s);
 ZnString* znSdpStringSetText(ZnString* s, const char* text);
+
+// The length of a C string as the N forms take it.
+inline uint32_t znSdpTextLength(const char* text)
+{
+    return static_cast<uint32_t>(std::strlen(text));
+}
 
 // o=
 struct ZnSdpOrigin {
