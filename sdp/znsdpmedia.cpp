@@ -116,37 +116,8 @@ int znSdpMediaDescrEqual(const ZnSdpMediaDescr* a, const ZnSdpMediaDescr* b)
            znSdpCommonFieldsEqual(&a->common, &b->common);
 }
 
-void znSdpMediaDescrSetOtherMediaType(ZnSdpMediaDescr* m, const char* text)
-{
-    znSdpMediaDescrSetOtherMediaTypeN(m, text, znSdpTextLength(text));
-}
-
-void znSdpMediaDescrSetOtherMediaTypeN(ZnSdpMediaDescr* m, const char* text, uint32_t n)
-{
-    m->mediaType = znSdpKwOtherMediaType;
-    znStringAssignN(&m->otherMediaType, text, n);
-}
-
-const char* znSdpMediaDescrGetOtherMediaType(const ZnSdpMediaDescr* m)
-{
-    return m->otherMediaType;
-}
-
-void znSdpMediaDescrSetOtherProtocol(ZnSdpMediaDescr* m, const char* text)
-{
-    znSdpMediaDescrSetOtherProtocolN(m, text, znSdpTextLength(text));
-}
-
-void znSdpMediaDescrSetOtherProtocolN(ZnSdpMediaDescr* m, const char* text, uint32_t n)
-{
-    m->protocol = znSdpKwOtherProtocol;
-    znStringAssignN(&m->otherProtocol, text, n);
-}
-
-const char* znSdpMediaDescrGetOtherProtocol(const ZnSdpMediaDescr* m)
-{
-    return m->otherProtocol;
-}
+ZN_SDP_OTHER_KEYWORD(MediaDescr, MediaType, mediaType, otherMediaType, znSdpKwOtherMediaType)
+ZN_SDP_OTHER_KEYWORD(MediaDescr, Protocol, protocol, otherProtocol, znSdpKwOtherProtocol)
 
 void znSdpMediaDescrSetNasText(ZnSdpMediaDescr* m, const char* text)
 {

@@ -127,37 +127,8 @@ int znSdpOriginEqual(const ZnSdpOrigin* a, const ZnSdpOrigin* b)
            znSdpTextEqual(&a->address, &b->address);
 }
 
-void znSdpOriginSetOtherNetType(ZnSdpOrigin* o, const char* text)
-{
-    znSdpOriginSetOtherNetTypeN(o, text, znSdpTextLength(text));
-}
-
-void znSdpOriginSetOtherNetTypeN(ZnSdpOrigin* o, const char* text, uint32_t n)
-{
-    o->netType = znSdpKwOtherNetType;
-    znStringAssignN(&o->netTypeText, text, n);
-}
-
-const char* znSdpOriginGetOtherNetType(const ZnSdpOrigin* o)
-{
-    return o->netTypeText;
-}
-
-void znSdpOriginSetOtherAddrType(ZnSdpOrigin* o, const char* text)
-{
-    znSdpOriginSetOtherAddrTypeN(o, text, znSdpTextLength(text));
-}
-
-void znSdpOriginSetOtherAddrTypeN(ZnSdpOrigin* o, const char* text, uint32_t n)
-{
-    o->addrType = znSdpKwOtherAddrType;
-    znStringAssignN(&o->addrTypeText, text, n);
-}
-
-const char* znSdpOriginGetOtherAddrType(const ZnSdpOrigin* o)
-{
-    return o->addrTypeText;
-}
+ZN_SDP_OTHER_KEYWORD(Origin, NetType, netType, netTypeText, znSdpKwOtherNetType)
+ZN_SDP_OTHER_KEYWORD(Origin, AddrType, addrType, addrTypeText, znSdpKwOtherAddrType)
 
 // ---- connection
 
@@ -234,37 +205,8 @@ void znSdpConnectionSetTtl(ZnSdpConnection* c, int32_t ttl)
     c->ttl = ttl;
 }
 
-void znSdpConnectionSetOtherNetType(ZnSdpConnection* c, const char* text)
-{
-    znSdpConnectionSetOtherNetTypeN(c, text, znSdpTextLength(text));
-}
-
-void znSdpConnectionSetOtherNetTypeN(ZnSdpConnection* c, const char* text, uint32_t n)
-{
-    c->netType = znSdpKwOtherNetType;
-    znStringAssignN(&c->netTypeText, text, n);
-}
-
-const char* znSdpConnectionGetOtherNetType(const ZnSdpConnection* c)
-{
-    return c->netTypeText;
-}
-
-void znSdpConnectionSetOtherAddrType(ZnSdpConnection* c, const char* text)
-{
-    znSdpConnectionSetOtherAddrTypeN(c, text, znSdpTextLength(text));
-}
-
-void znSdpConnectionSetOtherAddrTypeN(ZnSdpConnection* c, const char* text, uint32_t n)
-{
-    c->addrType = znSdpKwOtherAddrType;
-    znStringAssignN(&c->addrTypeText, text, n);
-}
-
-const char* znSdpConnectionGetOtherAddrType(const ZnSdpConnection* c)
-{
-    return c->addrTypeText;
-}
+ZN_SDP_OTHER_KEYWORD(Connection, NetType, netType, netTypeText, znSdpKwOtherNetType)
+ZN_SDP_OTHER_KEYWORD(Connection, AddrType, addrType, addrTypeText, znSdpKwOtherAddrType)
 
 // ---- bandwidth
 
@@ -353,21 +295,7 @@ int znSdpKeyEqual(const ZnSdpKey* a, const ZnSdpKey* b)
            znSdpTextEqual(&a->data, &b->data);
 }
 
-void znSdpKeySetOtherMethod(ZnSdpKey* k, const char* text)
-{
-    znSdpKeySetOtherMethodN(k, text, znSdpTextLength(text));
-}
-
-void znSdpKeySetOtherMethodN(ZnSdpKey* k, const char* text, uint32_t n)
-{
-    k->method = znSdpKwOtherKeyMethod;
-    znStringAssignN(&k->methodText, text, n);
-}
-
-const char* znSdpKeyGetOtherMethod(const ZnSdpKey* k)
-{
-    return k->methodText;
-}
+ZN_SDP_OTHER_KEYWORD(Key, Method, method, methodText, znSdpKwOtherKeyMethod)
 
 // ---- e-mail and phone
 

@@ -23,6 +23,26 @@ inline uint32_t znSdpTextLength(const char* text)
     return static_cast<uint32_t>(std::strlen(text));
 }
 
+// A keyword field that also takes a value outside the keyword table:
+// znSdp<Type>SetOther<Name> and ...SetOther<Name>N switch the code to the
+// "other" code and keep the text, znSdp<Type>GetOther<Name> gives the text.
+#define ZN_SDP_OTHER_KEYWORD(Type, Name, codeField, textField, otherCode)                                      \
+    void znSdp##Type##SetOther##Name(ZnSdp##Type* x, const char* text)                                         \
+    {                                                                                                          \
+        znSdp##Type##SetOther##Name##N(x, text, znSdpTextLength(text));                                        \
+    }                                                                                                          \
+                                                                                                               \
+    void znSdp##Type##SetOther##Name##N(ZnSdp##Type* x, const char* text, uint32_t n)                          \
+    {                                                                                                          \
+        x->codeField = otherCode;                                                                              \
+        znStringAssignN(&x->textField, text, n);                                                               \
+    }                                                                                                          \
+                                                                                                               \
+    const char* znSdp##Type##GetOther##Name(const ZnSdp##Type* x)                                              \
+    {                                                                                                          \
+        return x->textField;                                                                                   \
+    }
+
 // o=
 struct ZnSdpOrigin {
     ZnString userName;
