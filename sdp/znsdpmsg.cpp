@@ -406,7 +406,8 @@ ZnSdpAttribute* znSdpMsgGetAttribute(ZnSdpMsg* msg, uint32_t i)
 
 ZnSdpAttribute* znSdpMsgAddAttribute(ZnSdpMsg* msg, const char* name, const char* value)
 {
-    return znSdpCommonFieldsAddAttribute(&msg->common, name, znSdpTextLength(name), value, znSdpTextLength(value), msg->allocator);
+    return znSdpCommonFieldsAddAttribute(&msg->common, name, znSdpTextLength(name), value, znSdpTextLength(value),
+                                         msg->allocator);
 }
 
 void znSdpMsgRemoveAttribute(ZnSdpMsg* msg, uint32_t i)

@@ -301,43 +301,43 @@ ZN_SDP_OTHER_KEYWORD(Key, Method, method, methodText, znSdpKwOtherKeyMethod)
 
 // Both lines hold a value (the address or the number) and a free text, and
 // build, copy and compare them the same way.
-#define ZN_SDP_VALUE_AND_TEXT(Type, value)                                                                     \
-    ZnSdp##Type* znSdp##Type##ConstructA(ZnSdp##Type* x, const char* value, uint32_t value##Length,            \
-                                         const char* text, uint32_t textLength, ZnAlloc* alloc)                \
-    {                                                                                                          \
-        const bool built =                                                                                     \
-            znSdpTextsConstruct({{&x->value, value, value##Length}, {&x->text, text, textLength}}, alloc);     \
-        return built ? x : nullptr;                                                                            \
-    }                                                                                                          \
-                                                                                                               \
-    ZnSdp##Type* znSdp##Type##ConstructCopyA(ZnSdp##Type* x, const ZnSdp##Type* source, ZnAlloc* alloc)        \
-    {                                                                                                          \
-        const bool built = znSdpTextsConstruct(                                                                \
-            {znSdpTextFrom(&x->value, &source->value), znSdpTextFrom(&x->text, &source->text)}, alloc);        \
-        return built ? x : nullptr;                                                                            \
-    }                                                                                                          \
-                                                                                                               \
-    ZnSdp##Type* znSdp##Type##ConstructCopy(ZnSdp##Type* x, const ZnSdp##Type* source)                         \
-    {                                                                                                          \
-        return znSdp##Type##ConstructCopyA(x, source, &znDefaultAlloc);                                        \
-    }                                                                                                          \
-                                                                                                               \
-    void znSdp##Type##Destruct(ZnSdp##Type* x)                                                                 \
-    {                                                                                                          \
-        znStringDestruct(&x->value);                                                                           \
-        znStringDestruct(&x->text);                                                                            \
-    }                                                                                                          \
-                                                                                                               \
-    ZnSdp##Type* znSdp##Type##Copy(ZnSdp##Type* x, const ZnSdp##Type* source)                                  \
-    {                                                                                                          \
-        znStringAssignN(&x->value, source->value, znStringLength(source->value));                              \
-        znStringAssignN(&x->text, source->text, znStringLength(source->text));                                 \
-        return x;                                                                                              \
-    }                                                                                                          \
-                                                                                                               \
-    int znSdp##Type##Equal(const ZnSdp##Type* a, const ZnSdp##Type* b)                                         \
-    {                                                                                                          \
-        return znSdpTextEqual(&a->value, &b->value) && znSdpTextEqual(&a->text, &b->text);                     \
+#define ZN_SDP_VALUE_AND_TEXT(Type, value)                                                                            \
+    ZnSdp##Type* znSdp##Type##ConstructA(ZnSdp##Type* x, const char* value, uint32_t value##Length,                   \
+                                         const char* text, uint32_t textLength, ZnAlloc* alloc)                       \
+    {                                                                                                                 \
+        const bool built =                                                                                            \
+            znSdpTextsConstruct({{&x->value, value, value##Length}, {&x->text, text, textLength}}, alloc);            \
+        return built ? x : nullptr;                                                                                   \
+    }                                                                                                                 \
+                                                                                                                      \
+    ZnSdp##Type* znSdp##Type##ConstructCopyA(ZnSdp##Type* x, const ZnSdp##Type* source, ZnAlloc* alloc)               \
+    {                                                                                                                 \
+        const bool built = znSdpTextsConstruct(                                                                       \
+            {znSdpTextFrom(&x->value, &source->value), znSdpTextFrom(&x->text, &source->text)}, alloc);               \
+        return built ? x : nullptr;                                                                                   \
+    }                                                                                                                 \
+                                                                                                                      \
+    ZnSdp##Type* znSdp##Type##ConstructCopy(ZnSdp##Type* x, const ZnSdp##Type* source)                                \
+    {                                                                                                                 \
+        return znSdp##Type##ConstructCopyA(x, source, &znDefaultAlloc);                                               \
+    }                                                                                                                 \
+                                                                                                                      \
+    void znSdp##Type##Destruct(ZnSdp##Type* x)                                                                        \
+    {                                                                                                                 \
+        znStringDestruct(&x->value);                                                                                  \
+        znStringDestruct(&x->text);                                                                                   \
+    }                                                                                                                 \
+                                                                                                                      \
+    ZnSdp##Type* znSdp##Type##Copy(ZnSdp##Type* x, const ZnSdp##Type* source)                                         \
+    {                                                                                                                 \
+        znStringAssignN(&x->value, source->value, znStringLength(source->value));                                     \
+        znStringAssignN(&x->text, source->text, znStringLength(source->text));                                        \
+        return x;                                                                                                     \
+    }                                                                                                                 \
+                                                                                                                      \
+    int znSdp##Type##Equal(const ZnSdp##Type* a, const ZnSdp##Type* b)                                                \
+    {                                                                                                                 \
+        return znSdpTextEqual(&a->value, &b->value) && znSdpTextEqual(&a->text, &b->text);                            \
     }
 
 ZN_SDP_VALUE_AND_TEXT(Email, address)

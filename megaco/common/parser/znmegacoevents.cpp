@@ -4,72 +4,72 @@
 
 // The events and the observed events descriptors: a request id and a vector
 // of events, with the same operations under each descriptor's names.
-#define ZN_MEGACO_EVENT_LIST_DESCRIPTOR(Name, Event)                                                              \
-    ZnMegaco##Name##Descriptor* znMegaco##Name##DescriptorConstruct(ZnMegaco##Name##Descriptor* d,                \
-                                                                    uint32_t requestId)                           \
-    {                                                                                                             \
-        return znMegaco##Name##DescriptorConstructA(d, requestId, &znDefaultAlloc);                               \
-    }                                                                                                             \
-                                                                                                                  \
-    ZnMegaco##Name##Descriptor* znMegaco##Name##DescriptorConstructA(ZnMegaco##Name##Descriptor* d,               \
-                                                                     uint32_t requestId, ZnAlloc* alloc)          \
-    {                                                                                                             \
-        d->requestId = requestId;                                                                                 \
-        _ZnVectorZnMegaco##Event##Construct(&d->events, alloc);                                                   \
-        return d;                                                                                                 \
-    }                                                                                                             \
-                                                                                                                  \
-    ZnMegaco##Name##Descriptor* znMegaco##Name##DescriptorConstructCopy(                                          \
-        ZnMegaco##Name##Descriptor* d, const ZnMegaco##Name##Descriptor* src, ZnAlloc* alloc)                     \
-    {                                                                                                             \
-        d->requestId = src->requestId;                                                                            \
-        znMegacoModelVectorConstructCopy<_ZnVectorZnMegaco##Event##Impl>(&d->events, &src->events, alloc,         \
+#define ZN_MEGACO_EVENT_LIST_DESCRIPTOR(Name, Event)                                                                  \
+    ZnMegaco##Name##Descriptor* znMegaco##Name##DescriptorConstruct(ZnMegaco##Name##Descriptor* d,                    \
+                                                                    uint32_t requestId)                               \
+    {                                                                                                                 \
+        return znMegaco##Name##DescriptorConstructA(d, requestId, &znDefaultAlloc);                                   \
+    }                                                                                                                 \
+                                                                                                                      \
+    ZnMegaco##Name##Descriptor* znMegaco##Name##DescriptorConstructA(ZnMegaco##Name##Descriptor* d,                   \
+                                                                     uint32_t requestId, ZnAlloc* alloc)              \
+    {                                                                                                                 \
+        d->requestId = requestId;                                                                                     \
+        _ZnVectorZnMegaco##Event##Construct(&d->events, alloc);                                                       \
+        return d;                                                                                                     \
+    }                                                                                                                 \
+                                                                                                                      \
+    ZnMegaco##Name##Descriptor* znMegaco##Name##DescriptorConstructCopy(                                              \
+        ZnMegaco##Name##Descriptor* d, const ZnMegaco##Name##Descriptor* src, ZnAlloc* alloc)                         \
+    {                                                                                                                 \
+        d->requestId = src->requestId;                                                                                \
+        znMegacoModelVectorConstructCopy<_ZnVectorZnMegaco##Event##Impl>(&d->events, &src->events, alloc,             \
                                                                          "znMegaco" #Name "DescriptorConstructCopy"); \
-        return d;                                                                                                 \
-    }                                                                                                             \
-                                                                                                                  \
-    void znMegaco##Name##DescriptorDestruct(ZnMegaco##Name##Descriptor* d)                                        \
-    {                                                                                                             \
-        _ZnVectorZnMegaco##Event##Destruct(&d->events);                                                           \
-    }                                                                                                             \
-                                                                                                                  \
-    ZnMegaco##Name##Descriptor* znMegaco##Name##DescriptorCopy(ZnMegaco##Name##Descriptor* d,                     \
-                                                               const ZnMegaco##Name##Descriptor* src)             \
-    {                                                                                                             \
-        d->requestId = src->requestId;                                                                            \
-        znMegacoModelVectorCopy<_ZnVectorZnMegaco##Event##Impl>(&d->events, &src->events,                         \
-                                                                "znMegaco" #Name "DescriptorCopy");               \
-        return d;                                                                                                 \
-    }                                                                                                             \
-                                                                                                                  \
-    void znMegaco##Name##DescriptorAddEvent(ZnMegaco##Name##Descriptor* d, const ZnMegaco##Event* e)              \
-    {                                                                                                             \
-        znMegacoModelAppend<_ZnVectorZnMegaco##Event##Impl>(&d->events, e, "znMegaco" #Name "DescriptorAddEvent"); \
-    }                                                                                                             \
-                                                                                                                  \
-    void znMegaco##Name##DescriptorClear(ZnMegaco##Name##Descriptor* d)                                           \
-    {                                                                                                             \
-        _ZnVectorZnMegaco##Event##Clear(&d->events);                                                              \
-    }                                                                                                             \
-                                                                                                                  \
-    uint32_t znMegaco##Name##DescriptorGetRequestId(const ZnMegaco##Name##Descriptor* d)                          \
-    {                                                                                                             \
-        return d->requestId;                                                                                      \
-    }                                                                                                             \
-                                                                                                                  \
-    uint32_t znMegaco##Name##DescriptorGetNumEvents(const ZnMegaco##Name##Descriptor* d)                          \
-    {                                                                                                             \
-        return d->events.size;                                                                                    \
-    }                                                                                                             \
-                                                                                                                  \
-    ZnMegaco##Event* znMegaco##Name##DescriptorGetEvent(const ZnMegaco##Name##Descriptor* d, uint32_t i)          \
-    {                                                                                                             \
-        return d->events.data + i;                                                                                \
-    }                                                                                                             \
-                                                                                                                  \
-    int znMegaco##Name##DescriptorIsSet(const ZnMegaco##Name##Descriptor* d)                                      \
-    {                                                                                                             \
-        return d->events.size > 0 ? 1 : 0;                                                                        \
+        return d;                                                                                                     \
+    }                                                                                                                 \
+                                                                                                                      \
+    void znMegaco##Name##DescriptorDestruct(ZnMegaco##Name##Descriptor* d)                                            \
+    {                                                                                                                 \
+        _ZnVectorZnMegaco##Event##Destruct(&d->events);                                                               \
+    }                                                                                                                 \
+                                                                                                                      \
+    ZnMegaco##Name##Descriptor* znMegaco##Name##DescriptorCopy(ZnMegaco##Name##Descriptor* d,                         \
+                                                               const ZnMegaco##Name##Descriptor* src)                 \
+    {                                                                                                                 \
+        d->requestId = src->requestId;                                                                                \
+        znMegacoModelVectorCopy<_ZnVectorZnMegaco##Event##Impl>(&d->events, &src->events,                             \
+                                                                "znMegaco" #Name "DescriptorCopy");                   \
+        return d;                                                                                                     \
+    }                                                                                                                 \
+                                                                                                                      \
+    void znMegaco##Name##DescriptorAddEvent(ZnMegaco##Name##Descriptor* d, const ZnMegaco##Event* e)                  \
+    {                                                                                                                 \
+        znMegacoModelAppend<_ZnVectorZnMegaco##Event##Impl>(&d->events, e, "znMegaco" #Name "DescriptorAddEvent");    \
+    }                                                                                                                 \
+                                                                                                                      \
+    void znMegaco##Name##DescriptorClear(ZnMegaco##Name##Descriptor* d)                                               \
+    {                                                                                                                 \
+        _ZnVectorZnMegaco##Event##Clear(&d->events);                                                                  \
+    }                                                                                                                 \
+                                                                                                                      \
+    uint32_t znMegaco##Name##DescriptorGetRequestId(const ZnMegaco##Name##Descriptor* d)                              \
+    {                                                                                                                 \
+        return d->requestId;                                                                                          \
+    }                                                                                                                 \
+                                                                                                                      \
+    uint32_t znMegaco##Name##DescriptorGetNumEvents(const ZnMegaco##Name##Descriptor* d)                              \
+    {                                                                                                                 \
+        return d->events.size;                                                                                        \
+    }                                                                                                                 \
+                                                                                                                      \
+    ZnMegaco##Event* znMegaco##Name##DescriptorGetEvent(const ZnMegaco##Name##Descriptor* d, uint32_t i)              \
+    {                                                                                                                 \
+        return d->events.data + i;                                                                                    \
+    }                                                                                                                 \
+                                                                                                                      \
+    int znMegaco##Name##DescriptorIsSet(const ZnMegaco##Name##Descriptor* d)                                          \
+    {                                                                                                                 \
+        return d->events.size > 0 ? 1 : 0;                                                                            \
     }
 
 ZnMegacoEvent* znMegacoEventConstruct(ZnMegacoEvent* e, const ZnMegacoPackageItem* name)
