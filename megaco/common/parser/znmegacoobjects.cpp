@@ -1,6 +1,7 @@
 #include "megaco/common/parser/znmegacoobjects.h"
 
 #include "core/znassert.h"
+#include "megaco/common/parser/znmegacomodelset.h"
 
 namespace
 {
@@ -242,122 +243,69 @@ void znMegacoCommandSetWildcardResponse(ZnMegacoCommand* c, uint32_t wildcardRes
 // command is of another type.
 #define ZN_MEGACO_EXPECT_TYPE(var, TYPE, function) ZN_ASSERT_TEXT(var->type == TYPE, #var "->type == " #TYPE, function)
 
-namespace
-{
-
-// What the type-bound setters do with a new payload value: a deep copy, and
-// for signals also the mark that a list was given.
-void setField(ZnMegacoAuditDescriptor* to, const ZnMegacoAuditDescriptor* from)
-{
-    *to = *from;
-}
-
-void setField(ZnMegacoMediaDescriptor* to, const ZnMegacoMediaDescriptor* from)
-{
-    znMegacoMediaDescriptorCopy(to, from);
-}
-
-void setField(ZnMegacoModemDescriptor* to, const ZnMegacoModemDescriptor* from)
-{
-    znMegacoModemDescriptorCopy(to, from);
-}
-
-void setField(ZnMegacoMuxDescriptor* to, const ZnMegacoMuxDescriptor* from)
-{
-    znMegacoMuxDescriptorCopy(to, from);
-}
-
-void setField(ZnMegacoEventsDescriptor* to, const ZnMegacoEventsDescriptor* from)
-{
-    znMegacoEventsDescriptorCopy(to, from);
-}
-
-void setField(ZnMegacoSignalsDescriptor* to, const ZnMegacoSignalsDescriptor* from)
-{
-    znMegacoSignalsDescriptorCopy(to, from);
-    znMegacoSignalsDescriptorMarkSet(to);
-}
-
-void setField(ZnMegacoDigitMapDescriptor* to, const ZnMegacoDigitMapDescriptor* from)
-{
-    znMegacoDigitMapDescriptorCopy(to, from);
-}
-
-void setField(ZnMegacoEventBufferDescriptor* to, const ZnMegacoEventBufferDescriptor* from)
-{
-    znMegacoEventBufferDescriptorCopy(to, from);
-}
-
-void setField(ZnMegacoErrorDescriptor* to, const ZnMegacoErrorDescriptor* from)
-{
-    znMegacoErrorDescriptorCopy(to, from);
-}
-
-} // namespace
-
 // znMegaco<Name>CommandConstructCopy, ...Destruct and ...Copy.
-#define ZN_MEGACO_COMMAND_LIFETIME(Name, TYPE)                                                                  \
-    ZnMegacoCommand* znMegaco##Name##CommandConstructCopy(ZnMegacoCommand* d, const ZnMegacoCommand* s,         \
-                                                          ZnAlloc* alloc)                                       \
-    {                                                                                                           \
-        ZN_MEGACO_EXPECT_TYPE(s, TYPE, "znMegaco" #Name "CommandConstructCopy");                                \
-        return znMegacoCommandConstructCopy(d, s, alloc);                                                       \
-    }                                                                                                           \
-                                                                                                                \
-    void znMegaco##Name##CommandDestruct(ZnMegacoCommand* x)                                                    \
-    {                                                                                                           \
-        ZN_MEGACO_EXPECT_TYPE(x, TYPE, "znMegaco" #Name "CommandDestruct");                                     \
-        znMegacoCommandDestruct(x);                                                                             \
-    }                                                                                                           \
-                                                                                                                \
-    ZnMegacoCommand* znMegaco##Name##CommandCopy(ZnMegacoCommand* d, const ZnMegacoCommand* s)                  \
-    {                                                                                                           \
-        ZN_ASSERT_TEXT(d->type == TYPE && s->type == TYPE, "d->type == " #TYPE " && s->type == " #TYPE,         \
-                       "znMegaco" #Name "CommandCopy");                                                         \
-        return assignCommand(d, s);                                                                             \
+#define ZN_MEGACO_COMMAND_LIFETIME(Name, TYPE)                                                                        \
+    ZnMegacoCommand* znMegaco##Name##CommandConstructCopy(ZnMegacoCommand* d, const ZnMegacoCommand* s,               \
+                                                          ZnAlloc* alloc)                                             \
+    {                                                                                                                 \
+        ZN_MEGACO_EXPECT_TYPE(s, TYPE, "znMegaco" #Name "CommandConstructCopy");                                      \
+        return znMegacoCommandConstructCopy(d, s, alloc);                                                             \
+    }                                                                                                                 \
+                                                                                                                      \
+    void znMegaco##Name##CommandDestruct(ZnMegacoCommand* x)                                                          \
+    {                                                                                                                 \
+        ZN_MEGACO_EXPECT_TYPE(x, TYPE, "znMegaco" #Name "CommandDestruct");                                           \
+        znMegacoCommandDestruct(x);                                                                                   \
+    }                                                                                                                 \
+                                                                                                                      \
+    ZnMegacoCommand* znMegaco##Name##CommandCopy(ZnMegacoCommand* d, const ZnMegacoCommand* s)                        \
+    {                                                                                                                 \
+        ZN_ASSERT_TEXT(d->type == TYPE && s->type == TYPE, "d->type == " #TYPE " && s->type == " #TYPE,               \
+                       "znMegaco" #Name "CommandCopy");                                                               \
+        return assignCommand(d, s);                                                                                   \
     }
 
 // znMegaco<Name>CommandGet<Field> on payload.<path>, of type ZnMegaco<Value>.
-#define ZN_MEGACO_COMMAND_GETTER(Name, TYPE, Field, Value, path)                                                \
-    ZnMegaco##Value* znMegaco##Name##CommandGet##Field(const ZnMegacoCommand* x)                                \
-    {                                                                                                           \
-        ZN_MEGACO_EXPECT_TYPE(x, TYPE, "znMegaco" #Name "CommandGet" #Field);                                   \
-        return const_cast<ZnMegaco##Value*>(&x->payload.path);                                                  \
+#define ZN_MEGACO_COMMAND_GETTER(Name, TYPE, Field, Value, path)                                                      \
+    ZnMegaco##Value* znMegaco##Name##CommandGet##Field(const ZnMegacoCommand* x)                                      \
+    {                                                                                                                 \
+        ZN_MEGACO_EXPECT_TYPE(x, TYPE, "znMegaco" #Name "CommandGet" #Field);                                         \
+        return const_cast<ZnMegaco##Value*>(&x->payload.path);                                                        \
     }
 
 // znMegaco<Name>CommandSet<Field> on payload.<path>, of type ZnMegaco<Value>.
-#define ZN_MEGACO_COMMAND_SETTER(Name, TYPE, Field, Value, path)                                                \
-    void znMegaco##Name##CommandSet##Field(ZnMegacoCommand* x, const ZnMegaco##Value* value)                    \
-    {                                                                                                           \
-        ZN_MEGACO_EXPECT_TYPE(x, TYPE, "znMegaco" #Name "CommandSet" #Field);                                   \
-        setField(&x->payload.path, value);                                                                      \
+#define ZN_MEGACO_COMMAND_SETTER(Name, TYPE, Field, Value, path)                                                      \
+    void znMegaco##Name##CommandSet##Field(ZnMegacoCommand* x, const ZnMegaco##Value* value)                          \
+    {                                                                                                                 \
+        ZN_MEGACO_EXPECT_TYPE(x, TYPE, "znMegaco" #Name "CommandSet" #Field);                                         \
+        znMegacoModelSet(&x->payload.path, value);                                                                    \
     }
 
-#define ZN_MEGACO_AMM_FIELD(Name, TYPE, Field, member)                                                          \
-    ZN_MEGACO_COMMAND_SETTER(Name, TYPE, Field, Field##Descriptor, amm.member)                                  \
+#define ZN_MEGACO_AMM_FIELD(Name, TYPE, Field, member)                                                                \
+    ZN_MEGACO_COMMAND_SETTER(Name, TYPE, Field, Field##Descriptor, amm.member)                                        \
     ZN_MEGACO_COMMAND_GETTER(Name, TYPE, Field, Field##Descriptor, amm.member)
 
 // Add, Modify and Move: construction, lifetime and the eight descriptors.
-#define ZN_MEGACO_AMM_COMMAND(Name, TYPE)                                                                       \
-    ZnMegacoCommand* znMegaco##Name##CommandConstruct(ZnMegacoCommand* c, const ZnMegacoTerminationId* t)       \
-    {                                                                                                           \
-        return constructAmm(c, TYPE, t, &znDefaultAlloc);                                                       \
-    }                                                                                                           \
-                                                                                                                \
-    ZnMegacoCommand* znMegaco##Name##CommandConstructA(ZnMegacoCommand* c, const ZnMegacoTerminationId* t,      \
-                                                       ZnAlloc* alloc)                                          \
-    {                                                                                                           \
-        return constructAmm(c, TYPE, t, alloc);                                                                 \
-    }                                                                                                           \
-                                                                                                                \
-    ZN_MEGACO_COMMAND_LIFETIME(Name, TYPE)                                                                      \
-    ZN_MEGACO_AMM_FIELD(Name, TYPE, Audit, audit)                                                               \
-    ZN_MEGACO_AMM_FIELD(Name, TYPE, Media, media)                                                               \
-    ZN_MEGACO_AMM_FIELD(Name, TYPE, Modem, modem)                                                               \
-    ZN_MEGACO_AMM_FIELD(Name, TYPE, Mux, mux)                                                                   \
-    ZN_MEGACO_AMM_FIELD(Name, TYPE, Events, events)                                                             \
-    ZN_MEGACO_AMM_FIELD(Name, TYPE, Signals, signals)                                                           \
-    ZN_MEGACO_AMM_FIELD(Name, TYPE, DigitMap, digitMap)                                                         \
+#define ZN_MEGACO_AMM_COMMAND(Name, TYPE)                                                                             \
+    ZnMegacoCommand* znMegaco##Name##CommandConstruct(ZnMegacoCommand* c, const ZnMegacoTerminationId* t)             \
+    {                                                                                                                 \
+        return constructAmm(c, TYPE, t, &znDefaultAlloc);                                                             \
+    }                                                                                                                 \
+                                                                                                                      \
+    ZnMegacoCommand* znMegaco##Name##CommandConstructA(ZnMegacoCommand* c, const ZnMegacoTerminationId* t,            \
+                                                       ZnAlloc* alloc)                                                \
+    {                                                                                                                 \
+        return constructAmm(c, TYPE, t, alloc);                                                                       \
+    }                                                                                                                 \
+                                                                                                                      \
+    ZN_MEGACO_COMMAND_LIFETIME(Name, TYPE)                                                                            \
+    ZN_MEGACO_AMM_FIELD(Name, TYPE, Audit, audit)                                                                     \
+    ZN_MEGACO_AMM_FIELD(Name, TYPE, Media, media)                                                                     \
+    ZN_MEGACO_AMM_FIELD(Name, TYPE, Modem, modem)                                                                     \
+    ZN_MEGACO_AMM_FIELD(Name, TYPE, Mux, mux)                                                                         \
+    ZN_MEGACO_AMM_FIELD(Name, TYPE, Events, events)                                                                   \
+    ZN_MEGACO_AMM_FIELD(Name, TYPE, Signals, signals)                                                                 \
+    ZN_MEGACO_AMM_FIELD(Name, TYPE, DigitMap, digitMap)                                                               \
     ZN_MEGACO_AMM_FIELD(Name, TYPE, EventBuffer, eventBuffer)
 
 ZN_MEGACO_AMM_COMMAND(Add, ZN_MEGACOCOMMANDTYPE_ADD)
@@ -371,15 +319,15 @@ ZnMegacoEventsDescriptor* znMegacoModifyCommandGetEventsModify(const ZnMegacoCom
 }
 
 // The setters for any of Add, Modify and Move.
-#define ZN_MEGACO_AMM_ANY_SETTER(Field, member)                                                                 \
-    void znMegacoAmmCommandSet##Field(ZnMegacoCommand* x, const ZnMegaco##Field##Descriptor* value)             \
-    {                                                                                                           \
-        ZN_ASSERT_TEXT((x)->type == ZN_MEGACOCOMMANDTYPE_ADD || (x)->type == ZN_MEGACOCOMMANDTYPE_MOVE ||       \
-                           (x)->type == ZN_MEGACOCOMMANDTYPE_MODIFY,                                            \
-                       "(x)->type == ZN_MEGACOCOMMANDTYPE_ADD || (x)->type == ZN_MEGACOCOMMANDTYPE_MOVE || "    \
-                       "(x)->type == ZN_MEGACOCOMMANDTYPE_MODIFY",                                              \
-                       "znMegacoAmmCommandSet" #Field);                                                         \
-        setField(&x->payload.amm.member, value);                                                                \
+#define ZN_MEGACO_AMM_ANY_SETTER(Field, member)                                                                       \
+    void znMegacoAmmCommandSet##Field(ZnMegacoCommand* x, const ZnMegaco##Field##Descriptor* value)                   \
+    {                                                                                                                 \
+        ZN_ASSERT_TEXT((x)->type == ZN_MEGACOCOMMANDTYPE_ADD || (x)->type == ZN_MEGACOCOMMANDTYPE_MOVE ||             \
+                           (x)->type == ZN_MEGACOCOMMANDTYPE_MODIFY,                                                  \
+                       "(x)->type == ZN_MEGACOCOMMANDTYPE_ADD || (x)->type == ZN_MEGACOCOMMANDTYPE_MOVE || "          \
+                       "(x)->type == ZN_MEGACOCOMMANDTYPE_MODIFY",                                                    \
+                       "znMegacoAmmCommandSet" #Field);                                                               \
+        znMegacoModelSet(&x->payload.amm.member, value);                                                              \
     }
 
 ZN_MEGACO_AMM_ANY_SETTER(Audit, audit)
