@@ -9,11 +9,6 @@
 
 namespace {
 
-uint32_t lengthOf(const char* text)
-{
-    return static_cast<uint32_t>(std::strlen(text));
-}
-
 ZnString* addText(_ZnListZnString* l, const char* text, uint32_t n)
 {
     ZnString* slot = _ZnListZnStringAllocBack(l);
@@ -121,41 +116,12 @@ int znSdpMediaDescrEqual(const ZnSdpMediaDescr* a, const ZnSdpMediaDescr* b)
            znSdpCommonFieldsEqual(&a->common, &b->common);
 }
 
-void znSdpMediaDescrSetOtherMediaType(ZnSdpMediaDescr* m, const char* text)
-{
-    znSdpMediaDescrSetOtherMediaTypeN(m, text, lengthOf(text));
-}
-
-void znSdpMediaDescrSetOtherMediaTypeN(ZnSdpMediaDescr* m, const char* text, uint32_t n)
-{
-    m->mediaType = znSdpKwOtherMediaType;
-    znStringAssignN(&m->otherMediaType, text, n);
-}
-
-const char* znSdpMediaDescrGetOtherMediaType(const ZnSdpMediaDescr* m)
-{
-    return m->otherMediaType;
-}
-
-void znSdpMediaDescrSetOtherProtocol(ZnSdpMediaDescr* m, const char* text)
-{
-    znSdpMediaDescrSetOtherProtocolN(m, text, lengthOf(text));
-}
-
-void znSdpMediaDescrSetOtherProtocolN(ZnSdpMediaDescr* m, const char* text, uint32_t n)
-{
-    m->protocol = znSdpKwOtherProtocol;
-    znStringAssignN(&m->otherProtocol, text, n);
-}
-
-const char* znSdpMediaDescrGetOtherProtocol(const ZnSdpMediaDescr* m)
-{
-    return m->otherProtocol;
-}
+ZN_SDP_OTHER_KEYWORD(MediaDescr, MediaType, mediaType, otherMediaType, znSdpKwOtherMediaType)
+ZN_SDP_OTHER_KEYWORD(MediaDescr, Protocol, protocol, otherProtocol, znSdpKwOtherProtocol)
 
 void znSdpMediaDescrSetNasText(ZnSdpMediaDescr* m, const char* text)
 {
-    znSdpMediaDescrSetNasTextN(m, text, lengthOf(text));
+    znSdpMediaDescrSetNasTextN(m, text, znSdpTextLength(text));
 }
 
 void znSdpMediaDescrSetNasTextN(ZnSdpMediaDescr* m, const char* text, uint32_t n)
@@ -175,7 +141,7 @@ const char* znSdpMediaDescrGetFormat(ZnSdpMediaDescr* m, uint32_t i)
 
 ZnString* znSdpMediaDescrAddFormat(ZnSdpMediaDescr* m, const char* text)
 {
-    return addText(&m->formats, text, lengthOf(text));
+    return addText(&m->formats, text, znSdpTextLength(text));
 }
 
 ZnString* znSdpMediaDescrAddFormatN(ZnSdpMediaDescr* m, const char* text, uint32_t n)
@@ -251,7 +217,7 @@ ZnSdpRtpMap* znSdpMediaDescrGetRtpMap(ZnSdpMediaDescr* m, uint32_t i)
 ZnSdpRtpMap* znSdpMediaDescrAddRtpMap(ZnSdpMediaDescr* m, uint32_t payload, const char* encodingName,
                                       uint32_t clockRate)
 {
-    return znSdpCommonFieldsAddRtpMap(&m->common, payload, encodingName, lengthOf(encodingName), clockRate,
+    return znSdpCommonFieldsAddRtpMap(&m->common, payload, encodingName, znSdpTextLength(encodingName), clockRate,
                                       m->allocator);
 }
 

@@ -6,11 +6,6 @@
 
 namespace {
 
-uint32_t lengthOf(const char* text)
-{
-    return static_cast<uint32_t>(std::strlen(text));
-}
-
 void adoptMedia(ZnSdpMsg* msg)
 {
     znSdpListForEach(&msg->mediaDescriptions, [msg](ZnSdpMediaDescr* m) { m->owner = msg; });
@@ -213,7 +208,7 @@ ZnSdpOrigin* znSdpMsgSetOrigin(ZnSdpMsg* msg, const char* userName, uint32_t use
 
 ZnSdpOrigin* znSdpMsgSetDefaultOrigin(ZnSdpMsg* msg, const char* address)
 {
-    return znSdpMsgSetOrigin(msg, "_", 1, "0", 1, "0", 1, znSdpKwIn, znSdpKwIp4, address, lengthOf(address));
+    return znSdpMsgSetOrigin(msg, "_", 1, "0", 1, "0", 1, znSdpKwIn, znSdpKwIp4, address, znSdpTextLength(address));
 }
 
 ZnString* znSdpMsgSetSessionName(ZnSdpMsg* msg, const char* text, uint32_t n)
@@ -234,7 +229,7 @@ ZnSdpConnection* znSdpMsgGetConnection(ZnSdpMsg* msg)
 ZnSdpConnection* znSdpMsgSetConnection(ZnSdpMsg* msg, ZnSdpKeywordCode netType, ZnSdpKeywordCode addrType,
                                        const char* address)
 {
-    return znSdpCommonFieldsSetConnection(&msg->common, netType, addrType, address, lengthOf(address),
+    return znSdpCommonFieldsSetConnection(&msg->common, netType, addrType, address, znSdpTextLength(address),
                                           msg->allocator);
 }
 
@@ -255,7 +250,7 @@ const char* znSdpMsgGetConnectionAddress(const ZnSdpMsg* msg)
 
 ZnSdpBandwidth* znSdpMsgSetBandwidth(ZnSdpMsg* msg, const char* modifier, uint32_t value)
 {
-    return znSdpCommonFieldsSetBandwidth(&msg->common, modifier, lengthOf(modifier), value, msg->allocator);
+    return znSdpCommonFieldsSetBandwidth(&msg->common, modifier, znSdpTextLength(modifier), value, msg->allocator);
 }
 
 ZnSdpKey* znSdpMsgGetKey(ZnSdpMsg* msg)
@@ -265,7 +260,7 @@ ZnSdpKey* znSdpMsgGetKey(ZnSdpMsg* msg)
 
 ZnSdpKey* znSdpMsgSetKey(ZnSdpMsg* msg, ZnSdpKeywordCode method, const char* data)
 {
-    return znSdpCommonFieldsSetKey(&msg->common, method, data, lengthOf(data), msg->allocator);
+    return znSdpCommonFieldsSetKey(&msg->common, method, data, znSdpTextLength(data), msg->allocator);
 }
 
 ZnSdpKeywordCode znSdpMsgGetKeyMethod(const ZnSdpMsg* msg)
@@ -411,7 +406,8 @@ ZnSdpAttribute* znSdpMsgGetAttribute(ZnSdpMsg* msg, uint32_t i)
 
 ZnSdpAttribute* znSdpMsgAddAttribute(ZnSdpMsg* msg, const char* name, const char* value)
 {
-    return znSdpCommonFieldsAddAttribute(&msg->common, name, lengthOf(name), value, lengthOf(value), msg->allocator);
+    return znSdpCommonFieldsAddAttribute(&msg->common, name, znSdpTextLength(name), value, znSdpTextLength(value),
+                                         msg->allocator);
 }
 
 void znSdpMsgRemoveAttribute(ZnSdpMsg* msg, uint32_t i)
@@ -436,7 +432,7 @@ ZnSdpRtpMap* znSdpMsgGetRtpMap(ZnSdpMsg* msg, uint32_t i)
 
 ZnSdpRtpMap* znSdpMsgAddRtpMap(ZnSdpMsg* msg, uint32_t payload, const char* encodingName, uint32_t clockRate)
 {
-    return znSdpCommonFieldsAddRtpMap(&msg->common, payload, encodingName, lengthOf(encodingName), clockRate,
+    return znSdpCommonFieldsAddRtpMap(&msg->common, payload, encodingName, znSdpTextLength(encodingName), clockRate,
                                       msg->allocator);
 }
 

@@ -1,17 +1,11 @@
 #include "sdp/znsdpobjs.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "core/util/znstrutil.h"
 #include "sdp/znsdptexts.h"
 
 namespace {
-
-uint32_t lengthOf(const char* text)
-{
-    return static_cast<uint32_t>(std::strlen(text));
-}
 
 // Builds a single owned object in its slot: allocated the first time,
 // destructed and built again in place later, so earlier pointers stay valid.
@@ -133,37 +127,8 @@ int znSdpOriginEqual(const ZnSdpOrigin* a, const ZnSdpOrigin* b)
            znSdpTextEqual(&a->address, &b->address);
 }
 
-void znSdpOriginSetOtherNetType(ZnSdpOrigin* o, const char* text)
-{
-    znSdpOriginSetOtherNetTypeN(o, text, lengthOf(text));
-}
-
-void znSdpOriginSetOtherNetTypeN(ZnSdpOrigin* o, const char* text, uint32_t n)
-{
-    o->netType = znSdpKwOtherNetType;
-    znStringAssignN(&o->netTypeText, text, n);
-}
-
-const char* znSdpOriginGetOtherNetType(const ZnSdpOrigin* o)
-{
-    return o->netTypeText;
-}
-
-void znSdpOriginSetOtherAddrType(ZnSdpOrigin* o, const char* text)
-{
-    znSdpOriginSetOtherAddrTypeN(o, text, lengthOf(text));
-}
-
-void znSdpOriginSetOtherAddrTypeN(ZnSdpOrigin* o, const char* text, uint32_t n)
-{
-    o->addrType = znSdpKwOtherAddrType;
-    znStringAssignN(&o->addrTypeText, text, n);
-}
-
-const char* znSdpOriginGetOtherAddrType(const ZnSdpOrigin* o)
-{
-    return o->addrTypeText;
-}
+ZN_SDP_OTHER_KEYWORD(Origin, NetType, netType, netTypeText, znSdpKwOtherNetType)
+ZN_SDP_OTHER_KEYWORD(Origin, AddrType, addrType, addrTypeText, znSdpKwOtherAddrType)
 
 // ---- connection
 
@@ -240,37 +205,8 @@ void znSdpConnectionSetTtl(ZnSdpConnection* c, int32_t ttl)
     c->ttl = ttl;
 }
 
-void znSdpConnectionSetOtherNetType(ZnSdpConnection* c, const char* text)
-{
-    znSdpConnectionSetOtherNetTypeN(c, text, lengthOf(text));
-}
-
-void znSdpConnectionSetOtherNetTypeN(ZnSdpConnection* c, const char* text, uint32_t n)
-{
-    c->netType = znSdpKwOtherNetType;
-    znStringAssignN(&c->netTypeText, text, n);
-}
-
-const char* znSdpConnectionGetOtherNetType(const ZnSdpConnection* c)
-{
-    return c->netTypeText;
-}
-
-void znSdpConnectionSetOtherAddrType(ZnSdpConnection* c, const char* text)
-{
-    znSdpConnectionSetOtherAddrTypeN(c, text, lengthOf(text));
-}
-
-void znSdpConnectionSetOtherAddrTypeN(ZnSdpConnection* c, const char* text, uint32_t n)
-{
-    c->addrType = znSdpKwOtherAddrType;
-    znStringAssignN(&c->addrTypeText, text, n);
-}
-
-const char* znSdpConnectionGetOtherAddrType(const ZnSdpConnection* c)
-{
-    return c->addrTypeText;
-}
+ZN_SDP_OTHER_KEYWORD(Connection, NetType, netType, netTypeText, znSdpKwOtherNetType)
+ZN_SDP_OTHER_KEYWORD(Connection, AddrType, addrType, addrTypeText, znSdpKwOtherAddrType)
 
 // ---- bandwidth
 
@@ -359,99 +295,53 @@ int znSdpKeyEqual(const ZnSdpKey* a, const ZnSdpKey* b)
            znSdpTextEqual(&a->data, &b->data);
 }
 
-void znSdpKeySetOtherMethod(ZnSdpKey* k, const char* text)
-{
-    znSdpKeySetOtherMethodN(k, text, lengthOf(text));
-}
-
-void znSdpKeySetOtherMethodN(ZnSdpKey* k, const char* text, uint32_t n)
-{
-    k->method = znSdpKwOtherKeyMethod;
-    znStringAssignN(&k->methodText, text, n);
-}
-
-const char* znSdpKeyGetOtherMethod(const ZnSdpKey* k)
-{
-    return k->methodText;
-}
+ZN_SDP_OTHER_KEYWORD(Key, Method, method, methodText, znSdpKwOtherKeyMethod)
 
 // ---- e-mail and phone
 
-ZnSdpEmail* znSdpEmailConstructA(ZnSdpEmail* e, const char* address, uint32_t addressLength, const char* text,
-                                 uint32_t textLength, ZnAlloc* alloc)
-{
-    return znSdpTextsConstruct({{&e->address, address, addressLength}, {&e->text, text, textLength}}, alloc) ? e
-                                                                                                              : nullptr;
-}
+// Both lines hold a value (the address or the number) and a free text, and
+// build, copy and compare them the same way.
+#define ZN_SDP_VALUE_AND_TEXT(Type, value)                                                                            \
+    ZnSdp##Type* znSdp##Type##ConstructA(ZnSdp##Type* x, const char* value, uint32_t value##Length,                   \
+                                         const char* text, uint32_t textLength, ZnAlloc* alloc)                       \
+    {                                                                                                                 \
+        const bool built =                                                                                            \
+            znSdpTextsConstruct({{&x->value, value, value##Length}, {&x->text, text, textLength}}, alloc);            \
+        return built ? x : nullptr;                                                                                   \
+    }                                                                                                                 \
+                                                                                                                      \
+    ZnSdp##Type* znSdp##Type##ConstructCopyA(ZnSdp##Type* x, const ZnSdp##Type* source, ZnAlloc* alloc)               \
+    {                                                                                                                 \
+        const bool built = znSdpTextsConstruct(                                                                       \
+            {znSdpTextFrom(&x->value, &source->value), znSdpTextFrom(&x->text, &source->text)}, alloc);               \
+        return built ? x : nullptr;                                                                                   \
+    }                                                                                                                 \
+                                                                                                                      \
+    ZnSdp##Type* znSdp##Type##ConstructCopy(ZnSdp##Type* x, const ZnSdp##Type* source)                                \
+    {                                                                                                                 \
+        return znSdp##Type##ConstructCopyA(x, source, &znDefaultAlloc);                                               \
+    }                                                                                                                 \
+                                                                                                                      \
+    void znSdp##Type##Destruct(ZnSdp##Type* x)                                                                        \
+    {                                                                                                                 \
+        znStringDestruct(&x->value);                                                                                  \
+        znStringDestruct(&x->text);                                                                                   \
+    }                                                                                                                 \
+                                                                                                                      \
+    ZnSdp##Type* znSdp##Type##Copy(ZnSdp##Type* x, const ZnSdp##Type* source)                                         \
+    {                                                                                                                 \
+        znStringAssignN(&x->value, source->value, znStringLength(source->value));                                     \
+        znStringAssignN(&x->text, source->text, znStringLength(source->text));                                        \
+        return x;                                                                                                     \
+    }                                                                                                                 \
+                                                                                                                      \
+    int znSdp##Type##Equal(const ZnSdp##Type* a, const ZnSdp##Type* b)                                                \
+    {                                                                                                                 \
+        return znSdpTextEqual(&a->value, &b->value) && znSdpTextEqual(&a->text, &b->text);                            \
+    }
 
-ZnSdpEmail* znSdpEmailConstructCopyA(ZnSdpEmail* e, const ZnSdpEmail* source, ZnAlloc* alloc)
-{
-    return znSdpTextsConstruct({znSdpTextFrom(&e->address, &source->address), znSdpTextFrom(&e->text, &source->text)},
-                               alloc)
-               ? e
-               : nullptr;
-}
-
-ZnSdpEmail* znSdpEmailConstructCopy(ZnSdpEmail* e, const ZnSdpEmail* source)
-{
-    return znSdpEmailConstructCopyA(e, source, &znDefaultAlloc);
-}
-
-void znSdpEmailDestruct(ZnSdpEmail* e)
-{
-    znStringDestruct(&e->address);
-    znStringDestruct(&e->text);
-}
-
-ZnSdpEmail* znSdpEmailCopy(ZnSdpEmail* e, const ZnSdpEmail* source)
-{
-    znStringAssignN(&e->address, source->address, znStringLength(source->address));
-    znStringAssignN(&e->text, source->text, znStringLength(source->text));
-    return e;
-}
-
-int znSdpEmailEqual(const ZnSdpEmail* a, const ZnSdpEmail* b)
-{
-    return znSdpTextEqual(&a->address, &b->address) && znSdpTextEqual(&a->text, &b->text);
-}
-
-ZnSdpPhone* znSdpPhoneConstructA(ZnSdpPhone* p, const char* number, uint32_t numberLength, const char* text,
-                                 uint32_t textLength, ZnAlloc* alloc)
-{
-    return znSdpTextsConstruct({{&p->number, number, numberLength}, {&p->text, text, textLength}}, alloc) ? p
-                                                                                                           : nullptr;
-}
-
-ZnSdpPhone* znSdpPhoneConstructCopyA(ZnSdpPhone* p, const ZnSdpPhone* source, ZnAlloc* alloc)
-{
-    return znSdpTextsConstruct({znSdpTextFrom(&p->number, &source->number), znSdpTextFrom(&p->text, &source->text)},
-                               alloc)
-               ? p
-               : nullptr;
-}
-
-ZnSdpPhone* znSdpPhoneConstructCopy(ZnSdpPhone* p, const ZnSdpPhone* source)
-{
-    return znSdpPhoneConstructCopyA(p, source, &znDefaultAlloc);
-}
-
-void znSdpPhoneDestruct(ZnSdpPhone* p)
-{
-    znStringDestruct(&p->number);
-    znStringDestruct(&p->text);
-}
-
-ZnSdpPhone* znSdpPhoneCopy(ZnSdpPhone* p, const ZnSdpPhone* source)
-{
-    znStringAssignN(&p->number, source->number, znStringLength(source->number));
-    znStringAssignN(&p->text, source->text, znStringLength(source->text));
-    return p;
-}
-
-int znSdpPhoneEqual(const ZnSdpPhone* a, const ZnSdpPhone* b)
-{
-    return znSdpTextEqual(&a->number, &b->number) && znSdpTextEqual(&a->text, &b->text);
-}
+ZN_SDP_VALUE_AND_TEXT(Email, address)
+ZN_SDP_VALUE_AND_TEXT(Phone, number)
 
 // ---- typed time
 

@@ -2,6 +2,7 @@
 #define ZN_SDP_ZNSDPOBJS_H
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/memory/znalloc.h"
 #include "core/util/znlist.h"
@@ -15,6 +16,32 @@
 
 const char* znSdpStringGetText(const ZnString* s);
 ZnString* znSdpStringSetText(ZnString* s, const char* text);
+
+// The length of a C string as the N forms take it.
+inline uint32_t znSdpTextLength(const char* text)
+{
+    return static_cast<uint32_t>(std::strlen(text));
+}
+
+// A keyword field that also takes a value outside the keyword table:
+// znSdp<Type>SetOther<Name> and ...SetOther<Name>N switch the code to the
+// "other" code and keep the text, znSdp<Type>GetOther<Name> gives the text.
+#define ZN_SDP_OTHER_KEYWORD(Type, Name, codeField, textField, otherCode)                                             \
+    void znSdp##Type##SetOther##Name(ZnSdp##Type* x, const char* text)                                                \
+    {                                                                                                                 \
+        znSdp##Type##SetOther##Name##N(x, text, znSdpTextLength(text));                                               \
+    }                                                                                                                 \
+                                                                                                                      \
+    void znSdp##Type##SetOther##Name##N(ZnSdp##Type* x, const char* text, uint32_t n)                                 \
+    {                                                                                                                 \
+        x->codeField = otherCode;                                                                                     \
+        znStringAssignN(&x->textField, text, n);                                                                      \
+    }                                                                                                                 \
+                                                                                                                      \
+    const char* znSdp##Type##GetOther##Name(const ZnSdp##Type* x)                                                     \
+    {                                                                                                                 \
+        return x->textField;                                                                                          \
+    }
 
 // o=
 struct ZnSdpOrigin {
@@ -179,14 +206,14 @@ void znSdpListDropBack(typename Impl::L* l)
 
 // The list family's instances of this file, and AllocBack: a node at the back
 // whose element slot the caller constructs at once.
-#define ZN_SDP_LIST_DECLARE(Name, T, Ops)                                                                      \
-    ZN_LIST_DECLARE(Name, T, Ops)                                                                              \
-    ZN_LIST_DECLARE_ELEMENT_FORMS(Name, T)                                                                     \
-    ZN_LIST_DECLARE_EQUAL(Name)                                                                                \
-    ZN_LIST_DECLARE_AT(Name, T)                                                                                \
-    inline T* _ZnList##Name##AllocBack(_ZnList##Name* l)                                                       \
-    {                                                                                                          \
-        return znSdpListAllocBack<_ZnList##Name##Impl>(l);                                                     \
+#define ZN_SDP_LIST_DECLARE(Name, T, Ops)                                                                             \
+    ZN_LIST_DECLARE(Name, T, Ops)                                                                                     \
+    ZN_LIST_DECLARE_ELEMENT_FORMS(Name, T)                                                                            \
+    ZN_LIST_DECLARE_EQUAL(Name)                                                                                       \
+    ZN_LIST_DECLARE_AT(Name, T)                                                                                       \
+    inline T* _ZnList##Name##AllocBack(_ZnList##Name* l)                                                              \
+    {                                                                                                                 \
+        return znSdpListAllocBack<_ZnList##Name##Impl>(l);                                                            \
     }
 
 ZN_SDP_LIST_DECLARE(ZnSdpTypedTime, ZnSdpTypedTime, ZnSdpTypedTimeOps)

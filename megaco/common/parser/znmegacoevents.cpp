@@ -2,6 +2,76 @@
 
 #include "megaco/common/parser/znmegacomodelalloc.h"
 
+// The events and the observed events descriptors: a request id and a vector
+// of events, with the same operations under each descriptor's names.
+#define ZN_MEGACO_EVENT_LIST_DESCRIPTOR(Name, Event)                                                                  \
+    ZnMegaco##Name##Descriptor* znMegaco##Name##DescriptorConstruct(ZnMegaco##Name##Descriptor* d,                    \
+                                                                    uint32_t requestId)                               \
+    {                                                                                                                 \
+        return znMegaco##Name##DescriptorConstructA(d, requestId, &znDefaultAlloc);                                   \
+    }                                                                                                                 \
+                                                                                                                      \
+    ZnMegaco##Name##Descriptor* znMegaco##Name##DescriptorConstructA(ZnMegaco##Name##Descriptor* d,                   \
+                                                                     uint32_t requestId, ZnAlloc* alloc)              \
+    {                                                                                                                 \
+        d->requestId = requestId;                                                                                     \
+        _ZnVectorZnMegaco##Event##Construct(&d->events, alloc);                                                       \
+        return d;                                                                                                     \
+    }                                                                                                                 \
+                                                                                                                      \
+    ZnMegaco##Name##Descriptor* znMegaco##Name##DescriptorConstructCopy(                                              \
+        ZnMegaco##Name##Descriptor* d, const ZnMegaco##Name##Descriptor* src, ZnAlloc* alloc)                         \
+    {                                                                                                                 \
+        d->requestId = src->requestId;                                                                                \
+        znMegacoModelVectorConstructCopy<_ZnVectorZnMegaco##Event##Impl>(&d->events, &src->events, alloc,             \
+                                                                         "znMegaco" #Name "DescriptorConstructCopy"); \
+        return d;                                                                                                     \
+    }                                                                                                                 \
+                                                                                                                      \
+    void znMegaco##Name##DescriptorDestruct(ZnMegaco##Name##Descriptor* d)                                            \
+    {                                                                                                                 \
+        _ZnVectorZnMegaco##Event##Destruct(&d->events);                                                               \
+    }                                                                                                                 \
+                                                                                                                      \
+    ZnMegaco##Name##Descriptor* znMegaco##Name##DescriptorCopy(ZnMegaco##Name##Descriptor* d,                         \
+                                                               const ZnMegaco##Name##Descriptor* src)                 \
+    {                                                                                                                 \
+        d->requestId = src->requestId;                                                                                \
+        znMegacoModelVectorCopy<_ZnVectorZnMegaco##Event##Impl>(&d->events, &src->events,                             \
+                                                                "znMegaco" #Name "DescriptorCopy");                   \
+        return d;                                                                                                     \
+    }                                                                                                                 \
+                                                                                                                      \
+    void znMegaco##Name##DescriptorAddEvent(ZnMegaco##Name##Descriptor* d, const ZnMegaco##Event* e)                  \
+    {                                                                                                                 \
+        znMegacoModelAppend<_ZnVectorZnMegaco##Event##Impl>(&d->events, e, "znMegaco" #Name "DescriptorAddEvent");    \
+    }                                                                                                                 \
+                                                                                                                      \
+    void znMegaco##Name##DescriptorClear(ZnMegaco##Name##Descriptor* d)                                               \
+    {                                                                                                                 \
+        _ZnVectorZnMegaco##Event##Clear(&d->events);                                                                  \
+    }                                                                                                                 \
+                                                                                                                      \
+    uint32_t znMegaco##Name##DescriptorGetRequestId(const ZnMegaco##Name##Descriptor* d)                              \
+    {                                                                                                                 \
+        return d->requestId;                                                                                          \
+    }                                                                                                                 \
+                                                                                                                      \
+    uint32_t znMegaco##Name##DescriptorGetNumEvents(const ZnMegaco##Name##Descriptor* d)                              \
+    {                                                                                                                 \
+        return d->events.size;                                                                                        \
+    }                                                                                                                 \
+                                                                                                                      \
+    ZnMegaco##Event* znMegaco##Name##DescriptorGetEvent(const ZnMegaco##Name##Descriptor* d, uint32_t i)              \
+    {                                                                                                                 \
+        return d->events.data + i;                                                                                    \
+    }                                                                                                                 \
+                                                                                                                      \
+    int znMegaco##Name##DescriptorIsSet(const ZnMegaco##Name##Descriptor* d)                                          \
+    {                                                                                                                 \
+        return d->events.size > 0 ? 1 : 0;                                                                            \
+    }
+
 ZnMegacoEvent* znMegacoEventConstruct(ZnMegacoEvent* e, const ZnMegacoPackageItem* name)
 {
     return znMegacoEventConstructA(e, name, &znDefaultAlloc);
@@ -333,76 +403,11 @@ ZnMegacoTimeStamp* znMegacoObservedEventGetTimeStamp(const ZnMegacoObservedEvent
     return const_cast<ZnMegacoTimeStamp*>(&o->timeStamp);
 }
 
-ZnMegacoObservedEventsDescriptor* znMegacoObservedEventsDescriptorConstruct(ZnMegacoObservedEventsDescriptor* d,
-                                                                            uint32_t requestId)
-{
-    return znMegacoObservedEventsDescriptorConstructA(d, requestId, &znDefaultAlloc);
-}
-
-ZnMegacoObservedEventsDescriptor* znMegacoObservedEventsDescriptorConstructA(ZnMegacoObservedEventsDescriptor* d,
-                                                                             uint32_t requestId, ZnAlloc* alloc)
-{
-    d->requestId = requestId;
-    _ZnVectorZnMegacoObservedEventConstruct(&d->events, alloc);
-    return d;
-}
-
-ZnMegacoObservedEventsDescriptor* znMegacoObservedEventsDescriptorConstructCopy(
-    ZnMegacoObservedEventsDescriptor* d, const ZnMegacoObservedEventsDescriptor* src, ZnAlloc* alloc)
-{
-    d->requestId = src->requestId;
-    znMegacoModelVectorConstructCopy<_ZnVectorZnMegacoObservedEventImpl>(
-        &d->events, &src->events, alloc, "znMegacoObservedEventsDescriptorConstructCopy");
-    return d;
-}
-
-void znMegacoObservedEventsDescriptorDestruct(ZnMegacoObservedEventsDescriptor* d)
-{
-    _ZnVectorZnMegacoObservedEventDestruct(&d->events);
-}
-
-ZnMegacoObservedEventsDescriptor* znMegacoObservedEventsDescriptorCopy(ZnMegacoObservedEventsDescriptor* d,
-                                                                       const ZnMegacoObservedEventsDescriptor* src)
-{
-    d->requestId = src->requestId;
-    znMegacoModelVectorCopy<_ZnVectorZnMegacoObservedEventImpl>(&d->events, &src->events,
-                                                                "znMegacoObservedEventsDescriptorCopy");
-    return d;
-}
-
-void znMegacoObservedEventsDescriptorAddEvent(ZnMegacoObservedEventsDescriptor* d, const ZnMegacoObservedEvent* o)
-{
-    znMegacoModelAppend<_ZnVectorZnMegacoObservedEventImpl>(&d->events, o, "znMegacoObservedEventsDescriptorAddEvent");
-}
-
-void znMegacoObservedEventsDescriptorClear(ZnMegacoObservedEventsDescriptor* d)
-{
-    _ZnVectorZnMegacoObservedEventClear(&d->events);
-}
+ZN_MEGACO_EVENT_LIST_DESCRIPTOR(ObservedEvents, ObservedEvent)
 
 void znMegacoObservedEventsDescriptorSetRequestId(ZnMegacoObservedEventsDescriptor* d, uint32_t requestId)
 {
     d->requestId = requestId;
-}
-
-uint32_t znMegacoObservedEventsDescriptorGetRequestId(const ZnMegacoObservedEventsDescriptor* d)
-{
-    return d->requestId;
-}
-
-uint32_t znMegacoObservedEventsDescriptorGetNumEvents(const ZnMegacoObservedEventsDescriptor* d)
-{
-    return d->events.size;
-}
-
-ZnMegacoObservedEvent* znMegacoObservedEventsDescriptorGetEvent(const ZnMegacoObservedEventsDescriptor* d, uint32_t i)
-{
-    return d->events.data + i;
-}
-
-int znMegacoObservedEventsDescriptorIsSet(const ZnMegacoObservedEventsDescriptor* d)
-{
-    return d->events.size > 0 ? 1 : 0;
 }
 
 ZnMegacoRequestedEvent* znMegacoRequestedEventConstruct(ZnMegacoRequestedEvent* r, const ZnMegacoPackageItem* name)
@@ -525,71 +530,7 @@ ZnAlloc* znMegacoRequestedEventGetAllocator(const ZnMegacoRequestedEvent* r)
     return r->embeddedSignals.signals.allocator;
 }
 
-ZnMegacoEventsDescriptor* znMegacoEventsDescriptorConstruct(ZnMegacoEventsDescriptor* d, uint32_t requestId)
-{
-    return znMegacoEventsDescriptorConstructA(d, requestId, &znDefaultAlloc);
-}
-
-ZnMegacoEventsDescriptor* znMegacoEventsDescriptorConstructA(ZnMegacoEventsDescriptor* d, uint32_t requestId,
-                                                             ZnAlloc* alloc)
-{
-    d->requestId = requestId;
-    _ZnVectorZnMegacoRequestedEventConstruct(&d->events, alloc);
-    return d;
-}
-
-ZnMegacoEventsDescriptor* znMegacoEventsDescriptorConstructCopy(ZnMegacoEventsDescriptor* d,
-                                                                const ZnMegacoEventsDescriptor* src, ZnAlloc* alloc)
-{
-    d->requestId = src->requestId;
-    znMegacoModelVectorConstructCopy<_ZnVectorZnMegacoRequestedEventImpl>(&d->events, &src->events, alloc,
-                                                                          "znMegacoEventsDescriptorConstructCopy");
-    return d;
-}
-
-void znMegacoEventsDescriptorDestruct(ZnMegacoEventsDescriptor* d)
-{
-    _ZnVectorZnMegacoRequestedEventDestruct(&d->events);
-}
-
-ZnMegacoEventsDescriptor* znMegacoEventsDescriptorCopy(ZnMegacoEventsDescriptor* d,
-                                                       const ZnMegacoEventsDescriptor* src)
-{
-    d->requestId = src->requestId;
-    znMegacoModelVectorCopy<_ZnVectorZnMegacoRequestedEventImpl>(&d->events, &src->events,
-                                                                 "znMegacoEventsDescriptorCopy");
-    return d;
-}
-
-void znMegacoEventsDescriptorAddEvent(ZnMegacoEventsDescriptor* d, const ZnMegacoRequestedEvent* r)
-{
-    znMegacoModelAppend<_ZnVectorZnMegacoRequestedEventImpl>(&d->events, r, "znMegacoEventsDescriptorAddEvent");
-}
-
-void znMegacoEventsDescriptorClear(ZnMegacoEventsDescriptor* d)
-{
-    _ZnVectorZnMegacoRequestedEventClear(&d->events);
-}
-
-uint32_t znMegacoEventsDescriptorGetRequestId(const ZnMegacoEventsDescriptor* d)
-{
-    return d->requestId;
-}
-
-uint32_t znMegacoEventsDescriptorGetNumEvents(const ZnMegacoEventsDescriptor* d)
-{
-    return d->events.size;
-}
-
-ZnMegacoRequestedEvent* znMegacoEventsDescriptorGetEvent(const ZnMegacoEventsDescriptor* d, uint32_t i)
-{
-    return d->events.data + i;
-}
-
-int znMegacoEventsDescriptorIsSet(const ZnMegacoEventsDescriptor* d)
-{
-    return d->events.size > 0 ? 1 : 0;
-}
+ZN_MEGACO_EVENT_LIST_DESCRIPTOR(Events, RequestedEvent)
 
 ZnMegacoEventBufferDescriptor* znMegacoEventBufferDescriptorConstruct(ZnMegacoEventBufferDescriptor* d)
 {

@@ -1,6 +1,7 @@
 #include "megaco/common/parser/znmegacoobjects.h"
 
 #include "core/znassert.h"
+#include "megaco/common/parser/znmegacomodelset.h"
 
 namespace
 {
@@ -81,36 +82,6 @@ ZnMegacoCommand* assignCommand(ZnMegacoCommand* d, const ZnMegacoCommand* s)
 }
 
 } // namespace
-
-ZnMegacoCommand* znMegacoAddCommandConstruct(ZnMegacoCommand* c, const ZnMegacoTerminationId* t)
-{
-    return constructAmm(c, ZN_MEGACOCOMMANDTYPE_ADD, t, &znDefaultAlloc);
-}
-
-ZnMegacoCommand* znMegacoAddCommandConstructA(ZnMegacoCommand* c, const ZnMegacoTerminationId* t, ZnAlloc* alloc)
-{
-    return constructAmm(c, ZN_MEGACOCOMMANDTYPE_ADD, t, alloc);
-}
-
-ZnMegacoCommand* znMegacoModifyCommandConstruct(ZnMegacoCommand* c, const ZnMegacoTerminationId* t)
-{
-    return constructAmm(c, ZN_MEGACOCOMMANDTYPE_MODIFY, t, &znDefaultAlloc);
-}
-
-ZnMegacoCommand* znMegacoModifyCommandConstructA(ZnMegacoCommand* c, const ZnMegacoTerminationId* t, ZnAlloc* alloc)
-{
-    return constructAmm(c, ZN_MEGACOCOMMANDTYPE_MODIFY, t, alloc);
-}
-
-ZnMegacoCommand* znMegacoMoveCommandConstruct(ZnMegacoCommand* c, const ZnMegacoTerminationId* t)
-{
-    return constructAmm(c, ZN_MEGACOCOMMANDTYPE_MOVE, t, &znDefaultAlloc);
-}
-
-ZnMegacoCommand* znMegacoMoveCommandConstructA(ZnMegacoCommand* c, const ZnMegacoTerminationId* t, ZnAlloc* alloc)
-{
-    return constructAmm(c, ZN_MEGACOCOMMANDTYPE_MOVE, t, alloc);
-}
 
 ZnMegacoCommand* znMegacoSubtractCommandConstruct(ZnMegacoCommand* c, const ZnMegacoTerminationId* t)
 {
@@ -267,521 +238,110 @@ void znMegacoCommandSetWildcardResponse(ZnMegacoCommand* c, uint32_t wildcardRes
     c->wildcardResponse = wildcardResponse;
 }
 
-ZnMegacoCommand* znMegacoAddCommandConstructCopy(ZnMegacoCommand* d, const ZnMegacoCommand* s, ZnAlloc* alloc)
-{
-    ZN_ASSERT_TEXT(s->type == ZN_MEGACOCOMMANDTYPE_ADD, "s->type == ZN_MEGACOCOMMANDTYPE_ADD",
-                   "znMegacoAddCommandConstructCopy");
-    return znMegacoCommandConstructCopy(d, s, alloc);
-}
+// The type-bound operations below are generated per command type; each
+// stops the process with "<var>->type == <TYPE>" under its own name when the
+// command is of another type.
+#define ZN_MEGACO_EXPECT_TYPE(var, TYPE, function) ZN_ASSERT_TEXT(var->type == TYPE, #var "->type == " #TYPE, function)
 
-void znMegacoAddCommandDestruct(ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_ADD, "x->type == ZN_MEGACOCOMMANDTYPE_ADD",
-                   "znMegacoAddCommandDestruct");
-    znMegacoCommandDestruct(x);
-}
+// znMegaco<Name>CommandConstructCopy, ...Destruct and ...Copy.
+#define ZN_MEGACO_COMMAND_LIFETIME(Name, TYPE)                                                                        \
+    ZnMegacoCommand* znMegaco##Name##CommandConstructCopy(ZnMegacoCommand* d, const ZnMegacoCommand* s,               \
+                                                          ZnAlloc* alloc)                                             \
+    {                                                                                                                 \
+        ZN_MEGACO_EXPECT_TYPE(s, TYPE, "znMegaco" #Name "CommandConstructCopy");                                      \
+        return znMegacoCommandConstructCopy(d, s, alloc);                                                             \
+    }                                                                                                                 \
+                                                                                                                      \
+    void znMegaco##Name##CommandDestruct(ZnMegacoCommand* x)                                                          \
+    {                                                                                                                 \
+        ZN_MEGACO_EXPECT_TYPE(x, TYPE, "znMegaco" #Name "CommandDestruct");                                           \
+        znMegacoCommandDestruct(x);                                                                                   \
+    }                                                                                                                 \
+                                                                                                                      \
+    ZnMegacoCommand* znMegaco##Name##CommandCopy(ZnMegacoCommand* d, const ZnMegacoCommand* s)                        \
+    {                                                                                                                 \
+        ZN_ASSERT_TEXT(d->type == TYPE && s->type == TYPE, "d->type == " #TYPE " && s->type == " #TYPE,               \
+                       "znMegaco" #Name "CommandCopy");                                                               \
+        return assignCommand(d, s);                                                                                   \
+    }
 
-ZnMegacoCommand* znMegacoAddCommandCopy(ZnMegacoCommand* d, const ZnMegacoCommand* s)
-{
-    ZN_ASSERT_TEXT(d->type == ZN_MEGACOCOMMANDTYPE_ADD && s->type == ZN_MEGACOCOMMANDTYPE_ADD,
-                   "d->type == ZN_MEGACOCOMMANDTYPE_ADD && s->type == ZN_MEGACOCOMMANDTYPE_ADD",
-                   "znMegacoAddCommandCopy");
-    return assignCommand(d, s);
-}
+// znMegaco<Name>CommandGet<Field> on payload.<path>, of type ZnMegaco<Value>.
+#define ZN_MEGACO_COMMAND_GETTER(Name, TYPE, Field, Value, path)                                                      \
+    ZnMegaco##Value* znMegaco##Name##CommandGet##Field(const ZnMegacoCommand* x)                                      \
+    {                                                                                                                 \
+        ZN_MEGACO_EXPECT_TYPE(x, TYPE, "znMegaco" #Name "CommandGet" #Field);                                         \
+        return const_cast<ZnMegaco##Value*>(&x->payload.path);                                                        \
+    }
 
-void znMegacoAddCommandSetAudit(ZnMegacoCommand* x, const ZnMegacoAuditDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_ADD, "x->type == ZN_MEGACOCOMMANDTYPE_ADD",
-                   "znMegacoAddCommandSetAudit");
-    x->payload.amm.audit = *value;
-}
+// znMegaco<Name>CommandSet<Field> on payload.<path>, of type ZnMegaco<Value>.
+#define ZN_MEGACO_COMMAND_SETTER(Name, TYPE, Field, Value, path)                                                      \
+    void znMegaco##Name##CommandSet##Field(ZnMegacoCommand* x, const ZnMegaco##Value* value)                          \
+    {                                                                                                                 \
+        ZN_MEGACO_EXPECT_TYPE(x, TYPE, "znMegaco" #Name "CommandSet" #Field);                                         \
+        znMegacoModelSet(&x->payload.path, value);                                                                    \
+    }
 
-ZnMegacoAuditDescriptor* znMegacoAddCommandGetAudit(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_ADD, "x->type == ZN_MEGACOCOMMANDTYPE_ADD",
-                   "znMegacoAddCommandGetAudit");
-    return const_cast<ZnMegacoAuditDescriptor*>(&x->payload.amm.audit);
-}
+#define ZN_MEGACO_AMM_FIELD(Name, TYPE, Field, member)                                                                \
+    ZN_MEGACO_COMMAND_SETTER(Name, TYPE, Field, Field##Descriptor, amm.member)                                        \
+    ZN_MEGACO_COMMAND_GETTER(Name, TYPE, Field, Field##Descriptor, amm.member)
 
-void znMegacoAddCommandSetMedia(ZnMegacoCommand* x, const ZnMegacoMediaDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_ADD, "x->type == ZN_MEGACOCOMMANDTYPE_ADD",
-                   "znMegacoAddCommandSetMedia");
-    znMegacoMediaDescriptorCopy(&x->payload.amm.media, value);
-}
+// Add, Modify and Move: construction, lifetime and the eight descriptors.
+#define ZN_MEGACO_AMM_COMMAND(Name, TYPE)                                                                             \
+    ZnMegacoCommand* znMegaco##Name##CommandConstruct(ZnMegacoCommand* c, const ZnMegacoTerminationId* t)             \
+    {                                                                                                                 \
+        return constructAmm(c, TYPE, t, &znDefaultAlloc);                                                             \
+    }                                                                                                                 \
+                                                                                                                      \
+    ZnMegacoCommand* znMegaco##Name##CommandConstructA(ZnMegacoCommand* c, const ZnMegacoTerminationId* t,            \
+                                                       ZnAlloc* alloc)                                                \
+    {                                                                                                                 \
+        return constructAmm(c, TYPE, t, alloc);                                                                       \
+    }                                                                                                                 \
+                                                                                                                      \
+    ZN_MEGACO_COMMAND_LIFETIME(Name, TYPE)                                                                            \
+    ZN_MEGACO_AMM_FIELD(Name, TYPE, Audit, audit)                                                                     \
+    ZN_MEGACO_AMM_FIELD(Name, TYPE, Media, media)                                                                     \
+    ZN_MEGACO_AMM_FIELD(Name, TYPE, Modem, modem)                                                                     \
+    ZN_MEGACO_AMM_FIELD(Name, TYPE, Mux, mux)                                                                         \
+    ZN_MEGACO_AMM_FIELD(Name, TYPE, Events, events)                                                                   \
+    ZN_MEGACO_AMM_FIELD(Name, TYPE, Signals, signals)                                                                 \
+    ZN_MEGACO_AMM_FIELD(Name, TYPE, DigitMap, digitMap)                                                               \
+    ZN_MEGACO_AMM_FIELD(Name, TYPE, EventBuffer, eventBuffer)
 
-ZnMegacoMediaDescriptor* znMegacoAddCommandGetMedia(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_ADD, "x->type == ZN_MEGACOCOMMANDTYPE_ADD",
-                   "znMegacoAddCommandGetMedia");
-    return const_cast<ZnMegacoMediaDescriptor*>(&x->payload.amm.media);
-}
-
-void znMegacoAddCommandSetModem(ZnMegacoCommand* x, const ZnMegacoModemDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_ADD, "x->type == ZN_MEGACOCOMMANDTYPE_ADD",
-                   "znMegacoAddCommandSetModem");
-    znMegacoModemDescriptorCopy(&x->payload.amm.modem, value);
-}
-
-ZnMegacoModemDescriptor* znMegacoAddCommandGetModem(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_ADD, "x->type == ZN_MEGACOCOMMANDTYPE_ADD",
-                   "znMegacoAddCommandGetModem");
-    return const_cast<ZnMegacoModemDescriptor*>(&x->payload.amm.modem);
-}
-
-void znMegacoAddCommandSetMux(ZnMegacoCommand* x, const ZnMegacoMuxDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_ADD, "x->type == ZN_MEGACOCOMMANDTYPE_ADD",
-                   "znMegacoAddCommandSetMux");
-    znMegacoMuxDescriptorCopy(&x->payload.amm.mux, value);
-}
-
-ZnMegacoMuxDescriptor* znMegacoAddCommandGetMux(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_ADD, "x->type == ZN_MEGACOCOMMANDTYPE_ADD",
-                   "znMegacoAddCommandGetMux");
-    return const_cast<ZnMegacoMuxDescriptor*>(&x->payload.amm.mux);
-}
-
-void znMegacoAddCommandSetEvents(ZnMegacoCommand* x, const ZnMegacoEventsDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_ADD, "x->type == ZN_MEGACOCOMMANDTYPE_ADD",
-                   "znMegacoAddCommandSetEvents");
-    znMegacoEventsDescriptorCopy(&x->payload.amm.events, value);
-}
-
-ZnMegacoEventsDescriptor* znMegacoAddCommandGetEvents(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_ADD, "x->type == ZN_MEGACOCOMMANDTYPE_ADD",
-                   "znMegacoAddCommandGetEvents");
-    return const_cast<ZnMegacoEventsDescriptor*>(&x->payload.amm.events);
-}
-
-void znMegacoAddCommandSetSignals(ZnMegacoCommand* x, const ZnMegacoSignalsDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_ADD, "x->type == ZN_MEGACOCOMMANDTYPE_ADD",
-                   "znMegacoAddCommandSetSignals");
-    znMegacoSignalsDescriptorCopy(&x->payload.amm.signals, value);
-    znMegacoSignalsDescriptorMarkSet(&x->payload.amm.signals);
-}
-
-ZnMegacoSignalsDescriptor* znMegacoAddCommandGetSignals(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_ADD, "x->type == ZN_MEGACOCOMMANDTYPE_ADD",
-                   "znMegacoAddCommandGetSignals");
-    return const_cast<ZnMegacoSignalsDescriptor*>(&x->payload.amm.signals);
-}
-
-void znMegacoAddCommandSetDigitMap(ZnMegacoCommand* x, const ZnMegacoDigitMapDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_ADD, "x->type == ZN_MEGACOCOMMANDTYPE_ADD",
-                   "znMegacoAddCommandSetDigitMap");
-    znMegacoDigitMapDescriptorCopy(&x->payload.amm.digitMap, value);
-}
-
-ZnMegacoDigitMapDescriptor* znMegacoAddCommandGetDigitMap(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_ADD, "x->type == ZN_MEGACOCOMMANDTYPE_ADD",
-                   "znMegacoAddCommandGetDigitMap");
-    return const_cast<ZnMegacoDigitMapDescriptor*>(&x->payload.amm.digitMap);
-}
-
-void znMegacoAddCommandSetEventBuffer(ZnMegacoCommand* x, const ZnMegacoEventBufferDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_ADD, "x->type == ZN_MEGACOCOMMANDTYPE_ADD",
-                   "znMegacoAddCommandSetEventBuffer");
-    znMegacoEventBufferDescriptorCopy(&x->payload.amm.eventBuffer, value);
-}
-
-ZnMegacoEventBufferDescriptor* znMegacoAddCommandGetEventBuffer(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_ADD, "x->type == ZN_MEGACOCOMMANDTYPE_ADD",
-                   "znMegacoAddCommandGetEventBuffer");
-    return const_cast<ZnMegacoEventBufferDescriptor*>(&x->payload.amm.eventBuffer);
-}
-
-ZnMegacoCommand* znMegacoModifyCommandConstructCopy(ZnMegacoCommand* d, const ZnMegacoCommand* s, ZnAlloc* alloc)
-{
-    ZN_ASSERT_TEXT(s->type == ZN_MEGACOCOMMANDTYPE_MODIFY, "s->type == ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoModifyCommandConstructCopy");
-    return znMegacoCommandConstructCopy(d, s, alloc);
-}
-
-void znMegacoModifyCommandDestruct(ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MODIFY, "x->type == ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoModifyCommandDestruct");
-    znMegacoCommandDestruct(x);
-}
-
-ZnMegacoCommand* znMegacoModifyCommandCopy(ZnMegacoCommand* d, const ZnMegacoCommand* s)
-{
-    ZN_ASSERT_TEXT(d->type == ZN_MEGACOCOMMANDTYPE_MODIFY && s->type == ZN_MEGACOCOMMANDTYPE_MODIFY,
-                   "d->type == ZN_MEGACOCOMMANDTYPE_MODIFY && s->type == ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoModifyCommandCopy");
-    return assignCommand(d, s);
-}
-
-void znMegacoModifyCommandSetAudit(ZnMegacoCommand* x, const ZnMegacoAuditDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MODIFY, "x->type == ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoModifyCommandSetAudit");
-    x->payload.amm.audit = *value;
-}
-
-ZnMegacoAuditDescriptor* znMegacoModifyCommandGetAudit(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MODIFY, "x->type == ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoModifyCommandGetAudit");
-    return const_cast<ZnMegacoAuditDescriptor*>(&x->payload.amm.audit);
-}
-
-void znMegacoModifyCommandSetMedia(ZnMegacoCommand* x, const ZnMegacoMediaDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MODIFY, "x->type == ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoModifyCommandSetMedia");
-    znMegacoMediaDescriptorCopy(&x->payload.amm.media, value);
-}
-
-ZnMegacoMediaDescriptor* znMegacoModifyCommandGetMedia(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MODIFY, "x->type == ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoModifyCommandGetMedia");
-    return const_cast<ZnMegacoMediaDescriptor*>(&x->payload.amm.media);
-}
-
-void znMegacoModifyCommandSetModem(ZnMegacoCommand* x, const ZnMegacoModemDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MODIFY, "x->type == ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoModifyCommandSetModem");
-    znMegacoModemDescriptorCopy(&x->payload.amm.modem, value);
-}
-
-ZnMegacoModemDescriptor* znMegacoModifyCommandGetModem(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MODIFY, "x->type == ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoModifyCommandGetModem");
-    return const_cast<ZnMegacoModemDescriptor*>(&x->payload.amm.modem);
-}
-
-void znMegacoModifyCommandSetMux(ZnMegacoCommand* x, const ZnMegacoMuxDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MODIFY, "x->type == ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoModifyCommandSetMux");
-    znMegacoMuxDescriptorCopy(&x->payload.amm.mux, value);
-}
-
-ZnMegacoMuxDescriptor* znMegacoModifyCommandGetMux(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MODIFY, "x->type == ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoModifyCommandGetMux");
-    return const_cast<ZnMegacoMuxDescriptor*>(&x->payload.amm.mux);
-}
-
-void znMegacoModifyCommandSetEvents(ZnMegacoCommand* x, const ZnMegacoEventsDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MODIFY, "x->type == ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoModifyCommandSetEvents");
-    znMegacoEventsDescriptorCopy(&x->payload.amm.events, value);
-}
-
-ZnMegacoEventsDescriptor* znMegacoModifyCommandGetEvents(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MODIFY, "x->type == ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoModifyCommandGetEvents");
-    return const_cast<ZnMegacoEventsDescriptor*>(&x->payload.amm.events);
-}
-
-void znMegacoModifyCommandSetSignals(ZnMegacoCommand* x, const ZnMegacoSignalsDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MODIFY, "x->type == ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoModifyCommandSetSignals");
-    znMegacoSignalsDescriptorCopy(&x->payload.amm.signals, value);
-    znMegacoSignalsDescriptorMarkSet(&x->payload.amm.signals);
-}
-
-ZnMegacoSignalsDescriptor* znMegacoModifyCommandGetSignals(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MODIFY, "x->type == ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoModifyCommandGetSignals");
-    return const_cast<ZnMegacoSignalsDescriptor*>(&x->payload.amm.signals);
-}
-
-void znMegacoModifyCommandSetDigitMap(ZnMegacoCommand* x, const ZnMegacoDigitMapDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MODIFY, "x->type == ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoModifyCommandSetDigitMap");
-    znMegacoDigitMapDescriptorCopy(&x->payload.amm.digitMap, value);
-}
-
-ZnMegacoDigitMapDescriptor* znMegacoModifyCommandGetDigitMap(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MODIFY, "x->type == ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoModifyCommandGetDigitMap");
-    return const_cast<ZnMegacoDigitMapDescriptor*>(&x->payload.amm.digitMap);
-}
-
-void znMegacoModifyCommandSetEventBuffer(ZnMegacoCommand* x, const ZnMegacoEventBufferDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MODIFY, "x->type == ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoModifyCommandSetEventBuffer");
-    znMegacoEventBufferDescriptorCopy(&x->payload.amm.eventBuffer, value);
-}
-
-ZnMegacoEventBufferDescriptor* znMegacoModifyCommandGetEventBuffer(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MODIFY, "x->type == ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoModifyCommandGetEventBuffer");
-    return const_cast<ZnMegacoEventBufferDescriptor*>(&x->payload.amm.eventBuffer);
-}
+ZN_MEGACO_AMM_COMMAND(Add, ZN_MEGACOCOMMANDTYPE_ADD)
+ZN_MEGACO_AMM_COMMAND(Modify, ZN_MEGACOCOMMANDTYPE_MODIFY)
+ZN_MEGACO_AMM_COMMAND(Move, ZN_MEGACOCOMMANDTYPE_MOVE)
 
 ZnMegacoEventsDescriptor* znMegacoModifyCommandGetEventsModify(const ZnMegacoCommand* x)
 {
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MODIFY, "x->type == ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoModifyCommandGetEventsModify");
+    ZN_MEGACO_EXPECT_TYPE(x, ZN_MEGACOCOMMANDTYPE_MODIFY, "znMegacoModifyCommandGetEventsModify");
     return const_cast<ZnMegacoEventsDescriptor*>(&x->payload.amm.events);
 }
 
-ZnMegacoCommand* znMegacoMoveCommandConstructCopy(ZnMegacoCommand* d, const ZnMegacoCommand* s, ZnAlloc* alloc)
-{
-    ZN_ASSERT_TEXT(s->type == ZN_MEGACOCOMMANDTYPE_MOVE, "s->type == ZN_MEGACOCOMMANDTYPE_MOVE",
-                   "znMegacoMoveCommandConstructCopy");
-    return znMegacoCommandConstructCopy(d, s, alloc);
-}
+// The setters for any of Add, Modify and Move.
+#define ZN_MEGACO_AMM_ANY_SETTER(Field, member)                                                                       \
+    void znMegacoAmmCommandSet##Field(ZnMegacoCommand* x, const ZnMegaco##Field##Descriptor* value)                   \
+    {                                                                                                                 \
+        ZN_ASSERT_TEXT((x)->type == ZN_MEGACOCOMMANDTYPE_ADD || (x)->type == ZN_MEGACOCOMMANDTYPE_MOVE ||             \
+                           (x)->type == ZN_MEGACOCOMMANDTYPE_MODIFY,                                                  \
+                       "(x)->type == ZN_MEGACOCOMMANDTYPE_ADD || (x)->type == ZN_MEGACOCOMMANDTYPE_MOVE || "          \
+                       "(x)->type == ZN_MEGACOCOMMANDTYPE_MODIFY",                                                    \
+                       "znMegacoAmmCommandSet" #Field);                                                               \
+        znMegacoModelSet(&x->payload.amm.member, value);                                                              \
+    }
 
-void znMegacoMoveCommandDestruct(ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MOVE, "x->type == ZN_MEGACOCOMMANDTYPE_MOVE",
-                   "znMegacoMoveCommandDestruct");
-    znMegacoCommandDestruct(x);
-}
+ZN_MEGACO_AMM_ANY_SETTER(Audit, audit)
+ZN_MEGACO_AMM_ANY_SETTER(Media, media)
+ZN_MEGACO_AMM_ANY_SETTER(Modem, modem)
+ZN_MEGACO_AMM_ANY_SETTER(Mux, mux)
+ZN_MEGACO_AMM_ANY_SETTER(Events, events)
+ZN_MEGACO_AMM_ANY_SETTER(Signals, signals)
+ZN_MEGACO_AMM_ANY_SETTER(DigitMap, digitMap)
+ZN_MEGACO_AMM_ANY_SETTER(EventBuffer, eventBuffer)
 
-ZnMegacoCommand* znMegacoMoveCommandCopy(ZnMegacoCommand* d, const ZnMegacoCommand* s)
-{
-    ZN_ASSERT_TEXT(d->type == ZN_MEGACOCOMMANDTYPE_MOVE && s->type == ZN_MEGACOCOMMANDTYPE_MOVE,
-                   "d->type == ZN_MEGACOCOMMANDTYPE_MOVE && s->type == ZN_MEGACOCOMMANDTYPE_MOVE",
-                   "znMegacoMoveCommandCopy");
-    return assignCommand(d, s);
-}
+ZN_MEGACO_COMMAND_LIFETIME(Subtract, ZN_MEGACOCOMMANDTYPE_SUBTRACT)
 
-void znMegacoMoveCommandSetAudit(ZnMegacoCommand* x, const ZnMegacoAuditDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MOVE, "x->type == ZN_MEGACOCOMMANDTYPE_MOVE",
-                   "znMegacoMoveCommandSetAudit");
-    x->payload.amm.audit = *value;
-}
-
-ZnMegacoAuditDescriptor* znMegacoMoveCommandGetAudit(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MOVE, "x->type == ZN_MEGACOCOMMANDTYPE_MOVE",
-                   "znMegacoMoveCommandGetAudit");
-    return const_cast<ZnMegacoAuditDescriptor*>(&x->payload.amm.audit);
-}
-
-void znMegacoMoveCommandSetMedia(ZnMegacoCommand* x, const ZnMegacoMediaDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MOVE, "x->type == ZN_MEGACOCOMMANDTYPE_MOVE",
-                   "znMegacoMoveCommandSetMedia");
-    znMegacoMediaDescriptorCopy(&x->payload.amm.media, value);
-}
-
-ZnMegacoMediaDescriptor* znMegacoMoveCommandGetMedia(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MOVE, "x->type == ZN_MEGACOCOMMANDTYPE_MOVE",
-                   "znMegacoMoveCommandGetMedia");
-    return const_cast<ZnMegacoMediaDescriptor*>(&x->payload.amm.media);
-}
-
-void znMegacoMoveCommandSetModem(ZnMegacoCommand* x, const ZnMegacoModemDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MOVE, "x->type == ZN_MEGACOCOMMANDTYPE_MOVE",
-                   "znMegacoMoveCommandSetModem");
-    znMegacoModemDescriptorCopy(&x->payload.amm.modem, value);
-}
-
-ZnMegacoModemDescriptor* znMegacoMoveCommandGetModem(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MOVE, "x->type == ZN_MEGACOCOMMANDTYPE_MOVE",
-                   "znMegacoMoveCommandGetModem");
-    return const_cast<ZnMegacoModemDescriptor*>(&x->payload.amm.modem);
-}
-
-void znMegacoMoveCommandSetMux(ZnMegacoCommand* x, const ZnMegacoMuxDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MOVE, "x->type == ZN_MEGACOCOMMANDTYPE_MOVE",
-                   "znMegacoMoveCommandSetMux");
-    znMegacoMuxDescriptorCopy(&x->payload.amm.mux, value);
-}
-
-ZnMegacoMuxDescriptor* znMegacoMoveCommandGetMux(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MOVE, "x->type == ZN_MEGACOCOMMANDTYPE_MOVE",
-                   "znMegacoMoveCommandGetMux");
-    return const_cast<ZnMegacoMuxDescriptor*>(&x->payload.amm.mux);
-}
-
-void znMegacoMoveCommandSetEvents(ZnMegacoCommand* x, const ZnMegacoEventsDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MOVE, "x->type == ZN_MEGACOCOMMANDTYPE_MOVE",
-                   "znMegacoMoveCommandSetEvents");
-    znMegacoEventsDescriptorCopy(&x->payload.amm.events, value);
-}
-
-ZnMegacoEventsDescriptor* znMegacoMoveCommandGetEvents(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MOVE, "x->type == ZN_MEGACOCOMMANDTYPE_MOVE",
-                   "znMegacoMoveCommandGetEvents");
-    return const_cast<ZnMegacoEventsDescriptor*>(&x->payload.amm.events);
-}
-
-void znMegacoMoveCommandSetSignals(ZnMegacoCommand* x, const ZnMegacoSignalsDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MOVE, "x->type == ZN_MEGACOCOMMANDTYPE_MOVE",
-                   "znMegacoMoveCommandSetSignals");
-    znMegacoSignalsDescriptorCopy(&x->payload.amm.signals, value);
-    znMegacoSignalsDescriptorMarkSet(&x->payload.amm.signals);
-}
-
-ZnMegacoSignalsDescriptor* znMegacoMoveCommandGetSignals(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MOVE, "x->type == ZN_MEGACOCOMMANDTYPE_MOVE",
-                   "znMegacoMoveCommandGetSignals");
-    return const_cast<ZnMegacoSignalsDescriptor*>(&x->payload.amm.signals);
-}
-
-void znMegacoMoveCommandSetDigitMap(ZnMegacoCommand* x, const ZnMegacoDigitMapDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MOVE, "x->type == ZN_MEGACOCOMMANDTYPE_MOVE",
-                   "znMegacoMoveCommandSetDigitMap");
-    znMegacoDigitMapDescriptorCopy(&x->payload.amm.digitMap, value);
-}
-
-ZnMegacoDigitMapDescriptor* znMegacoMoveCommandGetDigitMap(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MOVE, "x->type == ZN_MEGACOCOMMANDTYPE_MOVE",
-                   "znMegacoMoveCommandGetDigitMap");
-    return const_cast<ZnMegacoDigitMapDescriptor*>(&x->payload.amm.digitMap);
-}
-
-void znMegacoMoveCommandSetEventBuffer(ZnMegacoCommand* x, const ZnMegacoEventBufferDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MOVE, "x->type == ZN_MEGACOCOMMANDTYPE_MOVE",
-                   "znMegacoMoveCommandSetEventBuffer");
-    znMegacoEventBufferDescriptorCopy(&x->payload.amm.eventBuffer, value);
-}
-
-ZnMegacoEventBufferDescriptor* znMegacoMoveCommandGetEventBuffer(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_MOVE, "x->type == ZN_MEGACOCOMMANDTYPE_MOVE",
-                   "znMegacoMoveCommandGetEventBuffer");
-    return const_cast<ZnMegacoEventBufferDescriptor*>(&x->payload.amm.eventBuffer);
-}
-
-void znMegacoAmmCommandSetAudit(ZnMegacoCommand* x, const ZnMegacoAuditDescriptor* value)
-{
-    ZN_ASSERT_TEXT((x)->type == ZN_MEGACOCOMMANDTYPE_ADD || (x)->type == ZN_MEGACOCOMMANDTYPE_MOVE ||
-                       (x)->type == ZN_MEGACOCOMMANDTYPE_MODIFY,
-                   "(x)->type == ZN_MEGACOCOMMANDTYPE_ADD || (x)->type == ZN_MEGACOCOMMANDTYPE_MOVE || (x)->type == "
-                   "ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoAmmCommandSetAudit");
-    x->payload.amm.audit = *value;
-}
-
-void znMegacoAmmCommandSetMedia(ZnMegacoCommand* x, const ZnMegacoMediaDescriptor* value)
-{
-    ZN_ASSERT_TEXT((x)->type == ZN_MEGACOCOMMANDTYPE_ADD || (x)->type == ZN_MEGACOCOMMANDTYPE_MOVE ||
-                       (x)->type == ZN_MEGACOCOMMANDTYPE_MODIFY,
-                   "(x)->type == ZN_MEGACOCOMMANDTYPE_ADD || (x)->type == ZN_MEGACOCOMMANDTYPE_MOVE || (x)->type == "
-                   "ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoAmmCommandSetMedia");
-    znMegacoMediaDescriptorCopy(&x->payload.amm.media, value);
-}
-
-void znMegacoAmmCommandSetModem(ZnMegacoCommand* x, const ZnMegacoModemDescriptor* value)
-{
-    ZN_ASSERT_TEXT((x)->type == ZN_MEGACOCOMMANDTYPE_ADD || (x)->type == ZN_MEGACOCOMMANDTYPE_MOVE ||
-                       (x)->type == ZN_MEGACOCOMMANDTYPE_MODIFY,
-                   "(x)->type == ZN_MEGACOCOMMANDTYPE_ADD || (x)->type == ZN_MEGACOCOMMANDTYPE_MOVE || (x)->type == "
-                   "ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoAmmCommandSetModem");
-    znMegacoModemDescriptorCopy(&x->payload.amm.modem, value);
-}
-
-void znMegacoAmmCommandSetMux(ZnMegacoCommand* x, const ZnMegacoMuxDescriptor* value)
-{
-    ZN_ASSERT_TEXT((x)->type == ZN_MEGACOCOMMANDTYPE_ADD || (x)->type == ZN_MEGACOCOMMANDTYPE_MOVE ||
-                       (x)->type == ZN_MEGACOCOMMANDTYPE_MODIFY,
-                   "(x)->type == ZN_MEGACOCOMMANDTYPE_ADD || (x)->type == ZN_MEGACOCOMMANDTYPE_MOVE || (x)->type == "
-                   "ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoAmmCommandSetMux");
-    znMegacoMuxDescriptorCopy(&x->payload.amm.mux, value);
-}
-
-void znMegacoAmmCommandSetEvents(ZnMegacoCommand* x, const ZnMegacoEventsDescriptor* value)
-{
-    ZN_ASSERT_TEXT((x)->type == ZN_MEGACOCOMMANDTYPE_ADD || (x)->type == ZN_MEGACOCOMMANDTYPE_MOVE ||
-                       (x)->type == ZN_MEGACOCOMMANDTYPE_MODIFY,
-                   "(x)->type == ZN_MEGACOCOMMANDTYPE_ADD || (x)->type == ZN_MEGACOCOMMANDTYPE_MOVE || (x)->type == "
-                   "ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoAmmCommandSetEvents");
-    znMegacoEventsDescriptorCopy(&x->payload.amm.events, value);
-}
-
-void znMegacoAmmCommandSetSignals(ZnMegacoCommand* x, const ZnMegacoSignalsDescriptor* value)
-{
-    ZN_ASSERT_TEXT((x)->type == ZN_MEGACOCOMMANDTYPE_ADD || (x)->type == ZN_MEGACOCOMMANDTYPE_MOVE ||
-                       (x)->type == ZN_MEGACOCOMMANDTYPE_MODIFY,
-                   "(x)->type == ZN_MEGACOCOMMANDTYPE_ADD || (x)->type == ZN_MEGACOCOMMANDTYPE_MOVE || (x)->type == "
-                   "ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoAmmCommandSetSignals");
-    znMegacoSignalsDescriptorCopy(&x->payload.amm.signals, value);
-    znMegacoSignalsDescriptorMarkSet(&x->payload.amm.signals);
-}
-
-void znMegacoAmmCommandSetDigitMap(ZnMegacoCommand* x, const ZnMegacoDigitMapDescriptor* value)
-{
-    ZN_ASSERT_TEXT((x)->type == ZN_MEGACOCOMMANDTYPE_ADD || (x)->type == ZN_MEGACOCOMMANDTYPE_MOVE ||
-                       (x)->type == ZN_MEGACOCOMMANDTYPE_MODIFY,
-                   "(x)->type == ZN_MEGACOCOMMANDTYPE_ADD || (x)->type == ZN_MEGACOCOMMANDTYPE_MOVE || (x)->type == "
-                   "ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoAmmCommandSetDigitMap");
-    znMegacoDigitMapDescriptorCopy(&x->payload.amm.digitMap, value);
-}
-
-void znMegacoAmmCommandSetEventBuffer(ZnMegacoCommand* x, const ZnMegacoEventBufferDescriptor* value)
-{
-    ZN_ASSERT_TEXT((x)->type == ZN_MEGACOCOMMANDTYPE_ADD || (x)->type == ZN_MEGACOCOMMANDTYPE_MOVE ||
-                       (x)->type == ZN_MEGACOCOMMANDTYPE_MODIFY,
-                   "(x)->type == ZN_MEGACOCOMMANDTYPE_ADD || (x)->type == ZN_MEGACOCOMMANDTYPE_MOVE || (x)->type == "
-                   "ZN_MEGACOCOMMANDTYPE_MODIFY",
-                   "znMegacoAmmCommandSetEventBuffer");
-    znMegacoEventBufferDescriptorCopy(&x->payload.amm.eventBuffer, value);
-}
-
-ZnMegacoCommand* znMegacoSubtractCommandConstructCopy(ZnMegacoCommand* d, const ZnMegacoCommand* s, ZnAlloc* alloc)
-{
-    ZN_ASSERT_TEXT(s->type == ZN_MEGACOCOMMANDTYPE_SUBTRACT, "s->type == ZN_MEGACOCOMMANDTYPE_SUBTRACT",
-                   "znMegacoSubtractCommandConstructCopy");
-    return znMegacoCommandConstructCopy(d, s, alloc);
-}
-
-void znMegacoSubtractCommandDestruct(ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_SUBTRACT, "x->type == ZN_MEGACOCOMMANDTYPE_SUBTRACT",
-                   "znMegacoSubtractCommandDestruct");
-    znMegacoCommandDestruct(x);
-}
-
-ZnMegacoCommand* znMegacoSubtractCommandCopy(ZnMegacoCommand* d, const ZnMegacoCommand* s)
-{
-    ZN_ASSERT_TEXT(d->type == ZN_MEGACOCOMMANDTYPE_SUBTRACT && s->type == ZN_MEGACOCOMMANDTYPE_SUBTRACT,
-                   "d->type == ZN_MEGACOCOMMANDTYPE_SUBTRACT && s->type == ZN_MEGACOCOMMANDTYPE_SUBTRACT",
-                   "znMegacoSubtractCommandCopy");
-    return assignCommand(d, s);
-}
-
+// Unlike the other type-bound operations, these accessors check no type.
 ZnMegacoAuditDescriptor* znMegacoSubtractCommandGetAudit(const ZnMegacoCommand* x)
 {
     return const_cast<ZnMegacoAuditDescriptor*>(&x->payload.audit);
@@ -792,142 +352,21 @@ void znMegacoSubtractCommandSetAudit(ZnMegacoCommand* x, const ZnMegacoAuditDesc
     x->payload.audit = *value;
 }
 
-ZnMegacoCommand* znMegacoAuditValCommandConstructCopy(ZnMegacoCommand* d, const ZnMegacoCommand* s, ZnAlloc* alloc)
-{
-    ZN_ASSERT_TEXT(s->type == ZN_MEGACOCOMMANDTYPE_AUDITVAL, "s->type == ZN_MEGACOCOMMANDTYPE_AUDITVAL",
-                   "znMegacoAuditValCommandConstructCopy");
-    return znMegacoCommandConstructCopy(d, s, alloc);
-}
+ZN_MEGACO_COMMAND_LIFETIME(AuditVal, ZN_MEGACOCOMMANDTYPE_AUDITVAL)
+ZN_MEGACO_COMMAND_SETTER(AuditVal, ZN_MEGACOCOMMANDTYPE_AUDITVAL, Audit, AuditDescriptor, audit)
+ZN_MEGACO_COMMAND_GETTER(AuditVal, ZN_MEGACOCOMMANDTYPE_AUDITVAL, Audit, AuditDescriptor, audit)
 
-void znMegacoAuditValCommandDestruct(ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_AUDITVAL, "x->type == ZN_MEGACOCOMMANDTYPE_AUDITVAL",
-                   "znMegacoAuditValCommandDestruct");
-    znMegacoCommandDestruct(x);
-}
+ZN_MEGACO_COMMAND_LIFETIME(AuditCap, ZN_MEGACOCOMMANDTYPE_AUDITCAP)
+ZN_MEGACO_COMMAND_SETTER(AuditCap, ZN_MEGACOCOMMANDTYPE_AUDITCAP, Audit, AuditDescriptor, audit)
+ZN_MEGACO_COMMAND_GETTER(AuditCap, ZN_MEGACOCOMMANDTYPE_AUDITCAP, Audit, AuditDescriptor, audit)
 
-ZnMegacoCommand* znMegacoAuditValCommandCopy(ZnMegacoCommand* d, const ZnMegacoCommand* s)
-{
-    ZN_ASSERT_TEXT(d->type == ZN_MEGACOCOMMANDTYPE_AUDITVAL && s->type == ZN_MEGACOCOMMANDTYPE_AUDITVAL,
-                   "d->type == ZN_MEGACOCOMMANDTYPE_AUDITVAL && s->type == ZN_MEGACOCOMMANDTYPE_AUDITVAL",
-                   "znMegacoAuditValCommandCopy");
-    return assignCommand(d, s);
-}
+ZN_MEGACO_COMMAND_LIFETIME(Notify, ZN_MEGACOCOMMANDTYPE_NOTIFY)
+ZN_MEGACO_COMMAND_SETTER(Notify, ZN_MEGACOCOMMANDTYPE_NOTIFY, Error, ErrorDescriptor, notify.error)
+ZN_MEGACO_COMMAND_GETTER(Notify, ZN_MEGACOCOMMANDTYPE_NOTIFY, ObservedEvents, ObservedEventsDescriptor,
+                         notify.observedEvents)
+ZN_MEGACO_COMMAND_GETTER(Notify, ZN_MEGACOCOMMANDTYPE_NOTIFY, Error, ErrorDescriptor, notify.error)
 
-void znMegacoAuditValCommandSetAudit(ZnMegacoCommand* x, const ZnMegacoAuditDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_AUDITVAL, "x->type == ZN_MEGACOCOMMANDTYPE_AUDITVAL",
-                   "znMegacoAuditValCommandSetAudit");
-    x->payload.audit = *value;
-}
-
-ZnMegacoAuditDescriptor* znMegacoAuditValCommandGetAudit(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_AUDITVAL, "x->type == ZN_MEGACOCOMMANDTYPE_AUDITVAL",
-                   "znMegacoAuditValCommandGetAudit");
-    return const_cast<ZnMegacoAuditDescriptor*>(&x->payload.audit);
-}
-
-ZnMegacoCommand* znMegacoAuditCapCommandConstructCopy(ZnMegacoCommand* d, const ZnMegacoCommand* s, ZnAlloc* alloc)
-{
-    ZN_ASSERT_TEXT(s->type == ZN_MEGACOCOMMANDTYPE_AUDITCAP, "s->type == ZN_MEGACOCOMMANDTYPE_AUDITCAP",
-                   "znMegacoAuditCapCommandConstructCopy");
-    return znMegacoCommandConstructCopy(d, s, alloc);
-}
-
-void znMegacoAuditCapCommandDestruct(ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_AUDITCAP, "x->type == ZN_MEGACOCOMMANDTYPE_AUDITCAP",
-                   "znMegacoAuditCapCommandDestruct");
-    znMegacoCommandDestruct(x);
-}
-
-ZnMegacoCommand* znMegacoAuditCapCommandCopy(ZnMegacoCommand* d, const ZnMegacoCommand* s)
-{
-    ZN_ASSERT_TEXT(d->type == ZN_MEGACOCOMMANDTYPE_AUDITCAP && s->type == ZN_MEGACOCOMMANDTYPE_AUDITCAP,
-                   "d->type == ZN_MEGACOCOMMANDTYPE_AUDITCAP && s->type == ZN_MEGACOCOMMANDTYPE_AUDITCAP",
-                   "znMegacoAuditCapCommandCopy");
-    return assignCommand(d, s);
-}
-
-void znMegacoAuditCapCommandSetAudit(ZnMegacoCommand* x, const ZnMegacoAuditDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_AUDITCAP, "x->type == ZN_MEGACOCOMMANDTYPE_AUDITCAP",
-                   "znMegacoAuditCapCommandSetAudit");
-    x->payload.audit = *value;
-}
-
-ZnMegacoAuditDescriptor* znMegacoAuditCapCommandGetAudit(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_AUDITCAP, "x->type == ZN_MEGACOCOMMANDTYPE_AUDITCAP",
-                   "znMegacoAuditCapCommandGetAudit");
-    return const_cast<ZnMegacoAuditDescriptor*>(&x->payload.audit);
-}
-
-ZnMegacoCommand* znMegacoNotifyCommandConstructCopy(ZnMegacoCommand* d, const ZnMegacoCommand* s, ZnAlloc* alloc)
-{
-    ZN_ASSERT_TEXT(s->type == ZN_MEGACOCOMMANDTYPE_NOTIFY, "s->type == ZN_MEGACOCOMMANDTYPE_NOTIFY",
-                   "znMegacoNotifyCommandConstructCopy");
-    return znMegacoCommandConstructCopy(d, s, alloc);
-}
-
-void znMegacoNotifyCommandDestruct(ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_NOTIFY, "x->type == ZN_MEGACOCOMMANDTYPE_NOTIFY",
-                   "znMegacoNotifyCommandDestruct");
-    znMegacoCommandDestruct(x);
-}
-
-ZnMegacoCommand* znMegacoNotifyCommandCopy(ZnMegacoCommand* d, const ZnMegacoCommand* s)
-{
-    ZN_ASSERT_TEXT(d->type == ZN_MEGACOCOMMANDTYPE_NOTIFY && s->type == ZN_MEGACOCOMMANDTYPE_NOTIFY,
-                   "d->type == ZN_MEGACOCOMMANDTYPE_NOTIFY && s->type == ZN_MEGACOCOMMANDTYPE_NOTIFY",
-                   "znMegacoNotifyCommandCopy");
-    return assignCommand(d, s);
-}
-
-void znMegacoNotifyCommandSetError(ZnMegacoCommand* x, const ZnMegacoErrorDescriptor* value)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_NOTIFY, "x->type == ZN_MEGACOCOMMANDTYPE_NOTIFY",
-                   "znMegacoNotifyCommandSetError");
-    znMegacoErrorDescriptorCopy(&x->payload.notify.error, value);
-}
-
-ZnMegacoObservedEventsDescriptor* znMegacoNotifyCommandGetObservedEvents(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_NOTIFY, "x->type == ZN_MEGACOCOMMANDTYPE_NOTIFY",
-                   "znMegacoNotifyCommandGetObservedEvents");
-    return const_cast<ZnMegacoObservedEventsDescriptor*>(&x->payload.notify.observedEvents);
-}
-
-ZnMegacoErrorDescriptor* znMegacoNotifyCommandGetError(const ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_NOTIFY, "x->type == ZN_MEGACOCOMMANDTYPE_NOTIFY",
-                   "znMegacoNotifyCommandGetError");
-    return const_cast<ZnMegacoErrorDescriptor*>(&x->payload.notify.error);
-}
-
-ZnMegacoCommand* znMegacoServiceChangeCommandConstructCopy(ZnMegacoCommand* d, const ZnMegacoCommand* s, ZnAlloc* alloc)
-{
-    ZN_ASSERT_TEXT(s->type == ZN_MEGACOCOMMANDTYPE_SVCCHANGE, "s->type == ZN_MEGACOCOMMANDTYPE_SVCCHANGE",
-                   "znMegacoServiceChangeCommandConstructCopy");
-    return znMegacoCommandConstructCopy(d, s, alloc);
-}
-
-void znMegacoServiceChangeCommandDestruct(ZnMegacoCommand* x)
-{
-    ZN_ASSERT_TEXT(x->type == ZN_MEGACOCOMMANDTYPE_SVCCHANGE, "x->type == ZN_MEGACOCOMMANDTYPE_SVCCHANGE",
-                   "znMegacoServiceChangeCommandDestruct");
-    znMegacoCommandDestruct(x);
-}
-
-ZnMegacoCommand* znMegacoServiceChangeCommandCopy(ZnMegacoCommand* d, const ZnMegacoCommand* s)
-{
-    ZN_ASSERT_TEXT(d->type == ZN_MEGACOCOMMANDTYPE_SVCCHANGE && s->type == ZN_MEGACOCOMMANDTYPE_SVCCHANGE,
-                   "d->type == ZN_MEGACOCOMMANDTYPE_SVCCHANGE && s->type == ZN_MEGACOCOMMANDTYPE_SVCCHANGE",
-                   "znMegacoServiceChangeCommandCopy");
-    return assignCommand(d, s);
-}
+ZN_MEGACO_COMMAND_LIFETIME(ServiceChange, ZN_MEGACOCOMMANDTYPE_SVCCHANGE)
 
 ZnMegacoServiceChangeDescriptor* znMegacoServiceChangeCommandGetServiceChange(const ZnMegacoCommand* x)
 {

@@ -2,6 +2,7 @@
 
 #include "core/znassert.h"
 #include "megaco/common/parser/znmegacomodelalloc.h"
+#include "megaco/common/parser/znmegacomodelset.h"
 
 namespace
 {
@@ -295,146 +296,33 @@ ZnMegacoAuditDescriptor* znMegacoCommandReplyGetAuditDescriptor(const ZnMegacoCo
     return const_cast<ZnMegacoAuditDescriptor*>(&x->payload.returned.audit);
 }
 
-void znMegacoCommandReplySetMedia(ZnMegacoCommandReply* x, const ZnMegacoMediaDescriptor* value)
-{
-    ZN_ASSERT_TEXT(znMegacoCommandReplyIsTermAudit(x), "znMegacoCommandReplyIsTermAudit(x)",
-                   "znMegacoCommandReplySetMedia");
-    znMegacoMediaDescriptorCopy(&x->payload.returned.media, value);
-}
+// The returned descriptors of a termination audit reply: Set<Field> copies
+// in, Get<Field> gives the held one; both stop the process on any other reply.
+#define ZN_MEGACO_REPLY_RETURNED(Field, member)                                                                       \
+    void znMegacoCommandReplySet##Field(ZnMegacoCommandReply* x, const ZnMegaco##Field##Descriptor* value)            \
+    {                                                                                                                 \
+        ZN_ASSERT_TEXT(znMegacoCommandReplyIsTermAudit(x), "znMegacoCommandReplyIsTermAudit(x)",                      \
+                       "znMegacoCommandReplySet" #Field);                                                             \
+        znMegacoModelSet(&x->payload.returned.member, value);                                                         \
+    }                                                                                                                 \
+                                                                                                                      \
+    ZnMegaco##Field##Descriptor* znMegacoCommandReplyGet##Field(const ZnMegacoCommandReply* x)                        \
+    {                                                                                                                 \
+        ZN_ASSERT_TEXT(znMegacoCommandReplyIsTermAudit(x), "znMegacoCommandReplyIsTermAudit(x)",                      \
+                       "znMegacoCommandReplyGet" #Field);                                                             \
+        return const_cast<ZnMegaco##Field##Descriptor*>(&x->payload.returned.member);                                 \
+    }
 
-ZnMegacoMediaDescriptor* znMegacoCommandReplyGetMedia(const ZnMegacoCommandReply* x)
-{
-    ZN_ASSERT_TEXT(znMegacoCommandReplyIsTermAudit(x), "znMegacoCommandReplyIsTermAudit(x)",
-                   "znMegacoCommandReplyGetMedia");
-    return const_cast<ZnMegacoMediaDescriptor*>(&x->payload.returned.media);
-}
-
-void znMegacoCommandReplySetModem(ZnMegacoCommandReply* x, const ZnMegacoModemDescriptor* value)
-{
-    ZN_ASSERT_TEXT(znMegacoCommandReplyIsTermAudit(x), "znMegacoCommandReplyIsTermAudit(x)",
-                   "znMegacoCommandReplySetModem");
-    znMegacoModemDescriptorCopy(&x->payload.returned.modem, value);
-}
-
-ZnMegacoModemDescriptor* znMegacoCommandReplyGetModem(const ZnMegacoCommandReply* x)
-{
-    ZN_ASSERT_TEXT(znMegacoCommandReplyIsTermAudit(x), "znMegacoCommandReplyIsTermAudit(x)",
-                   "znMegacoCommandReplyGetModem");
-    return const_cast<ZnMegacoModemDescriptor*>(&x->payload.returned.modem);
-}
-
-void znMegacoCommandReplySetMux(ZnMegacoCommandReply* x, const ZnMegacoMuxDescriptor* value)
-{
-    ZN_ASSERT_TEXT(znMegacoCommandReplyIsTermAudit(x), "znMegacoCommandReplyIsTermAudit(x)",
-                   "znMegacoCommandReplySetMux");
-    znMegacoMuxDescriptorCopy(&x->payload.returned.mux, value);
-}
-
-ZnMegacoMuxDescriptor* znMegacoCommandReplyGetMux(const ZnMegacoCommandReply* x)
-{
-    ZN_ASSERT_TEXT(znMegacoCommandReplyIsTermAudit(x), "znMegacoCommandReplyIsTermAudit(x)",
-                   "znMegacoCommandReplyGetMux");
-    return const_cast<ZnMegacoMuxDescriptor*>(&x->payload.returned.mux);
-}
-
-void znMegacoCommandReplySetEvents(ZnMegacoCommandReply* x, const ZnMegacoEventsDescriptor* value)
-{
-    ZN_ASSERT_TEXT(znMegacoCommandReplyIsTermAudit(x), "znMegacoCommandReplyIsTermAudit(x)",
-                   "znMegacoCommandReplySetEvents");
-    znMegacoEventsDescriptorCopy(&x->payload.returned.events, value);
-}
-
-ZnMegacoEventsDescriptor* znMegacoCommandReplyGetEvents(const ZnMegacoCommandReply* x)
-{
-    ZN_ASSERT_TEXT(znMegacoCommandReplyIsTermAudit(x), "znMegacoCommandReplyIsTermAudit(x)",
-                   "znMegacoCommandReplyGetEvents");
-    return const_cast<ZnMegacoEventsDescriptor*>(&x->payload.returned.events);
-}
-
-void znMegacoCommandReplySetSignals(ZnMegacoCommandReply* x, const ZnMegacoSignalsDescriptor* value)
-{
-    ZN_ASSERT_TEXT(znMegacoCommandReplyIsTermAudit(x), "znMegacoCommandReplyIsTermAudit(x)",
-                   "znMegacoCommandReplySetSignals");
-    znMegacoSignalsDescriptorCopy(&x->payload.returned.signals, value);
-    znMegacoSignalsDescriptorMarkSet(&x->payload.returned.signals);
-}
-
-ZnMegacoSignalsDescriptor* znMegacoCommandReplyGetSignals(const ZnMegacoCommandReply* x)
-{
-    ZN_ASSERT_TEXT(znMegacoCommandReplyIsTermAudit(x), "znMegacoCommandReplyIsTermAudit(x)",
-                   "znMegacoCommandReplyGetSignals");
-    return const_cast<ZnMegacoSignalsDescriptor*>(&x->payload.returned.signals);
-}
-
-void znMegacoCommandReplySetDigitMap(ZnMegacoCommandReply* x, const ZnMegacoDigitMapDescriptor* value)
-{
-    ZN_ASSERT_TEXT(znMegacoCommandReplyIsTermAudit(x), "znMegacoCommandReplyIsTermAudit(x)",
-                   "znMegacoCommandReplySetDigitMap");
-    znMegacoDigitMapDescriptorCopy(&x->payload.returned.digitMap, value);
-}
-
-ZnMegacoDigitMapDescriptor* znMegacoCommandReplyGetDigitMap(const ZnMegacoCommandReply* x)
-{
-    ZN_ASSERT_TEXT(znMegacoCommandReplyIsTermAudit(x), "znMegacoCommandReplyIsTermAudit(x)",
-                   "znMegacoCommandReplyGetDigitMap");
-    return const_cast<ZnMegacoDigitMapDescriptor*>(&x->payload.returned.digitMap);
-}
-
-void znMegacoCommandReplySetObservedEvents(ZnMegacoCommandReply* x, const ZnMegacoObservedEventsDescriptor* value)
-{
-    ZN_ASSERT_TEXT(znMegacoCommandReplyIsTermAudit(x), "znMegacoCommandReplyIsTermAudit(x)",
-                   "znMegacoCommandReplySetObservedEvents");
-    znMegacoObservedEventsDescriptorCopy(&x->payload.returned.observedEvents, value);
-}
-
-ZnMegacoObservedEventsDescriptor* znMegacoCommandReplyGetObservedEvents(const ZnMegacoCommandReply* x)
-{
-    ZN_ASSERT_TEXT(znMegacoCommandReplyIsTermAudit(x), "znMegacoCommandReplyIsTermAudit(x)",
-                   "znMegacoCommandReplyGetObservedEvents");
-    return const_cast<ZnMegacoObservedEventsDescriptor*>(&x->payload.returned.observedEvents);
-}
-
-void znMegacoCommandReplySetEventBuffer(ZnMegacoCommandReply* x, const ZnMegacoEventBufferDescriptor* value)
-{
-    ZN_ASSERT_TEXT(znMegacoCommandReplyIsTermAudit(x), "znMegacoCommandReplyIsTermAudit(x)",
-                   "znMegacoCommandReplySetEventBuffer");
-    znMegacoEventBufferDescriptorCopy(&x->payload.returned.eventBuffer, value);
-}
-
-ZnMegacoEventBufferDescriptor* znMegacoCommandReplyGetEventBuffer(const ZnMegacoCommandReply* x)
-{
-    ZN_ASSERT_TEXT(znMegacoCommandReplyIsTermAudit(x), "znMegacoCommandReplyIsTermAudit(x)",
-                   "znMegacoCommandReplyGetEventBuffer");
-    return const_cast<ZnMegacoEventBufferDescriptor*>(&x->payload.returned.eventBuffer);
-}
-
-void znMegacoCommandReplySetStatistics(ZnMegacoCommandReply* x, const ZnMegacoStatisticsDescriptor* value)
-{
-    ZN_ASSERT_TEXT(znMegacoCommandReplyIsTermAudit(x), "znMegacoCommandReplyIsTermAudit(x)",
-                   "znMegacoCommandReplySetStatistics");
-    znMegacoStatisticsDescriptorCopy(&x->payload.returned.statistics, value);
-}
-
-ZnMegacoStatisticsDescriptor* znMegacoCommandReplyGetStatistics(const ZnMegacoCommandReply* x)
-{
-    ZN_ASSERT_TEXT(znMegacoCommandReplyIsTermAudit(x), "znMegacoCommandReplyIsTermAudit(x)",
-                   "znMegacoCommandReplyGetStatistics");
-    return const_cast<ZnMegacoStatisticsDescriptor*>(&x->payload.returned.statistics);
-}
-
-void znMegacoCommandReplySetPackages(ZnMegacoCommandReply* x, const ZnMegacoPackagesDescriptor* value)
-{
-    ZN_ASSERT_TEXT(znMegacoCommandReplyIsTermAudit(x), "znMegacoCommandReplyIsTermAudit(x)",
-                   "znMegacoCommandReplySetPackages");
-    znMegacoPackagesDescriptorCopy(&x->payload.returned.packages, value);
-}
-
-ZnMegacoPackagesDescriptor* znMegacoCommandReplyGetPackages(const ZnMegacoCommandReply* x)
-{
-    ZN_ASSERT_TEXT(znMegacoCommandReplyIsTermAudit(x), "znMegacoCommandReplyIsTermAudit(x)",
-                   "znMegacoCommandReplyGetPackages");
-    return const_cast<ZnMegacoPackagesDescriptor*>(&x->payload.returned.packages);
-}
+ZN_MEGACO_REPLY_RETURNED(Media, media)
+ZN_MEGACO_REPLY_RETURNED(Modem, modem)
+ZN_MEGACO_REPLY_RETURNED(Mux, mux)
+ZN_MEGACO_REPLY_RETURNED(Events, events)
+ZN_MEGACO_REPLY_RETURNED(Signals, signals)
+ZN_MEGACO_REPLY_RETURNED(DigitMap, digitMap)
+ZN_MEGACO_REPLY_RETURNED(ObservedEvents, observedEvents)
+ZN_MEGACO_REPLY_RETURNED(EventBuffer, eventBuffer)
+ZN_MEGACO_REPLY_RETURNED(Statistics, statistics)
+ZN_MEGACO_REPLY_RETURNED(Packages, packages)
 
 ZnMegacoActionReply* znMegacoActionReplyConstruct(ZnMegacoActionReply* r, const ZnMegacoContextId* contextId)
 {
