@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 // One layout per midware table, written once as data: the store uses it to
 // find a row's key and the bytes an update mask selects, and handlers use it
@@ -30,6 +31,34 @@ constexpr int32_t MIDWARE_TABLE_UNI_PORT = 3;
 constexpr int32_t MIDWARE_TABLE_UNI_PORT_RATE = 4;
 constexpr int32_t MIDWARE_TABLE_STATIC_MAC = 123;
 
+// Network tables (midwareschemas_net.cpp).
+constexpr int32_t MIDWARE_TABLE_LLID_QUEUE = 26;
+constexpr int32_t MIDWARE_TABLE_PON_CFG = 27;
+constexpr int32_t MIDWARE_TABLE_OPTICAL_DIAGNOSIS = 30;
+constexpr int32_t MIDWARE_TABLE_LANDEVICE = 98;
+constexpr int32_t MIDWARE_TABLE_LANDEVICE_WLAN_R = 99;
+constexpr int32_t MIDWARE_TABLE_LANDEVICE_WLANCONFIGURATION_W_1 = 100;
+constexpr int32_t MIDWARE_TABLE_LANDEVICE_WLANCONFIGURATION_W_2 = 101;
+constexpr int32_t MIDWARE_TABLE_INTERNETGATEWAYDEVICE = 102;
+constexpr int32_t MIDWARE_TABLE_DEVICEINFO = 103;
+constexpr int32_t MIDWARE_TABLE_WAN_VOIP_BIND = 104;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE = 105;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE_WANCOMMONINTERFACECONFIG = 106;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE_WANCOMMONINTERFACECONFIG_CONNECTION = 107;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE_WANCONNECTIONDEVICE = 108;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE_WANCONNECTIONDEVICE_EPONLINKCONFIG = 109;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE_WANCONNECTIONDEVICE_IPCONNECTION_W = 110;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE_WANCONNECTIONDEVICE_IPCONNECTION_R = 111;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE_WANCONNECTIONDEVICE_IPCONNECTION_STATS = 113;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE_WANCONNECTIONDEVICE_PPPCONNECTION_W = 115;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE_WANCONNECTIONDEVICE_PPPCONNECTION_R = 116;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE_WANCONNECTIONDEVICE_PPPCONNECTION_STATS = 118;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE_WANCONNECTIONDEVICE_SAVEINDEX = 120;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE_EPONINTERFACECONFIG = 121;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE_EPONINTERFACECONFIG_STATS = 122;
+constexpr int32_t MIDWARE_TABLE_SERVICES_X_CTCOM_IPTV = 127;
+constexpr int32_t MIDWARE_TABLE_DEVICEINFO_USERINFO = 151;
+
 // The table's layout, or nullptr for an id without one.
 const MidwareTableSchema* midwareSchemaFind(int32_t tableId);
 
@@ -40,8 +69,13 @@ const MidwareColumn* midwareSchemaColumn(const MidwareTableSchema& schema, unsig
 // numbers most significant byte first so that keys sort as the numbers do.
 std::string midwareRowKey(const MidwareTableSchema& schema, const uint8_t* row);
 
-// Every layout, for tools that walk the tables.
-std::span<const MidwareTableSchema> midwareSchemas();
+// The layouts of each set of tables, one set per file (midwareschemas*.cpp),
+// so that table families are added side by side.
+std::span<const MidwareTableSchema> midwareBaseSchemas();
+std::span<const MidwareTableSchema> midwareNetSchemas();
+
+// Every layout of every set, for tools that walk the tables.
+std::vector<const MidwareTableSchema*> midwareSchemas();
 
 // A layout is sound when its columns lie inside the row after the head, in
 // strictly rising bit order, the key bits name columns, and a table without

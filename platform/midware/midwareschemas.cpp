@@ -106,16 +106,29 @@ static_assert(allValid(), "every table layout is sound and each table id has one
 
 }  // namespace
 
-std::span<const MidwareTableSchema> midwareSchemas()
+std::span<const MidwareTableSchema> midwareBaseSchemas()
 {
     return SCHEMAS;
 }
 
+std::vector<const MidwareTableSchema*> midwareSchemas()
+{
+    std::vector<const MidwareTableSchema*> all;
+    for (std::span<const MidwareTableSchema> set : {midwareBaseSchemas(), midwareNetSchemas()}) {
+        for (const MidwareTableSchema& s : set) {
+            all.push_back(&s);
+        }
+    }
+    return all;
+}
+
 const MidwareTableSchema* midwareSchemaFind(int32_t tableId)
 {
-    for (const MidwareTableSchema& s : SCHEMAS) {
-        if (s.tableId == tableId) {
-            return &s;
+    for (std::span<const MidwareTableSchema> set : {midwareBaseSchemas(), midwareNetSchemas()}) {
+        for (const MidwareTableSchema& s : set) {
+            if (s.tableId == tableId) {
+                return &s;
+            }
         }
     }
     return nullptr;
