@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "management/src/kelto_adapters.h"
+#include "management/src/kelto_adapters_cwmp.h"
 #include "platform/pfbytes.h"
 
 namespace {
@@ -149,7 +150,7 @@ constexpr std::array<KeltoMessage, KELTO_MESSAGE_COUNT> MESSAGES = {{
     {"kelto_api_get_zero_counters_pair", UNUSED_WORD, 192, OUT_COUNTERS_PAIR, kelto_api_get_zero_output},
     {"cwmp_api_get_entry_para_info", CWMP_ENTRY_REQ, 4100, OUT_ENTRY, nullptr},
     {"cwmp_api_set_entry_para_info", CWMP_ENTRY_REQ, 4, NO_FIELDS, nullptr},
-    {"cwmp_api_update_web_set_wan_signal", SIGNAL_VALUE, ONE_WAY, NO_FIELDS, nullptr},
+    {"cwmp_api_update_web_set_wan_signal", SIGNAL_VALUE, ONE_WAY, NO_FIELDS, kelto_adapter_web_set_wan_signal},
     {"cwmp_api_add_entry", CWMP_ENTRY, 4100, OUT_ENTRY, nullptr},
     {"cwmp_api_delete_entry", CWMP_ENTRY, 4, NO_FIELDS, nullptr},
     {"cwmp_api_delete_entry_from_db", CWMP_ENTRY, 4, NO_FIELDS, nullptr},
@@ -160,7 +161,7 @@ constexpr std::array<KeltoMessage, KELTO_MESSAGE_COUNT> MESSAGES = {{
     {"kelto_api_get_all_mac", UNUSED_WORD, 4104, OUT_MAC_LIST, nullptr},
     {"kelto_api_get_eth_port_stat", PORT_STAT, 192, OUT_ETH_PORT_STAT, nullptr},
     {"kelto_api_get_pon_statistics", PON_STATISTICS, 112, OUT_PON_STATISTICS, nullptr},
-    {"kelto_api_restore_wan_cfg", TABLE_ID, ONE_WAY, NO_FIELDS, nullptr},
+    {"kelto_api_restore_wan_cfg", TABLE_ID, ONE_WAY, NO_FIELDS, kelto_adapter_restore_wan_cfg},
     {"kelto_api_sw_update_state_get", NO_FIELDS, 8, OUT_U32, nullptr},
     {"kelto_api_get_active_image", NO_FIELDS, 8, OUT_U32, nullptr},
     {"kelto_api_sw_update", IMAGE_FILE, 4, NO_FIELDS, nullptr},
