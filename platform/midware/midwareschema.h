@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
 // One layout per midware table, written once as data: the store uses it to
 // find a row's key and the bytes an update mask selects, and handlers use it
@@ -69,13 +68,15 @@ const MidwareColumn* midwareSchemaColumn(const MidwareTableSchema& schema, unsig
 // numbers most significant byte first so that keys sort as the numbers do.
 std::string midwareRowKey(const MidwareTableSchema& schema, const uint8_t* row);
 
-// The layouts of each set of tables, one set per file (midwareschemas*.cpp),
-// so that table families are added side by side.
-std::span<const MidwareTableSchema> midwareBaseSchemas();
-std::span<const MidwareTableSchema> midwareNetSchemas();
+// Every layout, for tools that walk the tables: the sets of all layout
+// files, in the order of midwareSchemaSets.
+std::span<const MidwareTableSchema> midwareSchemas();
 
-// Every layout of every set, for tools that walk the tables.
-std::vector<const MidwareTableSchema*> midwareSchemas();
+// The layouts are written in several files, one set each; the registry
+// gathers the sets named here.
+std::span<const MidwareTableSchema> midwareSchemasBase();  // midwareschemas.cpp
+std::span<const MidwareTableSchema> midwareSchemasDev();   // midwareschemas_dev.cpp
+std::span<const MidwareTableSchema> midwareSchemasNet();   // midwareschemas_net.cpp
 
 // A layout is sound when its columns lie inside the row after the head, in
 // strictly rising bit order, the key bits name columns, and a table without
@@ -97,6 +98,22 @@ constexpr bool midwareSchemaValid(const MidwareTableSchema& s)
         seen |= 1u << c.bit;
     }
     return (s.keyMask & ~seen) == 0;
+}
+
+// A set of layouts is sound when each is and no table id comes twice.
+constexpr bool midwareSchemaSetValid(std::span<const MidwareTableSchema> set)
+{
+    for (size_t i = 0; i < set.size(); ++i) {
+        if (!midwareSchemaValid(set[i])) {
+            return false;
+        }
+        for (size_t j = 0; j < i; ++j) {
+            if (set[j].tableId == set[i].tableId) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 #endif

@@ -1,6 +1,7 @@
 #include "platform/midware/midwareschema.h"
 
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -88,47 +89,33 @@ constexpr std::array SCHEMAS = {
     MidwareTableSchema{MIDWARE_TABLE_STATIC_MAC, "MIDWARE_TABLE_STATIC_MAC", 20, 4, 0x2, 255, STATIC_MAC_COLUMNS},
 };
 
-constexpr bool allValid()
-{
-    for (size_t i = 0; i < SCHEMAS.size(); ++i) {
-        if (!midwareSchemaValid(SCHEMAS[i])) {
-            return false;
-        }
-        for (size_t j = 0; j < i; ++j) {
-            if (SCHEMAS[j].tableId == SCHEMAS[i].tableId) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-static_assert(allValid(), "every table layout is sound and each table id has one");
+static_assert(midwareSchemaSetValid(SCHEMAS), "every table layout is sound and each table id has one");
 
 }  // namespace
 
-std::span<const MidwareTableSchema> midwareBaseSchemas()
+std::span<const MidwareTableSchema> midwareSchemasBase()
 {
     return SCHEMAS;
 }
 
-std::vector<const MidwareTableSchema*> midwareSchemas()
+std::span<const MidwareTableSchema> midwareSchemas()
 {
-    std::vector<const MidwareTableSchema*> all;
-    for (std::span<const MidwareTableSchema> set : {midwareBaseSchemas(), midwareNetSchemas()}) {
-        for (const MidwareTableSchema& s : set) {
-            all.push_back(&s);
+    static const std::vector<MidwareTableSchema> all = [] {
+        std::vector<MidwareTableSchema> gathered;
+        for (auto set : {midwareSchemasBase, midwareSchemasDev, midwareSchemasNet}) {
+            std::span<const MidwareTableSchema> part = set();
+            gathered.insert(gathered.end(), part.begin(), part.end());
         }
-    }
+        return gathered;
+    }();
     return all;
 }
 
 const MidwareTableSchema* midwareSchemaFind(int32_t tableId)
 {
-    for (std::span<const MidwareTableSchema> set : {midwareBaseSchemas(), midwareNetSchemas()}) {
-        for (const MidwareTableSchema& s : set) {
-            if (s.tableId == tableId) {
-                return &s;
-            }
+    for (const MidwareTableSchema& s : midwareSchemas()) {
+        if (s.tableId == tableId) {
+            return &s;
         }
     }
     return nullptr;

@@ -184,25 +184,11 @@ constexpr std::array SCHEMAS = {
     S{MIDWARE_TABLE_DEVICEINFO_USERINFO, "MIDWARE_TABLE_DEVICEINFO_USERINFO", 536, 4, 0, 1, USERINFO_COLUMNS},
 };
 
-constexpr bool allValid()
-{
-    for (size_t i = 0; i < SCHEMAS.size(); ++i) {
-        if (!midwareSchemaValid(SCHEMAS[i])) {
-            return false;
-        }
-        for (size_t j = 0; j < i; ++j) {
-            if (SCHEMAS[j].tableId == SCHEMAS[i].tableId) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-static_assert(allValid(), "every network table layout is sound and each table id has one");
+static_assert(midwareSchemaSetValid(SCHEMAS), "every network table layout is sound and each table id has one");
 
 }  // namespace
 
-std::span<const MidwareTableSchema> midwareNetSchemas()
+std::span<const MidwareTableSchema> midwareSchemasNet()
 {
     return SCHEMAS;
 }

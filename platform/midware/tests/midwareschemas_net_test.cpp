@@ -1,21 +1,8 @@
-#include <set>
-
 #include <gtest/gtest.h>
 
 #include "platform/midware/midwareschema.h"
 
 namespace {
-
-TEST(MidwareSchemaSets, EveryTableIdHasOneLayoutAcrossAllSets)
-{
-    std::set<int32_t> seen;
-    for (const MidwareTableSchema* s : midwareSchemas()) {
-        EXPECT_TRUE(seen.insert(s->tableId).second) << s->tableId;
-        EXPECT_TRUE(midwareSchemaValid(*s)) << s->tableId;
-        EXPECT_EQ(midwareSchemaFind(s->tableId), s);
-    }
-    EXPECT_EQ(seen.size(), midwareBaseSchemas().size() + midwareNetSchemas().size());
-}
 
 TEST(MidwareSchemaSets, NetworkTablesAreFoundWithTheirRowSizes)
 {

@@ -120,8 +120,8 @@ bool tablesFor(const std::vector<MidwareView>& views, int argc, char** argv, int
 
 int tables()
 {
-    for (const MidwareTableSchema* s : midwareSchemas()) {
-        std::printf("%d %s row %u key-mask %#x rows %u\n", s->tableId, s->name, s->rowSize, s->keyMask, s->maxRows);
+    for (const MidwareTableSchema& s : midwareSchemas()) {
+        std::printf("%d %s row %u key-mask %#x rows %u\n", s.tableId, s.name, s.rowSize, s.keyMask, s.maxRows);
     }
     return 0;
 }
