@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -64,6 +66,94 @@ TEST_F(Kelto, WebSignalIsOneWay)
     EXPECT_EQ(mipc_client_wait(&client, &id, answer.data(), MIPC_MAX_PAYLOAD, &len, keltotest::SILENCE_MS),
               MIPC_CLIENT_TIMEOUT);
     sync();
+}
+
+}  // namespace
+
+namespace {
+
+// Requests 60/61 carry {table id, argument, entry, len}; 63-65 {table id,
+// entry, len}.
+std::vector<uint8_t> entryRequest(uint32_t table, int32_t arg, const std::vector<uint8_t>& entry, uint32_t len,
+                                  bool withArg)
+{
+    std::vector<uint8_t> r(withArg ? 4108 : 4104, 0);
+    pfStoreU32(r.data(), table);
+    uint32_t at = 4;
+    if (withArg) {
+        pfStoreI32(r.data() + 4, arg);
+        at = 8;
+    }
+    std::memcpy(r.data() + at, entry.data(), std::min<size_t>(entry.size(), 4096));
+    pfStoreU32(r.data() + at + 4096, len);
+    return r;
+}
+
+int32_t result(const std::vector<uint8_t>& reply)
+{
+    return reply.size() >= 4 ? pfLoadI32(reply.data()) : INT32_MIN;
+}
+
+TEST_F(Kelto, CwmpSideCreatesAConnectionAndItsDeferredChangeGoesLiveWithTheUserResult)
+{
+    std::vector<uint8_t> userinfo(536, 0);
+    ASSERT_EQ(midwareAdminPutRow(MidwareView::running, 151, userinfo.data(), 536), MIDWARE_OK);
+    ASSERT_EQ(midwareAdminPutRow(MidwareView::stored, 151, userinfo.data(), 536), MIDWARE_OK);
+
+    std::vector<uint8_t> reply = call(63, entryRequest(108, 0, std::vector<uint8_t>(8, 0), 8, false));
+    ASSERT_EQ(reply.size(), 4100u);
+    EXPECT_EQ(result(reply), 0);
+    EXPECT_EQ(pfLoadU32(reply.data() + 8), 1u) << "the new connection device";
+    EXPECT_EQ(reply[12], 0) << "only len bytes come back";
+    std::vector<uint8_t> keys = {0, 0, 0, 0, 1, 0, 0, 0};
+    reply = call(63, entryRequest(110, 0, keys, 12, false));
+    EXPECT_EQ(result(reply), 0);
+    EXPECT_EQ(pfLoadU32(reply.data() + 12), 1u);
+
+    std::vector<uint8_t> ip(4096, 0);
+    pfStoreU32(ip.data() + 4, 1);
+    pfStoreU32(ip.data() + 8, 1);
+    std::memcpy(ip.data() + 316, "192.0.2.9", 9);
+    EXPECT_EQ(call(61, entryRequest(110, 1 << 8, ip, 0, true)), (std::vector<uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(liveAddress(1), "");
+
+    std::vector<uint8_t> user(4096, 0);
+    pfStoreU32(user.data() + 524, 1);
+    EXPECT_EQ(call(61, entryRequest(151, 0x20, user, 0, true)), (std::vector<uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(liveAddress(1), "192.0.2.9");
+
+    reply = call(60, entryRequest(110, 0, ip, 400, true));
+    EXPECT_EQ(result(reply), 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(reply.data() + 4 + 316), "192.0.2.9");
+
+    std::vector<MidwareJournalEntry> notes;
+    ASSERT_EQ(midwareAdminJournal(MidwareJournal::notify, &notes), MIDWARE_OK);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].tableId, 110);
+    EXPECT_EQ(notes[1].tableId, 151);
+}
+
+TEST_F(Kelto, WebSignalThenSetGoesLiveAtOnceAndRefusedIdsPrintTheirLine)
+{
+    std::vector<uint8_t> reply = call(63, entryRequest(108, 0, std::vector<uint8_t>(8, 0), 8, false));
+    ASSERT_EQ(result(reply), 0);
+    std::vector<uint8_t> keys = {0, 0, 0, 0, 1, 0, 0, 0};
+    ASSERT_EQ(result(call(63, entryRequest(110, 0, keys, 12, false))), 0);
+    send(62, word(1));
+    std::vector<uint8_t> ip(4096, 0);
+    pfStoreU32(ip.data() + 4, 1);
+    pfStoreU32(ip.data() + 8, 1);
+    std::memcpy(ip.data() + 316, "192.0.2.10", 10);
+    EXPECT_EQ(result(call(61, entryRequest(110, 1 << 8, ip, 0, true))), 0);
+    EXPECT_EQ(liveAddress(1), "192.0.2.10");
+
+    reply = call(60, entryRequest(120, 0, ip, 5000, true));
+    EXPECT_EQ(result(reply), KELTO_API_ERR_GENERAL);
+    EXPECT_NE(zntest::readWholeFile(output).find("invalid table id [120]\r\n"), std::string::npos);
+    reply = call(66, {111, 0, 0, 0, 0, 0, 0, 0});
+    ASSERT_EQ(reply.size(), 4100u);
+    EXPECT_EQ(result(reply), 0);
+    EXPECT_EQ((std::vector<uint8_t>(reply.begin() + 4, reply.begin() + 7)), (std::vector<uint8_t>{0, 1, 1}));
 }
 
 }  // namespace
