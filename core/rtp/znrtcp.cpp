@@ -28,7 +28,8 @@ int initModule(const uint32_t* address)
     if (initCount++ > 0) {
         return 0;
     }
-    const ZnHost* built = address != nullptr ? znHostConstructIpv4(&rtcpHost, address) : znHostConstructLocal(&rtcpHost);
+    const ZnHost* built =
+        address != nullptr ? znHostConstructIpv4(&rtcpHost, address) : znHostConstructLocal(&rtcpHost);
     if (built == nullptr) {
         rtcpHost.count = 0;
         rtcpHost.entry = nullptr;

@@ -122,7 +122,8 @@ TEST_F(RtpTest, SendWritesTheHeaderInFrontOfThePayload)
     EXPECT_EQ(be32(got.data()), 0x80880000u);
     EXPECT_EQ(be32(got.data() + 4), 0x01020304u);
     EXPECT_EQ(be32(got.data() + 8), session_->ssrc);
-    EXPECT_EQ(std::vector<uint8_t>(got.begin() + 12, got.end()), std::vector<uint8_t>(buffer.begin() + 12, buffer.end()));
+    EXPECT_EQ(std::vector<uint8_t>(got.begin() + 12, got.end()),
+              std::vector<uint8_t>(buffer.begin() + 12, buffer.end()));
 
     // The payload may sit further in; the header goes right in front of it.
     std::vector<uint8_t> roomy(40 + 4, 0x55);
