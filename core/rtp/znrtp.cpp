@@ -153,14 +153,20 @@ int znRtpSessionClose(ZnRtpSession* s)
     if (s == nullptr) {
         return 0;
     }
-    znRtcpSessionClose(s->rtcp);
-    s->rtcp = nullptr;
-    // Outside the session's lock: the engine holds its own lock while it calls
-    // the session, and after this no callback of it runs.
+    // The engine record goes first: a handler still running could reach the
+    // RTCP session. Outside the session's lock, since the engine holds its own
+    // lock while it calls the session; after this no callback of it runs.
     if (s->engine != nullptr) {
         znSocketEngineUnregister(s->engine, &s->engineRecord);
         s->engine = nullptr;
     }
+    ZnRtcpSession* rtcp = nullptr;
+    {
+        ZnMutexLock hold(&s->lock);
+        rtcp = s->rtcp;
+        s->rtcp = nullptr;
+    }
+    znRtcpSessionClose(rtcp);
     znSocketDestruct(&s->socket);
     pthread_mutex_destroy(&s->lock);
     if (s->allocated) {

@@ -178,6 +178,26 @@ TEST(RtcpMember, SequenceValidation)
     }
 }
 
+TEST(RtcpMember, ListElementsAreEqualOnlyToThemselves)
+{
+    ZnRtcpMember m;
+    znRtcpMemberConstruct(&m, 42);
+    _ZnListZnRtcpMember a;
+    _ZnListZnRtcpMember b;
+    _ZnListZnRtcpMemberConstruct(&a, &znDefaultAlloc);
+    _ZnListZnRtcpMemberConstruct(&b, &znDefaultAlloc);
+    _ZnListZnRtcpMemberPushFront(&a, &m);
+    _ZnListZnRtcpMemberPushFront(&b, &m);
+    EXPECT_EQ(_ZnListZnRtcpMemberEqual(&a, &a), 1);
+    EXPECT_EQ(_ZnListZnRtcpMemberEqual(&a, &b), 0);
+    // Removing by a copy's value finds nothing; by the element itself, it goes.
+    _ZnListZnRtcpMemberRemove(&a, &m);
+    EXPECT_EQ(_ZnListZnRtcpMemberSize(&a), 1u);
+    _ZnListZnRtcpMemberRemove(&a, &a.first->element);
+    EXPECT_EQ(_ZnListZnRtcpMemberSize(&a), 0u);
+    _ZnListZnRtcpMemberDestruct(&b);
+}
+
 TEST(RtcpMember, ReportBlockCountsLossAndJitter)
 {
     ZnRtcpMember m;
