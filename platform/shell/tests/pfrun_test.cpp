@@ -1,0 +1,88 @@
+#include "platform/shell/pfrun.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PfRun, ArgumentsReachTheProgramUntouchedByAnyShell)
+{
+    const char* argv[] = {"printf", "%s|", "a b", "$(touch /tmp/never)", ";echo x", nullptr};
+    std::string out;
+    PfRunResult r{};
+    ASSERT_EQ(pfRunCapture(argv, &out, &r), 0);
+    EXPECT_EQ(r.exited, 1);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(out, "a b|$(touch /tmp/never)|;echo x|");
+}
+
+TEST(PfRun, ExitCodesAndSignalsAreReported)
+{
+    struct Case {
+        const char* script;
+        int exited;
+        int code;
+        int signalNumber;
+    };
+    const Case cases[] = {
+        {"exit 0", 1, 0, 0},
+        {"exit 3", 1, 3, 0},
+        {"kill -TERM $$", 0, -1, SIGTERM},
+    };
+    for (const Case& c : cases) {
+        const char* argv[] = {"sh", "-c", c.script, nullptr};
+        PfRunResult r{};
+        ASSERT_EQ(pfRun(argv, &r), 0) << c.script;
+        EXPECT_EQ(r.exited, c.exited) << c.script;
+        EXPECT_EQ(r.exitCode, c.code) << c.script;
+        EXPECT_EQ(r.signalNumber, c.signalNumber) << c.script;
+    }
+}
+
+TEST(PfRun, AMissingProgramExitsWith127AndBadArgumentsFail)
+{
+    const char* argv[] = {"no-such-tool-anywhere", nullptr};
+    PfRunResult r{};
+    ASSERT_EQ(pfRun(argv, &r), 0);
+    EXPECT_EQ(r.exitCode, 127);
+    const char* empty[] = {nullptr};
+    EXPECT_EQ(pfRun(empty, &r), -1);
+    EXPECT_EQ(pfRun(nullptr, &r), -1);
+}
+
+TEST(PfRun, TheToolsFolderComesBeforePath)
+{
+    char folder[] = "/tmp/pfrun-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string tool = std::string(folder) + "/vconfig";
+    std::ofstream(tool) << "#!/bin/sh\necho shim \"$@\"\n";
+    chmod(tool.c_str(), 0700);
+    setenv("PLATFORM_TOOLS_DIR", folder, 1);
+    const char* argv[] = {"vconfig", "add", "pon0", "7", nullptr};
+    std::string out;
+    PfRunResult r{};
+    ASSERT_EQ(pfRunCapture(argv, &out, &r), 0);
+    unsetenv("PLATFORM_TOOLS_DIR");
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(out, "shim add pon0 7\n");
+}
+
+TEST(PfRun, OutputBeyondTheBoundIsDropped)
+{
+    const char* argv[] = {"sh", "-c", "yes | head -c 100000", nullptr};
+    std::string out;
+    PfRunResult r{};
+    ASSERT_EQ(pfRunCapture(argv, &out, &r, 1000), 0);
+    EXPECT_EQ(out.size(), 1000u);
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+} // namespace
