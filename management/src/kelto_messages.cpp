@@ -5,6 +5,7 @@
 
 #include "management/src/kelto_adapters.h"
 #include "management/src/kelto_adapters_cwmp.h"
+#include "management/src/kelto_adapters_pon.h"
 #include "platform/pfbytes.h"
 
 namespace {
@@ -115,8 +116,8 @@ constexpr std::array<KeltoMessage, KELTO_MESSAGE_COUNT> MESSAGES = {{
     {"kelto_api_get_auth_loid", NO_FIELDS, 40, OUT_LOID_AUTH, nullptr},
     {"kelto_api_get_capabilities", NO_FIELDS, 36, OUT_CAPABILITIES, nullptr},
     {"kelto_api_get_capabilities_plus", NO_FIELDS, 140, OUT_CAPABILITIES_PLUS, nullptr},
-    {"kelto_api_get_optical_transceiver_diagnosis", NO_FIELDS, 16, OUT_OPTICAL, nullptr},
-    {"kelto_api_pon_get_fec_mode", NO_FIELDS, 8, OUT_U32, nullptr},
+    {"kelto_api_get_optical_transceiver_diagnosis", NO_FIELDS, 16, OUT_OPTICAL, kelto_adapter_optical_diagnosis},
+    {"kelto_api_pon_get_fec_mode", NO_FIELDS, 8, OUT_U32, kelto_adapter_pon_get_fec_mode},
     {"kelto_api_pon_get_const_two", NO_FIELDS, 8, OUT_U32, kelto_adapter_pon_get_const_two},
     {"kelto_api_reset_onu", NO_FIELDS, 4, NO_FIELDS, nullptr},
     {"kelto_api_restore_onu", U16_VALUE, 4, NO_FIELDS, nullptr},
@@ -160,7 +161,7 @@ constexpr std::array<KeltoMessage, KELTO_MESSAGE_COUNT> MESSAGES = {{
     {"kelto_api_delete_static_mac", PORT_MAC, 4, NO_FIELDS, nullptr},
     {"kelto_api_get_all_mac", UNUSED_WORD, 4104, OUT_MAC_LIST, nullptr},
     {"kelto_api_get_eth_port_stat", PORT_STAT, 192, OUT_ETH_PORT_STAT, nullptr},
-    {"kelto_api_get_pon_statistics", PON_STATISTICS, 112, OUT_PON_STATISTICS, nullptr},
+    {"kelto_api_get_pon_statistics", PON_STATISTICS, 112, OUT_PON_STATISTICS, kelto_adapter_pon_statistics},
     {"kelto_api_restore_wan_cfg", TABLE_ID, ONE_WAY, NO_FIELDS, kelto_adapter_restore_wan_cfg},
     {"kelto_api_sw_update_state_get", NO_FIELDS, 8, OUT_U32, nullptr},
     {"kelto_api_get_active_image", NO_FIELDS, 8, OUT_U32, nullptr},

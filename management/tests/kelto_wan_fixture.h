@@ -15,6 +15,8 @@
 #include "platform/trace/systrace.h"
 #include "testing/spawned_process.h"
 
+#include <sys/stat.h>
+
 // Handlers against a real table store in a scratch state folder, with the
 // WAN flags and pending lists as at start.
 class KeltoStore : public ::testing::Test {

@@ -157,3 +157,29 @@ TEST_F(Kelto, WebSignalThenSetGoesLiveAtOnceAndRefusedIdsPrintTheirLine)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Kelto, PonRequestsAnswerFromTheTablesAndTheDriver)
+{
+    std::vector<uint8_t> cfg(28, 0);
+    cfg[17] = 3;
+    ASSERT_EQ(midwareAdminPutRow(MidwareView::running, 27, cfg.data(), 28), MIDWARE_OK);
+    EXPECT_EQ(call(28, {}), (std::vector<uint8_t>{0, 0, 0, 0, 3, 0, 0, 0}));
+    std::vector<uint8_t> optical = {0, 0, 0, 0, 0, 0, 7, 0, 8, 0, 9, 0, 10, 0, 11, 0};
+    ASSERT_EQ(midwareAdminPutRow(MidwareView::running, 30, optical.data(), 16), MIDWARE_OK);
+    EXPECT_EQ(call(27, {}), (std::vector<uint8_t>{0, 0, 0, 0, 7, 0, 8, 0, 9, 0, 10, 0, 11, 0, 0, 0}));
+
+    std::vector<uint8_t> stats(104, 0);
+    stats[0] = 1;
+    stats[4] = 1;
+    std::vector<uint8_t> reply = call(72, stats);
+    ASSERT_EQ(reply.size(), 112u);
+    EXPECT_EQ(result(reply), -1);
+    stats[0] = 0;
+    reply = call(72, stats);
+    EXPECT_EQ(result(reply), 0);
+    EXPECT_EQ(reply[8 + 4], 1) << "the group comes back";
+}
+
+}  // namespace
