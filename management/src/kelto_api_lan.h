@@ -19,8 +19,6 @@ constexpr uint32_t KELTO_DEVICEINFO_RECORD = 2040;
 constexpr uint32_t KELTO_IPTV_RECORD = 8;
 constexpr uint32_t KELTO_USERINFO_RECORD = 528;
 
-constexpr int32_t MIDWARE_TABLE_LOID_AUTH = 33;
-
 kelto_api_ret_code kelto_api_get_landevice(uint32_t lan, uint8_t* record);
 kelto_api_ret_code kelto_api_get_landevice_wlan_r(uint32_t lan, uint32_t wlan, uint8_t* record, uint32_t mask);
 kelto_api_ret_code kelto_api_get_landevice_wlancfg_w_1(uint32_t lan, uint32_t wlan, uint8_t* record, uint32_t mask);

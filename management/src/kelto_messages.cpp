@@ -32,12 +32,14 @@ constexpr KeltoField CTC_SERIAL_NUMBER[] = {{"ctc_serial_number", 0, 176, K::byt
 constexpr KeltoField LOID_AUTH[] = {{"loid", 0, 24, K::text, false}, {"password", 24, 12, K::text, true}};
 constexpr KeltoField U16_VALUE[] = {{"value", 0, 2, K::u16, false}};
 constexpr KeltoField AGING_TIME[] = {{"aging_time", 0, 4, K::u32, false}};
+// CWMP entries carry passwords (PPP, TR-069 parameters, telecom account):
+// they never reach a trace.
 constexpr KeltoField CWMP_ENTRY_REQ[] = {{"table_id", 0, 4, K::u32, false},
                                         {"arg", 4, 4, K::i32, false},
-                                        {"entry", 8, 4096, K::bytes, false},
+                                        {"entry", 8, 4096, K::bytes, true},
                                         {"len", 4104, 4, K::u32, false}};
 constexpr KeltoField CWMP_ENTRY[] = {{"table_id", 0, 4, K::u32, false},
-                                     {"entry", 4, 4096, K::bytes, false},
+                                     {"entry", 4, 4096, K::bytes, true},
                                      {"len", 4100, 4, K::u32, false}};
 constexpr KeltoField TABLE_ARG[] = {{"table_id", 0, 4, K::u32, false}, {"arg", 4, 4, K::i32, false}};
 constexpr KeltoField TABLE_ID[] = {{"table_id", 0, 4, K::u32, false}};
@@ -73,7 +75,7 @@ constexpr KeltoField OUT_COUNTERS_13[] = {{"counters", 8, 104, K::bytes, false}}
 constexpr KeltoField OUT_COUNTERS_10[] = {{"counters", 8, 80, K::bytes, false}};
 constexpr KeltoField OUT_COUNTERS_PAIR[] = {{"counters_13", 8, 104, K::bytes, false},
                                            {"counters_10", 112, 80, K::bytes, false}};
-constexpr KeltoField OUT_ENTRY[] = {{"entry", 4, 4096, K::bytes, false}};
+constexpr KeltoField OUT_ENTRY[] = {{"entry", 4, 4096, K::bytes, true}};
 constexpr KeltoField OUT_INSTANCES[] = {{"instances", 4, 4096, K::bytes, false}};
 constexpr KeltoField OUT_COUNT[] = {{"count", 4, 4, K::u32, false}};
 constexpr KeltoField OUT_MAC_LIST[] = {{"count", 4, 4, K::u32, false}, {"entries", 8, 4096, K::bytes, false}};

@@ -9,6 +9,7 @@ using KeltoLan = KeltoStore;
 
 constexpr int32_t W1 = MIDWARE_TABLE_LANDEVICE_WLANCONFIGURATION_W_1;
 constexpr int32_t W2 = MIDWARE_TABLE_LANDEVICE_WLANCONFIGURATION_W_2;
+constexpr int32_t LOID_TABLE = 33;
 
 std::vector<uint8_t> keyed(uint32_t size, uint32_t lan, uint32_t wlan)
 {
@@ -85,12 +86,12 @@ TEST_F(KeltoLan, UserInformationWritesTheLoidFirstAndKeepsItsPasswordOutOfTheTra
     std::memcpy(record, "loid-1", 6);
     std::memcpy(record + 256, "pw-secret", 9);
     pfStoreU32(record + 524, 1);
-    ASSERT_EQ(midwareAdminInject(MIDWARE_TABLE_LOID_AUTH, -9), MIDWARE_OK);
+    ASSERT_EQ(midwareAdminInject(LOID_TABLE, -9), MIDWARE_OK);
     EXPECT_EQ(kelto_api_set_deviceinfo_userinfo(record, 0x42), -9);
     EXPECT_EQ(pfLoadU32(row(MidwareView::running, MIDWARE_TABLE_DEVICEINFO_USERINFO, 536, 0).data() + 532), 0u);
-    ASSERT_EQ(midwareAdminInject(MIDWARE_TABLE_LOID_AUTH, -9), MIDWARE_OK);
+    ASSERT_EQ(midwareAdminInject(LOID_TABLE, -9), MIDWARE_OK);
     ASSERT_EQ(kelto_api_set_deviceinfo_userinfo(record, 0x40), 0) << "no LOID bit: table 33 untouched";
-    EXPECT_TRUE(injectionPending(MIDWARE_TABLE_LOID_AUTH, -9));
+    EXPECT_TRUE(injectionPending(LOID_TABLE, -9));
     EXPECT_EQ(pfLoadU32(row(MidwareView::running, MIDWARE_TABLE_DEVICEINFO_USERINFO, 536, 0).data() + 532), 1u);
     EXPECT_EQ(trace().find("pw-secret"), std::string::npos);
     EXPECT_NE(trace().find("userId[******]"), std::string::npos);
