@@ -95,7 +95,7 @@ constexpr CounterGroup GROUPS[4] = {
       "opcDropGrantCnt", "opcHiddenGrantCnt", nullptr}},
 };
 
-#define PON_TRACE(...) KELTO_TRACE_AT(KELTO_SRC_PON, __VA_ARGS__)
+#define PON_TRACE(...) KELTO_TRACE(KELTO_SRC_PON, __VA_ARGS__)
 
 }  // namespace
 
