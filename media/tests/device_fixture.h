@@ -1,6 +1,7 @@
 #ifndef ZN_MEDIA_TESTS_DEVICE_FIXTURE_H
 #define ZN_MEDIA_TESTS_DEVICE_FIXTURE_H
 
+#include "media/mmp/mmp_lib.h"
 #include "media/slic/libslic.h"
 #include "platform/devices/pfdevsim.h"
 
@@ -30,6 +31,7 @@ protected:
     void TearDown() override
     {
         libslic_shutdown();
+        mmp_shutdown_library();
         pfDevSimUninstall();
         std::filesystem::remove_all(dir_);
     }
