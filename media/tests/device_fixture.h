@@ -1,7 +1,7 @@
 #ifndef ZN_MEDIA_TESTS_DEVICE_FIXTURE_H
 #define ZN_MEDIA_TESTS_DEVICE_FIXTURE_H
 
-#include "media/mmp/mmp_lib.h"
+#include "media/mmp/mmp_cmd.h"
 #include "media/slic/libslic.h"
 #include "platform/devices/pfdevsim.h"
 
@@ -31,7 +31,7 @@ protected:
     void TearDown() override
     {
         libslic_shutdown();
-        mmp_shutdown_library();
+        mmp_end();
         pfDevSimUninstall();
         std::filesystem::remove_all(dir_);
     }
