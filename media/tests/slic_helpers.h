@@ -1,0 +1,34 @@
+#ifndef ZN_MEDIA_TESTS_SLIC_HELPERS_H
+#define ZN_MEDIA_TESTS_SLIC_HELPERS_H
+
+#include "media/slic/libslic.h"
+#include "platform/devices/pfdevsim.h"
+
+#include <string>
+#include <vector>
+
+// The line chip requests as the simulator decoded them, one text each:
+// "nr name=value ..." with the fields in name order; the address of an
+// event batch is left out (it is a token that changes).
+inline std::vector<std::string> slicRequests()
+{
+    std::vector<std::string> out;
+    for (const PfSimSlicCall& call : pfSimSlicCalls()) {
+        std::string text = std::to_string(call.nr);
+        for (const auto& [name, value] : call.fields) {
+            if (name != "batch") {
+                text += " " + name + "=" + std::to_string(value);
+            }
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
+inline libslic_params slicParams(uint32_t lines = 2, uint32_t bitmap = 3, uint32_t sampleSize = 2, int32_t codec = 0,
+                                 libslic_event_handler handler = nullptr)
+{
+    return libslic_params{lines, bitmap, sampleSize, codec, handler};
+}
+
+#endif
