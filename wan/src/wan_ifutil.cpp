@@ -80,6 +80,9 @@ int wan_spawn_cmd(const char* const* argv)
         return -1;
     }
     if (child == 0) {
+        // Neither the keeper nor the tool may hold this process's endpoint
+        // or files: a restarted manager must find its endpoint free.
+        close_range(3, ~0u, 0);
         setsid();
         pid_t keeper = fork();
         if (keeper == 0) {

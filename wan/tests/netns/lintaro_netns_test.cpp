@@ -139,4 +139,25 @@ TEST_F(LintaroNetns, PingThroughALiveConnection)
     EXPECT_NE(file(".ping.result").find("from 10.3.0.2"), std::string::npos);
 }
 
+TEST_F(LintaroNetns, ARestartFindsItsEndpointFreeWhileItsClientsRun)
+{
+    start();
+    wan_eponlink_cfg link = {0x4, 0, 0, 104, 0};
+    ASSERT_EQ(command(5, 4, &link, sizeof link).ret, 0);
+    wan_ipcnct_cfg c{};
+    c.BitMap = 0x2 | 0x40 | 0x80 | 0x2000;
+    c.ServiceList = 4;
+    c.Enable = 1;
+    c.ConnectionType = 2;
+    c.AddressingType = 2;
+    ASSERT_EQ(command(8, 4, &c, sizeof c).ret, 0);
+    ASSERT_TRUE(zntest::waitFor([&] { return !file("dhcpc-wan4.pid").empty(); }));
+
+    mipc_client_close(&client);
+    lintaro.stop();
+    start();
+    // The new process knows nothing of the old connections.
+    EXPECT_EQ(command(9, 4).ret, 0x7007);
+}
+
 }  // namespace
