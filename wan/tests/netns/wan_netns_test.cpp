@@ -205,7 +205,9 @@ TEST_F(WanNetns, DhcpConnectionThroughTheClient)
     c.AddressingType = 2;
     ASSERT_EQ(run(8, 4, c), 0u);
     EXPECT_EQ(wan_done_get(4), 1u);
-    ASSERT_TRUE(zntest::waitFor([&] { return shellOut("ip -4 addr show dev wan4").find("10.200.4.2/24") != std::string::npos; }));
+    // The client's last step is the server file.
+    ASSERT_TRUE(zntest::waitFor([&] { return !zntest::readWholeFile(scratch.file("wan4-resolv.conf")).empty(); }));
+    EXPECT_NE(shellOut("ip -4 addr show dev wan4").find("10.200.4.2/24"), std::string::npos);
     int pid = 0;
     ASSERT_EQ(wan_get_pid(scratch.file("dhcpc-wan4.pid").c_str(), &pid), 0);
     ASSERT_GT(pid, 0);
@@ -236,7 +238,8 @@ TEST_F(WanNetns, PppoeConnectionThroughTheDialler)
     std::strcpy(c.Password, "secret");
     ASSERT_EQ(run(13, 6, c), 0u);
     EXPECT_STREQ(wan_mcb_get(6)->pppn, "ppp262");
-    ASSERT_TRUE(zntest::waitFor([&] { return hasInterface("ppp262"); }));
+    // The dialler's last step is the server file.
+    ASSERT_TRUE(zntest::waitFor([&] { return !zntest::readWholeFile(scratch.file("wan6-resolv.conf")).empty(); }));
 
     EXPECT_EQ(wan_if_scan(6), 0);
     auto cwmp = events(PfWanService::Cwmp);
