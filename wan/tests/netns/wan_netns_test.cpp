@@ -176,6 +176,17 @@ TEST_F(WanNetns, AddressChangeOfALiveConnection)
     uint32_t changes = 0;
     EXPECT_EQ(wan_dev_cnctdev_state_update(3, &changes), 0);
     EXPECT_EQ(changes, 2u);  // the address alone
+
+    // A new gateway replaces the old default route of the connection's table.
+    change.BitMap = 0x10000;
+    change.DefaultGateway = ip(10, 3, 0, 254);
+    ASSERT_EQ(run(8, 3, change), 0u);
+    const std::string table = shellOut("ip route show table 103");
+    EXPECT_NE(table.find("default via 10.3.0.254 dev wan3"), std::string::npos) << table;
+    EXPECT_EQ(table.find("10.3.0.1 "), std::string::npos) << table;
+    EXPECT_EQ(wan_dev_cnctdev_state_update(3, &changes), 0);
+    EXPECT_EQ(changes, 0u);  // a gateway alone is no change to report
+    EXPECT_EQ(wan_mcb_get(3)->info.ip.DefaultGateway, ip(10, 3, 0, 254));
 }
 
 TEST_F(WanNetns, DnsServersListedOnce)
