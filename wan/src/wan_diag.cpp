@@ -19,14 +19,11 @@ namespace {
 
 constexpr int DIAG_WAITS = 76;
 
-// Dotted text of this file's own, so conversions made without the
-// semaphore never share the interface layer's buffer.
+// Conversions made here run without the semaphore, so they never use the
+// interface layer's shared buffer.
 std::string dotted(uint32_t a)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%ld.%ld.%ld.%ld", static_cast<long>(a >> 24), static_cast<long>((a >> 16) & 0xff),
-                  static_cast<long>((a >> 8) & 0xff), static_cast<long>(a & 0xff));
-    return text;
+    return wan_ip_text(a);
 }
 
 // Writes a result line in place of the file's content; the write's result.

@@ -25,7 +25,10 @@ std::string wan_cmd_text(const char* const* argv);
 void wan_cmd_failed(const char* function, int line, const char* const* argv);
 
 int wan_kill_pid(int pid);
+// Dotted text in the layer's one shared buffer (callers hold the semaphore).
 const char* wan_ip_ntoa(uint32_t address);
+// The same text as a value of its own, for callers without the semaphore.
+std::string wan_ip_text(uint32_t address);
 uint32_t wan_ip_aton(const char* text);
 int wan_mask_len(uint32_t mask);
 long wan_get_file_size(const char* path);

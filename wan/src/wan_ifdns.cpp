@@ -4,16 +4,11 @@
 // never stands for another that merely looks alike.
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "wan/src/wan_if.h"
 #include "wan/src/wan_iffile.h"

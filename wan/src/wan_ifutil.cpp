@@ -128,11 +128,18 @@ int wan_kill_pid(int pid)
     return 0;
 }
 
-const char* wan_ip_ntoa(uint32_t address)
+std::string wan_ip_text(uint32_t address)
 {
-    std::snprintf(dotted, sizeof dotted, "%ld.%ld.%ld.%ld", static_cast<long>(address >> 24),
+    char text[16];
+    std::snprintf(text, sizeof text, "%ld.%ld.%ld.%ld", static_cast<long>(address >> 24),
                   static_cast<long>((address >> 16) & 0xff), static_cast<long>((address >> 8) & 0xff),
                   static_cast<long>(address & 0xff));
+    return text;
+}
+
+const char* wan_ip_ntoa(uint32_t address)
+{
+    std::snprintf(dotted, sizeof dotted, "%s", wan_ip_text(address).c_str());
     return dotted;
 }
 
