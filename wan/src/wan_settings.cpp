@@ -1,0 +1,38 @@
+#include "wan/src/wan_settings.h"
+
+#include <cstdlib>
+
+namespace {
+
+std::string setting(const char* name, const char* fallback)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+}  // namespace
+
+std::string wan_tmp_file(const std::string& name)
+{
+    return setting("LINTARO_TMP_DIR", "/tmp") + "/" + name;
+}
+
+std::string wan_pid_file(const std::string& ifname)
+{
+    return setting("LINTARO_PID_DIR", "/var/run") + "/dhcpc-" + ifname + ".pid";
+}
+
+std::string wan_pon_ifname()
+{
+    return setting("LINTARO_PON_IF", "pon0");
+}
+
+std::string wan_policy_dns_file()
+{
+    return wan_tmp_file("wan-resolv.conf");
+}
+
+std::string wan_if_dns_file(const std::string& ifname)
+{
+    return wan_tmp_file(ifname + "-resolv.conf");
+}

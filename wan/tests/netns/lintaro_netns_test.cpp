@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "platform/mipc/mipc.h"
+#include "platform/mipc/mipcclient.h"
+#include "wan/tests/netns/wan_netns_env.h"
+
+namespace {
+
+using wantest::ip;
+using wantest::NetnsEnv;
+
+constexpr int TIMEOUT_MS = 5000;
+
+// The lintaro program inside the test's namespace, with a fast delay clock:
+// its scan passes come a few hundred milliseconds apart.
+class LintaroNetns : public NetnsEnv {
+protected:
+    void TearDown() override
+    {
+        mipc_client_close(&client);
+        lintaro.stop();
+        NetnsEnv::TearDown();
+    }
+
+    void start(std::vector<std::pair<std::string, std::string>> extra = {})
+    {
+        const std::string runtime = scratch.file("run");
+        setenv("MIPC_RUNTIME_DIR", runtime.c_str(), 1);
+        std::vector<std::pair<std::string, std::string>> env = {
+            {"MIPC_RUNTIME_DIR", runtime},          {"PLATFORM_STATE_DIR", scratch.file("state")},
+            {"LINTARO_TMP_DIR", scratch.path()},    {"LINTARO_PID_DIR", scratch.path()},
+            {"LINTARO_PON_IF", "pon0"},             {"PLATFORM_TOOLS_DIR", LINTARO_TOOLS_DIR},
+            {"PLATFORM_OS_TICK_US", "50"},
+        };
+        env.insert(env.end(), extra.begin(), extra.end());
+        ASSERT_TRUE(lintaro.start({LINTARO_PROGRAM}, env, scratch.file("lintaro.out")));
+        ASSERT_TRUE(zntest::waitFor([&] {
+            MipcClient probe;
+            bool up = mipc_client_open(&probe, "lintaro") == 0;
+            mipc_client_close(&probe);
+            return up;
+        }));
+        ASSERT_EQ(mipc_client_open(&client, "lintaro"), 0);
+    }
+
+    wan_api_reply command(uint32_t cmd, uint32_t N, const void* data = nullptr, size_t size = 0)
+    {
+        wan_api_cmd request{};
+        request.Cmd = cmd;
+        request.WANDevice = 1;
+        request.WANConnectionDevice = N;
+        request.WANXxConnection = 1;
+        if (data != nullptr) {
+            std::memcpy(request.data, data, size);
+        }
+        wan_api_reply reply{};
+        uint32_t len = 0;
+        EXPECT_EQ(mipc_client_call(&client, 0, &request, sizeof request, &reply, sizeof reply, &len, TIMEOUT_MS), 0);
+        return reply;
+    }
+
+    std::string file(const std::string& name) const { return zntest::readWholeFile(scratch.file(name)); }
+
+    bool resultHas(const std::string& name, const std::string& text) const
+    {
+        return file(name).find(text) != std::string::npos;
+    }
+
+    void diag(const wan_diag_req& request)
+    {
+        ASSERT_EQ(mipc_client_send(&client, 3, &request, sizeof request), 0);
+    }
+
+    zntest::SpawnedProcess lintaro;
+    MipcClient client = {-1, 0};
+};
+
+TEST_F(LintaroNetns, StaticDiagnosticConnectionPingsItsGateway)
+{
+    ASSERT_EQ(sh("ip addr add 10.17.0.1/24 dev olt0"), 0);
+    start();
+    wan_diag_req request{};
+    request.VlanID = 117;
+    request.AddressingType = 1;
+    request.ExternalIPAddress = ip(10, 17, 0, 2);
+    request.SubnetMask = ip(255, 255, 255, 0);
+    request.DefaultGateway = ip(10, 17, 0, 1);
+    diag(request);
+    EXPECT_TRUE(zntest::waitFor([&] { return resultHas(".diag.result", "4 received"); })) << file(".diag.result");
+    // The request ends with slot 17 empty again.
+    EXPECT_TRUE(zntest::waitFor([&] { return !hasInterface("wan17"); }));
+    wan_api_reply reply = command(6, 17);
+    wan_eponlink_cfg link;
+    std::memcpy(&link, reply.out.data, sizeof link);
+    EXPECT_EQ(link.VlanID, 0);
+    EXPECT_EQ(command(9, 17).ret, 0x7007);
+    EXPECT_EQ(shellOut("ip rule").find("32717"), std::string::npos);
+}
+
+TEST_F(LintaroNetns, DhcpDiagnosticConnectionWithoutALeaseTimesOut)
+{
+    start({{"UDHCPC_SHIM_SILENT", "1"}});
+    wan_diag_req request{};
+    request.VlanID = 117;
+    request.AddressingType = 2;
+    diag(request);
+    EXPECT_TRUE(zntest::waitFor([&] { return !file(".diag.result").empty(); }));
+    // Cleared after the last wait: the request answers the next one only then.
+    EXPECT_EQ(command(9, 17).ret, 0x7007);
+    EXPECT_EQ(file(".diag.result"), "Waiting connection up timeout!\n");
+    EXPECT_FALSE(hasInterface("wan17"));
+}
+
+TEST_F(LintaroNetns, PingThroughALiveConnection)
+{
+    ASSERT_EQ(sh("ip addr add 10.3.0.1/24 dev olt0"), 0);
+    start();
+    wan_eponlink_cfg link = {0x4, 0, 0, 103, 0};
+    ASSERT_EQ(command(5, 3, &link, sizeof link).ret, 0);
+    wan_ipcnct_cfg c{};
+    c.BitMap = 0x2 | 0x40 | 0x80 | 0x2000 | 0x4000 | 0x8000 | 0x10000;
+    c.ServiceList = 1;
+    c.Enable = 1;
+    c.ConnectionType = 2;
+    c.AddressingType = 1;
+    c.ExternalIPAddress = ip(10, 3, 0, 2);
+    c.SubnetMask = ip(255, 255, 255, 0);
+    c.DefaultGateway = ip(10, 3, 0, 1);
+    ASSERT_EQ(command(8, 3, &c, sizeof c).ret, 0);
+    // The scan task finds it up.
+    ASSERT_TRUE(zntest::waitFor([&] {
+        wan_ipcnct_info info;
+        std::memcpy(&info, command(11, 3).out.data, sizeof info);
+        return info.ConnectionStatus == 4;
+    }));
+    uint32_t ping[4] = {1, 3, 1, ip(10, 3, 0, 1)};
+    ASSERT_EQ(mipc_client_send(&client, 2, ping, sizeof ping), 0);
+    EXPECT_TRUE(zntest::waitFor([&] { return resultHas(".ping.result", "4 received"); })) << file(".ping.result");
+    EXPECT_NE(file(".ping.result").find("from 10.3.0.2"), std::string::npos);
+}
+
+TEST_F(LintaroNetns, ARestartFindsItsEndpointFreeWhileItsClientsRun)
+{
+    start();
+    wan_eponlink_cfg link = {0x4, 0, 0, 104, 0};
+    ASSERT_EQ(command(5, 4, &link, sizeof link).ret, 0);
+    wan_ipcnct_cfg c{};
+    c.BitMap = 0x2 | 0x40 | 0x80 | 0x2000;
+    c.ServiceList = 4;
+    c.Enable = 1;
+    c.ConnectionType = 2;
+    c.AddressingType = 2;
+    ASSERT_EQ(command(8, 4, &c, sizeof c).ret, 0);
+    ASSERT_TRUE(zntest::waitFor([&] { return !file("dhcpc-wan4.pid").empty(); }));
+
+    mipc_client_close(&client);
+    lintaro.stop();
+    start();
+    // The new process knows nothing of the old connections.
+    EXPECT_EQ(command(9, 4).ret, 0x7007);
+}
+
+}  // namespace

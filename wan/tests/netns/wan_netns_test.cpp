@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include "wan/src/lintaro_in.h"
+#include "wan/src/wan_connect.h"
+#include "wan/tests/netns/wan_netns_env.h"
+
+namespace {
+
+using wantest::ip;
+using wantest::NetnsEnv;
+
+class WanNetns : public NetnsEnv {
+protected:
+    template <typename Record>
+    uint32_t run(uint32_t command, uint32_t N, const Record& data)
+    {
+        wan_api_cmd cmd{};
+        cmd.Cmd = command;
+        cmd.WANDevice = 1;
+        cmd.WANConnectionDevice = N;
+        cmd.WANXxConnection = 1;
+        std::memcpy(cmd.data, &data, sizeof data);
+        out = {};
+        return WAN_keltoapi_common(cmd, &out);
+    }
+    uint32_t run(uint32_t command, uint32_t N) { return run(command, N, uint32_t{0}); }
+
+    void link(uint32_t N, uint16_t vlan, uint16_t priority = 0)
+    {
+        wan_eponlink_cfg cfg = {0xf, 1, 2, vlan, priority};
+        ASSERT_EQ(run(5, N, cfg), 0u);
+    }
+
+    template <typename Record>
+    Record output() const
+    {
+        Record r;
+        std::memcpy(&r, out.data, sizeof r);
+        return r;
+    }
+
+    std::vector<wan_cnct_event> events(PfWanService service) const
+    {
+        std::vector<wan_cnct_event> all;
+        for (const auto& bytes : pfWanNotifyEvents(service)) {
+            wan_cnct_event e;
+            std::memcpy(&e, bytes.data(), sizeof e);
+            all.push_back(e);
+        }
+        return all;
+    }
+
+    std::string macOf(const std::string& name)
+    {
+        std::string text = shellOut("ip link show dev " + name);
+        size_t at = text.find("link/ether ");
+        return at == std::string::npos ? "" : text.substr(at + 11, 17);
+    }
+
+    wan_api_cmd out;
+};
+
+wan_ipcnct_cfg staticConnection()
+{
+    wan_ipcnct_cfg c{};
+    c.BitMap = 0x1 | 0x2 | 0x40 | 0x80 | 0x2000 | 0x4000 | 0x8000 | 0x10000 | 0x20000 | 0x40000 | 0x80000;
+    c.LanInterface = 0x1;
+    c.ServiceList = 5;
+    c.Enable = 1;
+    c.ConnectionType = 2;
+    c.AddressingType = 1;
+    c.ExternalIPAddress = ip(10, 3, 0, 2);
+    c.SubnetMask = ip(255, 255, 255, 0);
+    c.DefaultGateway = ip(10, 3, 0, 1);
+    c.DNSEnabled = 1;
+    c.DNSOverrideAllowed = 1;
+    c.DNSPrimary = ip(10, 3, 0, 53);
+    return c;
+}
+
+TEST_F(WanNetns, LinkIsAVlanInterfaceOfThePonInterface)
+{
+    link(3, 100);
+    EXPECT_TRUE(hasInterface("wan3"));
+    EXPECT_NE(shellOut("ip link show dev wan3").find("state"), std::string::npos);
+    EXPECT_NE(shellOut("ip link show dev wan3").find(",UP"), std::string::npos);
+    EXPECT_NE(shellOut("ip link show dev wan3").find("@pon0"), std::string::npos);
+    EXPECT_FALSE(hasInterface("pon0.100"));
+    // A link whose name is taken fails and leaves no VLAN device behind.
+    ASSERT_EQ(sh("ip link add wan4 type veth peer name peer4"), 0);
+    wan_eponlink_cfg taken = {0x4, 0, 0, 104, 0};
+    EXPECT_EQ(run(5, 4, taken), WAN_FAIL);
+    EXPECT_EQ(wan_valid_get(4), 0u);
+    EXPECT_FALSE(hasInterface("pon0.104"));
+
+    EXPECT_EQ(run(7, 3), 0u);
+    EXPECT_FALSE(hasInterface("wan3"));
+    EXPECT_EQ(run(6, 3), 0u);
+    EXPECT_EQ(output<wan_eponlink_cfg>().VlanID, 0);
+    EXPECT_EQ(output<wan_eponlink_cfg>().VlanMode, 2u);
+}
+
+TEST_F(WanNetns, LinkRefusedWhileThePonInterfaceIsDown)
+{
+    ASSERT_EQ(sh("ip link set pon0 down"), 0);
+    wan_eponlink_cfg cfg = {0x4, 0, 0, 100, 0};
+    EXPECT_EQ(run(5, 3, cfg), WAN_ERR_PON_DOWN);
+    EXPECT_FALSE(hasInterface("wan3"));
+}
+
+TEST_F(WanNetns, StaticConnectionUpPolledAndCleared)
+{
+    link(3, 103);
+    ASSERT_EQ(run(8, 3, staticConnection()), 0u);
+    EXPECT_EQ(wan_done_get(3), 1u);
+    EXPECT_NE(shellOut("ip -4 addr show dev wan3").find("inet 10.3.0.2/24"), std::string::npos);
+    EXPECT_NE(shellOut("ip rule").find("32703:\tfrom 10.3.0.2 lookup 103"), std::string::npos) << shellOut("ip rule");
+    EXPECT_NE(shellOut("ip route show table 103").find("default via 10.3.0.1 dev wan3"), std::string::npos);
+    EXPECT_EQ(shellOut("ip route show table main | grep default"), "");  // only in its own table
+    char mac[18];
+    const uint8_t* pon = wan_pon_mac();
+    std::snprintf(mac, sizeof mac, "%.2x:%.2x:%.2x:%.2x:%.2x:%.2x", pon[0], pon[1], pon[2], pon[3], pon[4],
+                  static_cast<uint8_t>(pon[5] + 3));
+    EXPECT_EQ(macOf("wan3"), mac);
+    EXPECT_EQ(zntest::readWholeFile(scratch.file("wan3-resolv.conf")), "nameserver 10.3.0.53\n");
+    EXPECT_EQ(zntest::readWholeFile(scratch.file("wan-resolv.conf")),
+              "dnsinfo ns=10.3.0.53 sip=10.3.0.2 svc=5 if=wan3\n");
+    EXPECT_EQ(wan_lan_bind_get(1)->slot, 3u);
+
+    // The first poll finds it up and tells both services once.
+    EXPECT_EQ(wan_if_scan(3), 0);
+    EXPECT_EQ(wan_if_scan(3), 0);
+    auto voip = events(PfWanService::Voip);
+    ASSERT_EQ(voip.size(), 1u);
+    EXPECT_EQ(events(PfWanService::Cwmp).size(), 1u);
+    EXPECT_EQ(voip[0].info.ConnectionStatus, 4u);
+    EXPECT_EQ(voip[0].info.ExternalIPAddress, ip(10, 3, 0, 2));
+    EXPECT_EQ(voip[0].info.SubnetMask, ip(255, 255, 255, 0));
+    EXPECT_EQ(voip[0].info.DefaultGateway, ip(10, 3, 0, 1));
+    EXPECT_EQ(voip[0].info.DNSPrimary, ip(10, 3, 0, 53));
+    EXPECT_EQ(voip[0].info.DNSBackup, 0u);
+    EXPECT_EQ(run(11, 3), 0u);
+    EXPECT_EQ(output<wan_ipcnct_info>().ConnectionStatus, 4u);
+
+    EXPECT_EQ(run(7, 3), WAN_ERR_LINK_IN_USE);
+    EXPECT_EQ(run(10, 3), 0u);
+    EXPECT_EQ(shellOut("ip -4 addr show dev wan3").find("inet "), std::string::npos);
+    EXPECT_EQ(shellOut("ip rule").find("32703"), std::string::npos);
+    EXPECT_EQ(shellOut("ip route show table 103"), "");
+    EXPECT_EQ(zntest::readWholeFile(scratch.file("wan3-resolv.conf")), "");
+    EXPECT_EQ(zntest::readWholeFile(scratch.file("wan-resolv.conf")), "");
+    voip = events(PfWanService::Voip);
+    ASSERT_EQ(voip.size(), 2u);
+    EXPECT_EQ(voip[1].info.ConnectionStatus, 1u);
+    EXPECT_EQ(voip[1].info.ExternalIPAddress, 0u);
+    EXPECT_EQ(voip[1].info.ServiceList, 5u);
+    EXPECT_EQ(wan_counter_get()->routed, 0);
+    EXPECT_EQ(wan_lan_bind_get(1)->slot, 3u);  // a clear keeps the LAN ports bound
+    EXPECT_EQ(run(7, 3), 0u);
+    EXPECT_FALSE(hasInterface("wan3"));
+}
+
+TEST_F(WanNetns, AddressChangeOfALiveConnection)
+{
+    link(3, 103);
+    ASSERT_EQ(run(8, 3, staticConnection()), 0u);
+    EXPECT_EQ(wan_if_scan(3), 0);
+    wan_ipcnct_cfg change{};
+    change.BitMap = 0x4000;
+    change.ExternalIPAddress = ip(10, 3, 0, 5);
+    ASSERT_EQ(run(8, 3, change), 0u);
+    EXPECT_NE(shellOut("ip -4 addr show dev wan3").find("inet 10.3.0.5/24"), std::string::npos);
+    EXPECT_NE(shellOut("ip rule").find("from 10.3.0.5 lookup 103"), std::string::npos);
+    EXPECT_EQ(zntest::readWholeFile(scratch.file("wan-resolv.conf")),
+              "dnsinfo ns=10.3.0.53 sip=10.3.0.5 svc=5 if=wan3\n");
+    uint32_t changes = 0;
+    EXPECT_EQ(wan_dev_cnctdev_state_update(3, &changes), 0);
+    EXPECT_EQ(changes, 2u);  // the address alone
+
+    // A new gateway replaces the old default route of the connection's table.
+    change.BitMap = 0x10000;
+    change.DefaultGateway = ip(10, 3, 0, 254);
+    ASSERT_EQ(run(8, 3, change), 0u);
+    const std::string table = shellOut("ip route show table 103");
+    EXPECT_NE(table.find("default via 10.3.0.254 dev wan3"), std::string::npos) << table;
+    EXPECT_EQ(table.find("10.3.0.1 "), std::string::npos) << table;
+    EXPECT_EQ(wan_dev_cnctdev_state_update(3, &changes), 0);
+    EXPECT_EQ(changes, 0u);  // a gateway alone is no change to report
+    EXPECT_EQ(wan_mcb_get(3)->info.ip.DefaultGateway, ip(10, 3, 0, 254));
+}
+
+TEST_F(WanNetns, DnsServersListedOnce)
+{
+    link(3, 103);
+    ASSERT_EQ(run(8, 3, staticConnection()), 0u);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(wan_add_if_dns(ip(10, 3, 0, 53), "wan3"), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("DNS: 10.3.0.53 found in nameserver."), std::string::npos);
+    // A server that merely looks alike is a different server.
+    EXPECT_EQ(wan_add_if_dns(ip(10, 3, 0, 5), "wan3"), 0);
+    EXPECT_EQ(zntest::readWholeFile(scratch.file("wan3-resolv.conf")), "nameserver 10.3.0.53\nnameserver 10.3.0.5\n");
+    EXPECT_EQ(wan_del_if_dns(ip(10, 3, 0, 5), "wan3"), 0);
+    EXPECT_EQ(zntest::readWholeFile(scratch.file("wan3-resolv.conf")), "nameserver 10.3.0.53\n");
+    EXPECT_EQ(zntest::readWholeFile(scratch.file("wan-resolv.conf")),
+              "dnsinfo ns=10.3.0.53 sip=10.3.0.2 svc=5 if=wan3\n");
+}
+
+TEST_F(WanNetns, DhcpConnectionThroughTheClient)
+{
+    link(4, 104);
+    wan_ipcnct_cfg c{};
+    c.BitMap = 0x2 | 0x40 | 0x80 | 0x2000;
+    c.ServiceList = 4;
+    c.Enable = 1;
+    c.ConnectionType = 2;
+    c.AddressingType = 2;
+    ASSERT_EQ(run(8, 4, c), 0u);
+    EXPECT_EQ(wan_done_get(4), 1u);
+    // The client's last step is the server file.
+    ASSERT_TRUE(zntest::waitFor([&] { return !zntest::readWholeFile(scratch.file("wan4-resolv.conf")).empty(); }));
+    EXPECT_NE(shellOut("ip -4 addr show dev wan4").find("10.200.4.2/24"), std::string::npos);
+    int pid = 0;
+    ASSERT_EQ(wan_get_pid(scratch.file("dhcpc-wan4.pid").c_str(), &pid), 0);
+    ASSERT_GT(pid, 0);
+
+    EXPECT_EQ(wan_if_scan(4), 0);
+    auto voip = events(PfWanService::Voip);
+    ASSERT_EQ(voip.size(), 1u);
+    EXPECT_EQ(voip[0].info.AddressingType, 2u);
+    EXPECT_EQ(voip[0].info.ExternalIPAddress, ip(10, 200, 4, 2));
+    EXPECT_EQ(voip[0].info.DefaultGateway, ip(10, 200, 4, 1));
+    EXPECT_EQ(voip[0].info.DNSPrimary, ip(10, 200, 4, 53));
+    EXPECT_TRUE(events(PfWanService::Cwmp).empty());
+
+    EXPECT_EQ(run(10, 4), 0u);
+    EXPECT_TRUE(zntest::waitFor([&] { return kill(pid, 0) != 0; }));
+    EXPECT_TRUE(zntest::waitFor([&] { return shellOut("ip -4 addr show dev wan4").find("inet ") == std::string::npos; }));
+}
+
+TEST_F(WanNetns, PppoeConnectionThroughTheDialler)
+{
+    link(6, 106);
+    wan_pppcnct_cfg c{};
+    c.BitMap = 0x2 | 0x80 | 0x100 | 0x4000 | 0x8000;
+    c.ServiceList = 1;
+    c.Enable = 1;
+    c.ConnectionType = 2;
+    std::strcpy(c.Username, "user");
+    std::strcpy(c.Password, "secret");
+    ASSERT_EQ(run(13, 6, c), 0u);
+    EXPECT_STREQ(wan_mcb_get(6)->pppn, "ppp262");
+    // The dialler's last step is the server file.
+    ASSERT_TRUE(zntest::waitFor([&] { return !zntest::readWholeFile(scratch.file("wan6-resolv.conf")).empty(); }));
+
+    EXPECT_EQ(wan_if_scan(6), 0);
+    auto cwmp = events(PfWanService::Cwmp);
+    ASSERT_EQ(cwmp.size(), 1u);
+    EXPECT_EQ(cwmp[0].info.AddressingType, 3u);
+    EXPECT_EQ(cwmp[0].info.ExternalIPAddress, ip(10, 201, 6, 2));
+    EXPECT_EQ(cwmp[0].info.RemoteIPAddress, ip(10, 201, 6, 1));
+    EXPECT_EQ(cwmp[0].info.DNSPrimary, ip(10, 201, 6, 53));
+    EXPECT_STREQ(cwmp[0].info.ifn, "wan6");
+    EXPECT_EQ(run(16, 6), 0u);
+    EXPECT_EQ(output<wan_pppcnct_info>().RemoteIPAddress, ip(10, 201, 6, 1));
+
+    EXPECT_EQ(run(15, 6), 0u);
+    EXPECT_TRUE(zntest::waitFor([&] { return !hasInterface("ppp262"); }));
+    EXPECT_STREQ(wan_mcb_get(6)->pppn, "ppp262");  // until the link goes
+    EXPECT_EQ(run(7, 6), 0u);
+    EXPECT_STREQ(wan_mcb_get(6)->pppn, "");
+}
+
+TEST_F(WanNetns, CountersOfTheLinkInterface)
+{
+    link(3, 103);
+    ASSERT_EQ(run(8, 3, staticConnection()), 0u);
+    ASSERT_EQ(sh("ping -c 1 -q -I wan3 10.3.0.9 >/dev/null 2>&1; true"), 0);  // nobody answers; a frame leaves
+    EXPECT_EQ(run(12, 3), 0u);
+    auto stats = output<wan_xxcnct_stats>();
+    EXPECT_GT(stats.EthernetPacketsSent, 0u);
+    EXPECT_GT(stats.EthernetBytesSent, 0u);
+    EXPECT_EQ(run(3, 0), 0u);
+    auto info = output<wan_commif_info>();
+    EXPECT_GE(info.TotalPacketsSent, stats.EthernetPacketsSent);
+    EXPECT_EQ(info.NumberOfActiveConnections, 1u);
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+#include <csignal>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "wan/src/wan_if.h"
+#include "wan/tests/wan_test_env.h"
+
+namespace {
+
+using wantest::ip;
+using wantest::WanEnv;
+
+class WanIf : public WanEnv {
+protected:
+    void write(const std::string& name, const std::string& text)
+    {
+        std::ofstream(scratch.file(name)) << text;
+    }
+};
+
+TEST(WanIfText, DottedQuadsBothWays)
+{
+    EXPECT_EQ(wan_ip_aton("10.1.2.3"), (10u << 24) + (1u << 16) + (2u << 8) + 3u);
+    EXPECT_EQ(wan_ip_aton("10.1.2"), 0u);
+    EXPECT_EQ(wan_ip_aton(""), 0u);
+    EXPECT_EQ(wan_ip_aton(nullptr), 0u);
+    EXPECT_STREQ(wan_ip_ntoa(ip(198, 51, 100, 7)), "198.51.100.7");
+    EXPECT_STREQ(wan_ip_ntoa(0), "0.0.0.0");
+}
+
+TEST(WanIfText, MaskLengths)
+{
+    EXPECT_EQ(wan_mask_len(ip(255, 255, 255, 0)), 24);
+    EXPECT_EQ(wan_mask_len(ip(255, 255, 255, 255)), 32);
+    EXPECT_EQ(wan_mask_len(ip(128, 0, 0, 0)), 1);
+    EXPECT_EQ(wan_mask_len(0), 0);
+    EXPECT_EQ(wan_mask_len(ip(255, 0, 255, 0)), 0);
+    EXPECT_EQ(wan_mask_len(ip(255, 255, 0, 255)), 0);
+}
+
+TEST(WanIfText, SlotNumbersFromNames)
+{
+    EXPECT_EQ(wan_if_index("wan9"), 9);
+    EXPECT_EQ(wan_if_index("wan17"), 17);
+    EXPECT_EQ(wan_if_index(""), -1);
+    EXPECT_EQ(wan_if_index(nullptr), -1);
+}
+
+TEST(WanIfText, UsableAddresses)
+{
+    EXPECT_TRUE(wan_ip_usable(ip(10, 0, 0, 1)));
+    EXPECT_TRUE(wan_ip_usable(ip(223, 1, 1, 1)));
+    EXPECT_FALSE(wan_ip_usable(ip(10, 0, 0, 0)));
+    EXPECT_FALSE(wan_ip_usable(ip(10, 0, 0, 255)));
+    EXPECT_FALSE(wan_ip_usable(ip(127, 0, 0, 1)));
+    EXPECT_FALSE(wan_ip_usable(ip(224, 0, 0, 1)));
+}
+
+TEST_F(WanIf, RunnerReportsExitCodes)
+{
+    recordingTool("succeed", "exit 0");
+    recordingTool("fail", "exit 3");
+    const char* ok[] = {"succeed", "a b", nullptr};
+    const char* bad[] = {"fail", nullptr};
+    const char* none[] = {nullptr};
+    EXPECT_EQ(wan_run_cmd(ok), 0);
+    EXPECT_EQ(calls("succeed"), "a b\n");  // one argument, not two
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(wan_run_cmd(bad), -1);
+    EXPECT_EQ(wan_run_cmd(none), -1);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("system() exited status: 3"), std::string::npos);
+    EXPECT_NE(out.find("system() command string unavailable."), std::string::npos);
+}
+
+TEST_F(WanIf, PidFiles)
+{
+    int pid = 0;
+    EXPECT_EQ(wan_get_pid(scratch.file("missing.pid").c_str(), &pid), 0);
+    EXPECT_EQ(pid, -1);
+    write("empty.pid", "");
+    EXPECT_EQ(wan_get_pid(scratch.file("empty.pid").c_str(), &pid), 0);
+    EXPECT_EQ(pid, -1);
+    write("one.pid", "777\n");
+    EXPECT_EQ(wan_get_pid(scratch.file("one.pid").c_str(), &pid), 0);
+    EXPECT_EQ(pid, 777);
+    // A pid that would signal a process group is never taken.
+    write("group.pid", "0\n");
+    EXPECT_EQ(wan_get_pid(scratch.file("group.pid").c_str(), &pid), 0);
+    EXPECT_EQ(pid, -1);
+    EXPECT_EQ(wan_get_pid("", &pid), -1);
+}
+
+TEST_F(WanIf, StoppingTheDhcpClientSignalsThePidOfItsFile)
+{
+    EXPECT_EQ(wan_stop_dhcpc("wan3"), 0);  // no pid file: nothing to stop
+
+    zntest::SpawnedProcess client;
+    ASSERT_TRUE(client.start({"/bin/sleep", "30"}, {}));
+    write("dhcpc-wan3.pid", std::to_string(client.pid()) + "\n");
+    EXPECT_EQ(wan_stop_dhcpc("wan3"), 0);
+    int status = client.wait();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
+TEST_F(WanIf, DhcpClientCommandLine)
+{
+    recordingTool("udhcpc");
+    connection(3, WAN_ADDR_DHCP, 2, true);
+    wan_dhcpc_param block{};
+    ASSERT_EQ(wan_start_dhcpc(block, "wan3"), 0);
+    const std::string pid = scratch.file("dhcpc-wan3.pid");
+    EXPECT_TRUE(zntest::waitFor([&] { return calls("udhcpc") == "-i wan3 -p " + pid + " -S 2\n"; }))
+        << calls("udhcpc");
+
+    std::string vendor(63, 'v');
+    std::memcpy(block.VendorClassID, vendor.c_str(), 64);
+    ASSERT_EQ(wan_start_dhcpc(block, "wan3"), 0);
+    EXPECT_TRUE(zntest::waitFor([&] { return calls("udhcpc").find("-S 2 -V " + vendor + "\n") != std::string::npos; }));
+    EXPECT_EQ(wan_start_dhcpc(block, "wan18"), -1);
+}
+
+TEST_F(WanIf, DiallerCommandLine)
+{
+    recordingTool("pppoe-connect");
+    recordingTool("pppoe-stop");
+    connection(3, WAN_ADDR_PPPOE, 1, true);
+    wan_pppoe_param block{};
+    std::strcpy(block.Username, "U");
+    block.ConnectionType = 2;
+    block.PppUnit = 259;
+    EXPECT_EQ(wan_start_pppoe_dial(block, "wan3"), -1);  // no password
+    std::strcpy(block.Password, "P");
+    block.ConnectionType = 1;
+    EXPECT_EQ(wan_start_pppoe_dial(block, "wan3"), static_cast<int>(WAN_ERR_NOT_ALLOWED));
+    block.ConnectionType = 2;
+    EXPECT_EQ(wan_start_pppoe_dial(block, "wan3"), 0);
+    EXPECT_TRUE(zntest::waitFor([&] { return calls("pppoe-connect") == "wan3 U P 1492 60 259 1\n"; }))
+        << calls("pppoe-connect");
+    EXPECT_EQ(wan_stop_pppoe_dial(block, "wan3"), 0);
+    EXPECT_TRUE(zntest::waitFor([&] { return calls("pppoe-stop") == "wan3\n"; }));
+}
+
+TEST_F(WanIf, DnsServersOfAConnection)
+{
+    uint32_t primary = 1;
+    uint32_t backup = 1;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(wan_get_if_dns("wan3", &primary, &backup), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("DNS not configed."), std::string::npos);
+    EXPECT_EQ(primary, 0u);
+    EXPECT_EQ(backup, 0u);
+
+    write("wan3-resolv.conf", "nameserver 192.0.2.53\n");
+    EXPECT_EQ(wan_get_if_dns("wan3", &primary, &backup), 0);
+    EXPECT_EQ(primary, ip(192, 0, 2, 53));
+    EXPECT_EQ(backup, 0u);
+
+    write("wan3-resolv.conf", "nameserver 192.0.2.53\nnameserver 192.0.2.53\n");
+    EXPECT_EQ(wan_get_if_dns("wan3", &primary, &backup), 0);
+    EXPECT_EQ(backup, 0u);
+
+    write("wan3-resolv.conf", "nameserver 192.0.2.53\nnameserver 192.0.2.54\nnameserver 192.0.2.55\n");
+    EXPECT_EQ(wan_get_if_dns("wan3", &primary, &backup), 0);
+    EXPECT_EQ(primary, ip(192, 0, 2, 53));
+    EXPECT_EQ(backup, ip(192, 0, 2, 54));
+}
+
+TEST_F(WanIf, InterfaceQueries)
+{
+    uint32_t state = 0;
+    EXPECT_EQ(wan_get_if_link("zn-no-such", &state), 0);
+    EXPECT_EQ(state, 2u);
+    uint32_t address = 1;
+    EXPECT_EQ(wan_get_if_addr("zn-no-such", &address), -1);
+    EXPECT_EQ(wan_get_if_addr("lo", &address), 0);
+    EXPECT_EQ(address, ip(127, 0, 0, 1));
+    EXPECT_EQ(wan_get_if_link(nullptr, &state), -1);
+
+    wan_if_stat counters = {5, 5, 5, 5};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(wan_get_if_stat("zn-no-such", &counters), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("IF:zn-no-such not found."), std::string::npos);
+    EXPECT_EQ(counters.BytesSent, 5u);
+    EXPECT_EQ(counters.PacketsReceived, 5u);
+}
+
+TEST_F(WanIf, ConnectionMacAddressesWrapInTheLastByte)
+{
+    const uint8_t pon[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0xfe};
+    std::memcpy(wan_pon_mac(), pon, 6);
+    uint8_t mac[6];
+    ASSERT_EQ(wan_gen_if_hwaddr("wan3", mac), 0);
+    EXPECT_EQ(mac[5], 0x01);
+    EXPECT_EQ(mac[4], 0x44);
+    ASSERT_EQ(wan_gen_if_hwaddr("wan17", mac), 0);
+    EXPECT_EQ(mac[5], static_cast<uint8_t>(0xfe + 17));
+    EXPECT_EQ(wan_gen_if_hwaddr("wan18", mac), -1);
+}
+
+TEST_F(WanIf, RefusalsBeforeAnyCommand)
+{
+    recordingTool("ip");
+    recordingTool("vconfig");
+    EXPECT_EQ(wan_add_vif(4095, "wan3"), -1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(wan_add_vif(4094, "wan3"), static_cast<int>(WAN_ERR_PON_DOWN));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("DEV: zn-no-pon network is down."), std::string::npos);
+    EXPECT_EQ(wan_add_if_gw(ip(10, 0, 0, 2), ip(255, 255, 0, 255), ip(10, 0, 0, 1), "wan3"),
+              static_cast<int>(WAN_ERR_VALUE));
+    EXPECT_EQ(wan_add_if_gw(ip(10, 0, 0, 2), ip(255, 255, 255, 0), ip(10, 0, 0, 1), "wan18"), -1);
+    EXPECT_EQ(wan_set_vif_vlanpri("wan3", 8), -1);
+    EXPECT_EQ(calls("ip"), "");
+    EXPECT_EQ(calls("vconfig"), "");
+}
+
+TEST_F(WanIf, PolicyRoutesUseTheConnectionsTableAndPriority)
+{
+    recordingTool("ip");
+    EXPECT_EQ(wan_add_if_gw(ip(198, 51, 100, 7), ip(255, 255, 255, 0), ip(198, 51, 100, 1), "wan12"), 0);
+    EXPECT_EQ(calls("ip"),
+              "rule del pri 32712\n"
+              "rule add from 198.51.100.7 table 112 pri 32712\n"
+              "route flush table 112\n"
+              "route del 198.51.100.0/24 table 112\n"
+              "route add default via 198.51.100.1 dev wan12 table 112\n"
+              "route add 198.51.100.0/24 dev wan12 src 198.51.100.7 table 112\n"
+              "route flush cache\n");
+}
+
+TEST_F(WanIf, AddressCommands)
+{
+    recordingTool("ifconfig");
+    EXPECT_EQ(wan_set_if_addr(ip(10, 0, 0, 2), 0, "wan3"), 0);
+    EXPECT_EQ(wan_set_if_addr(0, 0, "wan3"), 0);
+    EXPECT_EQ(wan_set_if_addr(ip(10, 0, 0, 2), ip(255, 255, 255, 0), "wan3"), 0);
+    const uint8_t mac[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x5a};
+    EXPECT_EQ(wan_set_if_hwaddr(mac, "wan3"), 0);
+    EXPECT_EQ(calls("ifconfig"),
+              "wan3 10.0.0.2\n"
+              "wan3 0.0.0.0\n"
+              "wan3 10.0.0.2 netmask 255.255.255.0\n"
+              "wan3 hw ether 00:11:22:33:44:5a\n");
+}
+
+TEST_F(WanIf, TheRuleOperationsAcceptAnything)
+{
+    EXPECT_EQ(wan_add_if_mac_rule(nullptr, nullptr), 0);
+    EXPECT_EQ(wan_add_if_ip_rule(-1, "wan3"), 0);
+    EXPECT_EQ(wan_del_if_ip_rule(7, nullptr), 0);
+}
+
+}  // namespace
