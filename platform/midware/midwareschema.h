@@ -40,8 +40,14 @@ const MidwareColumn* midwareSchemaColumn(const MidwareTableSchema& schema, unsig
 // numbers most significant byte first so that keys sort as the numbers do.
 std::string midwareRowKey(const MidwareTableSchema& schema, const uint8_t* row);
 
-// Every layout, for tools that walk the tables.
+// Every layout, for tools that walk the tables: the sets of all layout
+// files, in the order of midwareSchemaSets.
 std::span<const MidwareTableSchema> midwareSchemas();
+
+// The layouts are written in several files, one set each; the registry
+// gathers the sets named here.
+std::span<const MidwareTableSchema> midwareSchemasBase();  // midwareschemas.cpp
+std::span<const MidwareTableSchema> midwareSchemasDev();   // midwareschemas_dev.cpp
 
 // A layout is sound when its columns lie inside the row after the head, in
 // strictly rising bit order, the key bits name columns, and a table without
@@ -63,6 +69,22 @@ constexpr bool midwareSchemaValid(const MidwareTableSchema& s)
         seen |= 1u << c.bit;
     }
     return (s.keyMask & ~seen) == 0;
+}
+
+// A set of layouts is sound when each is and no table id comes twice.
+constexpr bool midwareSchemaSetValid(std::span<const MidwareTableSchema> set)
+{
+    for (size_t i = 0; i < set.size(); ++i) {
+        if (!midwareSchemaValid(set[i])) {
+            return false;
+        }
+        for (size_t j = 0; j < i; ++j) {
+            if (set[j].tableId == set[i].tableId) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 #endif

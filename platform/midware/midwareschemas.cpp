@@ -1,6 +1,7 @@
 #include "platform/midware/midwareschema.h"
 
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -88,32 +89,31 @@ constexpr std::array SCHEMAS = {
     MidwareTableSchema{MIDWARE_TABLE_STATIC_MAC, "MIDWARE_TABLE_STATIC_MAC", 20, 4, 0x2, 255, STATIC_MAC_COLUMNS},
 };
 
-constexpr bool allValid()
-{
-    for (size_t i = 0; i < SCHEMAS.size(); ++i) {
-        if (!midwareSchemaValid(SCHEMAS[i])) {
-            return false;
-        }
-        for (size_t j = 0; j < i; ++j) {
-            if (SCHEMAS[j].tableId == SCHEMAS[i].tableId) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-static_assert(allValid(), "every table layout is sound and each table id has one");
+static_assert(midwareSchemaSetValid(SCHEMAS), "every table layout is sound and each table id has one");
 
 }  // namespace
 
-std::span<const MidwareTableSchema> midwareSchemas()
+std::span<const MidwareTableSchema> midwareSchemasBase()
 {
     return SCHEMAS;
 }
 
+std::span<const MidwareTableSchema> midwareSchemas()
+{
+    static const std::vector<MidwareTableSchema> all = [] {
+        std::vector<MidwareTableSchema> gathered;
+        for (auto set : {midwareSchemasBase, midwareSchemasDev}) {
+            std::span<const MidwareTableSchema> part = set();
+            gathered.insert(gathered.end(), part.begin(), part.end());
+        }
+        return gathered;
+    }();
+    return all;
+}
+
 const MidwareTableSchema* midwareSchemaFind(int32_t tableId)
 {
-    for (const MidwareTableSchema& s : SCHEMAS) {
+    for (const MidwareTableSchema& s : midwareSchemas()) {
         if (s.tableId == tableId) {
             return &s;
         }

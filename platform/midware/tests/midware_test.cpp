@@ -280,4 +280,14 @@ TEST(MidwareSchema, LayoutRulesCatchFaultyTables)
     EXPECT_EQ(midwareSchemaFind(151), nullptr);
 }
 
+TEST(MidwareSchema, EveryTableIdHasOneLayoutAcrossTheLayoutFiles)
+{
+    std::span<const MidwareTableSchema> all = midwareSchemas();
+    EXPECT_EQ(all.size(), midwareSchemasBase().size() + midwareSchemasDev().size());
+    EXPECT_TRUE(midwareSchemaSetValid(all));
+    for (const MidwareTableSchema& s : all) {
+        EXPECT_EQ(midwareSchemaFind(s.tableId), &s) << s.name;
+    }
+}
+
 }  // namespace
