@@ -1,0 +1,42 @@
+#include "management/src/kelto_adapters_dev.h"
+
+#include "management/src/kelto_api_vendor.h"
+
+int32_t kelto_adapter_set_eth_interface(const KeltoMessage& m, const uint8_t* request, uint8_t*)
+{
+    kelto_if_info info{};
+    std::memcpy(&info, request + m.request[0].offset, std::min<size_t>(sizeof info, m.request[0].width));
+    return kelto_api_set_eth_interface(&info, kelto_adapt::word(m, request, 1));
+}
+
+int32_t kelto_adapter_sw_update(const KeltoMessage& m, const uint8_t* request, uint8_t*)
+{
+    // The name runs to its terminator or to the end of the request buffer,
+    // whichever comes first.
+    const KeltoField& name = m.request[1];
+    char text[8192];
+    size_t length = strnlen(reinterpret_cast<const char*>(request + name.offset), name.width);
+    length = std::min(length, sizeof text - 1);
+    std::memcpy(text, request + name.offset, length);
+    text[length] = '\0';
+    return kelto_api_sw_update(static_cast<uint8_t>(kelto_adapt::word(m, request, 0)), text);
+}
+
+int32_t kelto_adapter_get_web_account(const KeltoMessage& m, const uint8_t* request, uint8_t* reply)
+{
+    // The handler fills the record the requester sent; what it leaves alone
+    // goes back as it came.
+    kelto_web_account account{};
+    std::memcpy(&account, request, sizeof account);
+    int32_t result = kelto_api_get_web_account(&account);
+    std::memcpy(reply + m.reply[0].offset, &account, sizeof account);
+    return result;
+}
+
+int32_t kelto_adapter_get_mac_address(const KeltoMessage& m, const uint8_t* request, uint8_t* reply)
+{
+    uint8_t mac[6] = {};
+    int32_t result = kelto_api_get_mac_address(mac, kelto_adapt::word(m, request, 0));
+    std::memcpy(reply + m.reply[0].offset, mac, sizeof mac);
+    return result;
+}
