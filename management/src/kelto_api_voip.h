@@ -263,6 +263,40 @@ kelto_api_ret_code kelto_api_set_service_profile(uint32_t service, uint32_t prof
                                                  uint32_t bitmap);
 kelto_api_ret_code kelto_api_add_service_profile(uint32_t service, uint32_t* profile);
 kelto_api_ret_code kelto_api_delete_service_profile(uint32_t service, uint32_t profile);
+// Lines, codec lists, voice processing and call statistics.
+kelto_api_ret_code kelto_api_get_service_profile_line_info(uint32_t service, uint32_t profile, uint32_t line,
+                                                           kelto_voip_line_info* out);
+kelto_api_ret_code kelto_api_set_service_profile_line_info(uint32_t service, uint32_t profile, uint32_t line,
+                                                           const kelto_voip_line_info* in, uint32_t bitmap);
+// The arrays hold 2 entries.
+kelto_api_ret_code kelto_api_get_all_service_profile_line_index(uint32_t* services, uint32_t* profiles,
+                                                                uint32_t* lines, uint32_t* count);
+kelto_api_ret_code kelto_api_add_service_profile_line(uint32_t service, uint32_t profile, uint32_t* line);
+kelto_api_ret_code kelto_api_delete_service_profile_line(uint32_t service, uint32_t profile, uint32_t line);
+kelto_api_ret_code kelto_api_get_service_profile_line_codec_list(uint32_t service, uint32_t profile, uint32_t line,
+                                                                 uint32_t entry, kelto_voip_line_codec* out);
+kelto_api_ret_code kelto_api_set_service_profile_line_codec_list(uint32_t service, uint32_t profile, uint32_t line,
+                                                                 uint32_t entry, const kelto_voip_line_codec* in,
+                                                                 uint32_t bitmap);
+// The arrays hold as many entries as the codec-list table has rows (at
+// most 30).
+kelto_api_ret_code kelto_api_get_all_service_profile_line_codec_list_index(uint32_t* services, uint32_t* profiles,
+                                                                           uint32_t* lines, uint32_t* entries,
+                                                                           uint32_t* count);
+kelto_api_ret_code kelto_api_add_service_profile_line_codec_list(uint32_t service, uint32_t profile, uint32_t line,
+                                                                 uint32_t* entry);
+kelto_api_ret_code kelto_api_delete_service_profile_line_codec_list(uint32_t service, uint32_t profile,
+                                                                    uint32_t line, uint32_t entry);
+kelto_api_ret_code kelto_api_get_service_profile_line_voice_processing(uint32_t service, uint32_t profile,
+                                                                       uint32_t line,
+                                                                       kelto_voip_line_voice_processing* out);
+kelto_api_ret_code kelto_api_set_service_profile_line_voice_processing(uint32_t service, uint32_t profile,
+                                                                       uint32_t line,
+                                                                       const kelto_voip_line_voice_processing* in,
+                                                                       uint32_t bitmap);
+kelto_api_ret_code kelto_api_get_service_profile_line_stats(uint32_t service, uint32_t profile, uint32_t line,
+                                                            kelto_voip_line_stats* out);
+
 // Recognises types 1, 2 and 3 and does nothing with any.
 kelto_api_ret_code kelto_api_voip_noop(uint32_t type);
 
