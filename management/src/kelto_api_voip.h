@@ -297,6 +297,24 @@ kelto_api_ret_code kelto_api_set_service_profile_line_voice_processing(uint32_t 
 kelto_api_ret_code kelto_api_get_service_profile_line_stats(uint32_t service, uint32_t profile, uint32_t line,
                                                             kelto_voip_line_stats* out);
 
+// SIP and H.248 signalling settings of a profile and of its lines.
+kelto_api_ret_code kelto_api_get_service_profile_sip_cfg(uint32_t service, uint32_t profile, kelto_voip_sip_cfg* out,
+                                                         uint32_t ignored);
+kelto_api_ret_code kelto_api_set_service_profile_sip_cfg(uint32_t service, uint32_t profile,
+                                                         const kelto_voip_sip_cfg* in, uint32_t bitmap);
+kelto_api_ret_code kelto_api_get_service_profile_line_sip(uint32_t service, uint32_t profile, uint32_t line,
+                                                          kelto_voip_line_sip* out);
+kelto_api_ret_code kelto_api_set_service_profile_line_sip(uint32_t service, uint32_t profile, uint32_t line,
+                                                          const kelto_voip_line_sip* in, uint32_t bitmap);
+kelto_api_ret_code kelto_api_get_service_profile_h248_cfg(uint32_t service, uint32_t profile,
+                                                          kelto_voip_h248_cfg* out, uint32_t ignored);
+kelto_api_ret_code kelto_api_set_service_profile_h248_cfg(uint32_t service, uint32_t profile,
+                                                          const kelto_voip_h248_cfg* in, uint32_t bitmap);
+kelto_api_ret_code kelto_api_get_service_profile_line_h248(uint32_t service, uint32_t profile, uint32_t line,
+                                                           kelto_voip_line_h248* out);
+kelto_api_ret_code kelto_api_set_service_profile_line_h248(uint32_t service, uint32_t profile, uint32_t line,
+                                                           const kelto_voip_line_h248* in, uint32_t bitmap);
+
 // Recognises types 1, 2 and 3 and does nothing with any.
 kelto_api_ret_code kelto_api_voip_noop(uint32_t type);
 
