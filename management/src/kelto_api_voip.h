@@ -318,25 +318,52 @@ kelto_api_ret_code kelto_api_set_service_profile_line_h248(uint32_t service, uin
 // Profile media, fax, numbering plan and IAD diagnostics. The IAD setter
 // writes all four values whatever the bitmap.
 kelto_api_ret_code kelto_api_get_service_profile_fax_t38(uint32_t service, uint32_t profile, kelto_voip_fax_t38* out,
-    uint32_t ignored);
+                                                   uint32_t ignored);
 kelto_api_ret_code kelto_api_set_service_profile_fax_t38(uint32_t service, uint32_t profile, const kelto_voip_fax_t38* in,
-    uint32_t bitmap);
+                                                   uint32_t bitmap);
 kelto_api_ret_code kelto_api_get_service_profile_numberingplan(uint32_t service, uint32_t profile, kelto_voip_numbering_plan* out,
-    uint32_t ignored);
+                                                   uint32_t ignored);
 kelto_api_ret_code kelto_api_set_service_profile_numberingplan(uint32_t service, uint32_t profile, const kelto_voip_numbering_plan* in,
-    uint32_t bitmap);
+                                                   uint32_t bitmap);
 kelto_api_ret_code kelto_api_get_service_profile_iad_diagnostic(uint32_t service, uint32_t profile, kelto_voip_iad_diagnostic* out,
-    uint32_t ignored);
+                                                   uint32_t ignored);
 kelto_api_ret_code kelto_api_set_service_profile_iad_diagnostic(uint32_t service, uint32_t profile, const kelto_voip_iad_diagnostic* in,
-    uint32_t bitmap);
+                                                   uint32_t bitmap);
 kelto_api_ret_code kelto_api_get_service_profile_rtp(uint32_t service, uint32_t profile, kelto_voip_rtp* out,
-    uint32_t ignored);
+                                                   uint32_t ignored);
 kelto_api_ret_code kelto_api_set_service_profile_rtp(uint32_t service, uint32_t profile, const kelto_voip_rtp* in,
-    uint32_t bitmap);
+                                                   uint32_t bitmap);
 kelto_api_ret_code kelto_api_get_service_profile_g711fax(uint32_t service, uint32_t profile, kelto_voip_g711fax* out,
-    uint32_t ignored);
+                                                   uint32_t ignored);
 kelto_api_ret_code kelto_api_set_service_profile_g711fax(uint32_t service, uint32_t profile, const kelto_voip_g711fax* in,
-    uint32_t bitmap);
+                                                   uint32_t bitmap);
+
+// Physical interfaces, their line tests, the SIP/H.248 status and the
+// unit-wide voice settings.
+kelto_api_ret_code kelto_api_get_service_phyinterface(uint32_t service, uint32_t phy_id,
+                                                      kelto_voip_phyinterface* out, uint32_t ignored);
+kelto_api_ret_code kelto_api_set_service_phyinterface(uint32_t service, uint32_t phy_id,
+                                                      const kelto_voip_phyinterface* in, uint32_t bitmap);
+// The arrays hold 2 entries; both are written whatever the count.
+kelto_api_ret_code kelto_api_get_all_service_phyinterface_index(uint32_t* services, uint32_t* phy_ids,
+                                                                uint32_t* count);
+kelto_api_ret_code kelto_api_get_service_phyinterface_test(uint32_t service, uint32_t phy_id,
+                                                           kelto_voip_phyinterface_test* out, uint32_t ignored);
+kelto_api_ret_code kelto_api_set_service_phyinterface_test(uint32_t service, uint32_t phy_id,
+                                                           const kelto_voip_phyinterface_test* in, uint32_t bitmap);
+// The key comes from the record's first field; the four values go back
+// into it.
+kelto_api_ret_code kelto_api_get_sip_h248_status_info(kelto_voip_status* inout);
+// The status is read only: writes nothing.
+kelto_api_ret_code kelto_api_set_sip_h248_status_info(const kelto_voip_status* in);
+kelto_api_ret_code kelto_api_get_sip_h248_servermanagement(kelto_voip_servermanagement* out);
+kelto_api_ret_code kelto_api_set_sip_h248_servermanagement(const kelto_voip_servermanagement* in, uint32_t bitmap);
+kelto_api_ret_code kelto_api_get_sip_h248_protocol_cfg(kelto_voip_protocol_cfg* out);
+kelto_api_ret_code kelto_api_set_sip_h248_protocol_cfg(const kelto_voip_protocol_cfg* in, uint32_t bitmap);
+kelto_api_ret_code kelto_api_get_sip_h248_volume(kelto_voip_volume* out);
+kelto_api_ret_code kelto_api_set_sip_h248_volume(const kelto_voip_volume* in, uint32_t bitmap);
+kelto_api_ret_code kelto_api_get_sip_h248_advanced_cfg(kelto_voip_advanced_cfg* out);
+kelto_api_ret_code kelto_api_set_sip_h248_advanced_cfg(const kelto_voip_advanced_cfg* in, uint32_t bitmap);
 
 // Recognises types 1, 2 and 3 and does nothing with any.
 kelto_api_ret_code kelto_api_voip_noop(uint32_t type);
