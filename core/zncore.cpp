@@ -4,6 +4,7 @@
 #include "core/kernel/znlog.h"
 #include "core/kernel/zntimermgr.h"
 #include "core/memory/znalloc.h"
+#include "core/snmpif/znsnmpif.h"
 #include "core/znassert.h"
 
 namespace {
@@ -11,6 +12,38 @@ namespace {
 uint32_t startCount = 0;
 ZnLog coreLog;
 ZnTimerMgr coreTimerMgr;
+
+// The kernel layer keeps no process-wide state beyond the log and the timer
+// manager, which the core steps own; its hooks keep its place in the order.
+int znKernelInit()
+{
+    return 1;
+}
+
+void znKernelEnd() {}
+
+ZnCoreLayerHooks layers[ZN_CORE_LAYER_COUNT] = {
+    {znKernelInit, znKernelEnd},
+    {znSnmpIfInit, znSnmpIfEnd},
+};
+
+void endLayers(uint32_t started)
+{
+    while (started > 0) {
+        layers[--started].end();
+    }
+}
+
+int startLayers()
+{
+    for (uint32_t i = 0; i < ZN_CORE_LAYER_COUNT; ++i) {
+        if (!layers[i].init()) {
+            endLayers(i);
+            return 0;
+        }
+    }
+    return 1;
+}
 
 int znCoreDepsInit()
 {
@@ -44,6 +77,14 @@ void znCoreDepsEnd()
 
 } // namespace
 
+ZnCoreLayerHooks znCoreSetLayerHooks(uint32_t layer, ZnCoreLayerHooks hooks)
+{
+    ZN_ASSERT_TEXT(layer < ZN_CORE_LAYER_COUNT, "layer < ZN_CORE_LAYER_COUNT", "znCoreSetLayerHooks");
+    const ZnCoreLayerHooks previous = layers[layer];
+    layers[layer] = hooks;
+    return previous;
+}
+
 int znCoreMemHandler(uint32_t)
 {
     if (ZnLog* log = znLogDefault()) {
@@ -62,7 +103,13 @@ int znCoreInit()
     if (!znCoreDepsInit()) {
         return 0;
     }
-    znMemSetOutOfMemoryHandler(znCoreMemHandler);
+    const ZnOutOfMemoryHandler previous = znMemSetOutOfMemoryHandler(znCoreMemHandler);
+    if (!startLayers()) {
+        // Like a failed core step, a failed layer leaves the toolkit down.
+        znMemSetOutOfMemoryHandler(previous);
+        znCoreDepsEnd();
+        return 0;
+    }
     startCount = 1;
     return 1;
 }
@@ -73,6 +120,7 @@ void znCoreEnd()
         return;
     }
     if (--startCount == 0) {
+        endLayers(ZN_CORE_LAYER_COUNT);
         znCoreDepsEnd();
     }
 }

@@ -20,4 +20,23 @@ void znCoreEnd();
 // process.
 int znCoreMemHandler(uint32_t size);
 
+// The layers started after the core's own steps, in start order: the kernel
+// layer, then the SNMP interface. The first start runs their start hooks in
+// that order (a hook returning 0 fails the start); the last end runs their end
+// hooks backwards, while the log and the timer manager are still up.
+enum : uint32_t {
+    ZN_CORE_LAYER_KERNEL,
+    ZN_CORE_LAYER_SNMP,
+    ZN_CORE_LAYER_COUNT,
+};
+
+struct ZnCoreLayerHooks {
+    int (*init)();
+    void (*end)();
+};
+
+// Replaces one layer's hooks and returns the previous ones, so that tests can
+// watch the start and end order or make a layer fail.
+ZnCoreLayerHooks znCoreSetLayerHooks(uint32_t layer, ZnCoreLayerHooks hooks);
+
 #endif

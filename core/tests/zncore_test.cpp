@@ -13,6 +13,7 @@
 #include "core/kernel/znqueue.h"
 #include "core/kernel/zntimermgr.h"
 #include "core/memory/znalloc.h"
+#include "core/snmpif/znsnmpif.h"
 
 namespace {
 
@@ -162,6 +163,81 @@ TEST(ZnCore, AFailedFirstStartLeavesTheToolkitDown)
     EXPECT_NE(znTimerMgrDefault(), nullptr);
     znCoreEnd();
     EXPECT_EQ(znLogDefault(), nullptr);
+}
+
+// What the layer hooks saw: their name and whether the log was up.
+std::vector<std::pair<std::string, bool>> hookCalls;
+bool snmpStarts = true;
+
+void noteHook(const char* name)
+{
+    hookCalls.emplace_back(name, znLogDefault() != nullptr && znTimerMgrDefault() != nullptr);
+}
+
+// Puts recording hooks in place of the real ones for one test, and checks
+// that the real ones were the kernel's and the SNMP interface's.
+class LayerHooks {
+public:
+    LayerHooks()
+    {
+        hookCalls.clear();
+        snmpStarts = true;
+        kernel_ = znCoreSetLayerHooks(ZN_CORE_LAYER_KERNEL, {[] {
+                                                                 noteHook("kernel init");
+                                                                 return 1;
+                                                             },
+                                                             [] { noteHook("kernel end"); }});
+        snmp_ = znCoreSetLayerHooks(ZN_CORE_LAYER_SNMP, {[] {
+                                                             noteHook("snmp init");
+                                                             return snmpStarts ? 1 : 0;
+                                                         },
+                                                         [] { noteHook("snmp end"); }});
+        EXPECT_EQ(snmp_.init, znSnmpIfInit);
+        EXPECT_EQ(snmp_.end, znSnmpIfEnd);
+    }
+    ~LayerHooks()
+    {
+        znCoreSetLayerHooks(ZN_CORE_LAYER_KERNEL, kernel_);
+        znCoreSetLayerHooks(ZN_CORE_LAYER_SNMP, snmp_);
+    }
+
+private:
+    ZnCoreLayerHooks kernel_;
+    ZnCoreLayerHooks snmp_;
+};
+
+using HookCalls = std::vector<std::pair<std::string, bool>>;
+
+TEST(ZnCore, LayerHooksRunAfterTheCoreStepsAndEndBeforeThem)
+{
+    const LayerHooks hooks;
+    ASSERT_EQ(znCoreInit(), 1);
+    EXPECT_EQ(hookCalls, (HookCalls{{"kernel init", true}, {"snmp init", true}}));
+    ASSERT_EQ(znCoreInit(), 1);
+    znCoreEnd();
+    EXPECT_EQ(hookCalls.size(), 2u) << "only the first start and the last end run the hooks";
+    znCoreEnd();
+    EXPECT_EQ(hookCalls,
+              (HookCalls{{"kernel init", true}, {"snmp init", true}, {"snmp end", true}, {"kernel end", true}}));
+    EXPECT_EQ(znLogDefault(), nullptr);
+}
+
+TEST(ZnCore, AFailedLayerFailsTheStartAndEndsTheLayersBeforeIt)
+{
+    const LayerHooks hooks;
+    snmpStarts = false;
+    const ZnOutOfMemoryHandler handler = znMemSetOutOfMemoryHandler(nullptr);
+    EXPECT_EQ(znCoreInit(), 0);
+    EXPECT_EQ(hookCalls, (HookCalls{{"kernel init", true}, {"snmp init", true}, {"kernel end", true}}));
+    EXPECT_EQ(znLogDefault(), nullptr);
+    EXPECT_EQ(znTimerMgrDefault(), nullptr);
+    EXPECT_EQ(znMemSetOutOfMemoryHandler(handler), nullptr) << "no handler installed by a failed start";
+
+    snmpStarts = true;
+    hookCalls.clear();
+    ASSERT_EQ(znCoreInit(), 1) << "the count went back to 0";
+    EXPECT_EQ(hookCalls, (HookCalls{{"kernel init", true}, {"snmp init", true}}));
+    znCoreEnd();
 }
 
 TEST(ZnCoreDeathTest, ExhaustedHeapLogsOutOfMemoryAndStops)

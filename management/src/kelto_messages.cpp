@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "management/src/kelto_adapters.h"
+#include "management/src/kelto_adapters_cwmp.h"
+#include "management/src/kelto_adapters_pon.h"
 #include "management/src/kelto_adapters_dev.h"
 #include "management/src/kelto_api_eth.h"
 #include "management/src/kelto_api_vendor.h"
@@ -33,12 +35,14 @@ constexpr KeltoField CTC_SERIAL_NUMBER[] = {{"ctc_serial_number", 0, 176, K::byt
 constexpr KeltoField LOID_AUTH[] = {{"loid", 0, 24, K::text, false}, {"password", 24, 12, K::text, true}};
 constexpr KeltoField U16_VALUE[] = {{"value", 0, 2, K::u16, false}};
 constexpr KeltoField AGING_TIME[] = {{"aging_time", 0, 4, K::u32, false}};
+// CWMP entries carry passwords (PPP, TR-069 parameters, telecom account):
+// they never reach a trace.
 constexpr KeltoField CWMP_ENTRY_REQ[] = {{"table_id", 0, 4, K::u32, false},
                                         {"arg", 4, 4, K::i32, false},
-                                        {"entry", 8, 4096, K::bytes, false},
+                                        {"entry", 8, 4096, K::bytes, true},
                                         {"len", 4104, 4, K::u32, false}};
 constexpr KeltoField CWMP_ENTRY[] = {{"table_id", 0, 4, K::u32, false},
-                                     {"entry", 4, 4096, K::bytes, false},
+                                     {"entry", 4, 4096, K::bytes, true},
                                      {"len", 4100, 4, K::u32, false}};
 constexpr KeltoField TABLE_ARG[] = {{"table_id", 0, 4, K::u32, false}, {"arg", 4, 4, K::i32, false}};
 constexpr KeltoField TABLE_ID[] = {{"table_id", 0, 4, K::u32, false}};
@@ -74,7 +78,7 @@ constexpr KeltoField OUT_COUNTERS_13[] = {{"counters", 8, 104, K::bytes, false}}
 constexpr KeltoField OUT_COUNTERS_10[] = {{"counters", 8, 80, K::bytes, false}};
 constexpr KeltoField OUT_COUNTERS_PAIR[] = {{"counters_13", 8, 104, K::bytes, false},
                                            {"counters_10", 112, 80, K::bytes, false}};
-constexpr KeltoField OUT_ENTRY[] = {{"entry", 4, 4096, K::bytes, false}};
+constexpr KeltoField OUT_ENTRY[] = {{"entry", 4, 4096, K::bytes, true}};
 constexpr KeltoField OUT_INSTANCES[] = {{"instances", 4, 4096, K::bytes, false}};
 constexpr KeltoField OUT_COUNT[] = {{"count", 4, 4, K::u32, false}};
 constexpr KeltoField OUT_MAC_LIST[] = {{"count", 4, 4, K::u32, false}, {"entries", 8, 4096, K::bytes, false}};
@@ -134,8 +138,8 @@ constexpr std::array<KeltoMessage, KELTO_MESSAGE_COUNT> MESSAGES = {{
      keltoAdaptGetRecord<kelto_capabilities, kelto_api_get_capabilities>},
     {"kelto_api_get_capabilities_plus", NO_FIELDS, 140, OUT_CAPABILITIES_PLUS,
      keltoAdaptGetRecord<kelto_capabilities_plus, kelto_api_get_capabilities_plus>},
-    {"kelto_api_get_optical_transceiver_diagnosis", NO_FIELDS, 16, OUT_OPTICAL, nullptr},
-    {"kelto_api_pon_get_fec_mode", NO_FIELDS, 8, OUT_U32, nullptr},
+    {"kelto_api_get_optical_transceiver_diagnosis", NO_FIELDS, 16, OUT_OPTICAL, kelto_adapter_optical_diagnosis},
+    {"kelto_api_pon_get_fec_mode", NO_FIELDS, 8, OUT_U32, kelto_adapter_pon_get_fec_mode},
     {"kelto_api_pon_get_const_two", NO_FIELDS, 8, OUT_U32, kelto_adapter_pon_get_const_two},
     {"kelto_api_reset_onu", NO_FIELDS, 4, NO_FIELDS, keltoAdaptCall<kelto_api_reset_onu>},
     {"kelto_api_restore_onu", U16_VALUE, 4, NO_FIELDS, keltoAdaptSetValue<uint16_t, kelto_api_restore_onu>},
@@ -172,20 +176,20 @@ constexpr std::array<KeltoMessage, KELTO_MESSAGE_COUNT> MESSAGES = {{
     {"kelto_api_get_zero_counters_13", UNUSED_WORD, 112, OUT_COUNTERS_13, kelto_api_get_zero_output},
     {"kelto_api_get_zero_counters_10", UNUSED_WORD, 88, OUT_COUNTERS_10, kelto_api_get_zero_output},
     {"kelto_api_get_zero_counters_pair", UNUSED_WORD, 192, OUT_COUNTERS_PAIR, kelto_api_get_zero_output},
-    {"cwmp_api_get_entry_para_info", CWMP_ENTRY_REQ, 4100, OUT_ENTRY, nullptr},
-    {"cwmp_api_set_entry_para_info", CWMP_ENTRY_REQ, 4, NO_FIELDS, nullptr},
-    {"cwmp_api_update_web_set_wan_signal", SIGNAL_VALUE, ONE_WAY, NO_FIELDS, nullptr},
-    {"cwmp_api_add_entry", CWMP_ENTRY, 4100, OUT_ENTRY, nullptr},
-    {"cwmp_api_delete_entry", CWMP_ENTRY, 4, NO_FIELDS, nullptr},
-    {"cwmp_api_delete_entry_from_db", CWMP_ENTRY, 4, NO_FIELDS, nullptr},
-    {"cwmp_api_get_instance_list", TABLE_ARG, 4100, OUT_INSTANCES, nullptr},
+    {"cwmp_api_get_entry_para_info", CWMP_ENTRY_REQ, 4100, OUT_ENTRY, kelto_adapter_cwmp_get},
+    {"cwmp_api_set_entry_para_info", CWMP_ENTRY_REQ, 4, NO_FIELDS, kelto_adapter_cwmp_set},
+    {"cwmp_api_update_web_set_wan_signal", SIGNAL_VALUE, ONE_WAY, NO_FIELDS, kelto_adapter_web_set_wan_signal},
+    {"cwmp_api_add_entry", CWMP_ENTRY, 4100, OUT_ENTRY, kelto_adapter_cwmp_add},
+    {"cwmp_api_delete_entry", CWMP_ENTRY, 4, NO_FIELDS, kelto_adapter_cwmp_delete},
+    {"cwmp_api_delete_entry_from_db", CWMP_ENTRY, 4, NO_FIELDS, kelto_adapter_cwmp_delete_from_db},
+    {"cwmp_api_get_instance_list", TABLE_ARG, 4100, OUT_INSTANCES, kelto_adapter_cwmp_list},
     {"cwmp_api_get_entry_count", TABLE_ID, 8, OUT_COUNT, nullptr},
     {"kelto_api_add_static_mac", PORT_MAC, 4, NO_FIELDS, kelto_adapter_add_static_mac},
     {"kelto_api_delete_static_mac", PORT_MAC, 4, NO_FIELDS, kelto_adapter_delete_static_mac},
     {"kelto_api_get_all_mac", UNUSED_WORD, 4104, OUT_MAC_LIST, kelto_adapter_get_all_mac},
     {"kelto_api_get_eth_port_stat", PORT_STAT, 192, OUT_ETH_PORT_STAT, kelto_adapter_get_eth_port_stat},
-    {"kelto_api_get_pon_statistics", PON_STATISTICS, 112, OUT_PON_STATISTICS, nullptr},
-    {"kelto_api_restore_wan_cfg", TABLE_ID, ONE_WAY, NO_FIELDS, nullptr},
+    {"kelto_api_get_pon_statistics", PON_STATISTICS, 112, OUT_PON_STATISTICS, kelto_adapter_pon_statistics},
+    {"kelto_api_restore_wan_cfg", TABLE_ID, ONE_WAY, NO_FIELDS, kelto_adapter_restore_wan_cfg},
     {"kelto_api_sw_update_state_get", NO_FIELDS, 8, OUT_U32,
      keltoAdaptGetValue<uint32_t, kelto_api_sw_update_state_get>},
     {"kelto_api_get_active_image", NO_FIELDS, 8, OUT_U32, keltoAdaptGetValue<uint8_t, kelto_api_get_active_image>},

@@ -109,7 +109,7 @@ TEST_F(Vendor, FailedReadPrintsTheExitLineAndLeavesTheOutputAlone)
     EXPECT_EQ(fw.bytes[0], 0x5a);
 
     uint32_t count = 9;
-    EXPECT_EQ(kelto_api_get_entry_count(151, &count), KELTO_API_ERR_GENERAL);
+    EXPECT_EQ(kelto_api_get_entry_count(200, &count), KELTO_API_ERR_GENERAL);
     EXPECT_EQ(count, 9u);
     put(MIDWARE_TABLE_ONU_INFO, onuInfo());
     EXPECT_EQ(kelto_api_get_entry_count(MIDWARE_TABLE_ONU_INFO, &count), 0);

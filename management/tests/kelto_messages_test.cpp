@@ -95,10 +95,22 @@ TEST(KeltoTrace, NumbersAndBytesAreShownAndLongValuesCut)
     EXPECT_STREQ(kelto_trace_message_field(&text, 68, false, "mac", request), "0100000000ff");
 
     std::vector<uint8_t> entry(8192, 0x5A);
-    std::string cut = kelto_trace_message_field(&text, 60, false, "entry", entry.data());
+    std::string cut = kelto_trace_message_field(&text, 70, true, "entries", entry.data());
     EXPECT_EQ(cut.size(), KELTO_TRACE_TEXT_MAX - 1);
     EXPECT_EQ(cut.substr(cut.size() - 3), "...");
     EXPECT_EQ(cut.substr(0, 6), "5a5a5a");
+}
+
+TEST(KeltoTrace, CwmpEntriesNeverReachATrace)
+{
+    std::vector<uint8_t> entry(8192, 0x5A);
+    KeltoTraceText text;
+    for (int32_t id : {60, 61, 63, 64, 65}) {
+        EXPECT_STREQ(kelto_trace_message_field(&text, id, false, "entry", entry.data()), KELTO_TRACE_SECRET) << id;
+    }
+    for (int32_t id : {60, 63}) {
+        EXPECT_STREQ(kelto_trace_message_field(&text, id, true, "entry", entry.data()), KELTO_TRACE_SECRET) << id;
+    }
 }
 
 }  // namespace

@@ -30,6 +30,34 @@ constexpr int32_t MIDWARE_TABLE_UNI_PORT = 3;
 constexpr int32_t MIDWARE_TABLE_UNI_PORT_RATE = 4;
 constexpr int32_t MIDWARE_TABLE_STATIC_MAC = 123;
 
+// Network tables (midwareschemas_net.cpp).
+constexpr int32_t MIDWARE_TABLE_LLID_QUEUE = 26;
+constexpr int32_t MIDWARE_TABLE_PON_CFG = 27;
+constexpr int32_t MIDWARE_TABLE_OPTICAL_DIAGNOSIS = 30;
+constexpr int32_t MIDWARE_TABLE_LANDEVICE = 98;
+constexpr int32_t MIDWARE_TABLE_LANDEVICE_WLAN_R = 99;
+constexpr int32_t MIDWARE_TABLE_LANDEVICE_WLANCONFIGURATION_W_1 = 100;
+constexpr int32_t MIDWARE_TABLE_LANDEVICE_WLANCONFIGURATION_W_2 = 101;
+constexpr int32_t MIDWARE_TABLE_INTERNETGATEWAYDEVICE = 102;
+constexpr int32_t MIDWARE_TABLE_DEVICEINFO = 103;
+constexpr int32_t MIDWARE_TABLE_WAN_VOIP_BIND = 104;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE = 105;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE_WANCOMMONINTERFACECONFIG = 106;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE_WANCOMMONINTERFACECONFIG_CONNECTION = 107;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE_WANCONNECTIONDEVICE = 108;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE_WANCONNECTIONDEVICE_EPONLINKCONFIG = 109;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE_WANCONNECTIONDEVICE_IPCONNECTION_W = 110;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE_WANCONNECTIONDEVICE_IPCONNECTION_R = 111;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE_WANCONNECTIONDEVICE_IPCONNECTION_STATS = 113;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE_WANCONNECTIONDEVICE_PPPCONNECTION_W = 115;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE_WANCONNECTIONDEVICE_PPPCONNECTION_R = 116;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE_WANCONNECTIONDEVICE_PPPCONNECTION_STATS = 118;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE_WANCONNECTIONDEVICE_SAVEINDEX = 120;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE_EPONINTERFACECONFIG = 121;
+constexpr int32_t MIDWARE_TABLE_WANDEVICE_EPONINTERFACECONFIG_STATS = 122;
+constexpr int32_t MIDWARE_TABLE_SERVICES_X_CTCOM_IPTV = 127;
+constexpr int32_t MIDWARE_TABLE_DEVICEINFO_USERINFO = 151;
+
 // The table's layout, or nullptr for an id without one.
 const MidwareTableSchema* midwareSchemaFind(int32_t tableId);
 
@@ -48,6 +76,7 @@ std::span<const MidwareTableSchema> midwareSchemas();
 // gathers the sets named here.
 std::span<const MidwareTableSchema> midwareSchemasBase();  // midwareschemas.cpp
 std::span<const MidwareTableSchema> midwareSchemasDev();   // midwareschemas_dev.cpp
+std::span<const MidwareTableSchema> midwareSchemasNet();   // midwareschemas_net.cpp
 
 // A layout is sound when its columns lie inside the row after the head, in
 // strictly rising bit order, the key bits name columns, and a table without

@@ -102,7 +102,7 @@ std::span<const MidwareTableSchema> midwareSchemas()
 {
     static const std::vector<MidwareTableSchema> all = [] {
         std::vector<MidwareTableSchema> gathered;
-        for (auto set : {midwareSchemasBase, midwareSchemasDev}) {
+        for (auto set : {midwareSchemasBase, midwareSchemasDev, midwareSchemasNet}) {
             std::span<const MidwareTableSchema> part = set();
             gathered.insert(gathered.end(), part.begin(), part.end());
         }

@@ -9,6 +9,10 @@
 
 namespace {
 
+using keltotest::Kelto;
+using keltotest::reply;
+using keltotest::word;
+
 void seedPort(int32_t table, uint8_t port)
 {
     std::vector<uint8_t> row(midwareSchemaFind(table)->rowSize, 0);

@@ -13,12 +13,13 @@
 #include "platform/mipc/mipcclient.h"
 #include "testing/spawned_process.h"
 
-// The real kelto program on a private mipc folder and state folder, and a
-// client that calls it.
+// The real kelto program with its runtime and state folders in a scratch
+// folder, and a mipc client on its endpoint.
+namespace keltotest {
 
-inline constexpr int TIMEOUT_MS = 5000;
+constexpr int TIMEOUT_MS = 5000;
 // How long a test waits to be sure that no reply is coming.
-inline constexpr int SILENCE_MS = 300;
+constexpr int SILENCE_MS = 300;
 
 class Kelto : public ::testing::Test {
 protected:
@@ -91,5 +92,7 @@ inline std::vector<uint8_t> reply(size_t length, std::vector<uint8_t> head)
     head.resize(length, 0);
     return head;
 }
+
+}  // namespace keltotest
 
 #endif

@@ -1,11 +1,23 @@
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "management/tests/process/kelto_process_fixture.h"
+#include "platform/midware/midware.h"
+#include "platform/midware/midwareadmin.h"
+#include "platform/mipc/mipc.h"
+#include "platform/mipc/mipcclient.h"
+#include "testing/spawned_process.h"
 
 namespace {
+
+using keltotest::Kelto;
+using keltotest::reply;
+using keltotest::word;
+using keltotest::SILENCE_MS;
+using keltotest::TIMEOUT_MS;
 
 TEST_F(Kelto, FixedAnswerIdsGiveTheirExactReplyBytes)
 {
@@ -50,7 +62,7 @@ TEST_F(Kelto, PortErrorsAndTheFirstPortsMacArePrintedBeforeTheReply)
 
 TEST_F(Kelto, UnknownUnservedAndOneWayIdsGetNoReplyAndTheNextRequestIsAnswered)
 {
-    for (int32_t id : {90, 1000, -1, INT32_MIN, 27, 89}) {
+    for (int32_t id : {90, 1000, -1, INT32_MIN, 67, 89}) {
         send(id, word(1));
     }
     send(22, {});

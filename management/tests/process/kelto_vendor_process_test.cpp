@@ -13,6 +13,10 @@
 
 namespace {
 
+using keltotest::Kelto;
+using keltotest::reply;
+using keltotest::word;
+
 std::vector<uint8_t> zeroRow(int32_t table)
 {
     return std::vector<uint8_t>(midwareSchemaFind(table)->rowSize, 0);

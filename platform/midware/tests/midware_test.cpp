@@ -142,12 +142,12 @@ TEST_F(MidwareStore, ResultsAreExact)
          MIDWARE_ERR_NO_ENTRY},
         {"remove of a missing row", midware_remove_entry(MIDWARE_TABLE_UNI_PORT, row.data(), PORT_ROW),
          MIDWARE_ERR_NO_ENTRY},
-        {"unknown table", midware_get_entry(151, 0, row.data(), PORT_ROW), MIDWARE_ERR_INVALID},
+        {"unknown table", midware_get_entry(150, 0, row.data(), PORT_ROW), MIDWARE_ERR_INVALID},
         {"wrong row size", midware_insert_entry(MIDWARE_TABLE_UNI_PORT, shortRow.data(), PORT_ROW - 1),
          MIDWARE_ERR_INVALID},
         {"no row", midware_update_entry(MIDWARE_TABLE_UNI_PORT, 1, nullptr, PORT_ROW), MIDWARE_ERR_INVALID},
         {"count of an empty table", midware_get_entry_count(MIDWARE_TABLE_STATIC_MAC, &count), 0},
-        {"count of an unknown table", midware_get_entry_count(151, &count), -1},
+        {"count of an unknown table", midware_get_entry_count(150, &count), -1},
         {"count without a place for it", midware_get_entry_count(MIDWARE_TABLE_STATIC_MAC, nullptr), -1},
     };
     for (const Case& c : cases) {
@@ -277,13 +277,13 @@ TEST(MidwareSchema, LayoutRulesCatchFaultyTables)
     EXPECT_EQ(limit->offset, 38);
     EXPECT_EQ(limit->width, 2);
     EXPECT_EQ(midwareSchemaColumn(*port, 1), nullptr);
-    EXPECT_EQ(midwareSchemaFind(151), nullptr);
+    EXPECT_EQ(midwareSchemaFind(150), nullptr);
 }
 
 TEST(MidwareSchema, EveryTableIdHasOneLayoutAcrossTheLayoutFiles)
 {
     std::span<const MidwareTableSchema> all = midwareSchemas();
-    EXPECT_EQ(all.size(), midwareSchemasBase().size() + midwareSchemasDev().size());
+    EXPECT_EQ(all.size(), midwareSchemasBase().size() + midwareSchemasDev().size() + midwareSchemasNet().size());
     EXPECT_TRUE(midwareSchemaSetValid(all));
     for (const MidwareTableSchema& s : all) {
         EXPECT_EQ(midwareSchemaFind(s.tableId), &s) << s.name;
