@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "management/src/kelto_api_eth.h"
-#include "management/tests/kelto_store_fixture.h"
+#include "management/tests/kelto_dev_fixture.h"
 #include "platform/midware/midwaretables_dev.h"
 #include "platform/pfbytes.h"
 
@@ -13,7 +13,7 @@ namespace {
 constexpr uint8_t MAC_A[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
 constexpr uint8_t MAC_B[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x66};
 
-class Eth : public KeltoStore {
+class Eth : public KeltoDevStore {
 protected:
     // Rows of the port tables for ports 0 to 3, and a unit with four FE ports.
     void seedPorts()

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "management/src/kelto_api_eth_vlan.h"
-#include "management/tests/kelto_store_fixture.h"
+#include "management/tests/kelto_dev_fixture.h"
 #include "platform/midware/midwaretables_dev.h"
 #include "platform/pfbytes.h"
 
 namespace {
 
-using EthVlan = KeltoStore;
+using EthVlan = KeltoDevStore;
 
 std::vector<uint8_t> vidRow(uint32_t vid)
 {

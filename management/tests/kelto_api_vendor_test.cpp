@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "management/src/kelto_api_vendor.h"
-#include "management/tests/kelto_store_fixture.h"
+#include "management/tests/kelto_dev_fixture.h"
 #include "platform/midware/midwaretables_dev.h"
 #include "platform/pfbytes.h"
 #include "platform/ponmac/ponmac.h"
@@ -16,11 +16,11 @@ namespace {
 
 constexpr uint8_t PON_MAC[6] = {0x00, 0x1a, 0xa1, 0xb2, 0xc3, 0xd4};
 
-class Vendor : public KeltoStore {
+class Vendor : public KeltoDevStore {
 protected:
     void SetUp() override
     {
-        KeltoStore::SetUp();
+        KeltoDevStore::SetUp();
         ASSERT_EQ(ponMacSet(PON_MAC), 0);
     }
 

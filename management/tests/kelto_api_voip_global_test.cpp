@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "management/src/kelto_api_voip.h"
-#include "management/tests/kelto_store_fixture.h"
+#include "management/tests/kelto_dev_fixture.h"
 #include "platform/midware/midwaretables_dev.h"
 #include "platform/pfbytes.h"
 
 namespace {
 
-using VoipGlobal = KeltoStore;
+using VoipGlobal = KeltoDevStore;
 
 std::vector<uint8_t> keyed(int32_t table, std::initializer_list<uint32_t> keys)
 {

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "management/src/kelto_api_voip.h"
-#include "management/tests/kelto_store_fixture.h"
+#include "management/tests/kelto_dev_fixture.h"
 #include "platform/midware/midwaretables_dev.h"
 #include "platform/pfbytes.h"
 
 namespace {
 
-using VoipSignal = KeltoStore;
+using VoipSignal = KeltoDevStore;
 
 constexpr int32_t SIP = MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE_SIP;
 constexpr int32_t LINE_SIP = MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE_LINE_SIP;

@@ -6,13 +6,13 @@
 
 #include "management/src/kelto_api_voip.h"
 #include "management/src/kelto_voip_tables.h"
-#include "management/tests/kelto_store_fixture.h"
+#include "management/tests/kelto_dev_fixture.h"
 #include "platform/midware/midwaretables_dev.h"
 #include "platform/pfbytes.h"
 
 namespace {
 
-using Voip = KeltoStore;
+using Voip = KeltoDevStore;
 
 std::vector<uint8_t> keyed(int32_t table, std::initializer_list<uint32_t> keys)
 {

@@ -1,5 +1,5 @@
-#ifndef ZN_MANAGEMENT_TESTS_KELTO_STORE_FIXTURE_H
-#define ZN_MANAGEMENT_TESTS_KELTO_STORE_FIXTURE_H
+#ifndef ZN_MANAGEMENT_TESTS_KELTO_DEV_FIXTURE_H
+#define ZN_MANAGEMENT_TESTS_KELTO_DEV_FIXTURE_H
 
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +15,7 @@
 #include "testing/spawned_process.h"
 
 // Handlers against the real table store in a private state folder.
-class KeltoStore : public ::testing::Test {
+class KeltoDevStore : public ::testing::Test {
 protected:
     void SetUp() override
     {
