@@ -39,24 +39,24 @@ constexpr size_t TEXT_FIELD = 128;
 constexpr size_t GPON_FIELD = 32;
 constexpr size_t TRACE_TEXT = 33;
 
-// Where the identity fields lie in a table-0 row.
+// Where the four identity texts lie in a row: vendor id, model, hardware
+// and software version.
 struct IdentityPlaces {
-    uint16_t vendor = 4;
-    uint16_t model = 12;
-    uint16_t hardware = 20;
-    uint16_t software = 32;
+    uint16_t vendor;
+    uint16_t model;
+    uint16_t hardware;
+    uint16_t software;
 };
-constexpr IdentityPlaces ONU_INFO_IDENTITY;
+constexpr IdentityPlaces ONU_INFO_IDENTITY = {4, 12, 20, 32};
+constexpr IdentityPlaces CTC_IDENTITY = {12, 20, 48, 60};
 
-// The four identity texts of a serial-number record at base, traced from a
-// table-0 row or a CTC row.
-void copyIdentity(uint8_t* record, const uint8_t* row, uint16_t vendor, uint16_t model, uint16_t hardware,
-                  uint16_t software)
+// The identity texts into a serial-number record.
+void copyIdentity(uint8_t* record, const uint8_t* row, const IdentityPlaces& at)
 {
-    std::memcpy(record + 0, row + vendor, 4);
-    std::memcpy(record + 4, row + model, 4);
-    std::memcpy(record + 14, row + hardware, 12);
-    std::memcpy(record + 26, row + software, 16);
+    std::memcpy(record + 0, row + at.vendor, 4);
+    std::memcpy(record + 4, row + at.model, 4);
+    std::memcpy(record + 14, row + at.hardware, 12);
+    std::memcpy(record + 26, row + at.software, 16);
 }
 
 // A text traced through a zeroed 33-byte buffer, as the identity traces do.
@@ -136,8 +136,7 @@ kelto_api_ret_code kelto_api_get_serial_number(kelto_serial_number* out)
         return kelto_api_exit_failure(__func__, ret);
     }
     auto* record = reinterpret_cast<uint8_t*>(out);
-    copyIdentity(record, row, ONU_INFO_IDENTITY.vendor, ONU_INFO_IDENTITY.model, ONU_INFO_IDENTITY.hardware,
-                 ONU_INFO_IDENTITY.software);
+    copyIdentity(record, row, ONU_INFO_IDENTITY);
     KeltoTraceText t;
     KELTO_TRACE(SRC, "EXIT vendor ID[%s]\r\n", shortText(&t, out->vendor_id, 4));
     KELTO_TRACE(SRC, "EXIT ONU moldel[%s]\r\n", shortText(&t, out->model, 4));
@@ -198,7 +197,8 @@ kelto_api_ret_code kelto_api_get_chipset_id(kelto_chipset* out)
     out->month = row[65];
     out->day = row[66];
     KeltoTraceText t;
-    KELTO_TRACE(SRC, "EXIT chip ID[%s], chip model[0x%x], chip revision[%d], chip time:year[%d], month[%d], day[%d]\r\n",
+    KELTO_TRACE(SRC,
+                "EXIT chip ID[%s], chip model[0x%x], chip revision[%d], chip time:year[%d], month[%d], day[%d]\r\n",
                 shortText(&t, out->chip_id, 2), out->chip_model, out->chip_revision, out->year + 2000, out->month,
                 out->day);
     return kelto_api_return(0);
@@ -683,7 +683,7 @@ kelto_api_ret_code kelto_api_vendor_get_ctc_serial_number(kelto_ctc_serial_numbe
     uint8_t* serial = out->bytes + 4;
     KeltoTraceText t;
     if ((flag & 0xff) == 1) {
-        copyIdentity(serial, row, 12, 20, 48, 60);
+        copyIdentity(serial, row, CTC_IDENTITY);
         std::memcpy(serial + 8, row + 28, 6);
         KELTO_TRACE(SRC, "vendor ID[%s] \r\n", shortText(&t, serial + 0, 4));
         KELTO_TRACE(SRC, "ONU moldel[%s] \r\n", shortText(&t, serial + 4, 4));
@@ -697,8 +697,7 @@ kelto_api_ret_code kelto_api_vendor_get_ctc_serial_number(kelto_ctc_serial_numbe
     if (ret != 0) {
         return kelto_api_exit_failure(__func__, ret);
     }
-    copyIdentity(serial, info, ONU_INFO_IDENTITY.vendor, ONU_INFO_IDENTITY.model, ONU_INFO_IDENTITY.hardware,
-                 ONU_INFO_IDENTITY.software);
+    copyIdentity(serial, info, ONU_INFO_IDENTITY);
     HbExtOamGetMac(serial + 8);
     KELTO_TRACE(SRC, "vendor ID[%s] \r\n", shortText(&t, serial + 0, 4));
     KELTO_TRACE(SRC, "ONU moldel[%s] \r\n", shortText(&t, serial + 4, 4));

@@ -319,24 +319,24 @@ kelto_api_ret_code kelto_api_set_service_profile_line_h248(uint32_t service, uin
 // writes all four values whatever the bitmap.
 kelto_api_ret_code kelto_api_get_service_profile_fax_t38(uint32_t service, uint32_t profile, kelto_voip_fax_t38* out,
                                                    uint32_t ignored);
-kelto_api_ret_code kelto_api_set_service_profile_fax_t38(uint32_t service, uint32_t profile, const kelto_voip_fax_t38* in,
-                                                   uint32_t bitmap);
-kelto_api_ret_code kelto_api_get_service_profile_numberingplan(uint32_t service, uint32_t profile, kelto_voip_numbering_plan* out,
-                                                   uint32_t ignored);
-kelto_api_ret_code kelto_api_set_service_profile_numberingplan(uint32_t service, uint32_t profile, const kelto_voip_numbering_plan* in,
-                                                   uint32_t bitmap);
-kelto_api_ret_code kelto_api_get_service_profile_iad_diagnostic(uint32_t service, uint32_t profile, kelto_voip_iad_diagnostic* out,
-                                                   uint32_t ignored);
-kelto_api_ret_code kelto_api_set_service_profile_iad_diagnostic(uint32_t service, uint32_t profile, const kelto_voip_iad_diagnostic* in,
-                                                   uint32_t bitmap);
+kelto_api_ret_code kelto_api_set_service_profile_fax_t38(uint32_t service, uint32_t profile,
+                                                         const kelto_voip_fax_t38* in, uint32_t bitmap);
+kelto_api_ret_code kelto_api_get_service_profile_numberingplan(uint32_t service, uint32_t profile,
+                                                               kelto_voip_numbering_plan* out, uint32_t ignored);
+kelto_api_ret_code kelto_api_set_service_profile_numberingplan(uint32_t service, uint32_t profile,
+                                                               const kelto_voip_numbering_plan* in, uint32_t bitmap);
+kelto_api_ret_code kelto_api_get_service_profile_iad_diagnostic(uint32_t service, uint32_t profile,
+                                                                kelto_voip_iad_diagnostic* out, uint32_t ignored);
+kelto_api_ret_code kelto_api_set_service_profile_iad_diagnostic(uint32_t service, uint32_t profile,
+                                                                const kelto_voip_iad_diagnostic* in, uint32_t bitmap);
 kelto_api_ret_code kelto_api_get_service_profile_rtp(uint32_t service, uint32_t profile, kelto_voip_rtp* out,
                                                    uint32_t ignored);
 kelto_api_ret_code kelto_api_set_service_profile_rtp(uint32_t service, uint32_t profile, const kelto_voip_rtp* in,
                                                    uint32_t bitmap);
 kelto_api_ret_code kelto_api_get_service_profile_g711fax(uint32_t service, uint32_t profile, kelto_voip_g711fax* out,
                                                    uint32_t ignored);
-kelto_api_ret_code kelto_api_set_service_profile_g711fax(uint32_t service, uint32_t profile, const kelto_voip_g711fax* in,
-                                                   uint32_t bitmap);
+kelto_api_ret_code kelto_api_set_service_profile_g711fax(uint32_t service, uint32_t profile,
+                                                         const kelto_voip_g711fax* in, uint32_t bitmap);
 
 // Physical interfaces, their line tests, the SIP/H.248 status and the
 // unit-wide voice settings.

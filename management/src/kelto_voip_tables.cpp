@@ -50,7 +50,8 @@ constexpr VoipColumn VOIP_LINE_CODEC_COLUMNS[] = {
 constexpr VoipColumn VOIP_LINE_PROCESSING_COLUMNS[] = {
     KELTO_VOIP_COLUMN(kelto_voip_line_voice_processing, TransmitGain, VoipKind::number, 3, 0, VOIP_TRACE_BOTH),
     KELTO_VOIP_COLUMN(kelto_voip_line_voice_processing, ReceiveGain, VoipKind::number, 4, 1, VOIP_TRACE_BOTH),
-    KELTO_VOIP_COLUMN(kelto_voip_line_voice_processing, EchoCancellationEnable, VoipKind::number, 5, 2, VOIP_TRACE_BOTH),
+    KELTO_VOIP_COLUMN(kelto_voip_line_voice_processing, EchoCancellationEnable, VoipKind::number, 5, 2,
+                      VOIP_TRACE_BOTH),
     KELTO_VOIP_COLUMN(kelto_voip_line_voice_processing, EchoCancellationInUse, VoipKind::number, 6, 3, VOIP_TRACE_BOTH),
     KELTO_VOIP_COLUMN(kelto_voip_line_voice_processing, EchoCancellationTail, VoipKind::number, 7, 4, VOIP_TRACE_BOTH),
     KELTO_VOIP_COLUMN(kelto_voip_line_voice_processing, SilenceCompression, VoipKind::number, 9, 5, VOIP_TRACE_BOTH),
@@ -191,10 +192,14 @@ constexpr VoipColumn VOIP_PHYINTERFACE_TESTS_COLUMNS[] = {
 };
 
 constexpr VoipColumn VOIP_STATUS_COLUMNS[] = {
-    VoipColumn{"status[0]", static_cast<uint16_t>(offsetof(kelto_voip_status, status) + 4 * 0), 4, 1, -1, VoipKind::number, 0},
-    VoipColumn{"status[1]", static_cast<uint16_t>(offsetof(kelto_voip_status, status) + 4 * 1), 4, 2, -1, VoipKind::number, 0},
-    VoipColumn{"status[2]", static_cast<uint16_t>(offsetof(kelto_voip_status, status) + 4 * 2), 4, 3, -1, VoipKind::number, 0},
-    VoipColumn{"status[3]", static_cast<uint16_t>(offsetof(kelto_voip_status, status) + 4 * 3), 4, 4, -1, VoipKind::number, 0},
+    VoipColumn{"status[0]", static_cast<uint16_t>(offsetof(kelto_voip_status, status) + 4 * 0), 4, 1, -1,
+               VoipKind::number, 0},
+    VoipColumn{"status[1]", static_cast<uint16_t>(offsetof(kelto_voip_status, status) + 4 * 1), 4, 2, -1,
+               VoipKind::number, 0},
+    VoipColumn{"status[2]", static_cast<uint16_t>(offsetof(kelto_voip_status, status) + 4 * 2), 4, 3, -1,
+               VoipKind::number, 0},
+    VoipColumn{"status[3]", static_cast<uint16_t>(offsetof(kelto_voip_status, status) + 4 * 3), 4, 4, -1,
+               VoipKind::number, 0},
 };
 
 constexpr VoipColumn VOIP_SERVER_MANAGEMENT_COLUMNS[] = {
@@ -236,25 +241,34 @@ constexpr VoipColumn VOIP_ADVANCED_COLUMNS[] = {
 
 const VoipTable VOIP_SERVICE = {MIDWARE_TABLE_VOICESERVICE, 1, 0xFFFFFFFF, VOIP_SERVICE_COLUMNS};
 const VoipTable VOIP_CAPABILITIES = {MIDWARE_TABLE_VOICESERVICE_CAPABILITIES, 1, 0xFFFFFFFF, VOIP_CAPABILITIES_COLUMNS};
-const VoipTable VOIP_CAPABILITY_CODECS = {MIDWARE_TABLE_VOICESERVICE_CAPABILITIES_CODECS, 2, 0xFFFFFFFF, VOIP_CAPABILITY_CODECS_COLUMNS};
+const VoipTable VOIP_CAPABILITY_CODECS = {MIDWARE_TABLE_VOICESERVICE_CAPABILITIES_CODECS, 2, 0xFFFFFFFF,
+                                          VOIP_CAPABILITY_CODECS_COLUMNS};
 const VoipTable VOIP_PROFILE = {MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE, 2, 0, VOIP_PROFILE_COLUMNS};
 const VoipTable VOIP_LINE = {MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE_LINE, 3, 0x10, VOIP_LINE_COLUMNS};
-const VoipTable VOIP_LINE_CODEC = {MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE_LINE_CODEC_LIST, 4, 0x60, VOIP_LINE_CODEC_COLUMNS};
-const VoipTable VOIP_LINE_PROCESSING = {MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE_LINE_VOICEPROCESSING, 3, 0x40, VOIP_LINE_PROCESSING_COLUMNS};
-const VoipTable VOIP_LINE_STATS = {MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE_LINE_STATS, 3, 0x3FFF0, VOIP_LINE_STATS_COLUMNS};
+const VoipTable VOIP_LINE_CODEC = {MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE_LINE_CODEC_LIST, 4, 0x60,
+                                   VOIP_LINE_CODEC_COLUMNS};
+const VoipTable VOIP_LINE_PROCESSING = {MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE_LINE_VOICEPROCESSING, 3, 0x40,
+                                        VOIP_LINE_PROCESSING_COLUMNS};
+const VoipTable VOIP_LINE_STATS = {MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE_LINE_STATS, 3, 0x3FFF0,
+                                   VOIP_LINE_STATS_COLUMNS};
 const VoipTable VOIP_PROFILE_SIP = {MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE_SIP, 2, 0, VOIP_PROFILE_SIP_COLUMNS};
 const VoipTable VOIP_LINE_SIP = {MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE_LINE_SIP, 3, 0, VOIP_LINE_SIP_COLUMNS};
 const VoipTable VOIP_PROFILE_H248 = {MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE_H248, 2, 0, VOIP_PROFILE_H248_COLUMNS};
-const VoipTable VOIP_LINE_H248 = {MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE_LINE_H248, 3, 0xFFFFFFFF, VOIP_LINE_H248_COLUMNS};
+const VoipTable VOIP_LINE_H248 = {MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE_LINE_H248, 3, 0xFFFFFFFF,
+                                  VOIP_LINE_H248_COLUMNS};
 const VoipTable VOIP_FAX_T38 = {MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE_FAXT38, 2, 0, VOIP_FAX_T38_COLUMNS};
-const VoipTable VOIP_NUMBERING_PLAN = {MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE_NUMBERINGPLAN, 2, 0, VOIP_NUMBERING_PLAN_COLUMNS};
-const VoipTable VOIP_IAD_DIAGNOSTICS = {MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE_IADDIAGNOSTICS, 2, 0x30, VOIP_IAD_DIAGNOSTICS_COLUMNS};
+const VoipTable VOIP_NUMBERING_PLAN = {MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE_NUMBERINGPLAN, 2, 0,
+                                       VOIP_NUMBERING_PLAN_COLUMNS};
+const VoipTable VOIP_IAD_DIAGNOSTICS = {MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE_IADDIAGNOSTICS, 2, 0x30,
+                                        VOIP_IAD_DIAGNOSTICS_COLUMNS};
 const VoipTable VOIP_RTP = {MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE_RTP, 2, 0, VOIP_RTP_COLUMNS};
 const VoipTable VOIP_G711FAX = {MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE_G711FAX, 2, 0, VOIP_G711FAX_COLUMNS};
 const VoipTable VOIP_PHYINTERFACE = {MIDWARE_TABLE_VOICESERVICE_PHYINTERFACE, 2, 0xFFFFFFFF, VOIP_PHYINTERFACE_COLUMNS};
-const VoipTable VOIP_PHYINTERFACE_TESTS = {MIDWARE_TABLE_VOICESERVICE_PHYINTERFACE_TESTS, 2, 0x10, VOIP_PHYINTERFACE_TESTS_COLUMNS};
+const VoipTable VOIP_PHYINTERFACE_TESTS = {MIDWARE_TABLE_VOICESERVICE_PHYINTERFACE_TESTS, 2, 0x10,
+                                           VOIP_PHYINTERFACE_TESTS_COLUMNS};
 const VoipTable VOIP_STATUS = {MIDWARE_TABLE_SIP_H248_STATUS, 1, 0xFFFFFFFF, VOIP_STATUS_COLUMNS};
-const VoipTable VOIP_SERVER_MANAGEMENT = {MIDWARE_TABLE_SIP_H248_SERVERMANAGEMENT, 0, 0, VOIP_SERVER_MANAGEMENT_COLUMNS};
+const VoipTable VOIP_SERVER_MANAGEMENT = {MIDWARE_TABLE_SIP_H248_SERVERMANAGEMENT, 0, 0,
+                                          VOIP_SERVER_MANAGEMENT_COLUMNS};
 const VoipTable VOIP_PROTOCOL = {MIDWARE_TABLE_SIP_H248_PROTOCOL, 0, 0, VOIP_PROTOCOL_COLUMNS};
 const VoipTable VOIP_VOLUME = {MIDWARE_TABLE_SIP_H248_VOLUME, 0, 0, VOIP_VOLUME_COLUMNS};
 const VoipTable VOIP_ADVANCED = {MIDWARE_TABLE_SIP_H248_ADVANCED, 0, 0, VOIP_ADVANCED_COLUMNS};

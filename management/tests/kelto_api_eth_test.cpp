@@ -26,7 +26,10 @@ protected:
         put(MIDWARE_TABLE_ONU_INFO, row(MIDWARE_TABLE_ONU_INFO, {{96, le32(4)}}));
     }
 
-    static std::vector<uint8_t> port(uint8_t p) { return stored(MIDWARE_TABLE_UNI_PORT, row(MIDWARE_TABLE_UNI_PORT, {{4, {p}}})); }
+    static std::vector<uint8_t> port(uint8_t p)
+    {
+        return stored(MIDWARE_TABLE_UNI_PORT, row(MIDWARE_TABLE_UNI_PORT, {{4, {p}}}));
+    }
     static uint16_t forwarding(uint8_t p) { return pfLoadU16(port(p).data() + 14); }
 };
 
@@ -63,8 +66,8 @@ TEST_F(Eth, FamilyMembersMapValuesBothWays)
         uint32_t in = c.in;
         ASSERT_EQ(c.set(0, 2, &in), 0) << c.in;
         bool rate = c.set == kelto_api_set_ethernet_port_pause;
-        std::vector<uint8_t> r = rate ? stored(MIDWARE_TABLE_UNI_PORT_RATE, row(MIDWARE_TABLE_UNI_PORT_RATE, {{4, {2}}}))
-                                      : port(2);
+        std::vector<uint8_t> r =
+            rate ? stored(MIDWARE_TABLE_UNI_PORT_RATE, row(MIDWARE_TABLE_UNI_PORT_RATE, {{4, {2}}})) : port(2);
         uint32_t storedValue = c.offset == 38 ? pfLoadU16(r.data() + c.offset) : r[c.offset];
         EXPECT_EQ(storedValue, c.stored) << "offset " << c.offset << " value " << c.in;
         uint32_t out = 99;
@@ -76,7 +79,8 @@ TEST_F(Eth, FamilyMembersMapValuesBothWays)
 TEST_F(Eth, ReadOnlyColumnsAndOddStoredValues)
 {
     seedPorts();
-    put(MIDWARE_TABLE_UNI_PORT, row(MIDWARE_TABLE_UNI_PORT, {{4, {1}}, {7, {1}}, {11, {1}}, {12, {3}}, {13, {7}}, {25, {1}}}));
+    put(MIDWARE_TABLE_UNI_PORT,
+        row(MIDWARE_TABLE_UNI_PORT, {{4, {1}}, {7, {1}}, {11, {1}}, {12, {3}}, {13, {7}}, {25, {1}}}));
     uint32_t out = 0;
     ASSERT_EQ(kelto_api_get_ethernet_link_state(0, 1, &out), 0);
     EXPECT_EQ(out, 1u);
@@ -169,7 +173,8 @@ TEST_F(Eth, StaticMacTableOfFullIndexesRefusesAnAdd)
 {
     seedPorts();
     for (uint32_t i = 0; i < 255; ++i) {
-        put(MIDWARE_TABLE_STATIC_MAC, row(MIDWARE_TABLE_STATIC_MAC, {{4, le32(1)}, {8, le32(i)}, {12, {1, 2, 3, 4, 5, 6}}}));
+        put(MIDWARE_TABLE_STATIC_MAC,
+            row(MIDWARE_TABLE_STATIC_MAC, {{4, le32(1)}, {8, le32(i)}, {12, {1, 2, 3, 4, 5, 6}}}));
     }
     std::string before = trace();
     EXPECT_EQ(kelto_api_add_static_mac(0, 2, MAC_A), -1);

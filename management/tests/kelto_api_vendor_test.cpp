@@ -105,7 +105,8 @@ TEST_F(Vendor, FailedReadPrintsTheExitLineAndLeavesTheOutputAlone)
     std::memset(&fw, 0x5a, sizeof fw);
     testing::internal::CaptureStdout();
     EXPECT_EQ(kelto_api_get_firmware_version(&fw), MIDWARE_ERR_NO_ENTRY);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Exit kelto_api_get_firmware_version(), ret_code[0xffffffff]\r\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Exit kelto_api_get_firmware_version(), ret_code[0xffffffff]\r\n");
     EXPECT_EQ(fw.bytes[0], 0x5a);
 
     uint32_t count = 9;
@@ -284,7 +285,8 @@ TEST_F(Vendor, ControlInterfacePositionAndTr069ColumnsLandWhereTheyBelong)
     EXPECT_STREQ(readBack.position, "rack 3, shelf 2");
 
     put(MIDWARE_TABLE_TR069_INIT_PARA, row(MIDWARE_TABLE_TR069_INIT_PARA));
-    put(MIDWARE_TABLE_TR069_INIT_PARA_EXT, row(MIDWARE_TABLE_TR069_INIT_PARA_EXT, {{48, le32(0x1ff)}, {52, text("ext")}}));
+    put(MIDWARE_TABLE_TR069_INIT_PARA_EXT,
+        row(MIDWARE_TABLE_TR069_INIT_PARA_EXT, {{48, le32(0x1ff)}, {52, text("ext")}}));
     kelto_tr069_init_para para{};
     std::memcpy(para.bytes + 0, "http://acs", 10);
     para.bytes[1088] = 7;

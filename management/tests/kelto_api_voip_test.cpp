@@ -110,7 +110,8 @@ TEST_F(Voip, ProfileSetSendsOnlyTheSelectedFieldsWithTheirMask)
     in.StartDigitTimer = 10;
     in.NoAnswerTimer = 60;
     ASSERT_EQ(kelto_api_set_service_profile(1, 1, &in, 0x2), 0);
-    std::vector<uint8_t> r = stored(MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE, keyed(MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE, {1, 1}));
+    std::vector<uint8_t> r =
+        stored(MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE, keyed(MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE, {1, 1}));
     EXPECT_EQ(pfLoadU32(r.data()), 0x8u);
     EXPECT_STREQ(reinterpret_cast<char*>(r.data() + 16), "x.T|[2-9]xxxxxxx");
     EXPECT_EQ(pfLoadU32(r.data() + 12), 0u);

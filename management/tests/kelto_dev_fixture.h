@@ -26,7 +26,8 @@ protected:
     void TearDown() override { midwareDbClose(); }
 
     // A zero row of the table with the bytes given at their offsets.
-    static std::vector<uint8_t> row(int32_t table, std::initializer_list<std::pair<size_t, std::vector<uint8_t>>> at = {})
+    static std::vector<uint8_t> row(int32_t table,
+                                    std::initializer_list<std::pair<size_t, std::vector<uint8_t>>> at = {})
     {
         const MidwareTableSchema* schema = midwareSchemaFind(table);
         EXPECT_NE(schema, nullptr) << table;
@@ -46,7 +47,8 @@ protected:
     // The stored row with the keys of keyRow.
     static std::vector<uint8_t> stored(int32_t table, std::vector<uint8_t> keyRow)
     {
-        EXPECT_EQ(midware_get_entry(table, 0xFFFFFFFF, keyRow.data(), static_cast<uint32_t>(keyRow.size())), MIDWARE_OK);
+        EXPECT_EQ(midware_get_entry(table, 0xFFFFFFFF, keyRow.data(), static_cast<uint32_t>(keyRow.size())),
+                  MIDWARE_OK);
         return keyRow;
     }
 
