@@ -42,6 +42,14 @@ int32_t kelto_adapter_get_mac_address(const KeltoMessage& m, const uint8_t* requ
     return result;
 }
 
+int32_t kelto_adapter_get_entry_count(const KeltoMessage& m, const uint8_t* request, uint8_t* reply)
+{
+    uint32_t count = 0;
+    int32_t result = kelto_api_get_entry_count(static_cast<int32_t>(kelto_adapt::word(m, request, 0)), &count);
+    pfStoreU32(reply + m.reply[0].offset, count);
+    return result;
+}
+
 int32_t kelto_adapter_restart_auto_config(const KeltoMessage& m, const uint8_t* request, uint8_t*)
 {
     return kelto_api_set_auto_negotiation_restart_auto_config(0, kelto_adapt::word(m, request, 0));

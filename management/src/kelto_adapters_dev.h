@@ -152,6 +152,9 @@ int32_t kelto_adapter_set_eth_interface(const KeltoMessage& m, const uint8_t* re
 int32_t kelto_adapter_sw_update(const KeltoMessage& m, const uint8_t* request, uint8_t* reply);
 int32_t kelto_adapter_get_web_account(const KeltoMessage& m, const uint8_t* request, uint8_t* reply);
 int32_t kelto_adapter_get_mac_address(const KeltoMessage& m, const uint8_t* request, uint8_t* reply);
+// Message 67: the entry count of any table id, straight from the count
+// handler.
+int32_t kelto_adapter_get_entry_count(const KeltoMessage& m, const uint8_t* request, uint8_t* reply);
 int32_t kelto_adapter_restart_auto_config(const KeltoMessage& m, const uint8_t* request, uint8_t* reply);
 int32_t kelto_adapter_add_static_mac(const KeltoMessage& m, const uint8_t* request, uint8_t* reply);
 int32_t kelto_adapter_delete_static_mac(const KeltoMessage& m, const uint8_t* request, uint8_t* reply);

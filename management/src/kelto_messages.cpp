@@ -183,7 +183,7 @@ constexpr std::array<KeltoMessage, KELTO_MESSAGE_COUNT> MESSAGES = {{
     {"cwmp_api_delete_entry", CWMP_ENTRY, 4, NO_FIELDS, kelto_adapter_cwmp_delete},
     {"cwmp_api_delete_entry_from_db", CWMP_ENTRY, 4, NO_FIELDS, kelto_adapter_cwmp_delete_from_db},
     {"cwmp_api_get_instance_list", TABLE_ARG, 4100, OUT_INSTANCES, kelto_adapter_cwmp_list},
-    {"cwmp_api_get_entry_count", TABLE_ID, 8, OUT_COUNT, nullptr},
+    {"cwmp_api_get_entry_count", TABLE_ID, 8, OUT_COUNT, kelto_adapter_get_entry_count},
     {"kelto_api_add_static_mac", PORT_MAC, 4, NO_FIELDS, kelto_adapter_add_static_mac},
     {"kelto_api_delete_static_mac", PORT_MAC, 4, NO_FIELDS, kelto_adapter_delete_static_mac},
     {"kelto_api_get_all_mac", UNUSED_WORD, 4104, OUT_MAC_LIST, kelto_adapter_get_all_mac},

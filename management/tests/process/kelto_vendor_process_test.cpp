@@ -53,6 +53,8 @@ TEST_F(Kelto, IdentityRequestsAnswerFromTheTablesAndTheDriver)
     EXPECT_EQ(0, std::memcmp(serial.data() + 12, mac, 6));
 
     EXPECT_EQ(call(13, {}), reply(12, {0, 0, 0, 0, 4, 0xa0, 0xb0, 0xc0, 0xd0}));
+    EXPECT_EQ(call(67, word(MIDWARE_TABLE_ONU_INFO)), reply(8, {0, 0, 0, 0, 1}));
+    EXPECT_EQ(call(67, word(200)), reply(8, {0x97, 0xbd, 0xff, 0xff})) << "a table without layout: -17001";
     EXPECT_EQ(call(18, {}), reply(8, {0, 0, 0, 0, 42}));
     // No interface row: the store's "no entry" in the result word, the full
     // reply length all the same.
