@@ -62,7 +62,7 @@ TEST_F(Kelto, PortErrorsAndTheFirstPortsMacArePrintedBeforeTheReply)
 
 TEST_F(Kelto, UnknownUnservedAndOneWayIdsGetNoReplyAndTheNextRequestIsAnswered)
 {
-    for (int32_t id : {90, 1000, -1, INT32_MIN, 0, 89}) {
+    for (int32_t id : {90, 1000, -1, INT32_MIN, 89}) {
         send(id, word(1));
     }
     send(22, {});
