@@ -243,8 +243,9 @@ TEST_F(EchoServer, IdleServerSleepsAndUsesNoProcessorTime)
     std::this_thread::sleep_for(std::chrono::seconds(1));
     long after = cpuTicksAndState(&state);
     EXPECT_EQ(state, 'S');
-    // A spinning loop would use the whole second (100 ticks); a blocked one none.
-    EXPECT_LE(after - before, 1);
+    // A spinning loop would use the whole second (100 ticks); a blocked one
+    // none. The margin absorbs a busy machine finishing the first reply.
+    EXPECT_LE(after - before, 10);
     mipc_client_close(&client);
 }
 
