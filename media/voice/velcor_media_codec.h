@@ -1,0 +1,78 @@
+#ifndef ZN_MEDIA_VOICE_VELCOR_MEDIA_CODEC_H
+#define ZN_MEDIA_VOICE_VELCOR_MEDIA_CODEC_H
+
+#include "media/voice/velcor_media_config.h"
+
+#include <cstdint>
+
+// The codec table: one entry per enabled configured codec, plus one RFC 2198
+// redundancy ("RED") entry ahead of each codec configured with a depth.
+// Entries point at the configuration's name texts, so the record the table
+// was built from must stay in place while the table is used.
+
+constexpr int VELCOR_MEDIA_CODECS = 32;
+constexpr uint8_t VELCOR_MEDIA_PT_NONE = 255;
+
+struct velcor_media_text_view {
+    const char* ptr;
+    uint32_t len;
+};
+
+// The description that media sessions copy into their stream records.
+struct velcor_media_codec_info {
+    uint32_t media_type;
+    uint32_t payload_type;
+    velcor_media_text_view encoding_name;
+    uint32_t clock_rate;
+    uint32_t channels;
+    uint8_t rfc2198_pt;
+    uint32_t rfc2198_depth;
+    uint8_t rfc2198_use_primary_pt;
+    uint8_t rfc2198_rfc2833;
+};
+
+struct velcor_media_codec {
+    char id[32];
+    velcor_media_codec_info info;
+    uint16_t ptime;
+    uint8_t attr_count;
+    velcor_media_text_view attr_name;
+    velcor_media_text_view attr_value;
+    uint32_t codec_type;
+    uint32_t bitrate;
+    char bitrate_text[32];
+    char red_fmtp[32];
+    uint8_t in_use;
+    velcor_media_codec* primary;
+    velcor_media_codec* red;
+};
+
+struct velcor_media_vbd_params {
+    uint32_t codec_type;
+    uint8_t payload_type;
+    uint32_t ptime;
+};
+
+int velcor_media_codec_init(const velcor_config* config);
+void velcor_media_codec_shutdown();
+int velcor_media_codec_reconfigure(const velcor_config* config);
+velcor_media_codec* velcor_media_codec_alloc();
+// name may be null and pt VELCOR_MEDIA_PT_NONE, not both.
+velcor_media_codec* velcor_media_codec_get_description(const velcor_media_text_view* name, uint32_t pt);
+velcor_media_codec* velcor_media_codec_get_next_codec(const velcor_media_codec* codec);
+void velcor_media_codec_get_vbd_params(const char* name, velcor_media_vbd_params* out);
+char* velcor_media_codec_info_to_id(const velcor_media_codec_info* info, char* buffer, uint32_t size);
+uint32_t velcor_media_codec_name_to_type(const velcor_media_text_view* name, uint32_t bitrate);
+uint32_t velcor_media_codec_type_to_pt(uint32_t codec_type);
+// out holds 32 bytes; repetitions that would not fit are left out.
+char* velcor_media_codec_red_fmtp(char* out, uint32_t pt, uint32_t depth);
+velcor_media_text_view velcor_media_str_view(const char* text);
+
+bool velcor_media_codec_is_red(const velcor_media_codec* codec);
+velcor_media_codec* velcor_media_codec_get_primary(const velcor_media_codec* codec);
+const velcor_media_codec_info* velcor_media_codec_get_info(const velcor_media_codec* codec);
+uint32_t velcor_media_codec_get_type(const velcor_media_codec* codec);
+velcor_media_codec* velcor_media_codec_get_red(const velcor_media_codec* codec);
+uint8_t velcor_media_codec_get_pt(const velcor_media_codec* codec);
+
+#endif
