@@ -1,6 +1,8 @@
 #ifndef ZN_MEDIA_VOICE_VELCOR_MEDIA_CONFIG_H
 #define ZN_MEDIA_VOICE_VELCOR_MEDIA_CONFIG_H
 
+#include "media/slic/libslic.h"
+
 #include <cstdint>
 
 // The gateway configuration record as the media layer reads it. The
@@ -45,15 +47,13 @@ struct velcor_config_voice {
     int32_t rfc2833;
 };
 
-struct libslic_event;
-using velcor_slic_event_cb = int (*)(libslic_event* event);
 
 struct velcor_config_slic {
     int32_t number_of_lines;
     int32_t bitmap_of_lines;
     int32_t sample_size;
     int32_t codec;
-    velcor_slic_event_cb event_cb;
+    libslic_event_handler event_cb;
 };
 
 constexpr int VELCOR_CONFIG_CODECS = 6;
