@@ -1,0 +1,202 @@
+#include "media/tests/voice_media_fixture.h"
+#include "media/voice/velcor_media.h"
+#include "media/voice/velcor_media_playback.h"
+
+#include "platform/pfbytes.h"
+
+namespace {
+
+using VoiceApiTest = VoiceMediaTest;
+
+TEST_F(VoiceApiTest, RingingBlinksAndStopTurnsTheLedByRegistration)
+{
+    EXPECT_EQ(velcor_media_ring_start(0, 99), 0);
+    EXPECT_EQ(slicOf(15), (std::vector<std::string>{"15 led=2 line=0"}));
+    clearRecords();
+    EXPECT_EQ(velcor_media_ring_stop(0), 0);
+    EXPECT_EQ(slicOf(15), (std::vector<std::string>{"15 led=1 line=0"}));
+    clearRecords();
+    voiceApp().registered[0] = 1;
+    EXPECT_EQ(velcor_media_ring_stop(0), 0);
+    EXPECT_EQ(slicOf(15), (std::vector<std::string>{"15 led=0 line=0"}));
+    EXPECT_EQ(velcor_media_ring_start(5, 0), -1);
+}
+
+TEST_F(VoiceApiTest, EachToneOperationPlaysItsConfiguredPair)
+{
+    config_.wan_tone_profile_id = 3;
+    config_.wan_tone_id = 33;
+    config_.howler_tone_profile_id = 4;
+    config_.howler_tone = 44;
+    struct Case {
+        int32_t (*start)(int);
+        uint32_t profile;
+        uint32_t tone;
+    };
+    const Case cases[] = {{velcor_media_dialtone_start, 2, 101},       {velcor_media_ringback_start, 2, 106},
+                          {velcor_media_busytone_start, 2, 109},       {velcor_media_warningtone_start, 3, 33},
+                          {velcor_media_howlertone_start, 4, 44},      {velcor_media_callwaiting_tone_start, 2, 7},
+                          {velcor_media_xcgspec_tone_start, 2, 6}};
+    for (const Case& c : cases) {
+        clearRecords();
+        EXPECT_EQ(c.start(1), 0);
+        const std::vector<PfSimMmpCommand> tones = commands(12);
+        ASSERT_EQ(tones.size(), 1u);
+        EXPECT_EQ(tones[0].values.at("profile"), c.profile);
+        EXPECT_EQ(tones[0].values.at("tone"), c.tone);
+        EXPECT_EQ(velcor_media_stop_tone(1), 0);
+    }
+    // A failing tone command: ringback answers it, dial tone answers 0.
+    pfSimMmpSetResult(12, 7);
+    EXPECT_EQ(velcor_media_ringback_start(1), 7);
+    EXPECT_EQ(velcor_media_dialtone_start(1), 0);
+}
+
+TEST_F(VoiceApiTest, CallerIdRecordFlags)
+{
+    struct Case {
+        const char* number;
+        const char* time;
+        int32_t timeSwitch;
+        uint16_t flags;
+    };
+    const Case cases[] = {{nullptr, nullptr, 0, 0x2000 | 0x0008 | 0x0080},
+                          {"Anonymous", nullptr, 0, 0x2000 | 0x0008 | 0x0002},
+                          {"Anonymous", nullptr, 1, 0x2000 | 0x0008 | 0x0002 | 0x0001},
+                          {"5551234", "12241830", 1, 0x2000 | 0x0008 | 0x0002 | 0x0001}};
+    for (const Case& c : cases) {
+        config_.cid_time_switch = c.timeSwitch;
+        mmp_caller_id_data record;
+        velcor_media_callerid_record(&record, c.number, c.time);
+        EXPECT_EQ(pfLoadU32(record.bytes), 128u);
+        EXPECT_EQ(pfLoadU32(record.bytes + 216), 1u);
+        EXPECT_EQ(pfLoadU16(record.bytes + 220), c.flags);
+        EXPECT_EQ(record.bytes[199], c.number == nullptr ? 'P' : 0);
+        if (c.number != nullptr)
+            EXPECT_STREQ(reinterpret_cast<const char*>(record.bytes + 13), c.number);
+        if (c.timeSwitch == 0)
+            EXPECT_EQ(record.bytes[4], 0);
+        else
+            EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(record.bytes + 4)), 8u);
+    }
+    mmp_caller_id_data record;
+    velcor_media_callerid_record(&record, nullptr, "1224183099");
+    EXPECT_STREQ(reinterpret_cast<const char*>(record.bytes + 4), "12241830");
+    // A number too long for the record is cut before the 'P' marker.
+    const std::string longNumber(300, '7');
+    velcor_media_callerid_record(&record, longNumber.c_str(), nullptr);
+    EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(record.bytes + 13)), VELCOR_MEDIA_CID_NUMBER_MAX);
+    EXPECT_EQ(record.bytes[199], 0);
+}
+
+TEST_F(VoiceApiTest, CallerIdSequenceRingsSendsTheRecordAndRingsAgain)
+{
+    config_.cid_time_switch = 0;
+    config_.cid_profile_type1 = 3;
+    EXPECT_EQ(velcor_media_callerid_start(1, "5551234", nullptr), 0);
+    const std::vector<PfSimMmpCommand> cid = commands(9);
+    ASSERT_EQ(cid.size(), 1u);
+    EXPECT_EQ(cid[0].values.at("line"), 1u);
+    EXPECT_EQ(cid[0].values.at("value"), 3u);
+    EXPECT_EQ(pfLoadU16(cid[0].blobs.at("record").data() + 220), 0x2000 | 0x0008 | 0x0002);
+    // LED blink, LED off, LED blink again; the line fed for on-hook transmission.
+    EXPECT_EQ(slicOf(15), (std::vector<std::string>{"15 led=2 line=1", "15 led=1 line=1", "15 led=2 line=1"}));
+    EXPECT_EQ(slicOf(10).size(), 1u);
+
+    clearRecords();
+    EXPECT_EQ(velcor_media_callerid_start(-1, "1", nullptr), -1);
+    EXPECT_TRUE(codes().empty());
+    EXPECT_TRUE(pfSimSlicCalls().empty());
+}
+
+TEST_F(VoiceApiTest, JoinLeavesAnotherBridgeFirstAndSkipsTheSameOne)
+{
+    inBridge(4);
+    EXPECT_EQ(velcor_media_conf_bridge_join(4, 1), 0);
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{3}));
+
+    clearRecords();
+    EXPECT_EQ(velcor_media_conf_bridge_join(6, 1), 0);
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{3, 5, 6}));
+    EXPECT_EQ(commands(5).at(0).values.at("bridge"), 4u);
+    EXPECT_EQ(commands(6).at(0).values.at("bridge"), 6u);
+
+    clearRecords();
+    notInAnyBridge();
+    pfSimMmpSetResult(6, 2);
+    EXPECT_EQ(velcor_media_conf_bridge_join(6, 1), -1);
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{3, 6}));
+
+    // Leave only from the bridge that holds the line.
+    clearRecords();
+    inBridge(4);
+    EXPECT_EQ(velcor_media_conf_bridge_leave(6, 1), 0);
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{3}));
+    EXPECT_EQ(velcor_media_conf_bridge_leave(4, 1), 0);
+    EXPECT_EQ(commands(5).size(), 1u);
+    EXPECT_EQ(velcor_media_conf_bridge_has_line(4, 1), 1);
+    EXPECT_EQ(velcor_media_conf_bridge_has_line(6, 1), 0);
+    EXPECT_EQ(velcor_media_conf_bridge_of_line(1), 4);
+    pfSimMmpSetResult(3, 9);
+    EXPECT_EQ(velcor_media_conf_bridge_of_line(1), 9);
+    EXPECT_EQ(velcor_media_conf_bridge_has_line(4, 1), 0);
+}
+
+TEST_F(VoiceApiTest, BridgesAreCreatedListedAndDestroyed)
+{
+    reply(7, 8, {12});
+    EXPECT_EQ(velcor_media_conf_bridge_create(), 12);
+    reply(7, 8, {static_cast<uint32_t>(-1)});
+    EXPECT_EQ(velcor_media_conf_bridge_create(), -1);
+    pfSimMmpSetResult(7, 1);
+    reply(7, 8, {3});
+    EXPECT_EQ(velcor_media_conf_bridge_create(), -1);
+
+    reply(34, 8, {5, 12});
+    reply(34, 264, {2});
+    EXPECT_EQ(velcor_media_conf_bridge_exists(12), 1);
+    EXPECT_EQ(velcor_media_conf_bridge_exists(7), 0);
+    pfSimMmpSetResult(34, 1);
+    EXPECT_EQ(velcor_media_conf_bridge_exists(12), 0);
+
+    clearRecords();
+    EXPECT_EQ(velcor_media_conf_bridge_destroy(12), 0);
+    EXPECT_EQ(commands(4).at(0).values.at("bridge"), 12u);
+}
+
+TEST_F(VoiceApiTest, JitterBufferTakesTheConfiguredValues)
+{
+    config_.jitter_mode = 1;
+    EXPECT_EQ(velcor_media_set_jitter_buffer(3), 0);
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{24, 23}));
+    const std::vector<uint8_t> record = commands(23).at(0).blobs.at("record");
+    EXPECT_EQ(pfLoadU32(record.data()), 1u);
+    EXPECT_EQ(pfLoadU32(record.data() + 4), 30u);
+    EXPECT_EQ(pfLoadU32(record.data() + 8), 120u);
+    EXPECT_EQ(pfLoadU32(record.data() + 12), 20000u);
+    pfSimMmpSetResult(23, 6);
+    EXPECT_EQ(velcor_media_set_jitter_buffer(3), 6);
+}
+
+TEST_F(VoiceApiTest, HookStateAndPassThroughs)
+{
+    pfSimSlicSetHook(1, true);
+    pfSimSlicQueueHookReads(1, {1});
+    pfSimSlicInjectEvents(1, {11});
+    ASSERT_EQ(libslic_handle_event(libslic_get_file_descriptor()), 0);
+    EXPECT_NE(velcor_media_get_hook_status(1), 0);
+    EXPECT_EQ(velcor_media_get_hook_status(0), 0);
+    EXPECT_EQ(velcor_media_get_hook_status(7), 0);
+
+    clearRecords();
+    EXPECT_EQ(velcor_media_lec_enable(0, 0x101), 0);
+    EXPECT_EQ(commands(15).at(0).values.at("enable"), 1u);
+
+    velcor_media_playback_init();
+    EXPECT_EQ(velcor_media_player_create(nullptr), 0);
+    EXPECT_EQ(velcor_media_player_destroy(0), 0);
+    EXPECT_EQ(velcor_media_recorder_destroy(0), -1);
+    velcor_media_playback_shutdown();
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+#ifndef ZN_MEDIA_TESTS_VOICE_MEDIA_FIXTURE_H
+#define ZN_MEDIA_TESTS_VOICE_MEDIA_FIXTURE_H
+
+#include "device_fixture.h"
+#include "media/tests/voice_app_stand_in.h"
+#include "media/tests/voice_config.h"
+#include "media/voice/velcor_media_codec.h"
+#include "media/voice/velcor_media_port.h"
+#include "slic_helpers.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+// Both device libraries started on the simulator, the tests' configuration
+// active and nothing recorded yet.
+class VoiceMediaTest : public DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        voiceDefaults(&config_);
+        voiceApp() = VoiceAppState{};
+        voiceApp().active = &config_;
+        ASSERT_EQ(mmp_init_library(), 0);
+        libslic_params params = slicParams();
+        uint32_t failed = 0;
+        ASSERT_EQ(libslic_init(&params, &failed), 0);
+        notInAnyBridge();
+        clearRecords();
+    }
+    void TearDown() override
+    {
+        voiceApp().flashHook = 0;
+        velcor_media_port_shutdown();
+        velcor_media_codec_shutdown();
+        voiceApp() = VoiceAppState{};
+        DeviceTest::TearDown();
+    }
+
+    static void clearRecords()
+    {
+        pfSimMmpClearCommands();
+        pfSimSlicClearCalls();
+    }
+
+    static std::vector<PfSimMmpCommand> commands(uint32_t code)
+    {
+        std::vector<PfSimMmpCommand> out;
+        for (const PfSimMmpCommand& c : pfSimMmpCommands()) {
+            if (c.code == code)
+                out.push_back(c);
+        }
+        return out;
+    }
+
+    static std::vector<uint32_t> codes()
+    {
+        std::vector<uint32_t> out;
+        for (const PfSimMmpCommand& c : pfSimMmpCommands())
+            out.push_back(c.code);
+        return out;
+    }
+
+    static void reply(uint32_t code, size_t offset, const std::vector<uint32_t>& words)
+    {
+        std::vector<uint8_t> bytes(words.size() * 4);
+        std::memcpy(bytes.data(), words.data(), bytes.size());
+        pfSimMmpSetReply(code, offset, bytes);
+    }
+
+    static void inBridge(int32_t bridge) { reply(3, 12, {static_cast<uint32_t>(bridge)}); }
+    static void notInAnyBridge() { inBridge(-1); }
+
+    // The line chip requests of one number, as "nr field=value ..." texts.
+    static std::vector<std::string> slicOf(unsigned nr)
+    {
+        std::vector<std::string> out;
+        const std::string prefix = std::to_string(nr) + " ";
+        for (const std::string& text : slicRequests()) {
+            if (text.rfind(prefix, 0) == 0)
+                out.push_back(text);
+        }
+        return out;
+    }
+
+    velcor_config config_;
+};
+
+#endif

@@ -1,0 +1,226 @@
+#include "media/tests/voice_media_fixture.h"
+
+#include "platform/pfbytes.h"
+
+namespace {
+
+using VoicePortTest = VoiceMediaTest;
+
+TEST_F(VoicePortTest, FirstToneOpensAndProgramsTheLineThenPlays)
+{
+    config_.voice[1].line_id = 2;
+    ASSERT_EQ(velcor_media_port_tone_start(1, 2, 101), 0);
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{8, 14, 14, 37, 14, 15, 12}));
+    const std::vector<PfSimMmpCommand> detect = commands(14);
+    EXPECT_EQ(detect[0].values.at("path"), 2u);
+    EXPECT_EQ(detect[0].values.at("profile"), 0u);
+    EXPECT_EQ(detect[0].values.at("enable"), 1u);
+    EXPECT_EQ(detect[2].values.at("path"), 3u);
+    EXPECT_EQ(detect[2].values.at("profile"), 100u);
+    const PfSimMmpCommand agc = commands(37).at(0);
+    EXPECT_EQ(agc.values.at("direction"), 1u);
+    EXPECT_EQ(agc.values.at("enable"), 1u);
+    EXPECT_EQ(commands(15).at(0).values.at("enable"), 0u);
+    const PfSimMmpCommand tone = commands(12).at(0);
+    EXPECT_EQ(tone.values.at("line"), 1u);
+    EXPECT_EQ(tone.values.at("one"), 1u);
+    EXPECT_EQ(tone.values.at("profile"), 2u);
+    EXPECT_EQ(tone.values.at("tone"), 101u);
+
+    // A second tone while one plays keeps the first.
+    clearRecords();
+    EXPECT_EQ(velcor_media_port_tone_start(1, 2, 109), 0);
+    EXPECT_TRUE(codes().empty());
+    EXPECT_EQ(velcor_media_port_tone_stop(1), 0);
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{13}));
+    EXPECT_EQ(velcor_media_port_tone_stop(1), 0);
+    EXPECT_EQ(codes().size(), 1u);
+}
+
+TEST_F(VoicePortTest, GainsOnlyForAMatchingLineAndEchoCancellerParameters)
+{
+    // line_id not equal to line + 1: neither gains nor AGC.
+    config_.voice[0].line_id = 2;
+    ASSERT_NE(velcor_media_port_initialize(0), nullptr);
+    EXPECT_TRUE(commands(37).empty());
+    EXPECT_TRUE(commands(17).empty());
+    velcor_media_port_close_line(0);
+
+    clearRecords();
+    config_.voice[0] = {1, -3, 5, 1, 0, 0};
+    config_.lec_echo_tail = 16;
+    ASSERT_NE(velcor_media_port_initialize(0), nullptr);
+    const std::vector<PfSimMmpCommand> gains = commands(17);
+    ASSERT_EQ(gains.size(), 2u);
+    EXPECT_EQ(gains[0].values.at("direction"), 2u);
+    EXPECT_EQ(static_cast<int16_t>(gains[0].values.at("gain")), -3);
+    EXPECT_EQ(gains[1].values.at("direction"), 1u);
+    EXPECT_EQ(gains[1].values.at("gain"), 5u);
+    // Echo equalizer on: the parameters are read, then written with the tail.
+    ASSERT_EQ(commands(48).size(), 1u);
+    const PfSimMmpCommand lec = commands(47).at(0);
+    const std::vector<uint8_t>& record = lec.blobs.at("record");
+    EXPECT_EQ(pfLoadU16(record.data()), 16u);
+    EXPECT_EQ(record[2], 1);
+    EXPECT_EQ(record[3], 1);
+    EXPECT_EQ(record[4], 1);
+
+    // Parameters already as asked: nothing is written.
+    clearRecords();
+    pfSimMmpSetReply(48, 12, {16, 0, 1, 1, 1});
+    EXPECT_EQ(velcor_media_port_set_lec_status(0, 1, 1, 1, 1), 0);
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{48}));
+}
+
+TEST_F(VoicePortTest, ToneDetectionFailureClosesTheLineAgain)
+{
+    pfSimMmpSetResult(14, 5);
+    EXPECT_EQ(velcor_media_port_tone_start(0, 2, 101), -1);
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{8, 14, 16}));
+    EXPECT_EQ(velcor_media_port_get(0)->open, 0);
+
+    clearRecords();
+    pfSimMmpSetResult(14, 0);
+    pfSimMmpSetResult(8, 2);
+    EXPECT_EQ(velcor_media_port_initialize(0), nullptr);
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{8}));
+}
+
+TEST_F(VoicePortTest, CloseStaysOpenThroughAFlashAndOtherwiseUndoesTheLine)
+{
+    ASSERT_EQ(velcor_media_port_tone_start(1, 2, 101), 0);
+    clearRecords();
+    voiceApp().flashHook = 1;
+    EXPECT_EQ(velcor_media_port_close_line(1), 0);
+    EXPECT_TRUE(codes().empty());
+    EXPECT_TRUE(pfSimSlicCalls().empty());
+    EXPECT_EQ(velcor_media_port_get(1)->open, 1);
+
+    voiceApp().flashHook = 0;
+    EXPECT_EQ(velcor_media_port_close_line(1), 0);
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{13, 14, 16}));
+    EXPECT_EQ(commands(14).at(0).values.at("enable"), 0u);
+    // Ringing stopped: LED off (not registered), ring off.
+    EXPECT_EQ(slicOf(15), (std::vector<std::string>{"15 led=1 line=1"}));
+    EXPECT_EQ(slicOf(6).size(), 1u);
+    EXPECT_EQ(velcor_media_port_get(1)->open, 0);
+
+    // Closing a closed port stops tone and ringing only.
+    clearRecords();
+    EXPECT_EQ(velcor_media_port_close_line(1), 0);
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{13}));
+    EXPECT_EQ(velcor_media_port_open_line(2), -1);
+    EXPECT_EQ(velcor_media_port_close_line(2), -1);
+    EXPECT_EQ(velcor_media_port_tone_start(2, 1, 1), -1);
+    EXPECT_EQ(velcor_media_port_get(-1), nullptr);
+}
+
+TEST_F(VoicePortTest, ModeChangesSendTheRecordsOfTheNewMode)
+{
+    // Current mode VOIP.
+    reply(36, 12, {MMP_LINE_MODE_VOIP});
+    EXPECT_EQ(velcor_media_port_change_mode(0, 4, MMP_LINE_MODE_VOIP, 1, 1, 1, 1, 1), 0);
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{36}));
+
+    clearRecords();
+    velcor_media_port_change_mode(0, 4, MMP_LINE_MODE_VBD, 0, 1, 1, 1, 7);
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{36, 11, 15}));
+    const std::vector<uint8_t> vbd = commands(11).at(0).blobs.at("record");
+    EXPECT_EQ(pfLoadU32(vbd.data()), 1u);
+    EXPECT_EQ(vbd[4], 97);
+    EXPECT_EQ(pfLoadU32(vbd.data() + 8), 10u);
+    EXPECT_EQ(pfLoadU32(vbd.data() + 12), 1u); // 7 is no mode value
+    EXPECT_EQ(commands(11).at(0).values.at("line"), 4u);
+
+    clearRecords();
+    velcor_media_port_change_mode(0, 4, MMP_LINE_MODE_FOIP, 0, 0, 0, 0, 2);
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{36, 2, 15}));
+    const std::vector<uint8_t> foip = commands(2).at(0).blobs.at("record");
+    ASSERT_EQ(foip.size(), 36u);
+    EXPECT_EQ(pfLoadU32(foip.data() + 4), 5u);
+    EXPECT_EQ(foip[11], 1);
+    EXPECT_EQ(pfLoadU32(foip.data() + 12), 1u);
+    EXPECT_EQ(pfLoadU16(foip.data() + 16), 3u);
+    EXPECT_EQ(pfLoadU16(foip.data() + 18), 3u);
+    EXPECT_EQ(pfLoadU32(foip.data() + 20), 2u);
+    EXPECT_EQ(pfLoadU32(foip.data() + 28), 2u);
+
+    // The current mode unreadable counts as 0; VOIP only logs.
+    clearRecords();
+    pfSimMmpSetResult(36, 3);
+    EXPECT_EQ(velcor_media_port_get_ipline_mode(4), 0u);
+    velcor_media_port_change_mode(0, 4, MMP_LINE_MODE_VOIP, 1, 1, 1, 1, 1);
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{36, 36}));
+}
+
+TEST_F(VoicePortTest, MediaTypeChangeSwitchesTheCallsIpLine)
+{
+    reply(36, 12, {MMP_LINE_MODE_VOIP});
+    velcor_media_type_change_event(0, 2);
+    EXPECT_TRUE(codes().empty()); // no IP line
+    voiceApp().ipLine[0] = 6;
+    velcor_media_type_change_event(0, 2);
+    ASSERT_EQ(commands(2).size(), 1u);
+    EXPECT_EQ(commands(2).at(0).values.at("line"), 6u);
+    clearRecords();
+    velcor_media_type_change_event(0, 1);
+    ASSERT_EQ(commands(11).size(), 1u);
+    clearRecords();
+    velcor_media_type_change_event(0, 5);
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{}));
+}
+
+TEST_F(VoicePortTest, DigitsAndTheDialSequence)
+{
+    const struct {
+        uint32_t id;
+        int c;
+    } cases[] = {{0, '0'}, {9, '9'}, {10, '*'}, {11, '#'}, {12, 'A'}, {15, 'D'}, {16, 'X'}, {17, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(velcor_media_digit_to_char(c.id), c.c) << c.id;
+
+    ASSERT_EQ(velcor_media_port_tone_start(0, 2, 101), 0);
+    clearRecords();
+    EXPECT_EQ(velcor_media_port_add_dial_digit(0, 1), 0);
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{13})); // the first digit stops the tone
+    EXPECT_EQ(velcor_media_port_add_dial_digit(0, 11), 0);
+    EXPECT_EQ(velcor_media_port_add_dial_digit(0, 17), -1);
+    char buffer[8];
+    EXPECT_EQ(velcor_media_port_dial_sequence_get(0, buffer, sizeof buffer), 2);
+    EXPECT_STREQ(buffer, "1#");
+    EXPECT_EQ(velcor_media_port_dial_sequence_get(0, buffer, 2), -1);
+    for (int i = 2; i < 32; ++i)
+        ASSERT_EQ(velcor_media_port_add_dial_digit(0, 5), 0);
+    EXPECT_EQ(velcor_media_port_add_dial_digit(0, 5), -1);
+    char full[40];
+    EXPECT_EQ(velcor_media_port_dial_sequence_get(0, full, sizeof full), 32);
+    velcor_media_port_dial_sequence_reset(0);
+    EXPECT_EQ(velcor_media_port_dial_sequence_get(0, full, sizeof full), 0);
+    EXPECT_EQ(velcor_media_port_add_dial_digit(2, 1), -1);
+    EXPECT_EQ(velcor_media_port_dial_sequence_get(2, full, sizeof full), -1);
+}
+
+TEST_F(VoicePortTest, NetworkJitterSetsTheMaximumDelay)
+{
+    reply(24, 12, {1, 30, 120, 20000});
+    EXPECT_EQ(velcor_media_port_set_ntjit(3, "200"), 0);
+    const std::vector<uint8_t> record = commands(23).at(0).blobs.at("record");
+    EXPECT_EQ(pfLoadU32(record.data()), 1u);
+    EXPECT_EQ(pfLoadU32(record.data() + 4), 30u);
+    EXPECT_EQ(pfLoadU32(record.data() + 8), 200u);
+    EXPECT_EQ(pfLoadU32(record.data() + 12), 20000u);
+    EXPECT_EQ(velcor_media_port_set_ntjit(3, nullptr), -1);
+    EXPECT_EQ(velcor_media_port_set_ntjit(-1, "10"), -1);
+    pfSimMmpSetResult(23, 4);
+    EXPECT_EQ(velcor_media_port_set_ntjit(3, "10"), -1);
+    pfSimMmpSetResult(24, 4);
+    EXPECT_EQ(velcor_media_port_set_ntjit(3, "10"), -1);
+    mmp_line_stats stats{};
+    EXPECT_EQ(velcor_media_port_get_line_stats(3, &stats), 0);
+    pfSimMmpSetResult(35, 1);
+    EXPECT_EQ(velcor_media_port_get_line_stats(3, &stats), -1);
+    pfSimMmpSetResult(15, 1);
+    EXPECT_EQ(velcor_media_port_lec_enable(0, 1), -1);
+}
+
+} // namespace

@@ -1,0 +1,48 @@
+#ifndef ZN_MEDIA_VOICE_VELCOR_MEDIA_H
+#define ZN_MEDIA_VOICE_VELCOR_MEDIA_H
+
+#include "media/mmp/mmp_cmd.h"
+
+#include <cstdint>
+
+// What the application calls to ring a line, play the call-progress tones,
+// send caller ID, tie lines together in conference bridges, program an IP
+// line's jitter buffer, play and record files and read a line's hook state.
+// Settings come from the active configuration.
+
+constexpr uint32_t VELCOR_MEDIA_CID_SIZE = 224;
+// The calling number ends before the 'P' marker of the caller-ID record.
+constexpr uint32_t VELCOR_MEDIA_CID_NUMBER_MAX = 185;
+
+int velcor_media_ring_start(int line, int unused);
+int velcor_media_ring_stop(int line);
+int32_t velcor_media_dialtone_start(int line);
+int32_t velcor_media_ringback_start(int line);
+int32_t velcor_media_busytone_start(int line);
+int32_t velcor_media_warningtone_start(int line);
+int32_t velcor_media_howlertone_start(int line);
+int32_t velcor_media_xcgspec_tone_start(int line);
+int32_t velcor_media_callwaiting_tone_start(int line);
+int32_t velcor_media_stop_tone(int line);
+// Holds the calling thread for three seconds (ring, pause, caller ID, ring).
+int velcor_media_callerid_start(int line, const char* number, const char* time);
+// The caller-ID record for the number and date-time text (either may be null).
+void velcor_media_callerid_record(mmp_caller_id_data* record, const char* number, const char* time);
+int32_t velcor_media_conf_bridge_create();
+int velcor_media_conf_bridge_destroy(int32_t bridge);
+int velcor_media_conf_bridge_join(int32_t bridge, int line);
+int velcor_media_conf_bridge_leave(int32_t bridge, int line);
+int32_t velcor_media_conf_bridge_of_line(int line);
+int velcor_media_conf_bridge_has_line(int32_t bridge, int line);
+int velcor_media_conf_bridge_exists(int32_t bridge);
+int32_t velcor_media_set_jitter_buffer(int ip_line);
+int32_t velcor_media_player_create(const char* file);
+int32_t velcor_media_recorder_create(const char* file);
+int velcor_media_player_destroy(int32_t line);
+int velcor_media_recorder_destroy(int32_t line);
+uint8_t velcor_media_get_hook_status(int line);
+int velcor_media_set_ntjit(int line, const char* ntjit);
+int velcor_media_lec_enable(int line, int enable);
+int velcor_media_get_line_stats(int line, mmp_line_stats* stats);
+
+#endif

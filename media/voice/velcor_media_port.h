@@ -1,0 +1,52 @@
+#ifndef ZN_MEDIA_VOICE_VELCOR_MEDIA_PORT_H
+#define ZN_MEDIA_VOICE_VELCOR_MEDIA_PORT_H
+
+#include "media/mmp/mmp_cmd.h"
+#include "media/voice/velcor_media_config.h"
+
+#include <cstdint>
+
+// A port is the media layer's view of one analogue phone line (0 or 1) in
+// the media processor: whether the line is open there, whether a tone this
+// layer started plays, and the digits collected. Tone and caller-ID
+// operations open the port first when needed.
+
+constexpr int VELCOR_MEDIA_PORTS = 2;
+constexpr uint32_t VELCOR_MEDIA_DIAL_DIGITS = 32;
+
+struct velcor_media_port {
+    char dial_sequence[VELCOR_MEDIA_DIAL_DIGITS + 1];
+    uint32_t digit_count;
+    uint8_t reserved;
+    uint8_t tone_playing;
+    uint8_t open;
+    uint32_t line;
+};
+
+velcor_media_port* velcor_media_port_get(int line);
+int velcor_media_port_init(const velcor_config* config);
+void velcor_media_port_shutdown();
+velcor_media_port* velcor_media_port_initialize(int line);
+void velcor_media_port_deinitialize(int line);
+int velcor_media_port_open_line(int line);
+int velcor_media_port_close_line(int line);
+int32_t velcor_media_port_tone_start(int line, uint32_t profile, uint32_t tone);
+int32_t velcor_media_port_tone_stop(int line);
+int32_t velcor_media_port_caller_id_start(int line, uint32_t type, const mmp_caller_id_data* record);
+int32_t velcor_media_port_caller_id_stop(int line);
+int32_t velcor_media_port_set_lec_status(int line, uint8_t status, uint8_t nlp, uint8_t cng, uint8_t nlc);
+int velcor_media_port_lec_enable(int line, uint8_t enable);
+uint32_t velcor_media_port_get_ipline_mode(int ip_line);
+int32_t velcor_media_port_change_mode(int line, int ip_line, uint32_t mode, uint8_t lec_status, uint8_t nlp,
+                                      uint8_t cng, uint8_t nlc, uint32_t value);
+int velcor_media_port_set_ntjit(int line, const char* ntjit);
+int velcor_media_port_get_line_stats(int line, mmp_line_stats* stats);
+int velcor_media_port_set_line_polrev(int line);
+void velcor_media_type_change_event(int line, uint32_t type);
+int velcor_media_digit_to_char(uint32_t digit);
+int velcor_media_port_add_dial_digit(int line, uint32_t digit);
+void velcor_media_port_dial_sequence_reset(int line);
+int velcor_media_port_dial_sequence_get(int line, char* buffer, uint32_t size);
+void velcor_media_port_dial_sequence_dump(int line);
+
+#endif
