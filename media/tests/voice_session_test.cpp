@@ -1,0 +1,296 @@
+#include "media/tests/voice_media_fixture.h"
+#include "media/voice/velcor_media_session.h"
+
+#include "platform/pfbytes.h"
+#include "sdp/znsdpmedia.h"
+#include "sdp/znsdpparse.h"
+
+#include <arpa/inet.h>
+#include <memory>
+
+namespace {
+
+// The SDP messages of a descriptor, parsed from texts.
+class SdpList {
+public:
+    explicit SdpList(const std::vector<std::string>& texts)
+    {
+        znSdpMsgListConstructA(&list_, &znDefaultAlloc);
+        for (const std::string& text : texts) {
+            ZnSdpMsg msg;
+            uint32_t consumed = 0;
+            int32_t status = 0;
+            ok_ = ok_ && znSdpMsgConstructParse(&msg, text.c_str(), &consumed, &status) != nullptr;
+            if (ok_) {
+                znSdpMsgListAddElement(&list_, &msg);
+                znSdpMsgDestruct(&msg);
+            }
+        }
+    }
+    ~SdpList() { znSdpMsgListDestruct(&list_); }
+    ZnSdpMsgList* get() { return &list_; }
+    bool ok() const { return ok_; }
+
+private:
+    ZnSdpMsgList list_;
+    bool ok_ = true;
+};
+
+std::string audio(const std::string& formats, const std::string& extra = "")
+{
+    return "v=0\nc=IN IP4 192.0.2.7\nm=audio 5004 RTP/AVP " + formats + "\n" + extra;
+}
+
+class VoiceSessionTest : public VoiceMediaTest {
+protected:
+    void SetUp() override
+    {
+        VoiceMediaTest::SetUp();
+        voiceSetStr(&config_.host_media_addr, "192.0.2.1");
+        velcor_media_set_local_addresses(&config_);
+        info_ = std::make_unique<velcor_media_session_info>();
+        *info_ = velcor_media_session_info{};
+        info_->phone_line = 0;
+        info_->local_call = -1;
+    }
+    void TearDown() override
+    {
+        for (velcor_media_session* s : created_)
+            velcor_media_session_destroy(s);
+        VoiceMediaTest::TearDown();
+    }
+
+    int fromSdp(const std::vector<std::string>& texts)
+    {
+        SdpList list(texts);
+        EXPECT_TRUE(list.ok());
+        return velcor_media_session_info_from_sdp(info_.get(), list.get());
+    }
+
+    velcor_media_session* create()
+    {
+        velcor_media_session* s = velcor_media_session_create(info_.get());
+        if (s != nullptr)
+            created_.push_back(s);
+        return s;
+    }
+
+    std::unique_ptr<velcor_media_session_info> info_;
+    std::vector<velcor_media_session*> created_;
+};
+
+TEST_F(VoiceSessionTest, SessionFromSdpProgramsOneIpLine)
+{
+    config_.voice[0].silence_compression = 1;
+    config_.faxdtmf = 2;
+    ASSERT_EQ(velcor_media_codec_init(&config_), 0);
+    ASSERT_EQ(fromSdp({audio("101 0", "a=rtpmap:0 PCMU/8000\na=maxptime:30\n")}), 0);
+    const velcor_media_stream_info& st = info_->streams[0];
+    EXPECT_EQ(info_->stream_count, 1u);
+    EXPECT_EQ(st.media_type, VELCOR_MEDIA_TYPE_AUDIO);
+    EXPECT_EQ(st.transport, VELCOR_MEDIA_TRANSPORT_RTP_AVP);
+    EXPECT_EQ(st.tx_pt, 0u); // 101 skipped
+    EXPECT_EQ(st.rx_pt, 0u);
+    EXPECT_EQ(st.ptime, 30u);
+    EXPECT_EQ(st.remote.port, 5004u);
+    EXPECT_EQ(st.remote.ipv4, inet_addr("192.0.2.7"));
+    EXPECT_EQ(std::string(st.codec.encoding_name.ptr, st.codec.encoding_name.len), "PCMU");
+    EXPECT_EQ(st.codec.clock_rate, 8000u);
+    EXPECT_EQ(st.codec.channels, 1u);
+
+    reply(19, 72, {4});
+    info_->rtp_index = 1;
+    velcor_media_session* s = create();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(velcor_media_session_get_line_id(s), 4);
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{19, 24, 23, 26, 32, 25, 21}));
+
+    const std::vector<uint8_t> ip = commands(19).at(0).blobs.at("record");
+    EXPECT_EQ(pfLoadU32(ip.data()), 0u);
+    EXPECT_EQ(std::memcmp(ip.data() + 4, "\xc0\x00\x02\x01", 4), 0);
+    EXPECT_EQ(pfLoadU32(ip.data() + 24), 4002u);
+    EXPECT_EQ(std::memcmp(ip.data() + 32, "\xc0\x00\x02\x07", 4), 0);
+    EXPECT_EQ(pfLoadU32(ip.data() + 52), 5004u);
+    EXPECT_EQ(pfLoadU32(ip.data() + 56), 3u);
+    const PfSimMmpCommand xr = commands(32).at(0);
+    EXPECT_EQ(xr.values.at("line"), 4u);
+    EXPECT_EQ(xr.values.at("setting"), 1u);
+    EXPECT_EQ(xr.values.at("port1"), 4003u);
+    EXPECT_EQ(xr.values.at("port2"), 5005u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(xr.blobs.at("name").data())), "tavrin");
+    const PfSimMmpCommand dtmf = commands(25).at(0);
+    EXPECT_EQ(dtmf.values.at("mode"), 2u);
+    EXPECT_EQ(dtmf.values.at("rx_pt"), 101u);
+    EXPECT_EQ(dtmf.values.at("tx_pt"), 101u);
+    const std::vector<uint8_t> mode = commands(21).at(0).blobs.at("record");
+    EXPECT_EQ(pfLoadU32(mode.data()), 2u); // PCMU
+    EXPECT_EQ(mode[4], 0);
+    EXPECT_EQ(pfLoadU32(mode.data() + 8), 30u);
+    EXPECT_EQ(pfLoadU32(mode.data() + 12), 2u);
+    EXPECT_EQ(pfLoadU32(mode.data() + 244), 1u);
+
+    timeval started{};
+    EXPECT_FALSE(velcor_media_session_start_time(4, &started));
+    clearRecords();
+    velcor_media_session_destroy(s);
+    created_.clear();
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{16}));
+    EXPECT_EQ(commands(16).at(0).values.at("line"), 4u);
+}
+
+TEST_F(VoiceSessionTest, StreamInfoEdgeCases)
+{
+    ASSERT_EQ(velcor_media_codec_init(&config_), 0);
+    // Fax over UDPTL: media type 3, nothing else.
+    ASSERT_EQ(fromSdp({"v=0\nc=IN IP4 192.0.2.7\nm=image 6000 udptl t38\n"}), 0);
+    EXPECT_EQ(info_->streams[0].media_type, VELCOR_MEDIA_TYPE_OTHER);
+    EXPECT_EQ(info_->streams[0].transport, 0u);
+    // A non-numeric format in RTP/AVP.
+    EXPECT_EQ(fromSdp({audio("t38 0")}), -1);
+    // Only the event payload.
+    EXPECT_EQ(fromSdp({audio("101")}), -1);
+    // A payload type the codec table does not know.
+    EXPECT_EQ(fromSdp({audio("18")}), -1);
+    // No media description.
+    EXPECT_EQ(fromSdp({"v=0\nc=IN IP4 192.0.2.7\n"}), -1);
+    // Without rtpmap the table's description is taken; direction from the mode.
+    ASSERT_EQ(fromSdp({audio("0", "a=recvonly\n")}), 0);
+    EXPECT_EQ(info_->streams[0].direction, 2u);
+    EXPECT_EQ(info_->streams[0].codec.encoding_name.ptr, config_.codecs[0].name.text);
+    EXPECT_EQ(info_->streams[0].ptime, 0u);
+    // Another protocol: transport 3.
+    ASSERT_EQ(fromSdp({"v=0\nc=IN IP4 192.0.2.7\nm=audio 5004 RTP/SAVP 0\n"}), 0);
+    EXPECT_EQ(info_->streams[0].transport, VELCOR_MEDIA_TRANSPORT_OTHER);
+}
+
+TEST_F(VoiceSessionTest, LocalCallHasNoIpLines)
+{
+    info_->local_call = 3;
+    velcor_media_session* s = create();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(velcor_media_session_get_line_id(s), 3);
+    EXPECT_TRUE(codes().empty());
+    EXPECT_EQ(velcor_media_session_get_line_id(nullptr), -1);
+}
+
+TEST_F(VoiceSessionTest, PacketTimeAndEventTypesDefault)
+{
+    ASSERT_EQ(velcor_media_codec_init(&config_), 0);
+    ASSERT_EQ(fromSdp({audio("0")}), 0);
+    reply(19, 72, {1});
+    ASSERT_NE(create(), nullptr);
+    const std::vector<uint8_t> mode = commands(21).at(0).blobs.at("record");
+    EXPECT_EQ(pfLoadU32(mode.data() + 8), 20u);
+    EXPECT_EQ(commands(25).at(0).values.at("rx_pt"), 101u);
+    EXPECT_TRUE(commands(26).empty()); // silence suppression off for line 0
+    timeval started{};
+    ASSERT_TRUE(velcor_media_session_start_time(1, &started));
+    EXPECT_NE(started.tv_sec, 0);
+}
+
+TEST_F(VoiceSessionTest, RedundancyParameters)
+{
+    // PCMU with a RED entry: RED at 0 (pt 97, use primary), PCMU at 1.
+    voiceSetCodec(&config_, 0, "PCMU", 0, 0, 2, 97);
+    config_.codecs[0].rfc2198_use_primary_pt = 1;
+    config_.voice[0].rfc2833 = 1;
+    ASSERT_EQ(velcor_media_codec_init(&config_), 0);
+
+    // A primary with redundancy: tx 255, rx the step's pt (use primary), depth 1.
+    ASSERT_EQ(fromSdp({audio("0")}), 0);
+    reply(19, 72, {2});
+    ASSERT_NE(create(), nullptr);
+    std::vector<uint8_t> red = commands(52).at(0).blobs.at("record");
+    EXPECT_EQ(red[0], 255);
+    EXPECT_EQ(red[1], 0);
+    EXPECT_EQ(pfLoadU32(red.data() + 4), 1u);
+    EXPECT_EQ(red[8], 1);
+
+    // A RED entry: its payload types from the stream's RFC 2198 fields.
+    clearRecords();
+    ASSERT_EQ(fromSdp({audio("97", "a=rtpmap:97 RED/8000\n")}), 0);
+    info_->streams[0].rfc2198_tx_pt = 97;
+    info_->streams[0].rfc2198_rx_pt = 98;
+    info_->streams[0].rfc2198_tx_depth = 2;
+    reply(19, 72, {3});
+    ASSERT_NE(create(), nullptr);
+    red = commands(52).at(0).blobs.at("record");
+    EXPECT_EQ(red[0], 97);
+    EXPECT_EQ(red[1], 98);
+    EXPECT_EQ(pfLoadU32(red.data() + 4), 2u);
+    const std::vector<uint8_t> mode = commands(21).at(0).blobs.at("record");
+    EXPECT_EQ(pfLoadU32(mode.data()), 2u); // the primary's codec type
+    EXPECT_EQ(mode[4], 97);
+    EXPECT_EQ(mode[16], 98);
+}
+
+TEST_F(VoiceSessionTest, FailuresFreeTheSessionAndCloseItsLines)
+{
+    ASSERT_EQ(velcor_media_codec_init(&config_), 0);
+    ASSERT_EQ(fromSdp({audio("0")}), 0);
+    struct Case {
+        uint32_t code;
+        std::vector<uint32_t> sent;
+    };
+    const Case cases[] = {{19, {19}},
+                          {32, {19, 24, 23, 32, 16}},
+                          {25, {19, 24, 23, 32, 25, 16}},
+                          {21, {19, 24, 23, 32, 25, 21, 16}}};
+    reply(19, 72, {5});
+    for (const Case& c : cases) {
+        clearRecords();
+        pfSimMmpSetResult(c.code, -3);
+        EXPECT_EQ(create(), nullptr) << c.code;
+        EXPECT_EQ(codes(), c.sent) << c.code;
+        pfSimMmpSetResult(c.code, 0);
+    }
+    // A failed binding is only logged.
+    clearRecords();
+    voiceSetStr(&config_.device_to_bind, "eth0");
+    pfSimMmpSetResult(54, 2);
+    EXPECT_NE(create(), nullptr);
+    EXPECT_EQ(commands(54).size(), 1u);
+    // A stream whose codec the table does not hold by name.
+    clearRecords();
+    info_->streams[0].codec.encoding_name = velcor_media_str_view("G729");
+    EXPECT_EQ(create(), nullptr);
+    EXPECT_TRUE(codes().empty());
+    // More streams than a session has lines for.
+    info_->stream_count = VELCOR_MEDIA_SESSION_LINES + 1;
+    EXPECT_EQ(create(), nullptr);
+}
+
+TEST_F(VoiceSessionTest, TableOfThirtyTwo)
+{
+    info_->local_call = 1;
+    for (int i = 0; i < VELCOR_MEDIA_SESSIONS; ++i)
+        ASSERT_NE(create(), nullptr);
+    EXPECT_EQ(create(), nullptr);
+    velcor_media_session_destroy(created_.back());
+    created_.pop_back();
+    EXPECT_NE(create(), nullptr);
+}
+
+TEST(VoiceSdpLookup, AttributeByNameAndLeadingNumber)
+{
+    const std::string text = "v=0\nm=audio 1 RTP/AVP 0\na=fmtp:18 annexb=no\na=fmtp:0 x\na=maxptime:40\n";
+    ZnSdpMsg msg;
+    uint32_t consumed = 0;
+    int32_t status = 0;
+    ASSERT_NE(znSdpMsgConstructParse(&msg, text.c_str(), &consumed, &status), nullptr);
+    ZnSdpMediaDescr* m = znSdpMsgGetMediaDescr(&msg, 0);
+    ZnSdpAttribute* first = velcor_media_sdp_find_attribute(m, "fmtp", nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(znSdpStringGetText(&first->value), "18 annexb=no");
+    EXPECT_EQ(velcor_media_sdp_find_attribute(m, "fmtp", "0"), first);
+    ZnSdpAttribute* by18 = velcor_media_sdp_find_attribute(m, "fmtp", "18");
+    EXPECT_EQ(by18, first);
+    EXPECT_EQ(velcor_media_sdp_find_attribute(m, "fmtp", "8"), nullptr);
+    EXPECT_EQ(velcor_media_sdp_find_attribute(m, "ptime", nullptr), nullptr);
+    EXPECT_EQ(velcor_media_stream_type_from_sdp(znSdpKwVideo), VELCOR_MEDIA_TYPE_VIDEO);
+    EXPECT_EQ(velcor_media_stream_type_from_sdp(znSdpKwData), VELCOR_MEDIA_TYPE_DATA);
+    EXPECT_EQ(velcor_media_stream_type_from_sdp(znSdpKwImage), VELCOR_MEDIA_TYPE_OTHER);
+    znSdpMsgDestruct(&msg);
+}
+
+} // namespace

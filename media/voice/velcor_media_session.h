@@ -1,0 +1,90 @@
+#ifndef ZN_MEDIA_VOICE_VELCOR_MEDIA_SESSION_H
+#define ZN_MEDIA_VOICE_VELCOR_MEDIA_SESSION_H
+
+#include "media/voice/velcor_media_addr.h"
+#include "media/voice/velcor_media_codec.h"
+#include "sdp/znsdpmsg.h"
+
+#include <cstdint>
+#include <sys/time.h>
+
+// A media session is the media of one call leg: one IP line of the media
+// processor per RTP stream, programmed from the stream's SDP. A local call
+// (two phone lines inside the gateway) is a session without IP lines.
+
+constexpr int VELCOR_MEDIA_SESSIONS = 32;
+constexpr uint32_t VELCOR_MEDIA_STREAMS = 32;
+// IP-line slots of a session; an info with more streams is refused.
+constexpr uint32_t VELCOR_MEDIA_SESSION_LINES = 8;
+constexpr uint32_t VELCOR_MEDIA_DEFAULT_EVENT_PT = 101;
+
+enum : uint32_t {
+    VELCOR_MEDIA_TYPE_AUDIO = 1,
+    VELCOR_MEDIA_TYPE_VIDEO = 2,
+    VELCOR_MEDIA_TYPE_OTHER = 3,
+    VELCOR_MEDIA_TYPE_DATA = 5,
+};
+
+enum : uint32_t {
+    VELCOR_MEDIA_TRANSPORT_RTP_AVP = 1,
+    VELCOR_MEDIA_TRANSPORT_OTHER = 3,
+};
+
+struct velcor_media_stream_info {
+    uint32_t media_type;
+    uint32_t transport;
+    uint32_t direction; // 0 not given, 1 sendonly, 2 recvonly, 3 other
+    velcor_media_sockaddr remote;
+    velcor_media_sockaddr unused_addr;
+    velcor_media_codec_info codec;
+    uint32_t unused;
+    uint32_t tx_pt;
+    uint32_t rx_pt;
+    uint32_t ptime;
+    uint32_t tx_event_pt;
+    uint32_t rx_event_pt;
+    uint8_t rfc2198_tx_pt;
+    uint32_t rfc2198_tx_codec;
+    uint32_t rfc2198_tx_depth;
+    uint8_t rfc2198_rx_pt;
+    uint32_t rfc2198_rx_codec;
+    uint32_t rfc2198_rx_depth;
+};
+
+struct velcor_media_session_info {
+    int32_t phone_line;
+    int32_t local_call;
+    uint32_t spare;
+    int32_t rtp_index;
+    uint32_t stream_count;
+    velcor_media_stream_info streams[VELCOR_MEDIA_STREAMS];
+};
+
+struct velcor_media_session {
+    uint32_t index;
+    uint8_t in_use;
+    velcor_media_session_info info;
+    int32_t ip_lines[VELCOR_MEDIA_SESSION_LINES];
+};
+
+int velcor_media_session_init();
+int velcor_media_session_shutdown();
+velcor_media_session* velcor_media_session_alloc();
+void velcor_media_session_free(velcor_media_session* session);
+velcor_media_session* velcor_media_session_create(const velcor_media_session_info* info);
+void velcor_media_session_destroy(velcor_media_session* session);
+int32_t velcor_media_session_get_line_id(const velcor_media_session* session);
+// The time the session of an IP line (0 or 1) was created; false for others.
+bool velcor_media_session_start_time(int32_t ip_line, timeval* out);
+
+int velcor_media_session_info_from_sdp(velcor_media_session_info* info, ZnSdpMsgList* list);
+int velcor_media_session_stream_info_from_sdp(velcor_media_stream_info* stream, ZnSdpMsg* message, int index);
+uint32_t velcor_media_stream_type_from_sdp(ZnSdpKeywordCode type);
+// The first attribute of that name; with a value other than none or 0, only
+// one whose value starts with the same decimal number.
+ZnSdpAttribute* velcor_media_sdp_find_attribute(ZnSdpMediaDescr* media, const char* name, const char* value);
+// The rtpmap entry of the payload number: the media description's, else the
+// message's.
+ZnSdpRtpMap* velcor_media_sdp_find_rtpmap(ZnSdpMediaDescr* media, uint32_t payload);
+
+#endif
