@@ -34,8 +34,6 @@ std::vector<Seen> waitForEvents(size_t n)
     return gSeen;
 }
 
-// Each test runs in a process of its own (the failed-line marks are kept for
-// the life of the process), in the order below when run together.
 class VoiceSlicTest : public DeviceTest {
 protected:
     void SetUp() override
@@ -82,33 +80,41 @@ TEST_F(VoiceSlicTest, HookChangeReachesTheCallbackOnTheEventThread)
     EXPECT_EQ(tavgw_media_slic_shutdown(), 0);
 }
 
+// A failed line stays marked for the life of the process: these run in a
+// child process of their own, which reports through its exit code.
 TEST_F(VoiceSlicTest, OneFailedLineLeavesTheOtherUsableAndTheThreadRunning)
 {
-    pfSimSlicSetChipPresent(1, false);
-    ASSERT_EQ(tavgw_media_slic_init(&config_), 0);
-    EXPECT_EQ(tavgw_media_slic_line_is_ok(1), 1);
-    EXPECT_EQ(tavgw_media_slic_line_is_ok(2), 0);
-
-    pfSimSlicQueueHookReads(0, {1});
-    pfSimSlicInjectEvents(0, {11});
-    const std::vector<Seen> seen = waitForEvents(1);
-    EXPECT_EQ(seen[0].line, 0u);
-    EXPECT_EQ(seen[0].event, static_cast<uint32_t>(LIBSLIC_EVENT_OFF_HOOK));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            pfSimSlicSetChipPresent(1, false);
+            bool ok = tavgw_media_slic_init(&config_) == 0;
+            ok = ok && tavgw_media_slic_line_is_ok(1) == 1 && tavgw_media_slic_line_is_ok(2) == 0;
+            pfSimSlicQueueHookReads(0, {1});
+            pfSimSlicInjectEvents(0, {11});
+            const std::vector<Seen> seen = waitForEvents(1);
+            ok = ok && seen[0].line == 0 && seen[0].event == LIBSLIC_EVENT_OFF_HOOK;
+            tavgw_media_slic_shutdown();
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(VoiceSlicTest, BothLinesFailedStartsNoThread)
 {
-    pfSimSlicSetChipPresent(0, false);
-    pfSimSlicSetChipPresent(1, false);
-    EXPECT_EQ(tavgw_media_slic_init(&config_), -1);
-    EXPECT_EQ(tavgw_media_slic_line_is_ok(1), 0);
-    EXPECT_EQ(tavgw_media_slic_line_is_ok(2), 0);
-
-    // Nothing waits on the device: an injected event stays pending.
-    pfSimSlicInjectEvents(0, {11});
-    EXPECT_EQ(pfSimSlicPendingBatches(), 1u);
-    std::lock_guard<std::mutex> lock(gMutex);
-    EXPECT_TRUE(gSeen.empty());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            pfSimSlicSetChipPresent(0, false);
+            pfSimSlicSetChipPresent(1, false);
+            bool ok = tavgw_media_slic_init(&config_) == -1;
+            ok = ok && tavgw_media_slic_line_is_ok(1) == 0 && tavgw_media_slic_line_is_ok(2) == 0;
+            // Nothing waits on the device: an injected event stays pending.
+            pfSimSlicInjectEvents(0, {11});
+            ok = ok && pfSimSlicPendingBatches() == 1u && gSeen.empty();
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
