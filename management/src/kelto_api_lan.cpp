@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "management/src/kelto_api_vendor.h"
 #include "management/src/kelto_trace.h"
 #include "management/src/kelto_wan_trace.h"
 #include "platform/midware/midware.h"
@@ -251,8 +252,10 @@ kelto_api_ret_code kelto_api_set_internetgatewaydevice_deviceinfo(const uint8_t*
     if ((mask & 0x800000) != 0 && pfLoadU32(record + 2036) == 0) {
         midware_set_db_save_flg();
     }
+    // A serial number bound to the MAC address takes effect on a restart.
     if ((mask & 0x40) != 0 && (mask & 0x400000) != 0 && pfLoadU32(record + 2032) != 0) {
         midware_set_db_save_flg();
+        kelto_api_reset_onu();
     }
     KELTO_WAN_TRACE("EXIT ret=[%d]\r\n", ret);
     return kelto_api_return(0);
