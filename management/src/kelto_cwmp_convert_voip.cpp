@@ -34,7 +34,7 @@ void takeText(char (&text)[n], const uint8_t* entry, uint32_t at)
     std::memcpy(text, entry + at, n);
 }
 
-// A value map of the agent's view: value i of the handler is shown as
+// A value map of the agent's view: handler value first + i is shown as
 // shown[i]; values without an entry leave the word as the requester sent it.
 template <size_t n>
 void putMapped(uint8_t* entry, uint32_t at, uint32_t value, const uint32_t (&shown)[n], uint32_t first = 0)
@@ -130,13 +130,6 @@ void wordsToHandler(const std::array<uint32_t*, n>& words, const uint8_t* entry,
     }
 }
 
-// The voice-processing words in the agent's order; the last two pair with
-// the handler's sixth and fifth word.
-std::array<uint32_t*, 5> processingWords(kelto_voip_line_voice_processing& r)
-{
-    return {&r.TransmitGain, &r.ReceiveGain, &r.EchoCancellationTail, &r.SilenceCompression, &r.rfc2833_mode};
-}
-
 // Writes the keys of instance k at the start of the k-th record of the
 // list area, for at most capacity instances.
 void writeKeys(uint8_t* out, uint32_t recordSize, uint32_t capacity, uint32_t count,
@@ -181,7 +174,9 @@ int32_t kelto_cwmp_get_voip_profile_sip(uint32_t, uint8_t* entry, int32_t arg)
         std::memcpy(entry + SIP_SERVERS[i].text, servers[i].text, 256);
         put(entry, SIP_SERVERS[i].port, *servers[i].port);
         uint8_t t = *servers[i].transport;
-        entry[SIP_SERVERS[i].transport] = t < std::size(TRANSPORT_SHOWN) ? static_cast<uint8_t>(TRANSPORT_SHOWN[t]) : 0;
+        if (t < std::size(TRANSPORT_SHOWN)) {
+            entry[SIP_SERVERS[i].transport] = static_cast<uint8_t>(TRANSPORT_SHOWN[t]);
+        }
     }
     putText(entry, 1061, r.OutBoundServIP);
     put(entry, 1320, r.OutBoundServPortNo);
@@ -334,28 +329,28 @@ int32_t kelto_cwmp_get_voip_processing(uint32_t, uint8_t* entry, int32_t)
     if (kelto_api_get_service_profile_line_voice_processing(word(entry, 0), word(entry, 4), word(entry, 8), &r) != 0) {
         return -1;
     }
-    const auto words = processingWords(r);
-    put(entry, 12, *words[0]);
-    put(entry, 16, *words[1]);
+    put(entry, 12, r.TransmitGain);
+    put(entry, 16, r.ReceiveGain);
     put(entry, 20, r.EchoCancellationEnable);
     put(entry, 24, r.EchoCancellationInUse);
-    put(entry, 28, *words[2]);
-    put(entry, 32, *words[3]);
-    put(entry, 36, *words[4]);
+    put(entry, 28, r.EchoCancellationTail);
+    // The agent's last two words pair with the handler's last and
+    // second-to-last.
+    put(entry, 32, r.SilenceCompression);
+    put(entry, 36, r.rfc2833_mode);
     return 0;
 }
 
 int32_t kelto_cwmp_set_voip_processing(uint32_t, const uint8_t* entry, uint32_t bitmap)
 {
     kelto_voip_line_voice_processing r{};
-    const auto words = processingWords(r);
-    *words[0] = word(entry, 12);
-    *words[1] = word(entry, 16);
+    r.TransmitGain = word(entry, 12);
+    r.ReceiveGain = word(entry, 16);
     r.EchoCancellationEnable = static_cast<uint16_t>(word(entry, 20));
     r.EchoCancellationInUse = static_cast<uint16_t>(word(entry, 24));
-    *words[2] = word(entry, 28);
-    *words[3] = word(entry, 32);
-    *words[4] = word(entry, 36);
+    r.EchoCancellationTail = word(entry, 28);
+    r.SilenceCompression = word(entry, 32);
+    r.rfc2833_mode = word(entry, 36);
     return kelto_api_set_service_profile_line_voice_processing(word(entry, 0), word(entry, 4), word(entry, 8), &r,
                                                                bitmap);
 }

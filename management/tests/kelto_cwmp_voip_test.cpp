@@ -253,4 +253,43 @@ TEST_F(CwmpVoip, UnitWideSettingsRoundTripWithoutKeys)
     EXPECT_EQ(notified(), (std::vector<int32_t>{97, 95}));
 }
 
+TEST_F(CwmpVoip, VoiceProcessingPairsTheLastTwoWordsCrosswise)
+{
+    put(MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE_LINE_VOICEPROCESSING,
+        keyed(MIDWARE_TABLE_VOICESERVICE_VOICEPROFILE_LINE_VOICEPROCESSING, {1, 1, 1}));
+    std::vector<uint8_t> e = entry({1, 1, 1}, 0);
+    for (uint32_t i = 0; i < 7; ++i) {
+        pfStoreU32(e.data() + 12 + 4 * i, 10 + i);
+    }
+    ASSERT_EQ(cwmp_api_set_entry_para_info(81, 0x7F, e.data(), 40), 0);
+    kelto_voip_line_voice_processing stored{};
+    ASSERT_EQ(kelto_api_get_service_profile_line_voice_processing(1, 1, 1, &stored), 0);
+    EXPECT_EQ(stored.TransmitGain, 10u);
+    EXPECT_EQ(stored.EchoCancellationInUse, 13u);
+    EXPECT_EQ(stored.EchoCancellationTail, 14u);
+    EXPECT_EQ(stored.SilenceCompression, 15u) << "the agent's +32";
+    EXPECT_EQ(stored.rfc2833_mode, 16u) << "the agent's +36";
+    std::vector<uint8_t> got = entry({1, 1, 1});
+    ASSERT_EQ(cwmp_api_get_entry_para_info(81, 0, got.data(), 40), 0);
+    for (uint32_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(at(got, 12 + 4 * i), 10 + i) << i;
+    }
+    EXPECT_EQ(at(got, 40), 0x5a5a5a5au);
+}
+
+TEST_F(CwmpVoip, StatusTakesItsKeyFromTheEntryAndShowsTheLastValueInverted)
+{
+    put(MIDWARE_TABLE_SIP_H248_STATUS,
+        row(MIDWARE_TABLE_SIP_H248_STATUS, {{4, le32(2)}, {8, le32(5)}, {12, le32(6)}, {16, le32(7)}, {20, le32(0)}}));
+    std::vector<uint8_t> e = entry({2});
+    ASSERT_EQ(cwmp_api_get_entry_para_info(93, 0, e.data(), 20), 0);
+    EXPECT_EQ(at(e, 0), 2u);
+    EXPECT_EQ(at(e, 4), 5u);
+    EXPECT_EQ(at(e, 8), 6u);
+    EXPECT_EQ(at(e, 12), 7u);
+    EXPECT_EQ(at(e, 16), 1u) << "0 is shown as 1";
+    EXPECT_EQ(cwmp_api_set_entry_para_info(93, 1, e.data(), 20), 0) << "read only: nothing to do";
+    EXPECT_TRUE(notified().empty());
+}
+
 }  // namespace
