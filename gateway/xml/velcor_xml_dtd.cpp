@@ -275,7 +275,7 @@ void velcor_xml_proc_inst(velcor_xml_root* root, char* s, size_t len)
         table = static_cast<char***>(std::realloc(table, (i + 2) * sizeof(char**)));
         if (table == nullptr) {
             velcor_xml_set_error(root, target, "out of memory");
-            return;
+        return;
         }
         root->pi = table;
         table[i + 1] = nullptr;
@@ -286,7 +286,7 @@ void velcor_xml_proc_inst(velcor_xml_root* root, char* s, size_t len)
             std::free(markers);
             table[i] = nullptr;
             velcor_xml_set_error(root, target, "out of memory");
-            return;
+        return;
         }
         table[i][0] = target;
         table[i][1] = nullptr;
@@ -301,13 +301,13 @@ void velcor_xml_proc_inst(velcor_xml_root* root, char* s, size_t len)
     char** list = static_cast<char**>(std::realloc(root->pi[i], (j + 3) * sizeof(char*)));
     if (list == nullptr) {
         velcor_xml_set_error(root, target, "out of memory");
-            return;
+        return;
     }
     root->pi[i] = list;
     char* markers = static_cast<char*>(std::realloc(list[j + 1], j + 1));
     if (markers == nullptr) {
         velcor_xml_set_error(root, target, "out of memory");
-            return;
+        return;
     }
     markers[j - 1] = root->xml.name != nullptr ? '>' : '<';
     markers[j] = '\0';
