@@ -275,7 +275,7 @@ void velcor_xml_proc_inst(velcor_xml_root* root, char* s, size_t len)
         table = static_cast<char***>(std::realloc(table, (i + 2) * sizeof(char**)));
         if (table == nullptr) {
             velcor_xml_set_error(root, target, "out of memory");
-        return;
+            return;
         }
         root->pi = table;
         table[i + 1] = nullptr;
@@ -286,7 +286,7 @@ void velcor_xml_proc_inst(velcor_xml_root* root, char* s, size_t len)
             std::free(markers);
             table[i] = nullptr;
             velcor_xml_set_error(root, target, "out of memory");
-        return;
+            return;
         }
         table[i][0] = target;
         table[i][1] = nullptr;
