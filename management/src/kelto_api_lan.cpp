@@ -2,17 +2,17 @@
 
 #include <cstring>
 
+#include "management/src/kelto_api_vendor.h"
 #include "management/src/kelto_trace.h"
 #include "management/src/kelto_wan_trace.h"
 #include "platform/midware/midware.h"
 #include "platform/midware/midwareschema.h"
+#include "platform/midware/midwaretables_dev.h"
 #include "platform/pfbytes.h"
 
 namespace {
 
 constexpr uint32_t ALL = 0xFFFFFFFFu;
-// The LOID and its password (the device handlers' table).
-constexpr int32_t LOID_TABLE = 33;
 
 // One field between a row and a record: numbers (num) are widened or cut
 // to the other side's width; bytes copy the record's width.
@@ -252,8 +252,10 @@ kelto_api_ret_code kelto_api_set_internetgatewaydevice_deviceinfo(const uint8_t*
     if ((mask & 0x800000) != 0 && pfLoadU32(record + 2036) == 0) {
         midware_set_db_save_flg();
     }
+    // A serial number bound to the MAC address takes effect on a restart.
     if ((mask & 0x40) != 0 && (mask & 0x400000) != 0 && pfLoadU32(record + 2032) != 0) {
         midware_set_db_save_flg();
+        kelto_api_reset_onu();
     }
     KELTO_WAN_TRACE("EXIT ret=[%d]\r\n", ret);
     return kelto_api_return(0);
@@ -299,7 +301,7 @@ kelto_api_ret_code kelto_api_get_deviceinfo_userinfo(uint8_t* record, uint32_t)
     }
     KELTO_WAN_TRACE("IN %s()\r\n", __func__);
     uint8_t loid[52] = {};
-    ret = midware_get_entry(LOID_TABLE, 255, loid, sizeof loid);
+    ret = midware_get_entry(MIDWARE_TABLE_LOID_AUTH, 255, loid, sizeof loid);
     if (ret != 0) {
         return failed(__func__, ret);
     }
@@ -330,7 +332,7 @@ kelto_api_ret_code kelto_api_set_deviceinfo_userinfo(const uint8_t* record, uint
         uint8_t loid[52] = {};
         std::memcpy(loid + 8, record, 24);
         std::memcpy(loid + 36, record + 256, 12);
-        int ret = midware_update_entry(LOID_TABLE, 255, loid, sizeof loid);
+        int ret = midware_update_entry(MIDWARE_TABLE_LOID_AUTH, 255, loid, sizeof loid);
         if (ret != 0) {
             return failed(__func__, ret);
         }

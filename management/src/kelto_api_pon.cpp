@@ -6,6 +6,7 @@
 #include <string>
 
 #include "management/src/ctc_log.h"
+#include "management/src/kelto_api_vendor.h"
 #include "management/src/kelto_wan_trace.h"
 #include "platform/midware/midware.h"
 #include "platform/midware/midwareschema.h"
@@ -26,6 +27,24 @@ constexpr uint32_t CLEANUP_SLOT = 25;
 
 // Running totals of each counter group.
 uint64_t totals[4][HB_EPON_PM_COUNTS];
+uint32_t activeLlids;
+// The last accepted queue configuration of each LLID.
+uint8_t llidQueues[KELTO_PON_LLIDS][KELTO_LLID_QUEUE_RECORD];
+
+constexpr uint32_t CAPABILITY_LLIDS = 4;
+constexpr uint32_t CAPABILITY_PON_PORTS = 9;
+
+// The LLID must lie below the unit's LLID number, counted unsigned (a unit
+// that reports 0 LLIDs bounds nothing); without the capabilities only LLID
+// 0 passes.
+bool llidAccepted(uint32_t llid)
+{
+    kelto_capabilities_plus caps{};
+    if (kelto_api_get_capabilities_plus(&caps) != 0) {
+        return llid == 0;
+    }
+    return llid <= static_cast<uint32_t>(caps.bytes[CAPABILITY_LLIDS]) - 1u;
+}
 
 struct Hook {
     uint32_t slot;
@@ -258,6 +277,57 @@ kelto_api_ret_code oam_tl_pon_set_llid_queue(uint8_t llid, const uint8_t* record
     return kelto_api_set_pon_llid_queue_config(llid, record);
 }
 
+kelto_api_ret_code kelto_api_pon_get_llid_queue_config(uint32_t llid, uint8_t* out)
+{
+    if (!llidAccepted(llid)) {
+        return KELTO_API_ERR_LLID_RANGE;
+    }
+    out[0] = KELTO_PON_QUEUES;
+    for (uint16_t queue = 0; queue < KELTO_PON_QUEUES; ++queue) {
+        uint8_t row[QUEUE_ROW] = {};
+        pfStoreU16(row + 4, static_cast<uint16_t>(llid));
+        pfStoreU16(row + 6, queue);
+        int ret = midware_get_entry(MIDWARE_TABLE_LLID_QUEUE, 0xb, row, sizeof row);
+        if (ret != 0) {
+            return kelto_api_exit_failure(__func__, ret);
+        }
+        pfStoreU16(out + 1 + 4 * queue, pfLoadU16(row + 6));
+        pfStoreU16(out + 3 + 4 * queue, pfLoadU16(row + 10));
+        ctc_log_print(OAM, TRACE, "EXIT %s(),queue id %d,weight %d\r\n", __func__, pfLoadU16(row + 6),
+                      pfLoadU16(row + 10));
+    }
+    return kelto_api_return(0);
+}
+
+kelto_api_ret_code oam_tl_pon_set_llid_queue_congfigure(uint32_t llid, const uint8_t* record)
+{
+    ctc_log_print(OAM, TRACE, "IN %s(): llid %d num_of_queue %d \r\n", __func__, llid, record[0]);
+    // The store keeps one record per LLID the unit can have.
+    if (!llidAccepted(llid) || llid >= KELTO_PON_LLIDS) {
+        return KELTO_API_ERR_LLID_RANGE;
+    }
+    uint32_t count = record[0] < KELTO_PON_QUEUES ? record[0] : KELTO_PON_QUEUES;
+    for (uint32_t k = 0; k < count; ++k) {
+        uint16_t queue = pfLoadU16(record + 1 + 4 * k);
+        if (queue > KELTO_PON_QUEUES - 1) {
+            ctc_log_print(OAM, ERROR, "Unexpected llid queue id %d (actived %d),max-queue %d\n", queue, record[0],
+                          KELTO_PON_QUEUES);
+            return KELTO_API_ERR_LLID_RANGE;
+        }
+    }
+    kelto_api_ret_code ret = kelto_api_ret_normalise(oam_tl_pon_set_llid_queue(static_cast<uint8_t>(llid), record));
+    if (ret == 0) {
+        std::memcpy(llidQueues[llid], record, KELTO_LLID_QUEUE_RECORD);
+    }
+    ctc_log_print(OAM, TRACE, "EXIT %s(): return %d \r\n", __func__, ret);
+    return ret;
+}
+
+const uint8_t* kelto_pon_llid_queue_store(uint32_t llid)
+{
+    return llid < KELTO_PON_LLIDS ? llidQueues[llid] : nullptr;
+}
+
 kelto_api_ret_code oam_tl_pon_set_service_sla(const uint8_t* record)
 {
     if (pfLoadU32(record) == 0) {
@@ -337,6 +407,48 @@ kelto_api_ret_code oam_tl_pon_set_actived_llid(uint32_t count)
     }
     ctc_log_print(OAM, TRACE, "EXIT %s()\r\n", __func__);
     return 0;
+}
+
+kelto_api_ret_code kelto_api_pon_set_active_llid_num(uint32_t count)
+{
+    kelto_capabilities_plus caps{};
+    if (kelto_api_get_capabilities_plus(&caps) != 0 || count > caps.bytes[CAPABILITY_LLIDS]) {
+        return KELTO_API_ERR_GENERAL;
+    }
+    kelto_api_ret_code ret = kelto_api_ret_normalise(oam_tl_pon_set_actived_llid(count));
+    if (ret == 0) {
+        activeLlids = count;
+    }
+    return ret;
+}
+
+kelto_api_ret_code kelto_api_pon_get_active_llid_num(uint32_t* out)
+{
+    kelto_capabilities_plus caps{};
+    if (kelto_api_get_capabilities_plus(&caps) == 0 && caps.bytes[CAPABILITY_LLIDS] >= 2) {
+        *out = activeLlids;
+    }
+    return 0;
+}
+
+kelto_api_ret_code kelto_api_pon_get_llid_num(uint32_t* out)
+{
+    kelto_capabilities_plus caps{};
+    kelto_api_ret_code ret = kelto_api_get_capabilities_plus(&caps);
+    if (ret == 0) {
+        *out = caps.bytes[CAPABILITY_LLIDS];
+    }
+    return ret;
+}
+
+kelto_api_ret_code kelto_api_pon_get_pon_port_num(uint32_t* out)
+{
+    kelto_capabilities_plus caps{};
+    kelto_api_ret_code ret = kelto_api_get_capabilities_plus(&caps);
+    if (ret == 0) {
+        *out = caps.bytes[CAPABILITY_PON_PORTS];
+    }
+    return ret;
 }
 
 kelto_api_ret_code kelto_api_loopback_config(uint32_t loopback)
@@ -438,4 +550,6 @@ kelto_api_ret_code kelto_api_pon_hooks_clear()
 void kelto_pon_reset()
 {
     std::memset(totals, 0, sizeof totals);
+    activeLlids = 0;
+    std::memset(llidQueues, 0, sizeof llidQueues);
 }

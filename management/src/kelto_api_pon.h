@@ -52,11 +52,27 @@ kelto_api_ret_code kelto_api_pon_get_active_pon_if_state(uint8_t* state);
 kelto_api_ret_code kelto_api_pon_set_if_active_config(uint8_t state);
 kelto_api_ret_code kelto_api_set_pon_llid_queue_config(uint32_t llid, const uint8_t* record);
 kelto_api_ret_code oam_tl_pon_set_llid_queue(uint8_t llid, const uint8_t* record);
+// The LLID must lie below the unit's LLID number; -17007 otherwise.
+kelto_api_ret_code kelto_api_pon_get_llid_queue_config(uint32_t llid, uint8_t* out);
+// Also checks the queue ids and keeps the accepted record for the LLID;
+// an LLID outside the store (8 LLIDs) is refused like one out of range.
+kelto_api_ret_code oam_tl_pon_set_llid_queue_congfigure(uint32_t llid, const uint8_t* record);
 kelto_api_ret_code oam_tl_pon_set_service_sla(const uint8_t* record);
 kelto_api_ret_code oam_tl_pon_set_sla(uint32_t scheme, uint8_t boundary, uint32_t cycle, uint32_t count,
                                       const kelto_pon_sla_service* services);
 kelto_api_ret_code kelto_api_get_service_sla(uint8_t* record);
 kelto_api_ret_code oam_tl_pon_set_actived_llid(uint32_t count);
+// Against the unit's LLID number (-17001), then the transmitters; the count
+// is kept when they are set.
+kelto_api_ret_code kelto_api_pon_set_active_llid_num(uint32_t count);
+// The kept count, written only when the unit has at least 2 LLIDs; 0.
+kelto_api_ret_code kelto_api_pon_get_active_llid_num(uint32_t* out);
+// The unit's LLID number and PON port number from its capabilities.
+kelto_api_ret_code kelto_api_pon_get_llid_num(uint32_t* out);
+kelto_api_ret_code kelto_api_pon_get_pon_port_num(uint32_t* out);
+// The last accepted queue configuration of the LLID (tests); nullptr for
+// an LLID outside the store.
+const uint8_t* kelto_pon_llid_queue_store(uint32_t llid);
 kelto_api_ret_code kelto_api_pon_get_zero(uint32_t* out);
 kelto_api_ret_code kelto_api_loopback_config(uint32_t loopback);
 uint32_t kelto_api_pon_new_enc_key();
@@ -72,7 +88,7 @@ kelto_api_ret_code kelto_api_pon_set_enc_mode(uint32_t a, uint32_t b, uint32_t c
 kelto_api_ret_code kelto_api_pon_get_enc_mode(uint32_t a, uint32_t b, uint32_t c);
 kelto_api_ret_code kelto_api_pon_hooks_clear();
 
-// Totals back to zero (tests).
+// Totals, active LLID count and LLID store back to zero (tests).
 void kelto_pon_reset();
 
 #endif

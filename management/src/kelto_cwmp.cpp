@@ -5,6 +5,7 @@
 
 #include "management/src/kelto_api.h"
 #include "management/src/kelto_cwmp_convert.h"
+#include "management/src/kelto_cwmp_convert_voip.h"
 #include "management/src/kelto_wan_trace.h"
 #include "platform/midware/midware.h"
 
@@ -34,33 +35,68 @@ constexpr uint32_t TR069_INIT_PARA = 72;
 
 using enum R;
 
+// The voice converters of the profile, line, capability and interface
+// objects take their table id first.
+template <uint32_t id, int32_t (*f)(uint32_t, uint8_t*, int32_t)>
+int32_t G(uint8_t* entry, int32_t arg)
+{
+    return f(id, entry, arg);
+}
+
+template <uint32_t id, int32_t (*f)(uint32_t, const uint8_t*, uint32_t)>
+int32_t S(const uint8_t* entry, uint32_t bitmap)
+{
+    return f(id, entry, bitmap);
+}
+
 constexpr CwmpRoute ROUTES[] = {
-    {72, conv, conv, refused, refused, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {72, conv, conv, refused, refused, kelto_cwmp_get_tr069_init_para, kelto_cwmp_set_tr069_init_para, nullptr,
+     nullptr, nullptr, nullptr},
     {73, zero, zero, refused, refused, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {74, conv, zero, refused, refused, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {75, conv, conv, zero, zero, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {76, conv, conv, zero, zero, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {77, conv, conv, zero, zero, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {78, conv, conv, zero, zero, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {79, conv, conv, conv, zero, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {80, conv, conv, conv, zero, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {81, conv, conv, zero, zero, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {82, conv, conv, zero, zero, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {83, conv, zero, zero, zero, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {84, conv, zero, zero, zero, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {85, conv, zero, conv, zero, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {86, conv, conv, conv, zero, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {87, conv, conv, zero, zero, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {88, conv, conv, zero, zero, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {89, conv, conv, zero, zero, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {90, conv, conv, zero, zero, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {91, conv, conv, conv, zero, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {92, conv, conv, zero, zero, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {93, conv, zero, refused, refused, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {94, conv, conv, refused, refused, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {95, conv, conv, refused, refused, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {96, conv, conv, refused, refused, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {97, conv, conv, refused, refused, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {74, conv, zero, refused, refused, G<74, kelto_cwmp_get_voip_service>, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {75, conv, conv, zero, zero, G<75, kelto_cwmp_get_voip_profile_sip>, S<75, kelto_cwmp_set_voip_profile_sip>,
+     nullptr, nullptr, nullptr, nullptr},
+    {76, conv, conv, zero, zero, G<76, kelto_cwmp_get_voip_line_sip>, S<76, kelto_cwmp_set_voip_line_sip>, nullptr,
+     nullptr, nullptr, nullptr},
+    {77, conv, conv, zero, zero, G<77, kelto_cwmp_get_voip_fax_t38>, S<77, kelto_cwmp_set_voip_fax_t38>, nullptr,
+     nullptr, nullptr, nullptr},
+    {78, conv, conv, zero, zero, G<78, kelto_cwmp_get_voip_numberingplan>, S<78, kelto_cwmp_set_voip_numberingplan>,
+     nullptr, nullptr, nullptr, nullptr},
+    {79, conv, conv, conv, zero, G<79, kelto_cwmp_get_voip_line>, S<79, kelto_cwmp_set_voip_line>,
+     kelto_cwmp_list_voip_lines, nullptr, nullptr, nullptr},
+    {80, conv, conv, conv, zero, G<80, kelto_cwmp_get_voip_codec_list>, S<80, kelto_cwmp_set_voip_codec_list>,
+     kelto_cwmp_list_voip_codec_list, nullptr, nullptr, nullptr},
+    {81, conv, conv, zero, zero, G<81, kelto_cwmp_get_voip_processing>, S<81, kelto_cwmp_set_voip_processing>, nullptr,
+     nullptr, nullptr, nullptr},
+    {82, conv, conv, zero, zero, G<82, kelto_cwmp_get_voip_iad_diagnostic>, S<82, kelto_cwmp_set_voip_iad_diagnostic>,
+     nullptr, nullptr, nullptr, nullptr},
+    {83, conv, zero, zero, zero, G<83, kelto_cwmp_get_voip_line_stats>, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {84, conv, zero, zero, zero, G<84, kelto_cwmp_get_voip_capabilities>, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {85, conv, zero, conv, zero, G<85, kelto_cwmp_get_voip_capabilities_codec>, nullptr,
+     kelto_cwmp_list_voip_capabilities_codecs, nullptr, nullptr, nullptr},
+    {86, conv, conv, conv, zero, G<86, kelto_cwmp_get_voip_profile>, S<86, kelto_cwmp_set_voip_profile>,
+     kelto_cwmp_list_voip_profiles, nullptr, nullptr, nullptr},
+    {87, conv, conv, zero, zero, G<87, kelto_cwmp_get_voip_rtp>, S<87, kelto_cwmp_set_voip_rtp>, nullptr, nullptr,
+     nullptr, nullptr},
+    {88, conv, conv, zero, zero, G<88, kelto_cwmp_get_voip_g711fax>, S<88, kelto_cwmp_set_voip_g711fax>, nullptr,
+     nullptr, nullptr, nullptr},
+    {89, conv, conv, zero, zero, G<89, kelto_cwmp_get_voip_h248>, S<89, kelto_cwmp_set_voip_h248>, nullptr, nullptr,
+     nullptr, nullptr},
+    {90, conv, conv, zero, zero, G<90, kelto_cwmp_get_voip_line_h248>, S<90, kelto_cwmp_set_voip_line_h248>, nullptr,
+     nullptr, nullptr, nullptr},
+    {91, conv, conv, conv, zero, G<91, kelto_cwmp_get_voip_phyinterface>, S<91, kelto_cwmp_set_voip_phyinterface>,
+     kelto_cwmp_list_voip_phyinterfaces, nullptr, nullptr, nullptr},
+    {92, conv, conv, zero, zero, G<92, kelto_cwmp_get_voip_phyinterface_test>, S<92,
+     kelto_cwmp_set_voip_phyinterface_test>, nullptr, nullptr, nullptr, nullptr},
+    {93, conv, zero, refused, refused, kelto_cwmp_get_voip_status, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {94, conv, conv, refused, refused, kelto_cwmp_get_voip_servermanagement, kelto_cwmp_set_voip_servermanagement,
+     nullptr, nullptr, nullptr, nullptr},
+    {95, conv, conv, refused, refused, kelto_cwmp_get_voip_protocol, kelto_cwmp_set_voip_protocol, nullptr, nullptr,
+     nullptr, nullptr},
+    {96, conv, conv, refused, refused, kelto_cwmp_get_voip_volume, kelto_cwmp_set_voip_volume, nullptr, nullptr,
+     nullptr, nullptr},
+    {97, conv, conv, refused, refused, kelto_cwmp_get_voip_advanced, kelto_cwmp_set_voip_advanced, nullptr, nullptr,
+     nullptr, nullptr},
     {98, conv, zero, refused, refused, kelto_get_landevice, nullptr, nullptr, nullptr, nullptr, nullptr},
     {99, conv, zero, refused, refused, kelto_get_landevice_wlan_r, nullptr, nullptr, nullptr, nullptr, nullptr},
     {100, conv, conv, refused, refused, kelto_get_landevice_wlancfg_w_1, kelto_set_landevice_wlancfg_w_1, nullptr,
@@ -99,7 +135,8 @@ constexpr CwmpRoute ROUTES[] = {
     {122, conv, zero, zero, zero, kelto_cwmp_get_epon_if_cfg_stats, nullptr, nullptr, nullptr, nullptr, nullptr},
     {127, conv, conv, refused, refused, kelto_cwmp_get_iptv, kelto_cwmp_set_iptv, nullptr, nullptr, nullptr,
      nullptr},
-    {144, conv, conv, refused, refused, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {144, conv, conv, refused, refused, kelto_cwmp_get_telecom_account, kelto_cwmp_set_telecom_account, nullptr,
+     nullptr, nullptr, nullptr},
     {151, conv, conv, refused, refused, kelto_cwmp_get_userinfo, kelto_cwmp_set_userinfo, nullptr, nullptr, nullptr,
      nullptr},
 };

@@ -40,6 +40,9 @@ int32_t kelto_cwmp_get_epon_if_cfg(uint8_t* entry, int32_t arg);
 int32_t kelto_cwmp_get_epon_if_cfg_stats(uint8_t* entry, int32_t arg);
 int32_t kelto_cwmp_get_iptv(uint8_t* entry, int32_t arg);
 int32_t kelto_cwmp_get_userinfo(uint8_t* entry, int32_t arg);
+int32_t kelto_cwmp_get_tr069_init_para(uint8_t* entry, int32_t arg);
+// Prints "Failed to kelto_api_get_igd_deviceinfo_telecomact." on failure.
+int32_t kelto_cwmp_get_telecom_account(uint8_t* entry, int32_t arg);
 
 // Set converters.
 int32_t kelto_set_landevice_wlancfg_w_1(const uint8_t* entry, uint32_t bitmap);
@@ -53,6 +56,9 @@ int32_t kelto_cwmp_set_ppp_connection_cfg(const uint8_t* entry, uint32_t bitmap)
 int32_t kelto_cwmp_set_iptv(const uint8_t* entry, uint32_t bitmap);
 // Also applies the pending WAN changes when the result field is set to 1.
 int32_t kelto_cwmp_set_userinfo(const uint8_t* entry, uint32_t bitmap);
+// Its result goes back to the requester as it is.
+int32_t kelto_cwmp_set_tr069_init_para(const uint8_t* entry, uint32_t bitmap);
+int32_t kelto_cwmp_set_telecom_account(const uint8_t* entry, uint32_t bitmap);
 
 // List converters.
 int32_t kelto_cwmp_list_con_device(uint8_t* out);

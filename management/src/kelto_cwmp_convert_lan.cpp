@@ -1,6 +1,9 @@
 #include <cstring>
 
+#include <cstdio>
+
 #include "management/src/kelto_api_lan.h"
+#include "management/src/kelto_api_vendor.h"
 #include "management/src/kelto_api_wan_apply.h"
 #include "management/src/kelto_cwmp_convert.h"
 #include "management/src/kelto_wan_trace.h"
@@ -63,6 +66,20 @@ constexpr Place DEVICEINFO_READ_ONLY[] = {{1952, 1956, 64}, {2976, 1952, 4}};
 // CWMP bits 18 to 22, handler mask bits 19 to 23.
 constexpr Place DEVICEINFO_WORDS[] = {{2980, 2020, 4}, {2984, 2024, 4}, {2988, 2028, 4}, {2992, 2032, 4},
                                       {2996, 2036, 4}};
+
+// TR-069 initialisation parameters: the handler fields from offset 1895 on
+// sit 32 bytes further on in the agent's record.
+constexpr uint32_t TR069_SHIFT_FROM = 1895;
+constexpr uint32_t TR069_SHIFT = 32;
+constexpr Place TR069_SHIFTED[] = {{1927, 1895, 1},  {1928, 1896, 33}, {1961, 1929, 256}, {2217, 2185, 64},
+                                   {2281, 2249, 64}, {2348, 2316, 4},  {2352, 2320, 32},  {2384, 2352, 1}};
+// The settable fields in bit order; bit i is handler mask bit i + 2.
+constexpr Place TR069_SETTABLE[] = {{1796, 1796, 33}, {1928, 1896, 33}, {1746, 1746, 33}, {1780, 1780, 4},
+                                    {1784, 1784, 4},  {1788, 1788, 4},  {1792, 1792, 4},  {64, 64, 256},
+                                    {576, 576, 256},  {832, 832, 256},  {1088, 1088, 1},  {1092, 1092, 4},
+                                    {1096, 1096, 4},  {1100, 1100, 256}, {1356, 1356, 256}, {1612, 1612, 1},
+                                    {320, 320, 256},  {1829, 1829, 33}};
+static_assert(TR069_SHIFTED[0].handler == TR069_SHIFT_FROM && TR069_SHIFTED[0].cwmp == TR069_SHIFT_FROM + TR069_SHIFT);
 
 }  // namespace
 
@@ -258,4 +275,53 @@ int32_t kelto_cwmp_set_userinfo(const uint8_t* entry, uint32_t bitmap)
     kelto_api_comserv = 0;
     KELTO_API_TRACE(" EXIT\r\n");
     return ret;
+}
+
+int32_t kelto_cwmp_get_tr069_init_para(uint8_t* entry, int32_t)
+{
+    kelto_tr069_init_para record{};
+    if (kelto_api_tr069_initialization_para_get(&record) != 0) {
+        return -1;
+    }
+    std::memcpy(entry, record.bytes, TR069_SHIFT_FROM);
+    toCwmp(TR069_SHIFTED, record.bytes, entry);
+    return 0;
+}
+
+int32_t kelto_cwmp_set_tr069_init_para(const uint8_t* entry, uint32_t bitmap)
+{
+    kelto_tr069_init_para record{};
+    uint32_t mask = 0;
+    for (unsigned bit = 0; bit < std::size(TR069_SETTABLE); ++bit) {
+        if ((bitmap & (1u << bit)) != 0) {
+            const Place& p = TR069_SETTABLE[bit];
+            std::memcpy(record.bytes + p.handler, entry + p.cwmp, p.width);
+            mask |= 1u << (bit + 2);
+        }
+    }
+    return kelto_api_tr069_initialization_para_set(&record, mask);
+}
+
+int32_t kelto_cwmp_get_telecom_account(uint8_t* entry, int32_t)
+{
+    kelto_telecom_account record{};
+    if (kelto_api_get_igd_deviceinfo_telecomact(&record) != 0) {
+        std::puts("Failed to kelto_api_get_igd_deviceinfo_telecomact.");
+        return -1;
+    }
+    pfStoreU32(entry, record.flag);
+    std::memcpy(entry + 4, record.password, sizeof record.password);
+    std::memcpy(entry + 260, record.user_name, sizeof record.user_name);
+    return 0;
+}
+
+// The handler decides what it writes; the password is only handed on,
+// never traced here.
+int32_t kelto_cwmp_set_telecom_account(const uint8_t* entry, uint32_t)
+{
+    kelto_telecom_account record{};
+    record.flag = word(entry, 0);
+    std::memcpy(record.password, entry + 4, sizeof record.password);
+    std::memcpy(record.user_name, entry + 260, sizeof record.user_name);
+    return kelto_api_set_igd_deviceinfo_telecomact(&record);
 }

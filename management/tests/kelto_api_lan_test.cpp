@@ -2,6 +2,7 @@
 
 #include "management/src/kelto_api_lan.h"
 #include "platform/midware/midwareschema.h"
+#include "platform/midware/midwaretables_dev.h"
 
 namespace {
 
@@ -9,7 +10,6 @@ using KeltoLan = KeltoStore;
 
 constexpr int32_t W1 = MIDWARE_TABLE_LANDEVICE_WLANCONFIGURATION_W_1;
 constexpr int32_t W2 = MIDWARE_TABLE_LANDEVICE_WLANCONFIGURATION_W_2;
-constexpr int32_t LOID_TABLE = 33;
 
 std::vector<uint8_t> keyed(uint32_t size, uint32_t lan, uint32_t wlan)
 {
@@ -86,12 +86,12 @@ TEST_F(KeltoLan, UserInformationWritesTheLoidFirstAndKeepsItsPasswordOutOfTheTra
     std::memcpy(record, "loid-1", 6);
     std::memcpy(record + 256, "pw-secret", 9);
     pfStoreU32(record + 524, 1);
-    ASSERT_EQ(midwareAdminInject(LOID_TABLE, -9), MIDWARE_OK);
+    ASSERT_EQ(midwareAdminInject(MIDWARE_TABLE_LOID_AUTH, -9), MIDWARE_OK);
     EXPECT_EQ(kelto_api_set_deviceinfo_userinfo(record, 0x42), -9);
     EXPECT_EQ(pfLoadU32(row(MidwareView::running, MIDWARE_TABLE_DEVICEINFO_USERINFO, 536, 0).data() + 532), 0u);
-    ASSERT_EQ(midwareAdminInject(LOID_TABLE, -9), MIDWARE_OK);
+    ASSERT_EQ(midwareAdminInject(MIDWARE_TABLE_LOID_AUTH, -9), MIDWARE_OK);
     ASSERT_EQ(kelto_api_set_deviceinfo_userinfo(record, 0x40), 0) << "no LOID bit: table 33 untouched";
-    EXPECT_TRUE(injectionPending(LOID_TABLE, -9));
+    EXPECT_TRUE(injectionPending(MIDWARE_TABLE_LOID_AUTH, -9));
     EXPECT_EQ(pfLoadU32(row(MidwareView::running, MIDWARE_TABLE_DEVICEINFO_USERINFO, 536, 0).data() + 532), 1u);
     EXPECT_EQ(trace().find("pw-secret"), std::string::npos);
     EXPECT_NE(trace().find("userId[******]"), std::string::npos);
@@ -108,6 +108,37 @@ TEST_F(KeltoLan, IptvAndSummaryGettersCopyTheRowBody)
     EXPECT_EQ(kelto_api_get_internetgatewaydevice_info(igd, 0), MIDWARE_ERR_NO_ENTRY);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Exit kelto_api_get_internetgatewaydevice_info(), ret_code[0xffffffff]\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KeltoLan, DeviceInfoSerialBoundToTheMacRestartsTheUnit)
+{
+    putBoth(MIDWARE_TABLE_DEVICEINFO, std::vector<uint8_t>(2048, 0));
+    putBoth(MIDWARE_TABLE_ONU_CONTROL, std::vector<uint8_t>(24, 0));
+    auto restarted = [] { return row(MidwareView::running, MIDWARE_TABLE_ONU_CONTROL, 24, 0)[5] == 1; };
+    auto saves = [] {
+        std::vector<MidwareJournalEntry> all;
+        EXPECT_EQ(midwareAdminJournal(MidwareJournal::save, &all), MIDWARE_OK);
+        return all.size();
+    };
+    uint8_t record[KELTO_DEVICEINFO_RECORD] = {};
+    pfStoreU32(record + 2036, 1);  // formatHgu: no save of its own
+    struct Case {
+        uint32_t mask;
+        uint32_t bind;
+        bool restart;
+    };
+    const Case cases[] = {{0x400040, 0, false}, {0x400000, 1, false}, {0x000040, 1, false}, {0x400040, 1, true}};
+    for (const Case& c : cases) {
+        pfStoreU32(record + 2032, c.bind);
+        size_t before = saves();
+        ASSERT_EQ(kelto_api_set_internetgatewaydevice_deviceinfo(record, c.mask), 0);
+        EXPECT_EQ(restarted(), c.restart) << std::hex << c.mask << " " << c.bind;
+        EXPECT_EQ(saves() - before, c.restart ? 1u : 0u) << std::hex << c.mask << " " << c.bind;
+    }
 }
 
 }  // namespace

@@ -193,3 +193,111 @@ TEST_F(KeltoPon, OpticalDiagnosisGivesTheFiveValues)
 }
 
 }  // namespace
+
+namespace {
+
+// The unit's capabilities come from its information row: LLID number at
+// byte 114.
+class KeltoPonLlid : public KeltoPon {
+protected:
+    void llidNumber(uint8_t n)
+    {
+        std::vector<uint8_t> info(128, 0);
+        info[114] = n;
+        putBoth(MIDWARE_TABLE_ONU_INFO, info);
+    }
+
+    static std::vector<uint8_t> queueRecord(std::initializer_list<std::pair<uint16_t, uint16_t>> queues)
+    {
+        std::vector<uint8_t> r(KELTO_LLID_QUEUE_RECORD, 0);
+        r[0] = static_cast<uint8_t>(queues.size());
+        uint32_t at = 1;
+        for (const auto& [id, weight] : queues) {
+            pfStoreU16(r.data() + at, id);
+            pfStoreU16(r.data() + at + 2, weight);
+            at += 4;
+        }
+        return r;
+    }
+
+    static std::vector<uint8_t> stored(uint32_t llid)
+    {
+        const uint8_t* s = kelto_pon_llid_queue_store(llid);
+        return s == nullptr ? std::vector<uint8_t>{} : std::vector<uint8_t>(s, s + KELTO_LLID_QUEUE_RECORD);
+    }
+};
+
+TEST_F(KeltoPonLlid, QueueConfigurationChecksTheLlidAndQueueIdsAndKeepsWhatWasAccepted)
+{
+    llidNumber(2);
+    for (uint16_t q = 0; q < KELTO_PON_QUEUES; ++q) {
+        std::vector<uint8_t> r(20, 0);
+        pfStoreU16(r.data() + 4, 1);
+        pfStoreU16(r.data() + 6, q);
+        putBoth(MIDWARE_TABLE_LLID_QUEUE, r);
+    }
+    const std::vector<uint8_t> record = queueRecord({{0, 4}, {3, 2}});
+    ASSERT_EQ(oam_tl_pon_set_llid_queue_congfigure(1, record.data()), 0);
+    EXPECT_EQ(stored(1), record);
+    uint8_t out[KELTO_LLID_QUEUE_RECORD] = {};
+    ASSERT_EQ(kelto_api_pon_get_llid_queue_config(1, out), 0);
+    EXPECT_EQ(out[0], KELTO_PON_QUEUES);
+    EXPECT_EQ(pfLoadU16(out + 1 + 4 * 3), 3u);
+    EXPECT_EQ(pfLoadU16(out + 3 + 4 * 3), 2u * 255u) << "the weight as stored";
+    EXPECT_EQ(pfLoadU16(out + 3), 4u * 255u);
+
+    EXPECT_EQ(oam_tl_pon_set_llid_queue_congfigure(2, record.data()), KELTO_API_ERR_LLID_RANGE);
+    EXPECT_EQ(kelto_api_pon_get_llid_queue_config(2, out), KELTO_API_ERR_LLID_RANGE);
+    testing::internal::CaptureStdout();
+    const std::vector<uint8_t> badQueue = queueRecord({{0, 1}, {8, 1}});
+    EXPECT_EQ(oam_tl_pon_set_llid_queue_congfigure(0, badQueue.data()), KELTO_API_ERR_LLID_RANGE);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Unexpected llid queue id 8 (actived 2),max-queue 8\n"),
+              std::string::npos);
+    EXPECT_EQ(stored(0), std::vector<uint8_t>(KELTO_LLID_QUEUE_RECORD, 0)) << "nothing kept";
+    EXPECT_EQ(pfLoadU16(row(MidwareView::running, MIDWARE_TABLE_LLID_QUEUE, 20, 0).data() + 10), 0u)
+        << "nothing written";
+
+    // A unit that reports no LLID number bounds nothing but the store.
+    llidNumber(0);
+    EXPECT_EQ(oam_tl_pon_set_llid_queue_congfigure(7, queueRecord({}).data()), 0);
+    EXPECT_EQ(oam_tl_pon_set_llid_queue_congfigure(8, queueRecord({}).data()), KELTO_API_ERR_LLID_RANGE);
+}
+
+TEST_F(KeltoPonLlid, WithoutCapabilitiesOnlyLlidZeroPasses)
+{
+    uint8_t out[KELTO_LLID_QUEUE_RECORD] = {};
+    EXPECT_EQ(kelto_api_pon_get_llid_queue_config(1, out), KELTO_API_ERR_LLID_RANGE);
+    EXPECT_EQ(kelto_api_pon_get_llid_queue_config(0, out), 0);
+    uint32_t n = 77;
+    EXPECT_NE(kelto_api_pon_get_llid_num(&n), 0);
+    EXPECT_EQ(n, 77u);
+    EXPECT_EQ(kelto_api_pon_set_active_llid_num(1), KELTO_API_ERR_GENERAL);
+    EXPECT_EQ(kelto_api_pon_get_active_llid_num(&n), 0);
+    EXPECT_EQ(n, 77u) << "nothing written";
+}
+
+TEST_F(KeltoPonLlid, ActiveLlidNumberIsCheckedAgainstTheCapabilitiesAndKept)
+{
+    llidNumber(4);
+    uint32_t n = 0;
+    ASSERT_EQ(kelto_api_pon_get_llid_num(&n), 0);
+    EXPECT_EQ(n, 4u);
+    ASSERT_EQ(kelto_api_pon_get_pon_port_num(&n), 0);
+    EXPECT_EQ(n, 1u);
+
+    EXPECT_EQ(kelto_api_pon_set_active_llid_num(5), KELTO_API_ERR_GENERAL);
+    EXPECT_EQ(zntest::readWholeFile(sysfs + "/txEn"), "") << "no transmitter touched";
+    ASSERT_EQ(kelto_api_pon_set_active_llid_num(3), 0);
+    EXPECT_EQ(zntest::readWholeFile(sysfs + "/txEn"), "1 1\n1 2\n0 3\n0 4\n0 5\n0 6\n0 7\n");
+    n = 0;
+    ASSERT_EQ(kelto_api_pon_get_active_llid_num(&n), 0);
+    EXPECT_EQ(n, 3u);
+
+    // One LLID: the count is not reported.
+    llidNumber(1);
+    n = 99;
+    ASSERT_EQ(kelto_api_pon_get_active_llid_num(&n), 0);
+    EXPECT_EQ(n, 99u);
+}
+
+}  // namespace

@@ -1,0 +1,317 @@
+#include "gateway/xml/velcor_xml_dtd.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "gateway/xml/velcor_xml_decode.h"
+#include "gateway/xml/velcor_xml_internal.h"
+
+namespace {
+
+constexpr const char* kBlanks = "\t\r\n ";
+
+char* skipBlanks(char* s)
+{
+    return s + std::strspn(s, kBlanks);
+}
+
+// Appends (name, value) to a null-terminated entity list.
+bool appendEntity(char*** list, char* name, char* value)
+{
+    size_t count = 0;
+    while ((*list)[count] != nullptr) {
+        count += 2;
+    }
+    char** grown = static_cast<char**>(std::realloc(*list, (count + 3) * sizeof(char*)));
+    if (grown == nullptr) {
+        return false;
+    }
+    grown[count] = name;
+    grown[count + 1] = value;
+    grown[count + 2] = nullptr;
+    *list = grown;
+    return true;
+}
+
+// "<!ENTITY" at s; returns where reading goes on, or null to stop.
+char* readEntity(velcor_xml_root* root, char* s, char*** parameters)
+{
+    char* c = skipBlanks(s + 8);
+    const bool parameter = *c == '%';
+    char* name = c + std::strspn(c, "\t\r\n %");
+    char* nameEnd = name + std::strcspn(name, kBlanks);
+    if (*nameEnd == '\0' || nameEnd == name) {
+        return nullptr;
+    }
+    char* v = skipBlanks(nameEnd);
+    const char quote = *v;
+    if (quote != '"' && quote != '\'') {
+        return std::strchr(v, '>');  // an external entity: passed over
+    }
+    char* valueEnd = std::strchr(v + 1, quote);
+    if (valueEnd == nullptr) {
+        return nullptr;
+    }
+    // The name gets its ';' where the blank after it was; the byte after that
+    // is a blank or the opening quote, already read.
+    nameEnd[0] = ';';
+    nameEnd[1] = '\0';
+    *valueEnd = '\0';
+
+    bool allocated = false;
+    char* value = velcor_xml_decode(root, v + 1, *parameters, 0, VelcorXmlDecode::entity_value, &allocated);
+    if (value == nullptr) {
+        return nullptr;
+    }
+    char*** list = parameter ? parameters : &root->ent;
+    if (velcor_xml_refers_to(root, name, value, *list, parameter ? '%' : '&')) {
+        if (allocated) {
+            std::free(value);
+        }
+        velcor_xml_set_error(root, v, "circular entity declaration &%s", name);
+        return nullptr;
+    }
+    if (!appendEntity(list, name, value)) {
+        if (allocated) {
+            std::free(value);
+        }
+        velcor_xml_set_error(root, v, "out of memory");
+        return nullptr;
+    }
+    return valueEnd + 1;
+}
+
+// The ATTLIST entry list of element t, created when missing.
+char** defaultsFor(velcor_xml_root* root, char* element, size_t* index)
+{
+    size_t i = 0;
+    for (; root->attr[i] != nullptr; ++i) {
+        if (std::strcmp(root->attr[i][0], element) == 0) {
+            *index = i;
+            return root->attr[i];
+        }
+    }
+    char*** table = root->attr == reinterpret_cast<char***>(velcor_xml_nil) ? nullptr : root->attr;
+    table = static_cast<char***>(std::realloc(table, (i + 2) * sizeof(char**)));
+    if (table == nullptr) {
+        return nullptr;
+    }
+    root->attr = table;
+    table[i + 1] = nullptr;
+    table[i] = static_cast<char**>(std::malloc(2 * sizeof(char*)));
+    if (table[i] == nullptr) {
+        return nullptr;
+    }
+    table[i][0] = element;
+    table[i][1] = nullptr;
+    *index = i;
+    return table[i];
+}
+
+bool addDefault(velcor_xml_root* root, char* element, char* name, char* value, const char* type)
+{
+    size_t index = 0;
+    char** list = defaultsFor(root, element, &index);
+    if (list == nullptr) {
+        return false;
+    }
+    size_t j = 1;
+    while (list[j] != nullptr) {
+        j += 3;
+    }
+    list = static_cast<char**>(std::realloc(list, (j + 4) * sizeof(char*)));
+    if (list == nullptr) {
+        return false;
+    }
+    root->attr[index] = list;
+    list[j] = name;
+    list[j + 1] = value;
+    list[j + 2] = const_cast<char*>(type);
+    list[j + 3] = nullptr;
+    return true;
+}
+
+// "<!ATTLIST" at s; returns where reading goes on, or null to stop.
+char* readAttlist(velcor_xml_root* root, char* s)
+{
+    char* element = skipBlanks(s + 9);
+    if (*element == '\0') {
+        velcor_xml_set_error(root, element, "unclosed <!ATTLIST");
+        return nullptr;
+    }
+    s = element + std::strcspn(element, "\t\r\n >");
+    if (*s == '>' || *s == '\0') {
+        return s;
+    }
+    *s = '\0';
+    for (;;) {
+        char* name = skipBlanks(s + 1);
+        if (*name == '\0' || *name == '>') {
+            return name;
+        }
+        s = name + std::strcspn(name, kBlanks);
+        if (*s == '\0') {
+            velcor_xml_set_error(root, element, "malformed <!ATTLIST");
+            return s;
+        }
+        *s = '\0';
+        s = skipBlanks(s + 1);
+        const char* type = std::strncmp(s, "CDATA", 5) == 0 ? " " : "*";
+        if (std::strncmp(s, "NOTATION", 8) == 0) {
+            s = skipBlanks(s + 8);
+        }
+        s = *s == '(' ? std::strchr(s, ')') : s + std::strcspn(s, kBlanks);
+        if (s == nullptr) {
+            velcor_xml_set_error(root, element, "malformed <!ATTLIST");
+            return nullptr;
+        }
+        s += std::strspn(s, "\t\r\n )");
+        if (std::strncmp(s, "#FIXED", 6) == 0) {
+            s = skipBlanks(s + 6);
+        }
+        char* value = nullptr;
+        if (*s == '#') {
+            s += std::strcspn(s, "\t\r\n >") - 1;
+            if (*type == ' ') {
+                continue;  // CDATA without a default is what an undeclared attribute is
+            }
+        } else if ((*s == '"' || *s == '\'') && std::strchr(s + 1, *s) != nullptr) {
+            char* end = std::strchr(s + 1, *s);
+            *end = '\0';
+            bool allocated = false;
+            const auto kind = *type == ' ' ? VelcorXmlDecode::cdata_attr : VelcorXmlDecode::other_attr;
+            value = velcor_xml_decode(root, s + 1, root->ent, VELCOR_XML_PREDEFINED_ENTITIES, kind, &allocated);
+            if (value == nullptr) {
+                return nullptr;
+            }
+            s = end;
+        } else {
+            velcor_xml_set_error(root, element, "malformed <!ATTLIST");
+            return s;
+        }
+        if (!addDefault(root, element, name, value, type)) {
+            if (value != nullptr && velcor_xml_outside_text(root, value)) {
+                std::free(value);
+            }
+            velcor_xml_set_error(root, element, "out of memory");
+            return nullptr;
+        }
+    }
+}
+
+}  // namespace
+
+bool velcor_xml_internal_dtd(velcor_xml_root* root, char* s, size_t len)
+{
+    char** parameters = static_cast<char**>(std::calloc(1, sizeof(char*)));
+    if (parameters == nullptr) {
+        velcor_xml_set_error(root, s, "out of memory");
+        return false;
+    }
+    s[len] = '\0';
+    while (s != nullptr) {
+        while (*s != '\0' && *s != '<' && *s != '%') {
+            ++s;
+        }
+        if (*s == '\0') {
+            break;
+        }
+        if (std::strncmp(s, "<!ENTITY", 8) == 0) {
+            s = readEntity(root, s, &parameters);
+        } else if (std::strncmp(s, "<!ATTLIST", 9) == 0) {
+            s = readAttlist(root, s);
+        } else if (std::strncmp(s, "<!--", 4) == 0) {
+            s = std::strstr(s + 4, "-->");
+        } else if (std::strncmp(s, "<?", 2) == 0) {
+            char* text = s + 2;
+            s = std::strstr(text, "?>");
+            if (s != nullptr) {
+                velcor_xml_proc_inst(root, text, static_cast<size_t>(s - text));
+                s = root->err[0] == '\0' ? s + 2 : nullptr;
+            }
+        } else if (*s == '<') {
+            s = std::strchr(s, '>');
+        } else if (*s++ == '%' && !root->standalone) {
+            break;
+        }
+    }
+    // Parameter entity values are kept only while the subset is read.
+    for (size_t i = 0; parameters[i] != nullptr; i += 2) {
+        if (velcor_xml_outside_text(root, parameters[i + 1])) {
+            std::free(parameters[i + 1]);
+        }
+    }
+    std::free(parameters);
+    return root->err[0] == '\0';
+}
+
+void velcor_xml_proc_inst(velcor_xml_root* root, char* s, size_t len)
+{
+    char* target = s;
+    s[len] = '\0';
+    s += std::strcspn(s, kBlanks);
+    if (*s != '\0') {
+        *s = '\0';
+        s = skipBlanks(s + 1);
+    }
+    if (std::strcmp(target, "xml") == 0) {
+        char* standalone = std::strstr(s, "standalone");
+        if (standalone != nullptr) {
+            standalone += 10;
+            standalone += std::strspn(standalone, "\t\r\n ='\"");
+            if (std::strncmp(standalone, "yes", 3) == 0) {
+                root->standalone = 1;
+            }
+        }
+        return;
+    }
+
+    size_t i = 0;
+    while (root->pi[i] != nullptr && std::strcmp(root->pi[i][0], target) != 0) {
+        ++i;
+    }
+    if (root->pi[i] == nullptr) {
+        char*** table = root->pi == reinterpret_cast<char***>(velcor_xml_nil) ? nullptr : root->pi;
+        table = static_cast<char***>(std::realloc(table, (i + 2) * sizeof(char**)));
+        if (table == nullptr) {
+            velcor_xml_set_error(root, target, "out of memory");
+            return;
+        }
+        root->pi = table;
+        table[i + 1] = nullptr;
+        table[i] = static_cast<char**>(std::malloc(3 * sizeof(char*)));
+        char* markers = static_cast<char*>(std::calloc(1, 1));
+        if (table[i] == nullptr || markers == nullptr) {
+            std::free(table[i]);
+            std::free(markers);
+            table[i] = nullptr;
+            velcor_xml_set_error(root, target, "out of memory");
+            return;
+        }
+        table[i][0] = target;
+        table[i][1] = nullptr;
+        table[i][2] = markers;
+    }
+    size_t j = 1;
+    while (root->pi[i][j] != nullptr) {
+        ++j;
+    }
+    // j - 1 instructions so far: the list grows by one text, the marker
+    // text by one character.
+    char** list = static_cast<char**>(std::realloc(root->pi[i], (j + 3) * sizeof(char*)));
+    if (list == nullptr) {
+        velcor_xml_set_error(root, target, "out of memory");
+        return;
+    }
+    root->pi[i] = list;
+    char* markers = static_cast<char*>(std::realloc(list[j + 1], j + 1));
+    if (markers == nullptr) {
+        velcor_xml_set_error(root, target, "out of memory");
+        return;
+    }
+    markers[j - 1] = root->xml.name != nullptr ? '>' : '<';
+    markers[j] = '\0';
+    list[j] = s;
+    list[j + 1] = nullptr;
+    list[j + 2] = markers;
+}
