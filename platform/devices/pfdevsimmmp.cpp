@@ -175,7 +175,9 @@ void followAddress(State& s, uint8_t* block, PfSimMmpCommand& cmd)
         auto* buffer = static_cast<uint8_t*>(pfDevAddressResolve(cmd.values["address"], size));
         if (buffer != nullptr) {
             const size_t n = std::min<size_t>(size, s.mmpPlayback.size());
-            std::memcpy(buffer, s.mmpPlayback.data(), n);
+            if (n > 0) {
+                std::memcpy(buffer, s.mmpPlayback.data(), n);
+            }
             pfStoreU32(block + 20, static_cast<uint32_t>(n));
         }
         break;
