@@ -306,6 +306,11 @@ TEST_F(MmpCmdTest, PlaybackDataGoesByAddressAndCountsAreBounded)
     EXPECT_EQ(buffer[2], 7);
     EXPECT_EQ(last().values.at("size"), 16u);
 
+    // A line with nothing recorded delivers nothing.
+    pfSimMmpSetPlaybackData({});
+    EXPECT_EQ(mmp_playback_line_read(2, buffer, sizeof buffer, &delivered), 0);
+    EXPECT_EQ(delivered, 0u);
+
     // A driver that claims more than the buffer holds is held to the buffer.
     pfSimMmpSetReply(30, 20, {0x88, 0x13, 0, 0});
     EXPECT_EQ(mmp_playback_line_read(2, buffer, sizeof buffer, &delivered), 0);

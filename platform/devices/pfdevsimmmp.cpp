@@ -207,7 +207,7 @@ int mmpIoctl(State& s, unsigned long request, void* arg)
     auto [first, last] = s.mmpReplies.equal_range(code);
     for (auto it = first; it != last; ++it) {
         const MmpReply& reply = it->second;
-        if (reply.offset < kBlockSize) {
+        if (reply.offset < kBlockSize && !reply.bytes.empty()) {
             std::memcpy(block + reply.offset, reply.bytes.data(), std::min(reply.bytes.size(), kBlockSize - reply.offset));
         }
     }
