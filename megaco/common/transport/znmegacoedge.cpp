@@ -342,7 +342,14 @@ void znMegacoStackOnErrorMessage(ZnMegacoErrorDescriptor* error, void* context)
 {
     ZnMegacoRecvContext* c = contextOf(context);
     ZnMegacoEntity* local = c->localEntity;
-    if (local->errorMsgCallback != nullptr) {
-        local->errorMsgCallback(c->remoteEntity, error, local->errorMsgUserData);
+    ZnMegacoRecvErrorMsgFn callback;
+    void* data;
+    {
+        ZnMutexLock lock(&local->mutex);
+        callback = local->errorMsgCallback;
+        data = local->errorMsgUserData;
+    }
+    if (callback != nullptr) {
+        callback(c->remoteEntity, error, data);
     }
 }

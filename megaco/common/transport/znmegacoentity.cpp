@@ -236,6 +236,12 @@ void znMegacoEntityDestruct(ZnMegacoEntity* entity)
     if (record != nullptr) {
         znTransportCloseConnection(&stack->transport, record);
     }
+    {
+        // The socket word goes with its connection: nothing may send on it
+        // any more, not even the flush of a remote entity destroyed below.
+        ZnMutexLock lock(&entity->mutex);
+        entity->socket = nullptr;
+    }
     if (!entity->isLocal && local != nullptr) {
         ZnMutexLock lock(&local->mutex);
         auto* table = &local->remoteTable;
@@ -321,6 +327,7 @@ void znMegacoEntityRemoveRemote(ZnMegacoEntity* local, const ZnMegacoEntityAddre
 void znMegacoEntityRegisterRecvRequestCB(ZnMegacoEntity* local, ZnMegacoRecvRequestFn callback, void* userData)
 {
     assertLocal(local, "znMegacoEntityRegisterRecvRequestCB");
+    ZnMutexLock lock(&local->mutex);
     local->recvRequestCallback = callback;
     local->recvRequestUserData = userData;
 }
@@ -328,6 +335,7 @@ void znMegacoEntityRegisterRecvRequestCB(ZnMegacoEntity* local, ZnMegacoRecvRequ
 void znMegacoEntityRegisterRecvErrorMsgCB(ZnMegacoEntity* local, ZnMegacoRecvErrorMsgFn callback, void* userData)
 {
     assertLocal(local, "znMegacoEntityRegisterRecvErrorMsgCB");
+    ZnMutexLock lock(&local->mutex);
     local->errorMsgCallback = callback;
     local->errorMsgUserData = userData;
 }

@@ -1,6 +1,7 @@
 #ifndef ZN_MEGACO_COMMON_TRANSPORT_ZNMEGACOSTACK_H
 #define ZN_MEGACO_COMMON_TRANSPORT_ZNMEGACOSTACK_H
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/kernel/znmutex.h"
@@ -45,13 +46,14 @@ struct ZnMegacoStack {
     void* keyUserData;
     ZnMegacoStackDigestFn digestCallback;
     uint32_t digestLength;
-    uint32_t authenticationFailures;
+    // Counted by the transport workers at once.
+    std::atomic<uint32_t> authenticationFailures;
     ZnMegacoStackMessageHook rawMessageHook;
     ZnMegacoStackMessageHook preSendHook;
     void* rawMessageHookData;
     void* preSendHookData;
     ZnMegacoStackParseErrorHook parseErrorHook;
-    uint32_t parseErrors;
+    std::atomic<uint32_t> parseErrors;
     uint32_t bundlingDelayMs;
     ZnRetransParams retrans;
     int64_t maxTotalRetransTime;

@@ -230,6 +230,8 @@ void znMegacoTransMgrRecvRequest(ZnMegacoEntity* remote, ZnMegacoTransaction* tr
         znMegacoTcbConstruct(tcb, remote->stack, local, remote, 0, transaction);
         znMegacoEntityTcbInsert(remote, tcb);
     }
+    const ZnMegacoRecvRequestFn callback = local->recvRequestCallback;
+    void* const callbackData = local->recvRequestUserData;
     BlockLock lock(&tcb->mutex);
     pthread_mutex_unlock(&local->mutex);
     switch (tcb->state) {
@@ -237,8 +239,8 @@ void znMegacoTransMgrRecvRequest(ZnMegacoEntity* remote, ZnMegacoTransaction* tr
         tcb->state = ZN_MEGACO_TCB_REQUEST_RECEIVED;
         znTimerStart(&tcb->timers[tcb->currentTimer]);
         lock.release();
-        if (local->recvRequestCallback != nullptr) {
-            local->recvRequestCallback(tcb, transaction, local->recvRequestUserData);
+        if (callback != nullptr) {
+            callback(tcb, transaction, callbackData);
         }
         break;
     case ZN_MEGACO_TCB_REPLY_QUEUED:
@@ -482,11 +484,13 @@ void znMegacoTransMgrRecvReply(ZnMegacoEntity* remote, ZnMegacoTransactionReply*
         return;
     }
     ZnMegacoEntity* peer = tcb->remoteEntity;
-    if (tcb->firstSendTime != 0) {
-        znMegacoEntityUpdateRoundTripTime(peer, znTimeGetMonotonicNs() - tcb->firstSendTime);
-    }
+    const int64_t sample = tcb->firstSendTime != 0 ? znTimeGetMonotonicNs() - tcb->firstSendTime : -1;
     tcb->replyReceived = 1;
     lock.release();
+    // The estimator is the entity's, taken after the block (entity first).
+    if (sample >= 0) {
+        znMegacoEntityUpdateRoundTripTime(peer, sample);
+    }
     // Queued before the owner hears of the reply, which may end the entity.
     znMegacoEntityAddResponseAck(peer, id);
     callRequest(tcb, reply, ZNTRANSACTIONSTATUS_RCV_REPLY);
@@ -512,10 +516,12 @@ void znMegacoTransMgrRecvPending(ZnMegacoEntity* remote, ZnMegacoTransactionId i
     if (!fromRequestPeer(tcb, remote) || tcb->state != ZN_MEGACO_TCB_AWAITING_REPLY) {
         return;
     }
+    ZnMegacoEntity* peer = tcb->remoteEntity;
     lock.release();
     callRequest(tcb, nullptr, ZNTRANSACTIONSTATUS_RCV_PENDING);
+    const uint32_t timeoutMs = toMs(znMegacoEntityGetNextRetransTimeout(peer));
     BlockLock again(&tcb->mutex);
-    znMegacoTcbStopNStartTimer(tcb, toMs(znMegacoEntityGetNextRetransTimeout(tcb->remoteEntity)));
+    znMegacoTcbStopNStartTimer(tcb, timeoutMs);
 }
 
 void znMegacoTransMgrRecvRespAck(ZnMegacoEntity* remote, ZnMegacoTransactionId id)

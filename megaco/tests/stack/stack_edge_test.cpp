@@ -67,10 +67,11 @@ TEST(StackEdgeHelpers, HexAndPrefix)
 
 TEST_F(StackEdge, AuthenticatedExchange)
 {
-    startGateway("127.0.0.41");
-    stack_.keyCallback = sharedKey;
-    stack_.digestCallback = testDigest;
-    stack_.digestLength = kDigestLength;
+    startGateway("127.0.0.41", [](ZnMegacoStack* s) {
+        s->keyCallback = sharedKey;
+        s->digestCallback = testDigest;
+        s->digestLength = kDigestLength;
+    });
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& probe = newProbe();
@@ -131,8 +132,7 @@ TEST_F(StackEdge, TooBigTransactionFailsItsRequest)
 
 TEST_F(StackEdge, AcknowledgementsThatDoNotFitWaitForTheNextMessage)
 {
-    startGateway("127.0.0.44");
-    stack_.bundlingDelayMs = 0;
+    startGateway("127.0.0.44", [](ZnMegacoStack* s) { s->bundlingDelayMs = 0; });
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     // Every other id, so each is a range of its own and the set is long.

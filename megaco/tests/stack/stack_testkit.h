@@ -127,7 +127,9 @@ inline void onReplyStatus(ZnMegacoTcb*, void* data, ZnMegacoTransactionStatus re
 // its own loopback address, so test cases running at once do not meet.
 class StackFixture : public ::testing::Test {
 protected:
-    void startGateway(const std::string& ip)
+    // configure sets stack fields before the stack starts (they are written
+    // during set-up only).
+    void startGateway(const std::string& ip, void (*configure)(ZnMegacoStack*) = nullptr)
     {
         ip_ = ip;
         ASSERT_EQ(znMegacoSystemInit(), 1);
@@ -139,6 +141,9 @@ protected:
         ASSERT_NE(znMegacoStackConstruct(&stack_, 2, 1), nullptr);
         znMegacoStackSetInitialRetransTimeout(&stack_, 500);
         znMegacoStackSetMinRetransTimeout(&stack_, 1);
+        if (configure != nullptr) {
+            configure(&stack_);
+        }
         znMegacoSystemAddStack(&stack_);
         ZnMegacoEntityAddress address;
         znMegacoEntityAddressConstruct(&address, ip.c_str(), ip.c_str(), 2944);

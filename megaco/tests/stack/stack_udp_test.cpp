@@ -70,10 +70,11 @@ TEST_F(StackUdp, RequestGetsItsReplyAndTheNextMessageAcknowledgesIt)
 
 TEST_F(StackUdp, SilentControllerGetsRetransmissionsUntilTheTotalTime)
 {
-    startGateway("127.0.0.12");
-    znMegacoStackSetInitialRetransTimeout(&stack_, 100);
-    znMegacoStackSetMaxRetransTimeout(&stack_, 1000);
-    znMegacoStackSetMaxTotalRetransTime(&stack_, 10000);
+    startGateway("127.0.0.12", [](ZnMegacoStack* s) {
+        znMegacoStackSetInitialRetransTimeout(s, 100);
+        znMegacoStackSetMaxRetransTimeout(s, 1000);
+        znMegacoStackSetMaxTotalRetransTime(s, 10000);
+    });
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& probe = newProbe();
@@ -93,8 +94,7 @@ TEST_F(StackUdp, SilentControllerGetsRetransmissionsUntilTheTotalTime)
 
 TEST_F(StackUdp, PendingKeepsTheRequestWaiting)
 {
-    startGateway("127.0.0.13");
-    znMegacoStackSetMaxTotalRetransTime(&stack_, 10000);
+    startGateway("127.0.0.13", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); });
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& probe = newProbe();
@@ -141,8 +141,7 @@ TEST_F(StackUdp, UnparsableMessageGetsError401WithLineAndColumn)
 
 TEST_F(StackUdp, RequestsWithinTheWindowLeaveInOneMessage)
 {
-    startGateway("127.0.0.16");
-    stack_.bundlingDelayMs = 2000;
+    startGateway("127.0.0.16", [](ZnMegacoStack* s) { s->bundlingDelayMs = 2000; });
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& probe = newProbe();
@@ -156,8 +155,7 @@ TEST_F(StackUdp, RequestsWithinTheWindowLeaveInOneMessage)
 
 TEST_F(StackUdp, WithoutBundlingDelayEveryRequestLeavesAlone)
 {
-    startGateway("127.0.0.17");
-    stack_.bundlingDelayMs = 0;
+    startGateway("127.0.0.17", [](ZnMegacoStack* s) { s->bundlingDelayMs = 0; });
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& probe = newProbe();
@@ -171,8 +169,7 @@ TEST_F(StackUdp, WithoutBundlingDelayEveryRequestLeavesAlone)
 
 TEST_F(StackUdp, MessagesStayUnderTheSizeLimit)
 {
-    startGateway("127.0.0.18");
-    stack_.bundlingDelayMs = 2000;
+    startGateway("127.0.0.18", [](ZnMegacoStack* s) { s->bundlingDelayMs = 2000; });
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& probe = newProbe();

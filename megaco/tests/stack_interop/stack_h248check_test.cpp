@@ -23,8 +23,7 @@ TEST_F(StackInterop, IndependentDecoderAcceptsTheGatewaysMessages)
     if (!haveProgram("escript")) {
         GTEST_SKIP() << "escript (erlang-base) is not installed";
     }
-    startGateway("127.0.0.31");
-    stack_.bundlingDelayMs = 1000;
+    startGateway("127.0.0.31", [](ZnMegacoStack* s) { s->bundlingDelayMs = 1000; });
     const fs::path dir = fs::temp_directory_path() / ("stack_h248check_" + std::to_string(getpid()));
     fs::create_directories(dir);
     std::string files;
