@@ -104,6 +104,14 @@ TEST_F(StackIncoming, ResponseAcknowledgementEndsTheHeldReply)
     ASSERT_NE(controller.receive().find("P=5{"), std::string::npos);
     controller.sendTo(ip_, message(controller, "K{5}"));
     EXPECT_TRUE(answerer_.probe->waitFor(ZNTRANSACTIONSTATUS_RCV_ACK));
+    // The acknowledged transaction is over: a late copy of its request is
+    // dropped, neither answered nor handed to the application. A syntax
+    // error sent after it is answered, so the copy has been handled by then.
+    controller.sendTo(ip_, message(controller, kAudit));
+    controller.sendTo(ip_, message(controller, "Transaction = 6 { bad"));
+    const std::string next = controller.receive();
+    EXPECT_NE(next.find("ER=401"), std::string::npos) << next;
+    EXPECT_EQ(answerer_.calls, 1u);
 }
 
 TEST_F(StackIncoming, RequestFromANewAddressMakesAnEntityOfItsOwn)
