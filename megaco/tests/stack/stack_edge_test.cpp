@@ -94,6 +94,11 @@ TEST_F(StackEdge, AuthenticatedExchange)
     controller.sendTo(ip_, reply);
     controller.sendTo(ip_, authHeader("127.0.0.1", "127.0.0.41", 2944, reply) + reply);
     ASSERT_TRUE(probe.waitFor(ZNTRANSACTIONSTATUS_RCV_REPLY));
+    // Two workers take the messages in parallel: the dropped ones may still
+    // be in hand when the accepted one has been delivered.
+    for (int i = 0; i < 500 && stack_.authenticationFailures < 3; ++i) {
+        usleep(10000);
+    }
     EXPECT_EQ(stack_.authenticationFailures, 3u);
     EXPECT_EQ(probe.count(ZNTRANSACTIONSTATUS_RCV_REPLY), 1u);
 }

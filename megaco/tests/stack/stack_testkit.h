@@ -138,7 +138,7 @@ protected:
             znLogSetMask(znLogDefault(), 0xFFFF);
             znLogAddListener(znLogDefault(), &listener_);
         }
-        ASSERT_NE(znMegacoStackConstruct(&stack_, 2, 1), nullptr);
+        ASSERT_NE(znMegacoStackConstruct(&stack_, workers_, 1), nullptr);
         znMegacoStackSetInitialRetransTimeout(&stack_, 500);
         znMegacoStackSetMinRetransTimeout(&stack_, 1);
         if (configure != nullptr) {
@@ -190,6 +190,7 @@ protected:
     // go down in TearDown.
     Probe& newProbe() { return probes_.emplace_back(); }
 
+    uint32_t workers_ = 2;
     std::deque<Probe> probes_;
     std::deque<ZnMegacoEntity> remoteStorage_;
     std::vector<ZnMegacoEntity*> remotes_;

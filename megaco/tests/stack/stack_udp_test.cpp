@@ -109,6 +109,9 @@ TEST_F(StackUdp, PendingKeepsTheRequestWaiting)
 
 TEST_F(StackUdp, ReplyFromAnotherAddressIsNotTaken)
 {
+    // One worker: the messages are handled in the order they were sent, so
+    // the intruder's reply has been dealt with before the controller's comes.
+    workers_ = 1;
     startGateway("127.0.0.14");
     TestController controller;
     TestController intruder;
