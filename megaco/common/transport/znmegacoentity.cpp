@@ -1,0 +1,532 @@
+#include "megaco/common/transport/znmegacoentity.h"
+
+#include <cstdio>
+
+#include "core/kernel/znlog.h"
+#include "megaco/common/parser/znmegacoencoder.h"
+#include "megaco/common/transport/znmegacoedge.h"
+#include "megaco/common/transport/znmegacotransmgr.h"
+
+namespace {
+
+constexpr uint32_t kTableSize = 50;
+constexpr uint32_t kRandomSeed = 423956;
+constexpr uint32_t kSendBufferSize = 2048;
+constexpr uint32_t kUdpLimit = 65000;
+constexpr uint32_t kTcpLimit = 65531;
+
+void logError(const char* text)
+{
+    if (ZnLog* log = znLogDefault(); log != nullptr) {
+        znLogPrint(log, ZN_LOG_ERROR, text);
+    }
+}
+
+void constructCommon(ZnMegacoEntity* e, const ZnMegacoEntityAddress* address, uint32_t option, uint32_t type,
+                     uint32_t transportKind, uint32_t encoding, ZnMegacoStack* stack)
+{
+    znMutexConstruct(&e->mutex);
+    znMegacoEntityAddressConstructCopy(&e->address, address, stack->entityAlloc);
+    e->type = type;
+    e->transportKind = transportKind;
+    e->encoding = encoding;
+    e->stack = stack;
+    e->option = option;
+    e->deleting = 0;
+    e->socket = nullptr;
+    _ZnHashZnMegacoTransactionIdZnMegacoTcbPtrConstruct(&e->tcbTable, kTableSize, znMegacoTransactionIdHash,
+                                                       stack->entityAlloc, stack->entityAlloc);
+}
+
+uint16_t portFor(uint32_t encoding)
+{
+    return static_cast<uint16_t>(encoding == 0 ? ZN_MEGACO_TEXT_PORT : ZN_MEGACO_BINARY_PORT);
+}
+
+// Under the entity's mutex.
+void flushLocked(ZnMegacoEntity* remote)
+{
+    if (_ZnListZnVoidPtrSize(&remote->sendList) == 0) {
+        return;
+    }
+    ZnMegacoEntity* local = remote->localEntity;
+    ZnSocket* socket = nullptr;
+    if (remote->transportKind == ZN_TRANSPORT_UDP) {
+        socket = local != nullptr ? local->socket : nullptr;
+    } else {
+        if (remote->socket == nullptr && local != nullptr && local->type == ZN_MEGACOENTITYTYPE_MG) {
+            remote->socket = znTransportConnectTcp(&remote->stack->transport, &remote->socketAddr, local);
+        }
+        socket = remote->socket;
+    }
+    int sent = 0;
+    if (socket != nullptr) {
+        ZnTextStream* buffer = &remote->sendBuffer;
+        const uint32_t mark = znTextStreamTell(buffer);
+        if (!znMegacoResponseAckIsEmpty(&remote->responseAck)) {
+            znMegacoResponseAckEncode(&remote->responseAck, buffer, remote->stack->compactEncoding);
+            if (znTextStreamTell(buffer) > znMegacoEntityGetMaxMsgSize(remote)) {
+                znTextStreamSeek(buffer, mark);
+            } else {
+                znMegacoResponseAckClear(&remote->responseAck);
+            }
+        }
+        znTextStreamWriteNul(buffer);
+        sent = znTextStreamGetState(buffer) == 0 &&
+               znMegacoStackSendMessage(remote->stack, buffer, socket, &remote->socketAddr, remote->transportKind);
+    }
+    while (_ZnListZnVoidPtrSize(&remote->sendList) > 0) {
+        auto* tcb = static_cast<ZnMegacoTcb*>(_ZnListZnVoidPtrFront(&remote->sendList));
+        _ZnListZnVoidPtrPopFront(&remote->sendList);
+        if (sent) {
+            znMegacoTcbOnSent(tcb);
+        } else {
+            znMegacoTcbOnSendFailed(tcb);
+        }
+    }
+    znMegacoEntityResetSendBuffer(remote);
+}
+
+void assertRemote(const ZnMegacoEntity* remote, const char* function)
+{
+    ZN_ASSERT_TEXT(!remote->isLocal, "!remote->isLocal", function);
+}
+
+void assertLocal(const ZnMegacoEntity* local, const char* function)
+{
+    ZN_ASSERT_TEXT(local->isLocal, "local->isLocal", function);
+}
+
+} // namespace
+
+uint32_t znMegacoEntityAddressHash(const ZnMegacoEntityAddress* address)
+{
+    uint32_t hash = 0;
+    for (const char* p = znMegacoEntityAddressGetAddress(address); *p != '\0'; ++p) {
+        hash ^= static_cast<unsigned char>(*p);
+    }
+    return hash;
+}
+
+uint32_t znMegacoTransactionIdHash(const ZnMegacoTransactionId* id)
+{
+    return *id;
+}
+
+ZnMegacoEntity* znMegacoEntityConstructLocal(ZnMegacoEntity* entity, const ZnMegacoEntityAddress* address,
+                                             uint32_t option, uint32_t type, uint32_t transportKind,
+                                             uint32_t encoding, ZnMegacoStack* stack)
+{
+    constructCommon(entity, address, option, type, transportKind, encoding, stack);
+    entity->isLocal = 1;
+    _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrConstruct(&entity->remoteTable, kTableSize,
+                                                          znMegacoEntityAddressHash, stack->entityAlloc,
+                                                          stack->entityAlloc);
+    entity->nextTransactionId = ZN_MEGACO_FIRST_TRANSACTION_ID;
+    entity->recvRequestCallback = nullptr;
+    entity->recvRequestUserData = nullptr;
+    entity->errorMsgCallback = nullptr;
+    entity->errorMsgUserData = nullptr;
+    znRandomConstruct(&entity->random, kRandomSeed);
+    entity->localEntity = nullptr;
+    ZnSocket* socket = nullptr;
+    if (transportKind == ZN_TRANSPORT_UDP) {
+        socket = znTransportOpenUdp(&stack->transport, portFor(encoding), entity,
+                                    entity->address.deviceIp);
+    } else if (transportKind == ZN_TRANSPORT_TCP && type == ZN_MEGACOENTITYTYPE_MGC) {
+        socket = znTransportListenTcp(&stack->transport, portFor(encoding), entity);
+    }
+    if (socket != nullptr) {
+        znMegacoEntitySetSocket(entity, socket);
+    }
+    return entity;
+}
+
+ZnMegacoEntity* znMegacoEntityConstructRemote(ZnMegacoEntity* entity, const ZnMegacoEntityAddress* mId,
+                                              const ZnSocketAddr* socketAddr, uint32_t option,
+                                              ZnMegacoEntity* local)
+{
+    assertLocal(local, "znMegacoEntityConstructRemote");
+    const uint32_t type = local->type == ZN_MEGACOENTITYTYPE_MG ? ZN_MEGACOENTITYTYPE_MGC : ZN_MEGACOENTITYTYPE_MG;
+    constructCommon(entity, mId, option, type, local->transportKind, local->encoding, local->stack);
+    entity->isLocal = 0;
+    entity->localEntity = local;
+    znSocketAddrConstructCopy(&entity->socketAddr, socketAddr);
+    _ZnListZnVoidPtrConstruct(&entity->sendList, &znDefaultAlloc);
+    znTextStreamConstruct(&entity->sendBuffer, kSendBufferSize, local->stack->textAlloc);
+    entity->room = 0;
+    znMegacoResponseAckConstruct(&entity->responseAck);
+    znTimerConstruct(&entity->sendTimer, 0, znMegacoEntityOnSendTimer, entity);
+    znRttEstimatorConstruct(&entity->rtt, &local->random);
+    entity->createdByStack = 0;
+    {
+        ZnMutexLock lock(&local->mutex);
+        ZnMegacoEntity* value = entity;
+        _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrInsertUnique(&local->remoteTable, &entity->address, &value);
+    }
+    znMegacoEntityResetSendBuffer(entity);
+    return entity;
+}
+
+ZnSocketAddr* znMegacoEntityConstructMgcSocketAddr(ZnMegacoEntity* local, const ZnMegacoEntityAddress* mId,
+                                                   ZnSocketAddr* out)
+{
+    ZN_ASSERT_TEXT(local->type == ZN_MEGACOENTITYTYPE_MG, "local->type == ZN_MEGACOENTITYTYPE_MG",
+                   "znMegacoEntityConstructMgcSocketAddr");
+    const char* text = nullptr;
+    switch (znMegacoEntityAddressGetType(mId)) {
+    case ZN_MEGACOENTITYADDRESSTYPE_IP:
+    case ZN_MEGACOENTITYADDRESSTYPE_DOMAIN:
+        text = znMegacoEntityAddressGetAddress(mId);
+        break;
+    case ZN_MEGACOENTITYADDRESSTYPE_DEVICE:
+        text = znMegacoEntityAddressGetDeviceIp(mId);
+        break;
+    default:
+        logError("MTP addresses not supported");
+        return nullptr;
+    }
+    return znSocketAddrConstructInetByName(out, text, portFor(local->encoding));
+}
+
+ZnMegacoEntity* znMegacoEntityConstructMgc(ZnMegacoEntity* entity, const ZnMegacoEntityAddress* mId, uint32_t option,
+                                           ZnMegacoEntity* local)
+{
+    ZnSocketAddr address;
+    if (znMegacoEntityConstructMgcSocketAddr(local, mId, &address) == nullptr) {
+        return nullptr;
+    }
+    return znMegacoEntityConstructRemote(entity, mId, &address, option, local);
+}
+
+void znMegacoEntityDestruct(ZnMegacoEntity* entity)
+{
+    ZnMegacoStack* stack = entity->stack;
+    entity->deleting = 1;
+    ZnSocketEngineRecord* record = nullptr;
+    ZnSocket* socket = entity->socket;
+    if (socket != nullptr) {
+        record = znTransportUnregisterSocket(&stack->transport, socket);
+    }
+    if (!entity->isLocal) {
+        znMegacoEntitySendNow(entity);
+    }
+    {
+        ZnMutexLock lock(&entity->mutex);
+        auto* table = &entity->tcbTable;
+        for (auto it = _ZnHashZnMegacoTransactionIdZnMegacoTcbPtrBegin(table); it.node != nullptr;
+             it = _ZnHashZnMegacoTransactionIdZnMegacoTcbPtrNext(it)) {
+            znMegacoTcbMarkForDestruct(it.node->value, ZNTRANSACTIONSTATUS_ENTITY_DESTROYED);
+        }
+    }
+    ZnMegacoEntity* local = entity->localEntity;
+    if (!entity->isLocal && local != nullptr) {
+        ZnMutexLock lock(&local->mutex);
+        auto* table = &local->tcbTable;
+        auto it = _ZnHashZnMegacoTransactionIdZnMegacoTcbPtrBegin(table);
+        while (it.node != nullptr) {
+            if (it.node->value->remoteEntity == entity) {
+                znMegacoTcbMarkForDestruct(it.node->value, ZNTRANSACTIONSTATUS_ENTITY_DESTROYED);
+                it = _ZnHashZnMegacoTransactionIdZnMegacoTcbPtrErase(it);
+            } else {
+                it = _ZnHashZnMegacoTransactionIdZnMegacoTcbPtrNext(it);
+            }
+        }
+    }
+    if (record != nullptr) {
+        znTransportCloseConnection(&stack->transport, record);
+    }
+    {
+        // The socket word goes with its connection: nothing may send on it
+        // any more, not even the flush of a remote entity destroyed below.
+        ZnMutexLock lock(&entity->mutex);
+        entity->socket = nullptr;
+    }
+    if (!entity->isLocal && local != nullptr) {
+        ZnMutexLock lock(&local->mutex);
+        auto* table = &local->remoteTable;
+        for (auto it = _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrBegin(table); it.node != nullptr;
+             it = _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrNext(it)) {
+            if (it.node->value == entity) {
+                _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrErase(it);
+                break;
+            }
+        }
+    }
+    if (entity->isLocal) {
+        _ZnVectorZnVoidPtr remotes;
+        _ZnVectorZnVoidPtrConstruct(&remotes, &znDefaultAlloc);
+        {
+            ZnMutexLock lock(&entity->mutex);
+            auto* table = &entity->remoteTable;
+            for (auto it = _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrBegin(table); it.node != nullptr;
+                 it = _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrNext(it)) {
+                znPtrVectorPushBack(&remotes, it.node->value);
+            }
+        }
+        for (uint32_t i = 0; i < remotes.size; ++i) {
+            auto* remote = static_cast<ZnMegacoEntity*>(remotes.data[i]);
+            if (remote->createdByStack) {
+                znMegacoEntityDestruct(remote);
+                znAllocDeallocate(stack->entityAlloc, sizeof(ZnMegacoEntity), remote);
+            } else {
+                ZnMutexLock lock(&entity->mutex);
+                _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrRemove(&entity->remoteTable, &remote->address);
+                remote->localEntity = nullptr;
+            }
+        }
+        _ZnVectorZnVoidPtrDestruct(&remotes);
+    }
+    pthread_mutex_destroy(&entity->mutex);
+    znMegacoEntityAddressDestruct(&entity->address);
+    _ZnHashZnMegacoTransactionIdZnMegacoTcbPtrDestruct(&entity->tcbTable);
+    if (entity->isLocal) {
+        _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrDestruct(&entity->remoteTable);
+    } else {
+        znTimerStop(&entity->sendTimer);
+        _ZnListZnVoidPtrDestruct(&entity->sendList);
+        znTextStreamDestruct(&entity->sendBuffer);
+        znMegacoResponseAckDestruct(&entity->responseAck);
+    }
+}
+
+ZnMegacoEntity* znMegacoEntityGetLocalEntity(ZnMegacoEntity* remote)
+{
+    assertRemote(remote, "znMegacoEntityGetLocalEntity");
+    return remote->localEntity;
+}
+
+ZnMegacoEntity* znMegacoEntityFindRemote(ZnMegacoEntity* local, const ZnMegacoEntityAddress* address)
+{
+    assertLocal(local, "znMegacoEntityFindRemote");
+    ZnMutexLock lock(&local->mutex);
+    ZnMegacoEntity** found = _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrFind(&local->remoteTable, address);
+    return found != nullptr ? *found : nullptr;
+}
+
+void znMegacoEntityRemoveRemote(ZnMegacoEntity* local, const ZnMegacoEntityAddress* address)
+{
+    assertLocal(local, "znMegacoEntityRemoveRemote");
+    ZnMegacoEntity* remote = nullptr;
+    {
+        ZnMutexLock lock(&local->mutex);
+        ZnMegacoEntity** found = _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrFind(&local->remoteTable, address);
+        if (found == nullptr) {
+            return;
+        }
+        remote = *found;
+        _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrRemove(&local->remoteTable, address);
+    }
+    if (remote->createdByStack) {
+        ZnMegacoStack* stack = remote->stack;
+        znMegacoEntityDestruct(remote);
+        znAllocDeallocate(stack->entityAlloc, sizeof(ZnMegacoEntity), remote);
+    }
+}
+
+void znMegacoEntityRegisterRecvRequestCB(ZnMegacoEntity* local, ZnMegacoRecvRequestFn callback, void* userData)
+{
+    assertLocal(local, "znMegacoEntityRegisterRecvRequestCB");
+    ZnMutexLock lock(&local->mutex);
+    local->recvRequestCallback = callback;
+    local->recvRequestUserData = userData;
+}
+
+void znMegacoEntityRegisterRecvErrorMsgCB(ZnMegacoEntity* local, ZnMegacoRecvErrorMsgFn callback, void* userData)
+{
+    assertLocal(local, "znMegacoEntityRegisterRecvErrorMsgCB");
+    ZnMutexLock lock(&local->mutex);
+    local->errorMsgCallback = callback;
+    local->errorMsgUserData = userData;
+}
+
+ZnSocketAddr* znMegacoEntityGetSocketAddr(ZnMegacoEntity* remote)
+{
+    assertRemote(remote, "znMegacoEntityGetSocketAddr");
+    return &remote->socketAddr;
+}
+
+void znMegacoEntitySetSocketAddr(ZnMegacoEntity* remote, const ZnSocketAddr* address)
+{
+    assertRemote(remote, "znMegacoEntitySetSocketAddr");
+    znSocketAddrCopy(&remote->socketAddr, address);
+}
+
+ZnSocket* znMegacoEntityGetSocket(ZnMegacoEntity* entity)
+{
+    return entity->socket;
+}
+
+void znMegacoEntitySetSocket(ZnMegacoEntity* entity, ZnSocket* socket)
+{
+    if (entity->socket != nullptr && entity->socket != socket) {
+        znTransportCloseSocket(&entity->stack->transport, entity->socket);
+    }
+    entity->socket = socket;
+    std::printf("[MG][INFO]: set mg socket to %d \n", socket != nullptr ? *socket : -1);
+}
+
+void znMegacoEntitySetDeleteFlag(ZnMegacoEntity* remote)
+{
+    assertRemote(remote, "znMegacoEntitySetDeleteFlag");
+    remote->createdByStack = 1;
+}
+
+const ZnMegacoEntityAddress* znMegacoEntityGetAddress(const ZnMegacoEntity* entity)
+{
+    return &entity->address;
+}
+
+uint32_t znMegacoEntityGetType(const ZnMegacoEntity* entity)
+{
+    return entity->type;
+}
+
+uint32_t znMegacoEntityGetTransportKind(const ZnMegacoEntity* entity)
+{
+    return entity->transportKind;
+}
+
+uint32_t znMegacoEntityGetEncoding(const ZnMegacoEntity* entity)
+{
+    return entity->encoding;
+}
+
+uint32_t znMegacoEntityGetNextTransactionId(ZnMegacoEntity* local)
+{
+    assertLocal(local, "znMegacoEntityGetNextTransactionId");
+    ZnMutexLock lock(&local->mutex);
+    if (local->nextTransactionId >= ZN_MEGACO_TRANSACTION_ID_LIMIT) {
+        local->nextTransactionId = ZN_MEGACO_FIRST_TRANSACTION_ID;
+    }
+    return local->nextTransactionId++;
+}
+
+void znMegacoEntityTcbInsert(ZnMegacoEntity* entity, ZnMegacoTcb* tcb)
+{
+    ZnMutexLock lock(&entity->mutex);
+    _ZnHashZnMegacoTransactionIdZnMegacoTcbPtrInsert(&entity->tcbTable, &tcb->transactionId, &tcb);
+}
+
+void znMegacoEntityTcbRemove(ZnMegacoEntity* entity, ZnMegacoTransactionId id)
+{
+    ZnMutexLock lock(&entity->mutex);
+    _ZnHashZnMegacoTransactionIdZnMegacoTcbPtrRemove(&entity->tcbTable, &id);
+}
+
+ZnMegacoTcb* znMegacoEntityTcbFind(ZnMegacoEntity* entity, ZnMegacoTransactionId id)
+{
+    ZnMutexLock lock(&entity->mutex);
+    ZnMegacoTcb** found = _ZnHashZnMegacoTransactionIdZnMegacoTcbPtrFind(&entity->tcbTable, &id);
+    return found != nullptr ? *found : nullptr;
+}
+
+void znMegacoEntitySendListInsert(ZnMegacoEntity* remote, ZnMegacoTcb* tcb)
+{
+    assertRemote(remote, "znMegacoEntitySendListInsert");
+    if (remote->deleting) {
+        znMegacoTcbOnSendFailed(tcb);
+        return;
+    }
+    ZnMutexLock lock(&remote->mutex);
+    const uint32_t n = znTextStreamTell(&tcb->text);
+    if (n > remote->room) {
+        logError("transaction too big to send");
+        znMegacoTcbOnSendFailed(tcb);
+        return;
+    }
+    if (znTextStreamTell(&remote->sendBuffer) + n > znMegacoEntityGetMaxMsgSize(remote)) {
+        flushLocked(remote);
+    }
+    _ZnListZnVoidPtrPushBack(&remote->sendList, tcb);
+    znTextStreamWrite(&remote->sendBuffer, znTextStreamGetBuffer(&tcb->text), n);
+    const uint32_t delay = remote->stack->bundlingDelayMs;
+    if (delay == 0) {
+        flushLocked(remote);
+    } else if (_ZnListZnVoidPtrSize(&remote->sendList) == 1) {
+        znTimerReset(&remote->sendTimer, delay);
+    }
+}
+
+void znMegacoEntitySendNow(ZnMegacoEntity* remote)
+{
+    assertRemote(remote, "znMegacoEntitySendNow");
+    ZnMutexLock lock(&remote->mutex);
+    znTimerStop(&remote->sendTimer);
+    flushLocked(remote);
+}
+
+void znMegacoEntityOnSendTimer(ZnTimer*, void* data)
+{
+    auto* remote = static_cast<ZnMegacoEntity*>(data);
+    ZnMutexLock lock(&remote->mutex);
+    flushLocked(remote);
+}
+
+void znMegacoEntityResetSendBuffer(ZnMegacoEntity* remote)
+{
+    assertRemote(remote, "znMegacoEntityResetSendBuffer");
+    ZnTextStream* buffer = &remote->sendBuffer;
+    if (znTextStreamGetState(buffer) != 0) {
+        // A failed buffer is dropped for good: start a fresh one.
+        znTextStreamDestruct(buffer);
+        znTextStreamConstruct(buffer, kSendBufferSize, remote->stack->textAlloc);
+    }
+    znTextStreamSeek(buffer, ZN_MEGACO_MESSAGE_RESERVE);
+    const ZnMegacoEntity* local = remote->localEntity;
+    znMegacoMessageHeaderEncode(local != nullptr ? &local->address : &remote->address, 1, buffer,
+                                remote->stack->compactEncoding);
+    const uint32_t limit = remote->transportKind == ZN_TRANSPORT_TCP ? kTcpLimit : kUdpLimit;
+    const uint32_t used = znTextStreamTell(buffer);
+    remote->room = limit + 4 > used ? limit + 4 - used : 0;
+}
+
+uint32_t znMegacoEntityGetMaxMsgSize(const ZnMegacoEntity* remote)
+{
+    return remote->stack->maxMessageSize + 4;
+}
+
+void znMegacoEntityAddResponseAck(ZnMegacoEntity* remote, ZnMegacoTransactionId id)
+{
+    assertRemote(remote, "znMegacoEntityAddResponseAck");
+    ZnMutexLock lock(&remote->mutex);
+    znMegacoResponseAckAddId(&remote->responseAck, id);
+}
+
+void znMegacoEntityUpdateRoundTripTime(ZnMegacoEntity* remote, int64_t sampleNs)
+{
+    assertRemote(remote, "znMegacoEntityUpdateRoundTripTime");
+    ZnMutexLock lock(&remote->mutex);
+    znRttEstimatorUpdate(&remote->rtt, sampleNs);
+}
+
+int64_t znMegacoEntityGetFirstRetransTimeout(ZnMegacoEntity* remote)
+{
+    assertRemote(remote, "znMegacoEntityGetFirstRetransTimeout");
+    ZnMutexLock lock(&remote->mutex);
+    return znRttEstimatorGetFirstTimeout(&remote->rtt, &remote->stack->retrans);
+}
+
+int64_t znMegacoEntityGetNextRetransTimeout(ZnMegacoEntity* remote)
+{
+    assertRemote(remote, "znMegacoEntityGetNextRetransTimeout");
+    ZnMutexLock lock(&remote->mutex);
+    return znRttEstimatorGetNextTimeout(&remote->rtt, &remote->stack->retrans);
+}
+
+void znMegacoEntityOnSocketClosed(ZnSocket* closed, void* data)
+{
+    auto* local = static_cast<ZnMegacoEntity*>(data);
+    if (local == nullptr || !local->isLocal) {
+        return;
+    }
+    ZnMutexLock lock(&local->mutex);
+    for (auto it = _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrBegin(&local->remoteTable); it.node != nullptr;
+         it = _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrNext(it)) {
+        ZnMegacoEntity* remote = it.node->value;
+        ZnMutexLock remoteLock(&remote->mutex);
+        if (remote->socket == closed) {
+            remote->socket = nullptr;
+        }
+    }
+}

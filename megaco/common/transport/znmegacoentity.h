@@ -1,0 +1,153 @@
+#ifndef ZN_MEGACO_COMMON_TRANSPORT_ZNMEGACOENTITY_H
+#define ZN_MEGACO_COMMON_TRANSPORT_ZNMEGACOENTITY_H
+
+#include <cstdint>
+
+#include "core/kernel/znmutex.h"
+#include "core/kernel/znsocket.h"
+#include "core/kernel/znsocketaddr.h"
+#include "core/kernel/zntimer.h"
+#include "core/util/znhash.h"
+#include "core/util/znidrange.h"
+#include "core/util/znptrlist.h"
+#include "core/util/znrandom.h"
+#include "core/util/znrtt.h"
+#include "core/util/zntextstream.h"
+#include "megaco/common/parser/znmegacodescriptors.h"
+#include "megaco/common/parser/znmegacotransaction.h"
+#include "megaco/common/parser/znmegacovalues.h"
+#include "megaco/common/transport/znmegacostack.h"
+#include "megaco/common/transport/znmegacotcb.h"
+
+// One end of H.248 communication. The local entity is the gateway: its
+// socket, its controllers (remote entities) and the requests it sent. A
+// remote entity is a controller: its address, the requests received from it
+// and the send path that bundles transactions into one message.
+
+struct ZnMegacoEntity;
+
+enum : uint32_t {
+    ZN_MEGACOENTITYTYPE_MG = 0,
+    ZN_MEGACOENTITYTYPE_MGC = 1,
+};
+
+constexpr uint32_t ZN_MEGACO_TEXT_PORT = 2944;
+constexpr uint32_t ZN_MEGACO_BINARY_PORT = 2945;
+constexpr uint32_t ZN_MEGACO_FIRST_TRANSACTION_ID = 1;
+constexpr uint32_t ZN_MEGACO_TRANSACTION_ID_LIMIT = 1000000;
+
+uint32_t znMegacoEntityAddressHash(const ZnMegacoEntityAddress* address);
+uint32_t znMegacoTransactionIdHash(const ZnMegacoTransactionId* id);
+
+// Keys are copied with their own allocator and destructed on removal.
+struct ZnMegacoEntityAddressKeyOps {
+    static bool copyConstruct(ZnMegacoEntityAddress* slot, const ZnMegacoEntityAddress* source)
+    {
+        return znMegacoEntityAddressConstructCopy(slot, source, znStringGetAllocator(&source->address)) != nullptr;
+    }
+    static void destruct(ZnMegacoEntityAddress* key) { znMegacoEntityAddressDestruct(key); }
+    static int equal(const ZnMegacoEntityAddress* a, const ZnMegacoEntityAddress* b)
+    {
+        return znMegacoEntityAddressEqual(a, b);
+    }
+};
+
+typedef ZnMegacoEntity* ZnMegacoEntityPtr;
+typedef ZnMegacoTcb* ZnMegacoTcbPtr;
+
+ZN_HASH_DECLARE(ZnMegacoEntityAddressZnMegacoEntityPtr, ZnMegacoEntityAddress, ZnMegacoEntityPtr,
+                ZnMegacoEntityAddressKeyOps)
+ZN_HASH_DECLARE(ZnMegacoTransactionIdZnMegacoTcbPtr, ZnMegacoTransactionId, ZnMegacoTcbPtr,
+                ZnHashPlainKeyOps<ZnMegacoTransactionId>)
+
+// A request received from a controller, on a transport worker.
+typedef void (*ZnMegacoRecvRequestFn)(ZnMegacoTcb* tcb, ZnMegacoTransaction* transaction, void* userData);
+// A message from a controller that holds only an error.
+typedef void (*ZnMegacoRecvErrorMsgFn)(ZnMegacoEntity* remote, ZnMegacoErrorDescriptor* error, void* userData);
+
+struct ZnMegacoEntity {
+    ZnMutex mutex;
+    ZnMegacoEntityAddress address;
+    uint32_t type;
+    uint32_t transportKind;
+    uint32_t encoding;
+    ZnMegacoStack* stack;
+    uint32_t option;
+    uint32_t deleting;
+    ZnSocket* socket;
+    _ZnHashZnMegacoTransactionIdZnMegacoTcbPtr tcbTable;
+    uint32_t isLocal;
+
+    // Local entity only.
+    _ZnHashZnMegacoEntityAddressZnMegacoEntityPtr remoteTable;
+    uint32_t nextTransactionId;
+    ZnMegacoRecvRequestFn recvRequestCallback;
+    void* recvRequestUserData;
+    ZnMegacoRecvErrorMsgFn errorMsgCallback;
+    void* errorMsgUserData;
+    ZnRandom random;
+
+    // Remote entity only.
+    ZnMegacoEntity* localEntity;
+    ZnSocketAddr socketAddr;
+    _ZnListZnVoidPtr sendList;
+    ZnTextStream sendBuffer;
+    uint32_t room;
+    ZnMegacoResponseAck responseAck;
+    ZnTimer sendTimer;
+    ZnRttEstimator rtt;
+    uint32_t createdByStack;
+};
+
+ZnMegacoEntity* znMegacoEntityConstructLocal(ZnMegacoEntity* entity, const ZnMegacoEntityAddress* address,
+                                             uint32_t option, uint32_t type, uint32_t transportKind,
+                                             uint32_t encoding, ZnMegacoStack* stack);
+// Joins the local entity's table under its mId.
+ZnMegacoEntity* znMegacoEntityConstructRemote(ZnMegacoEntity* entity, const ZnMegacoEntityAddress* mId,
+                                              const ZnSocketAddr* socketAddr, uint32_t option,
+                                              ZnMegacoEntity* local);
+// A controller whose socket address comes from its mId: NULL when it cannot
+// be resolved.
+ZnMegacoEntity* znMegacoEntityConstructMgc(ZnMegacoEntity* entity, const ZnMegacoEntityAddress* mId, uint32_t option,
+                                           ZnMegacoEntity* local);
+ZnSocketAddr* znMegacoEntityConstructMgcSocketAddr(ZnMegacoEntity* local, const ZnMegacoEntityAddress* mId,
+                                                   ZnSocketAddr* out);
+void znMegacoEntityDestruct(ZnMegacoEntity* entity);
+
+ZnMegacoEntity* znMegacoEntityGetLocalEntity(ZnMegacoEntity* remote);
+ZnMegacoEntity* znMegacoEntityFindRemote(ZnMegacoEntity* local, const ZnMegacoEntityAddress* address);
+void znMegacoEntityRemoveRemote(ZnMegacoEntity* local, const ZnMegacoEntityAddress* address);
+void znMegacoEntityRegisterRecvRequestCB(ZnMegacoEntity* local, ZnMegacoRecvRequestFn callback, void* userData);
+void znMegacoEntityRegisterRecvErrorMsgCB(ZnMegacoEntity* local, ZnMegacoRecvErrorMsgFn callback, void* userData);
+ZnSocketAddr* znMegacoEntityGetSocketAddr(ZnMegacoEntity* remote);
+void znMegacoEntitySetSocketAddr(ZnMegacoEntity* remote, const ZnSocketAddr* address);
+ZnSocket* znMegacoEntityGetSocket(ZnMegacoEntity* entity);
+void znMegacoEntitySetSocket(ZnMegacoEntity* entity, ZnSocket* socket);
+// The entity was made by the stack and goes with its local entity.
+void znMegacoEntitySetDeleteFlag(ZnMegacoEntity* remote);
+const ZnMegacoEntityAddress* znMegacoEntityGetAddress(const ZnMegacoEntity* entity);
+uint32_t znMegacoEntityGetType(const ZnMegacoEntity* entity);
+uint32_t znMegacoEntityGetTransportKind(const ZnMegacoEntity* entity);
+uint32_t znMegacoEntityGetEncoding(const ZnMegacoEntity* entity);
+// 1 to 999999, then 1 again.
+uint32_t znMegacoEntityGetNextTransactionId(ZnMegacoEntity* local);
+
+void znMegacoEntityTcbInsert(ZnMegacoEntity* entity, ZnMegacoTcb* tcb);
+void znMegacoEntityTcbRemove(ZnMegacoEntity* entity, ZnMegacoTransactionId id);
+ZnMegacoTcb* znMegacoEntityTcbFind(ZnMegacoEntity* entity, ZnMegacoTransactionId id);
+
+void znMegacoEntitySendListInsert(ZnMegacoEntity* remote, ZnMegacoTcb* tcb);
+void znMegacoEntitySendNow(ZnMegacoEntity* remote);
+void znMegacoEntityOnSendTimer(ZnTimer* timer, void* remote);
+void znMegacoEntityResetSendBuffer(ZnMegacoEntity* remote);
+uint32_t znMegacoEntityGetMaxMsgSize(const ZnMegacoEntity* remote);
+
+void znMegacoEntityAddResponseAck(ZnMegacoEntity* remote, ZnMegacoTransactionId id);
+void znMegacoEntityUpdateRoundTripTime(ZnMegacoEntity* remote, int64_t sampleNs);
+int64_t znMegacoEntityGetFirstRetransTimeout(ZnMegacoEntity* remote);
+int64_t znMegacoEntityGetNextRetransTimeout(ZnMegacoEntity* remote);
+
+// The transport's close callback: remote entities lose that connection.
+void znMegacoEntityOnSocketClosed(ZnSocket* closed, void* local);
+
+#endif

@@ -1,0 +1,57 @@
+#ifndef ZN_MEGACO_COMMON_TRANSPORT_ZNMEGACOTCB_H
+#define ZN_MEGACO_COMMON_TRANSPORT_ZNMEGACOTCB_H
+
+#include <cstdint>
+
+#include "core/kernel/znmutex.h"
+#include "core/kernel/zntimer.h"
+#include "core/util/zntextstream.h"
+#include "megaco/common/parser/znmegacoreply.h"
+#include "megaco/common/parser/znmegacotransaction.h"
+
+struct ZnMegacoStack;
+struct ZnMegacoEntity;
+struct ZnMegacoTcb;
+
+// Why a transaction's owner is called back.
+enum ZnMegacoTransactionStatus : uint32_t {
+    ZNTRANSACTIONSTATUS_REQUEST_SEND_FAILED = 0,
+    ZNTRANSACTIONSTATUS_REPLY_SEND_FAILED = 1,
+    ZNTRANSACTIONSTATUS_TIMEOUT = 2,
+    ZNTRANSACTIONSTATUS_RCV_REPLY = 4,
+    ZNTRANSACTIONSTATUS_RCV_PENDING = 5,
+    ZNTRANSACTIONSTATUS_RCV_ACK = 6,
+    ZNTRANSACTIONSTATUS_ENTITY_DESTROYED = 8,
+};
+
+// For a request sent here: the reply transaction only with RCV_REPLY.
+typedef void (*ZnMegacoTcbRequestFn)(ZnMegacoTcb* tcb, ZnMegacoTransactionReply* reply, void* userData,
+                                     ZnMegacoTransactionStatus reason);
+// For a request received here.
+typedef void (*ZnMegacoTcbReplyFn)(ZnMegacoTcb* tcb, void* userData, ZnMegacoTransactionStatus reason);
+
+// One transaction in flight. Blocks come from the stack's TCB pool, whose
+// block size is the size of this record.
+struct ZnMegacoTcb {
+    ZnMutex mutex;
+    uint32_t transactionId;
+    uint32_t state;
+    ZnTimer timers[2];
+    uint32_t currentTimer;
+    uint32_t firstTransmission;
+    uint32_t pendingQueued;
+    uint32_t textReleased;
+    uint32_t originatedHere;
+    uint32_t detached;
+    uint32_t replyReceived;
+    int64_t firstSendTime;
+    ZnTextStream text;
+    ZnMegacoTcbRequestFn requestCallback;
+    ZnMegacoTcbReplyFn replyCallback;
+    void* userData;
+    ZnMegacoStack* stack;
+    ZnMegacoEntity* remoteEntity;
+    ZnMegacoEntity* localEntity;
+};
+
+#endif

@@ -1,0 +1,544 @@
+#include "megaco/common/transport/znmegacotransmgr.h"
+
+#include <cstdio>
+
+#include "core/kernel/znclock.h"
+#include "core/kernel/znlog.h"
+#include "core/kernel/znthread.h"
+#include "megaco/common/parser/znmegacoencoder.h"
+#include "megaco/common/transport/znmegacoentity.h"
+
+namespace {
+
+constexpr uint32_t kRequestWaitMs = 1000;
+constexpr uint32_t kHoldMs = 30000;
+constexpr uint32_t kSoonMs = 1;
+constexpr uint32_t kQueuedWaitMs = 100;
+constexpr int64_t kNsPerMs = 1000000;
+
+// A held mutex that can be let go before the end of its scope. Adopting takes
+// over a mutex the caller already holds.
+struct BlockLock {
+    explicit BlockLock(ZnMutex* m, bool adopt = false) : mutex(m)
+    {
+        if (!adopt) {
+            pthread_mutex_lock(mutex);
+        }
+    }
+    BlockLock(const BlockLock&) = delete;
+    BlockLock& operator=(const BlockLock&) = delete;
+    ~BlockLock() { release(); }
+    void release()
+    {
+        if (held) {
+            pthread_mutex_unlock(mutex);
+            held = false;
+        }
+    }
+    ZnMutex* mutex;
+    bool held = true;
+};
+
+void logInfo2(const char* text)
+{
+    if (ZnLog* log = znLogDefault(); log != nullptr) {
+        znLogPrint(log, ZN_LOG_INFO2, text);
+    }
+}
+
+uint32_t toMs(int64_t ns)
+{
+    return static_cast<uint32_t>(ns / kNsPerMs);
+}
+
+ZnMegacoTcb* takeBlock(ZnMegacoStack* stack)
+{
+    return static_cast<ZnMegacoTcb*>(znAllocAllocate(stack->tcbAlloc, sizeof(ZnMegacoTcb)));
+}
+
+// The live count drops only once the block is back in the pool, so the
+// stack's destructor never frees the pools under a dying block.
+void freeBlock(ZnMegacoTcb* tcb)
+{
+    ZnMegacoStack* stack = tcb->stack;
+    znMegacoTcbDestruct(tcb);
+    znAllocDeallocate(stack->tcbAlloc, sizeof(ZnMegacoTcb), tcb);
+    znMegacoStackTcbDestroyed(stack);
+}
+
+// Takes this very block out of its entity's table; other blocks may share its
+// id.
+void unlinkBlock(ZnMegacoTcb* tcb)
+{
+    ZnMegacoEntity* owner = tcb->originatedHere ? tcb->localEntity : tcb->remoteEntity;
+    ZnMutexLock lock(&owner->mutex);
+    auto it = _ZnHashZnMegacoTransactionIdZnMegacoTcbPtrFindIterator(&owner->tcbTable, &tcb->transactionId);
+    while (it.node != nullptr && it.node->key == tcb->transactionId) {
+        if (it.node->value == tcb) {
+            _ZnHashZnMegacoTransactionIdZnMegacoTcbPtrErase(it);
+            return;
+        }
+        it = _ZnHashZnMegacoTransactionIdZnMegacoTcbPtrNext(it);
+    }
+}
+
+void emptyText(ZnMegacoTcb* tcb)
+{
+    if (znTextStreamGetState(&tcb->text) != 0) {
+        // A failed text is dropped for good: start a fresh one.
+        znTextStreamDestruct(&tcb->text);
+        znTextStreamConstruct(&tcb->text, ZN_MEGACO_TCB_TEXT_SIZE, tcb->stack->textAlloc);
+    }
+    znTextStreamSeek(&tcb->text, 0);
+}
+
+void callRequest(ZnMegacoTcb* tcb, ZnMegacoTransactionReply* reply, ZnMegacoTransactionStatus reason)
+{
+    if (tcb->requestCallback != nullptr) {
+        tcb->requestCallback(tcb, reply, tcb->userData, reason);
+    }
+}
+
+void callReply(ZnMegacoTcb* tcb, ZnMegacoTransactionStatus reason)
+{
+    if (tcb->replyCallback != nullptr) {
+        tcb->replyCallback(tcb, tcb->userData, reason);
+    }
+}
+
+// Finds a block of the table and returns it locked.
+ZnMegacoTcb* findLocked(ZnMegacoEntity* entity, ZnMegacoTransactionId id)
+{
+    ZnMutexLock lock(&entity->mutex);
+    ZnMegacoTcb** found = _ZnHashZnMegacoTransactionIdZnMegacoTcbPtrFind(&entity->tcbTable, &id);
+    if (found == nullptr) {
+        return nullptr;
+    }
+    pthread_mutex_lock(&(*found)->mutex);
+    return *found;
+}
+
+// A reply or Pending counts only from the peer the request went to: its own
+// entity, or over UDP the address the request was sent to (the receive path
+// may have bound the message to a fresh entity of the same address).
+bool fromRequestPeer(const ZnMegacoTcb* tcb, const ZnMegacoEntity* remote)
+{
+    const ZnMegacoEntity* peer = tcb->remoteEntity;
+    if (peer == remote) {
+        return true;
+    }
+    return peer->transportKind == ZN_TRANSPORT_UDP && remote->transportKind == ZN_TRANSPORT_UDP &&
+           znSocketAddrEqual(&peer->socketAddr, &remote->socketAddr);
+}
+
+} // namespace
+
+ZnMegacoTcb* znMegacoTcbConstruct(ZnMegacoTcb* tcb, ZnMegacoStack* stack, ZnMegacoEntity* local,
+                                  ZnMegacoEntity* remote, uint32_t originatedHere,
+                                  const ZnMegacoTransaction* transaction)
+{
+    ZnLogTrace trace("znMegacoTcbConstruct");
+    znMutexConstruct(&tcb->mutex);
+    tcb->transactionId = znMegacoTransactionGetId(transaction);
+    tcb->state = ZN_MEGACO_TCB_NEW;
+    znTimerConstruct(&tcb->timers[0], kRequestWaitMs, znTransMgrTimerProc, tcb);
+    znTimerConstruct(&tcb->timers[1], kRequestWaitMs, znTransMgrTimerProc, tcb);
+    tcb->currentTimer = 0;
+    tcb->firstTransmission = 1;
+    tcb->pendingQueued = 0;
+    tcb->textReleased = 0;
+    tcb->originatedHere = originatedHere;
+    tcb->detached = 0;
+    tcb->replyReceived = 0;
+    tcb->firstSendTime = 0;
+    znTextStreamConstruct(&tcb->text, ZN_MEGACO_TCB_TEXT_SIZE, stack->textAlloc);
+    tcb->requestCallback = nullptr;
+    tcb->replyCallback = nullptr;
+    tcb->userData = nullptr;
+    tcb->stack = stack;
+    tcb->remoteEntity = remote;
+    tcb->localEntity = local;
+    znMegacoStackTcbCreated(stack);
+    return tcb;
+}
+
+void znMegacoTcbDestruct(ZnMegacoTcb* tcb)
+{
+    ZnLogTrace trace("znMegacoTcbDestruct");
+    pthread_mutex_destroy(&tcb->mutex);
+    znTimerStop(&tcb->timers[0]);
+    znTimerStop(&tcb->timers[1]);
+    if (!tcb->textReleased) {
+        znTextStreamDestruct(&tcb->text);
+    }
+}
+
+void znMegacoTcbStopCurrentTimer(ZnMegacoTcb* tcb)
+{
+    ZnLogTrace trace("znMegacoTcbStopCurrentTimer");
+    znTimerStop(&tcb->timers[tcb->currentTimer]);
+    tcb->currentTimer ^= 1;
+}
+
+void znMegacoTcbStopNStartTimer(ZnMegacoTcb* tcb, uint32_t ms)
+{
+    ZnLogTrace trace("znMegacoTcbStopNStartTimer");
+    znMegacoTcbStopCurrentTimer(tcb);
+    znTimerReset(&tcb->timers[tcb->currentTimer], ms);
+}
+
+void znMegacoTcbMarkForDestruct(ZnMegacoTcb* tcb, ZnMegacoTransactionStatus reason)
+{
+    ZnLogTrace trace("znMegacoTcbMarkForDestruct");
+    BlockLock lock(&tcb->mutex);
+    switch (tcb->state) {
+    case ZN_MEGACO_TCB_REQUEST_QUEUED:
+    case ZN_MEGACO_TCB_AWAITING_REPLY:
+    case ZN_MEGACO_TCB_REQUEST_SEND_FAILED:
+        callRequest(tcb, nullptr, reason);
+        break;
+    case ZN_MEGACO_TCB_REPLY_QUEUED:
+    case ZN_MEGACO_TCB_REPLY_SENT:
+    case ZN_MEGACO_TCB_REQUEST_RECEIVED:
+    case ZN_MEGACO_TCB_REPLY_SEND_FAILED:
+        callReply(tcb, reason);
+        break;
+    default:
+        break;
+    }
+    tcb->detached = 1;
+    tcb->state = ZN_MEGACO_TCB_TERMINATING;
+    znMegacoTcbStopNStartTimer(tcb, kSoonMs);
+}
+
+void znMegacoTransMgrRecvRequest(ZnMegacoEntity* remote, ZnMegacoTransaction* transaction)
+{
+    ZnLogTrace trace("znMegacoTransMgrRecvRequest");
+    ZnMegacoEntity* local = remote->localEntity;
+    if (local == nullptr) {
+        return;
+    }
+    const ZnMegacoTransactionId id = znMegacoTransactionGetId(transaction);
+    pthread_mutex_lock(&local->mutex);
+    ZnMegacoTcb* tcb = znMegacoEntityTcbFind(remote, id);
+    if (tcb == nullptr) {
+        tcb = takeBlock(remote->stack);
+        if (tcb == nullptr) {
+            pthread_mutex_unlock(&local->mutex);
+            return;
+        }
+        znMegacoTcbConstruct(tcb, remote->stack, local, remote, 0, transaction);
+        znMegacoEntityTcbInsert(remote, tcb);
+    }
+    const ZnMegacoRecvRequestFn callback = local->recvRequestCallback;
+    void* const callbackData = local->recvRequestUserData;
+    BlockLock lock(&tcb->mutex);
+    pthread_mutex_unlock(&local->mutex);
+    switch (tcb->state) {
+    case ZN_MEGACO_TCB_NEW:
+        tcb->state = ZN_MEGACO_TCB_REQUEST_RECEIVED;
+        znTimerStart(&tcb->timers[tcb->currentTimer]);
+        lock.release();
+        if (callback != nullptr) {
+            callback(tcb, transaction, callbackData);
+        }
+        break;
+    case ZN_MEGACO_TCB_REPLY_QUEUED:
+        lock.release();
+        znMegacoEntitySendNow(remote);
+        break;
+    case ZN_MEGACO_TCB_REPLY_SENT:
+        tcb->state = ZN_MEGACO_TCB_REPLY_QUEUED;
+        lock.release();
+        znMegacoEntitySendListInsert(remote, tcb);
+        break;
+    case ZN_MEGACO_TCB_REQUEST_RECEIVED:
+        // The give-up timer keeps running, so a request that is never
+        // answered still ends.
+        lock.release();
+        znMegacoTcbSendPending(tcb, nullptr, nullptr);
+        break;
+    case ZN_MEGACO_TCB_REQUEST_QUEUED:
+    case ZN_MEGACO_TCB_AWAITING_REPLY: {
+        ZnMegacoErrorDescriptor error;
+        znMegacoErrorDescriptorConstructWithCode(&error, 410, "Incorrect ID");
+        ZnMegacoTransactionReply reply;
+        znMegacoTransactionReplyConstructFromTransaction(&reply, transaction);
+        znMegacoTransactionReplySetError(&reply, &error);
+        znMegacoTcbStopCurrentTimer(tcb);
+        lock.release();
+        znMegacoTcbSendReply(tcb, &reply, nullptr, nullptr);
+        znMegacoTransactionReplyDestruct(&reply);
+        znMegacoErrorDescriptorDestruct(&error);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void znMegacoTcbSendReply(ZnMegacoTcb* tcb, const ZnMegacoTransactionReply* reply, ZnMegacoTcbReplyFn callback,
+                          void* userData)
+{
+    ZnLogTrace trace("znMegacoTcbSendReply");
+    ZnMegacoEntity* remote = tcb->remoteEntity;
+    ZnMutexLock entityLock(&remote->mutex);
+    BlockLock lock(&tcb->mutex);
+    if (tcb->state == ZN_MEGACO_TCB_REPLY_QUEUED) {
+        znMegacoEntitySendNow(remote);
+        while (tcb->state == ZN_MEGACO_TCB_REPLY_QUEUED) {
+            znThreadSleep(kQueuedWaitMs);
+        }
+    }
+    // Any earlier Pending or reply already sits in a message buffer or has
+    // left: the text holds this reply alone, which is what a repeated
+    // request gets again.
+    emptyText(tcb);
+    znMegacoTransactionReplyEncode(reply, &tcb->text, tcb->stack->compactEncoding);
+    tcb->replyCallback = callback;
+    tcb->userData = userData;
+    tcb->state = ZN_MEGACO_TCB_REPLY_QUEUED;
+    znMegacoEntitySendListInsert(remote, tcb);
+}
+
+void znMegacoTcbSendPending(ZnMegacoTcb* tcb, ZnMegacoTcbReplyFn callback, void* userData)
+{
+    ZnLogTrace trace("znMegacoTcbSendPending");
+    ZnMegacoEntity* remote = tcb->remoteEntity;
+    ZnMutexLock entityLock(&remote->mutex);
+    BlockLock lock(&tcb->mutex);
+    emptyText(tcb);
+    znMegacoTransactionPendingEncode(tcb->transactionId, &tcb->text, tcb->stack->compactEncoding);
+    if (!tcb->pendingQueued) {
+        tcb->replyCallback = callback;
+        tcb->userData = userData;
+        tcb->pendingQueued = 1;
+        znMegacoEntitySendListInsert(remote, tcb);
+    }
+}
+
+ZnMegacoTcb* znMegacoEntitySendRequest(ZnMegacoEntity* remote, ZnMegacoTransaction* transaction,
+                                       ZnMegacoTcbRequestFn callback, void* userData)
+{
+    ZnLogTrace trace("znMegacoEntitySendRequest");
+    ZnMegacoEntity* local = remote->localEntity;
+    if (local == nullptr) {
+        return nullptr;
+    }
+    znMegacoTransactionSetId(transaction, znMegacoEntityGetNextTransactionId(local));
+    ZnMegacoTcb* tcb = takeBlock(remote->stack);
+    if (tcb == nullptr) {
+        return nullptr;
+    }
+    znMegacoTcbConstruct(tcb, remote->stack, local, remote, 1, transaction);
+    znMegacoEntityTcbInsert(local, tcb);
+    ZnMutexLock entityLock(&remote->mutex);
+    BlockLock lock(&tcb->mutex);
+    znMegacoTransactionEncode(transaction, &tcb->text, tcb->stack->compactEncoding);
+    tcb->requestCallback = callback;
+    tcb->userData = userData;
+    tcb->state = ZN_MEGACO_TCB_REQUEST_QUEUED;
+    znMegacoEntitySendListInsert(remote, tcb);
+    return tcb;
+}
+
+void znMegacoTcbOnSent(ZnMegacoTcb* tcb)
+{
+    ZnLogTrace trace("znMegacoTcbOnSent");
+    BlockLock lock(&tcb->mutex);
+    switch (tcb->state) {
+    case ZN_MEGACO_TCB_REPLY_QUEUED:
+        znMegacoTcbStopNStartTimer(tcb, kHoldMs);
+        tcb->state = ZN_MEGACO_TCB_REPLY_SENT;
+        break;
+    case ZN_MEGACO_TCB_REQUEST_RECEIVED:
+        tcb->pendingQueued = 0;
+        break;
+    case ZN_MEGACO_TCB_REQUEST_QUEUED:
+        if (tcb->replyReceived) {
+            tcb->state = ZN_MEGACO_TCB_TERMINATING;
+            znMegacoTcbStopNStartTimer(tcb, kSoonMs);
+        } else {
+            const int64_t timeout = tcb->firstTransmission
+                                        ? znMegacoEntityGetFirstRetransTimeout(tcb->remoteEntity)
+                                        : znMegacoEntityGetNextRetransTimeout(tcb->remoteEntity);
+            znMegacoTcbStopNStartTimer(tcb, toMs(timeout));
+            tcb->state = ZN_MEGACO_TCB_AWAITING_REPLY;
+        }
+        break;
+    case ZN_MEGACO_TCB_TERMINATING:
+        tcb->firstTransmission = 0;
+        break;
+    default:
+        break;
+    }
+    if (tcb->firstTransmission) {
+        tcb->firstSendTime = znTimeGetMonotonicNs();
+    }
+}
+
+void znMegacoTcbOnSendFailed(ZnMegacoTcb* tcb)
+{
+    ZnLogTrace trace("znMegacoTcbOnSendFailed");
+    BlockLock lock(&tcb->mutex);
+    if (tcb->state == ZN_MEGACO_TCB_REPLY_QUEUED) {
+        tcb->state = ZN_MEGACO_TCB_REPLY_SEND_FAILED;
+    } else if (tcb->state == ZN_MEGACO_TCB_REQUEST_QUEUED) {
+        tcb->state = ZN_MEGACO_TCB_REQUEST_SEND_FAILED;
+    }
+    znMegacoTcbStopNStartTimer(tcb, kSoonMs);
+}
+
+void znTransMgrTimerProc(ZnTimer* timer, void* data)
+{
+    auto* tcb = static_cast<ZnMegacoTcb*>(data);
+    BlockLock lock(&tcb->mutex);
+    if (!tcb->detached) {
+        char text[160];
+        std::snprintf(text, sizeof text, "tcb timer exp %s",
+                      znMegacoEntityAddressGetAddress(&tcb->remoteEntity->address));
+        logInfo2(text);
+    }
+    if (timer != &tcb->timers[tcb->currentTimer]) {
+        return;
+    }
+    if (tcb->detached) {
+        lock.release();
+        freeBlock(tcb);
+        return;
+    }
+    lock.release();
+    ZnMegacoEntity* remote = tcb->remoteEntity;
+    BlockLock entityLock(&remote->mutex);
+    BlockLock blockLock(&tcb->mutex);
+    if (timer->sequenceId.load() != tcb->timers[tcb->currentTimer].sequenceId.load()) {
+        char text[80];
+        std::snprintf(text, sizeof text, "This is not the Current TCB Timer %u", timer->sequenceId.load());
+        logInfo2(text);
+        return;
+    }
+    switch (tcb->state) {
+    case ZN_MEGACO_TCB_REPLY_SENT:
+    case ZN_MEGACO_TCB_REQUEST_RECEIVED:
+        tcb->state = ZN_MEGACO_TCB_TERMINATING;
+        znTimerReset(timer, kHoldMs);
+        break;
+    case ZN_MEGACO_TCB_AWAITING_REPLY:
+        if (znTimeGetMonotonicNs() - tcb->firstSendTime >= tcb->stack->maxTotalRetransTime) {
+            tcb->state = ZN_MEGACO_TCB_TERMINATING;
+            znTimerReset(timer, kHoldMs);
+            blockLock.release();
+            entityLock.release();
+            callRequest(tcb, nullptr, ZNTRANSACTIONSTATUS_TIMEOUT);
+        } else {
+            tcb->firstTransmission = 0;
+            tcb->state = ZN_MEGACO_TCB_REQUEST_QUEUED;
+            blockLock.release();
+            entityLock.release();
+            znMegacoEntitySendListInsert(remote, tcb);
+        }
+        break;
+    case ZN_MEGACO_TCB_TERMINATING:
+        blockLock.release();
+        entityLock.release();
+        if (!tcb->detached) {
+            unlinkBlock(tcb);
+        }
+        freeBlock(tcb);
+        break;
+    case ZN_MEGACO_TCB_REQUEST_SEND_FAILED:
+        tcb->state = ZN_MEGACO_TCB_TERMINATING;
+        znTimerReset(timer, kHoldMs);
+        blockLock.release();
+        entityLock.release();
+        callRequest(tcb, nullptr, ZNTRANSACTIONSTATUS_REQUEST_SEND_FAILED);
+        break;
+    case ZN_MEGACO_TCB_REPLY_SEND_FAILED:
+        tcb->state = ZN_MEGACO_TCB_TERMINATING;
+        znTimerReset(timer, kHoldMs);
+        blockLock.release();
+        entityLock.release();
+        callReply(tcb, ZNTRANSACTIONSTATUS_REPLY_SEND_FAILED);
+        break;
+    default:
+        break;
+    }
+}
+
+void znMegacoTransMgrRecvReply(ZnMegacoEntity* remote, ZnMegacoTransactionReply* reply)
+{
+    ZnLogTrace trace("znMegacoTransMgrRecvReply");
+    ZnMegacoEntity* local = remote->localEntity;
+    if (local == nullptr) {
+        return;
+    }
+    const ZnMegacoTransactionId id = znMegacoTransactionReplyGetId(reply);
+    ZnMegacoTcb* tcb = findLocked(local, id);
+    if (tcb == nullptr) {
+        return;
+    }
+    BlockLock lock(&tcb->mutex, true);
+    const uint32_t state = tcb->state;
+    if (!fromRequestPeer(tcb, remote) ||
+        (state != ZN_MEGACO_TCB_REQUEST_QUEUED && state != ZN_MEGACO_TCB_AWAITING_REPLY)) {
+        return;
+    }
+    ZnMegacoEntity* peer = tcb->remoteEntity;
+    const int64_t sample = tcb->firstSendTime != 0 ? znTimeGetMonotonicNs() - tcb->firstSendTime : -1;
+    tcb->replyReceived = 1;
+    lock.release();
+    // The estimator is the entity's, taken after the block (entity first).
+    if (sample >= 0) {
+        znMegacoEntityUpdateRoundTripTime(peer, sample);
+    }
+    // Queued before the owner hears of the reply, which may end the entity.
+    znMegacoEntityAddResponseAck(peer, id);
+    callRequest(tcb, reply, ZNTRANSACTIONSTATUS_RCV_REPLY);
+    if (state == ZN_MEGACO_TCB_AWAITING_REPLY) {
+        BlockLock again(&tcb->mutex);
+        tcb->state = ZN_MEGACO_TCB_TERMINATING;
+        znMegacoTcbStopNStartTimer(tcb, kSoonMs);
+    }
+}
+
+void znMegacoTransMgrRecvPending(ZnMegacoEntity* remote, ZnMegacoTransactionId id)
+{
+    ZnLogTrace trace("znMegacoTransMgrRecvPending");
+    ZnMegacoEntity* local = remote->localEntity;
+    if (local == nullptr) {
+        return;
+    }
+    ZnMegacoTcb* tcb = findLocked(local, id);
+    if (tcb == nullptr) {
+        return;
+    }
+    BlockLock lock(&tcb->mutex, true);
+    if (!fromRequestPeer(tcb, remote) || tcb->state != ZN_MEGACO_TCB_AWAITING_REPLY) {
+        return;
+    }
+    ZnMegacoEntity* peer = tcb->remoteEntity;
+    lock.release();
+    callRequest(tcb, nullptr, ZNTRANSACTIONSTATUS_RCV_PENDING);
+    const uint32_t timeoutMs = toMs(znMegacoEntityGetNextRetransTimeout(peer));
+    BlockLock again(&tcb->mutex);
+    znMegacoTcbStopNStartTimer(tcb, timeoutMs);
+}
+
+void znMegacoTransMgrRecvRespAck(ZnMegacoEntity* remote, ZnMegacoTransactionId id)
+{
+    ZnLogTrace trace("znMegacoTransMgrRecvRespAck");
+    ZnMegacoTcb* tcb = findLocked(remote, id);
+    if (tcb == nullptr) {
+        return;
+    }
+    BlockLock lock(&tcb->mutex, true);
+    if (tcb->state != ZN_MEGACO_TCB_REPLY_SENT) {
+        return;
+    }
+    tcb->textReleased = 1;
+    znTextStreamDestruct(&tcb->text);
+    tcb->state = ZN_MEGACO_TCB_TERMINATING;
+    znMegacoTcbStopNStartTimer(tcb, kHoldMs);
+    lock.release();
+    callReply(tcb, ZNTRANSACTIONSTATUS_RCV_ACK);
+}

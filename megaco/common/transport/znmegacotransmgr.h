@@ -1,0 +1,59 @@
+#ifndef ZN_MEGACO_COMMON_TRANSPORT_ZNMEGACOTRANSMGR_H
+#define ZN_MEGACO_COMMON_TRANSPORT_ZNMEGACOTRANSMGR_H
+
+#include <cstdint>
+
+#include "core/kernel/zntimer.h"
+#include "megaco/common/parser/znmegacoreply.h"
+#include "megaco/common/parser/znmegacotransaction.h"
+#include "megaco/common/transport/znmegacotcb.h"
+
+// The transaction manager: moves transaction control blocks through their
+// states as messages arrive, leave or fail and as their timers fire, and
+// tells the owner of each transaction what happened. Lock order: entity,
+// then block.
+
+enum : uint32_t {
+    ZN_MEGACO_TCB_NEW = 0,
+    ZN_MEGACO_TCB_REPLY_QUEUED = 1,
+    ZN_MEGACO_TCB_REPLY_SENT = 2,
+    ZN_MEGACO_TCB_REQUEST_RECEIVED = 3,
+    ZN_MEGACO_TCB_REQUEST_QUEUED = 4,
+    ZN_MEGACO_TCB_AWAITING_REPLY = 5,
+    ZN_MEGACO_TCB_TERMINATING = 6,
+    ZN_MEGACO_TCB_REQUEST_SEND_FAILED = 7,
+    ZN_MEGACO_TCB_REPLY_SEND_FAILED = 8,
+};
+
+constexpr uint32_t ZN_MEGACO_TCB_TEXT_SIZE = 256;
+
+ZnMegacoTcb* znMegacoTcbConstruct(ZnMegacoTcb* tcb, ZnMegacoStack* stack, ZnMegacoEntity* local,
+                                  ZnMegacoEntity* remote, uint32_t originatedHere,
+                                  const ZnMegacoTransaction* transaction);
+// The block's memory goes back to the stack's TCB pool after this, and only
+// then is the stack's live count lowered (znMegacoStackTcbDestroyed).
+void znMegacoTcbDestruct(ZnMegacoTcb* tcb);
+void znMegacoTcbStopCurrentTimer(ZnMegacoTcb* tcb);
+void znMegacoTcbStopNStartTimer(ZnMegacoTcb* tcb, uint32_t ms);
+// Calls the owner with the reason, detaches the block and lets its timer
+// free it; the caller takes it out of its table.
+void znMegacoTcbMarkForDestruct(ZnMegacoTcb* tcb, ZnMegacoTransactionStatus reason);
+
+void znMegacoTransMgrRecvRequest(ZnMegacoEntity* remote, ZnMegacoTransaction* transaction);
+void znMegacoTransMgrRecvReply(ZnMegacoEntity* remote, ZnMegacoTransactionReply* reply);
+void znMegacoTransMgrRecvPending(ZnMegacoEntity* remote, ZnMegacoTransactionId id);
+void znMegacoTransMgrRecvRespAck(ZnMegacoEntity* remote, ZnMegacoTransactionId id);
+
+// Gives the transaction a fresh id and queues it to the controller. The block
+// that tracks it, or NULL when none could be taken from the pool.
+ZnMegacoTcb* znMegacoEntitySendRequest(ZnMegacoEntity* remote, ZnMegacoTransaction* transaction,
+                                       ZnMegacoTcbRequestFn callback, void* userData);
+void znMegacoTcbSendReply(ZnMegacoTcb* tcb, const ZnMegacoTransactionReply* reply, ZnMegacoTcbReplyFn callback,
+                          void* userData);
+void znMegacoTcbSendPending(ZnMegacoTcb* tcb, ZnMegacoTcbReplyFn callback, void* userData);
+
+void znMegacoTcbOnSent(ZnMegacoTcb* tcb);
+void znMegacoTcbOnSendFailed(ZnMegacoTcb* tcb);
+void znTransMgrTimerProc(ZnTimer* timer, void* tcb);
+
+#endif

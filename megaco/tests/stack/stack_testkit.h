@@ -1,0 +1,206 @@
+#ifndef ZN_MEGACO_TESTS_STACK_STACK_TESTKIT_H
+#define ZN_MEGACO_TESTS_STACK_STACK_TESTKIT_H
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/kernel/znlog.h"
+#include "megaco/common/parser/znmegacofromtext.h"
+#include "megaco/common/transport/znmegacoentity.h"
+#include "megaco/common/transport/znmegacosystem.h"
+#include "megaco/common/transport/znmegacotransmgr.h"
+
+// A controller made of a plain UDP socket on 127.0.0.1: it sends H.248 text
+// and reads what the gateway sends it.
+class TestController {
+public:
+    TestController()
+    {
+        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        port_ = ntohs(a.sin_port);
+    }
+    ~TestController() { close(fd_); }
+    TestController(const TestController&) = delete;
+    TestController& operator=(const TestController&) = delete;
+
+    uint16_t port() const { return port_; }
+    std::string mid() const { return "[127.0.0.1]:" + std::to_string(port_); }
+
+    void sendTo(const std::string& gatewayIp, const std::string& text)
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(2944);
+        inet_pton(AF_INET, gatewayIp.c_str(), &a.sin_addr);
+        ASSERT_EQ(sendto(fd_, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a),
+                  static_cast<ssize_t>(text.size()));
+    }
+
+    // The next datagram, or "" when none comes within the bound.
+    std::string receive(int boundMs = 5000)
+    {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, boundMs) != 1) {
+            return "";
+        }
+        char buffer[70000];
+        const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
+    }
+
+private:
+    int fd_;
+    uint16_t port_;
+};
+
+// What a transaction's owner was told, for the test thread to wait on.
+struct Probe {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<uint32_t> reasons;
+    std::vector<ZnMegacoTcb*> requests;
+    std::string lastReplyText;
+
+    void add(uint32_t reason)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        reasons.push_back(reason);
+        changed.notify_all();
+    }
+    bool waitFor(uint32_t reason, int boundMs = 20000)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::milliseconds(boundMs), [&] {
+            for (uint32_t r : reasons) {
+                if (r == reason) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+    bool waitRequests(size_t n, int boundMs = 5000)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::milliseconds(boundMs), [&] { return requests.size() >= n; });
+    }
+    size_t count(uint32_t reason)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        size_t n = 0;
+        for (uint32_t r : reasons) {
+            n += r == reason ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+inline void onRequestStatus(ZnMegacoTcb*, ZnMegacoTransactionReply*, void* data, ZnMegacoTransactionStatus reason)
+{
+    static_cast<Probe*>(data)->add(reason);
+}
+
+inline void onReplyStatus(ZnMegacoTcb*, void* data, ZnMegacoTransactionStatus reason)
+{
+    static_cast<Probe*>(data)->add(reason);
+}
+
+// One gateway: the system, a stack and a local entity bound to port 2944 of
+// its own loopback address, so test cases running at once do not meet.
+class StackFixture : public ::testing::Test {
+protected:
+    // configure sets stack fields before the stack starts (they are written
+    // during set-up only).
+    void startGateway(const std::string& ip, void (*configure)(ZnMegacoStack*) = nullptr)
+    {
+        ip_ = ip;
+        ASSERT_EQ(znMegacoSystemInit(), 1);
+        if (getenv("STACK_TEST_LOG") != nullptr) {
+            znLogStreamListenerConstruct(&listener_, 0xFFFF & ~(ZN_LOG_ENTER | ZN_LOG_LEAVE), stderr);
+            znLogSetMask(znLogDefault(), 0xFFFF);
+            znLogAddListener(znLogDefault(), &listener_);
+        }
+        ASSERT_NE(znMegacoStackConstruct(&stack_, workers_, 1), nullptr);
+        znMegacoStackSetInitialRetransTimeout(&stack_, 500);
+        znMegacoStackSetMinRetransTimeout(&stack_, 1);
+        if (configure != nullptr) {
+            configure(&stack_);
+        }
+        znMegacoSystemAddStack(&stack_);
+        ZnMegacoEntityAddress address;
+        znMegacoEntityAddressConstruct(&address, ip.c_str(), ip.c_str(), 2944);
+        znMegacoEntityConstructLocal(&local_, &address, 0, ZN_MEGACOENTITYTYPE_MG, ZN_TRANSPORT_UDP, 0, &stack_);
+        znMegacoEntityAddressDestruct(&address);
+        ASSERT_NE(local_.socket, nullptr);
+        ASSERT_GE(*local_.socket, 0) << "port 2944 of " << ip << " is taken";
+        started_ = true;
+    }
+
+    ZnMegacoEntity* addController(TestController& controller)
+    {
+        ZnMegacoEntity* storage = &remoteStorage_.emplace_back();
+        ZnMegacoEntityAddress mid;
+        znMegacoEntityAddressConstruct(&mid, "127.0.0.1", "", controller.port());
+        ZnSocketAddr address;
+        znSocketAddrConstructInetByName(&address, "127.0.0.1", controller.port());
+        znMegacoEntityConstructRemote(storage, &mid, &address, 1, &local_);
+        znMegacoEntityAddressDestruct(&mid);
+        remotes_.push_back(storage);
+        return storage;
+    }
+
+    void TearDown() override
+    {
+        if (started_) {
+            for (ZnMegacoEntity* remote : remotes_) {
+                znMegacoEntityDestruct(remote);
+            }
+            znMegacoSystemRemoveStack(&stack_);
+            znMegacoEntityDestruct(&local_);
+            znMegacoStackDestruct(&stack_);
+            if (listener_.print != nullptr) {
+                znLogRemoveListener(znLogDefault(), &listener_);
+            }
+            znMegacoSystemEnd();
+        }
+    }
+
+    std::string ip_;
+    ZnMegacoStack stack_{};
+    ZnMegacoEntity local_{};
+    // Owned here: transactions still call their owners while the entities
+    // go down in TearDown.
+    Probe& newProbe() { return probes_.emplace_back(); }
+
+    uint32_t workers_ = 2;
+    std::deque<Probe> probes_;
+    std::deque<ZnMegacoEntity> remoteStorage_;
+    std::vector<ZnMegacoEntity*> remotes_;
+    ZnLogListener listener_{};
+    bool started_ = false;
+};
+
+inline ZnMegacoTransaction* makeTransaction(ZnMegacoTransaction* t, const char* text)
+{
+    return znMegacoTransactionConstructFromText(t, text, nullptr);
+}
+
+#endif

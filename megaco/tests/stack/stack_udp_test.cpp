@@ -1,0 +1,198 @@
+#include <regex>
+#include <string>
+
+#include "megaco/tests/stack/stack_testkit.h"
+
+namespace {
+
+const char* const kServiceChange =
+    "Transaction = 1 { Context = - { ServiceChange = ROOT { Services { Method = Restart, "
+    "Reason = \"901 Cold Boot\" } } } }";
+
+// The transaction ids of the requests in a message, in order.
+std::vector<uint32_t> requestIds(const std::string& text)
+{
+    std::vector<uint32_t> ids;
+    static const std::regex request(R"((?:^|[^A-Za-z])(?:T|Transaction)\s*=\s*(\d+))");
+    for (std::sregex_iterator it(text.begin(), text.end(), request), end; it != end; ++it) {
+        ids.push_back(static_cast<uint32_t>(std::stoul((*it)[1])));
+    }
+    return ids;
+}
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+std::string header(const TestController& controller)
+{
+    return "MEGACO/1 " + controller.mid() + "\n";
+}
+
+ZnMegacoTcb* sendServiceChange(ZnMegacoEntity* remote, Probe* probe)
+{
+    ZnMegacoTransaction t;
+    EXPECT_NE(makeTransaction(&t, kServiceChange), nullptr);
+    ZnMegacoTcb* tcb = znMegacoEntitySendRequest(remote, &t, onRequestStatus, probe);
+    znMegacoTransactionDestruct(&t);
+    return tcb;
+}
+
+class StackUdp : public StackFixture {};
+
+TEST_F(StackUdp, RequestGetsItsReplyAndTheNextMessageAcknowledgesIt)
+{
+    startGateway("127.0.0.11");
+    TestController controller;
+    ZnMegacoEntity& remote = *addController(controller);
+    Probe& probe = newProbe();
+    ASSERT_NE(sendServiceChange(&remote, &probe), nullptr);
+    const std::string request = controller.receive();
+    ASSERT_FALSE(request.empty());
+    EXPECT_EQ(request.rfind("!/1 [127.0.0.11]:2944", 0), 0u) << request;
+    ASSERT_EQ(requestIds(request), std::vector<uint32_t>{1});
+
+    controller.sendTo(ip_, header(controller) + "Reply = 1 { Context = - { ServiceChange = ROOT } }");
+    ASSERT_TRUE(probe.waitFor(ZNTRANSACTIONSTATUS_RCV_REPLY));
+
+    Probe& second = newProbe();
+    ASSERT_NE(sendServiceChange(&remote, &second), nullptr);
+    const std::string next = controller.receive();
+    EXPECT_EQ(requestIds(next), std::vector<uint32_t>{2});
+    EXPECT_NE(next.find("K{1}"), std::string::npos) << next;
+    EXPECT_EQ(probe.count(ZNTRANSACTIONSTATUS_TIMEOUT), 0u);
+}
+
+TEST_F(StackUdp, SilentControllerGetsRetransmissionsUntilTheTotalTime)
+{
+    startGateway("127.0.0.12", [](ZnMegacoStack* s) {
+        znMegacoStackSetInitialRetransTimeout(s, 100);
+        znMegacoStackSetMaxRetransTimeout(s, 1000);
+        znMegacoStackSetMaxTotalRetransTime(s, 10000);
+    });
+    TestController controller;
+    ZnMegacoEntity& remote = *addController(controller);
+    Probe& probe = newProbe();
+    ASSERT_NE(sendServiceChange(&remote, &probe), nullptr);
+    const std::string first = controller.receive();
+    ASSERT_FALSE(first.empty());
+    ASSERT_TRUE(probe.waitFor(ZNTRANSACTIONSTATUS_TIMEOUT, 30000));
+    size_t copies = 1;
+    for (std::string again = controller.receive(100); !again.empty(); again = controller.receive(100)) {
+        EXPECT_EQ(again, first);
+        ++copies;
+    }
+    EXPECT_GE(copies, 3u);
+    EXPECT_EQ(probe.count(ZNTRANSACTIONSTATUS_TIMEOUT), 1u);
+    EXPECT_EQ(probe.count(ZNTRANSACTIONSTATUS_RCV_REPLY), 0u);
+}
+
+TEST_F(StackUdp, PendingKeepsTheRequestWaiting)
+{
+    startGateway("127.0.0.13", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); });
+    TestController controller;
+    ZnMegacoEntity& remote = *addController(controller);
+    Probe& probe = newProbe();
+    ASSERT_NE(sendServiceChange(&remote, &probe), nullptr);
+    ASSERT_FALSE(controller.receive().empty());
+    controller.sendTo(ip_, header(controller) + "Pending = 1 { }");
+    ASSERT_TRUE(probe.waitFor(ZNTRANSACTIONSTATUS_RCV_PENDING));
+    controller.sendTo(ip_, header(controller) + "Reply = 1 { Context = - { ServiceChange = ROOT } }");
+    ASSERT_TRUE(probe.waitFor(ZNTRANSACTIONSTATUS_RCV_REPLY));
+    EXPECT_EQ(probe.count(ZNTRANSACTIONSTATUS_TIMEOUT), 0u);
+}
+
+TEST_F(StackUdp, ReplyFromAnotherAddressIsNotTaken)
+{
+    // One worker: the messages are handled in the order they were sent, so
+    // the intruder's reply has been dealt with before the controller's comes.
+    workers_ = 1;
+    startGateway("127.0.0.14");
+    TestController controller;
+    TestController intruder;
+    ZnMegacoEntity& remote = *addController(controller);
+    Probe& probe = newProbe();
+    ASSERT_NE(sendServiceChange(&remote, &probe), nullptr);
+    ASSERT_FALSE(controller.receive().empty());
+    // Same mId, other address.
+    intruder.sendTo(ip_, header(controller) + "Reply = 1 { Context = - { ServiceChange = ROOT } }");
+    // A message after it from the same intruder socket proves the first one
+    // was handled: a syntax error is answered to the sender.
+    intruder.sendTo(ip_, "MEGACO/1 [127.0.0.1]:1\nnonsense");
+    ASSERT_FALSE(intruder.receive().empty());
+    EXPECT_EQ(probe.count(ZNTRANSACTIONSTATUS_RCV_REPLY), 0u);
+    controller.sendTo(ip_, header(controller) + "Reply = 1 { Context = - { ServiceChange = ROOT } }");
+    EXPECT_TRUE(probe.waitFor(ZNTRANSACTIONSTATUS_RCV_REPLY));
+}
+
+TEST_F(StackUdp, UnparsableMessageGetsError401WithLineAndColumn)
+{
+    startGateway("127.0.0.15");
+    TestController controller;
+    controller.sendTo(ip_, header(controller) + "Transaction = 1 { bogus }");
+    const std::string answer = controller.receive();
+    ASSERT_FALSE(answer.empty());
+    static const std::regex error(R"(ER=401\{"Syntax Error: Line \d+, Column \d+"\})");
+    EXPECT_TRUE(std::regex_search(answer, error)) << answer;
+    EXPECT_EQ(stack_.parseErrors, 1u);
+}
+
+TEST_F(StackUdp, RequestsWithinTheWindowLeaveInOneMessage)
+{
+    startGateway("127.0.0.16", [](ZnMegacoStack* s) { s->bundlingDelayMs = 2000; });
+    TestController controller;
+    ZnMegacoEntity& remote = *addController(controller);
+    Probe& probe = newProbe();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(sendServiceChange(&remote, &probe), nullptr);
+    }
+    const std::string message = controller.receive();
+    EXPECT_EQ(requestIds(message), (std::vector<uint32_t>{1, 2, 3})) << message;
+    EXPECT_EQ(occurrences(message, "!/1"), 1u);
+}
+
+TEST_F(StackUdp, WithoutBundlingDelayEveryRequestLeavesAlone)
+{
+    startGateway("127.0.0.17", [](ZnMegacoStack* s) { s->bundlingDelayMs = 0; });
+    TestController controller;
+    ZnMegacoEntity& remote = *addController(controller);
+    Probe& probe = newProbe();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(sendServiceChange(&remote, &probe), nullptr);
+    }
+    for (uint32_t id = 1; id <= 3; ++id) {
+        EXPECT_EQ(requestIds(controller.receive()), std::vector<uint32_t>{id});
+    }
+}
+
+TEST_F(StackUdp, MessagesStayUnderTheSizeLimit)
+{
+    startGateway("127.0.0.18", [](ZnMegacoStack* s) { s->bundlingDelayMs = 2000; });
+    TestController controller;
+    ZnMegacoEntity& remote = *addController(controller);
+    Probe& probe = newProbe();
+    // Enough requests to pass the limit: the ones queued leave first.
+    std::vector<uint32_t> seen;
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_NE(sendServiceChange(&remote, &probe), nullptr);
+    }
+    znMegacoEntitySendNow(&remote);
+    for (std::string m = controller.receive(); !m.empty(); m = controller.receive(200)) {
+        EXPECT_LE(m.size(), 1296u);
+        for (uint32_t id : requestIds(m)) {
+            seen.push_back(id);
+        }
+    }
+    std::vector<uint32_t> expected;
+    for (uint32_t id = 1; id <= 20; ++id) {
+        expected.push_back(id);
+    }
+    EXPECT_EQ(seen, expected);
+}
+
+} // namespace
