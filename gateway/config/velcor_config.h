@@ -1,13 +1,15 @@
-#ifndef ZN_MEDIA_VOICE_VELCOR_MEDIA_CONFIG_H
-#define ZN_MEDIA_VOICE_VELCOR_MEDIA_CONFIG_H
+#ifndef ZN_GATEWAY_CONFIG_VELCOR_CONFIG_H
+#define ZN_GATEWAY_CONFIG_VELCOR_CONFIG_H
 
 #include "media/slic/libslic.h"
 
 #include <cstdint>
 
-// The gateway configuration record as the media layer reads it. The
-// gateway application fills it from its configuration file; the media layer
-// only reads it (and fills the SLIC event callback slot).
+// The gateway configuration record: every setting of the gateway program.
+// The application fills it from its configuration file and keeps two copies,
+// one active. This header holds the record alone and no code, so that the
+// media layer below the application reads the same record (and fills the
+// SLIC event callback slot) without depending on the application.
 
 // A text field: a 128-byte text area and a view onto it. A field never set
 // has a null pointer and length 0.
