@@ -46,7 +46,9 @@ public:
 protected:
     static void capturePrint(const ZnLogRecord* record, void* data)
     {
-        static_cast<AppLogCapture*>(data)->toolkitLines.push_back({record->mask, record->text});
+        AppLogCapture* self = static_cast<AppLogCapture*>(data);
+        std::lock_guard<std::mutex> lock(self->toolkitMutex);
+        self->toolkitLines.push_back({record->mask, record->text});
     }
 
     void SetUp() override
@@ -74,12 +76,23 @@ protected:
         velcor_log_set_sink(savedSink);
     }
 
+    // Whether a toolkit line holds the text; safe while other threads log.
+    bool toolkitHas(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(toolkitMutex);
+        for (const ToolkitLine& line : toolkitLines)
+            if (line.text.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
     int32_t savedLevel = 0;
     uint32_t savedMask = 0;
     velcor_log_sink savedSink = nullptr;
     ZnLog log;
     ZnLogListener listener;
     ZnLog* previousLog = nullptr;
+    std::mutex toolkitMutex;
     std::vector<ToolkitLine> toolkitLines;
 };
 
