@@ -1,0 +1,88 @@
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "gateway/config/velcor_config_file.h"
+#include "gateway/config/velcor_config_ops.h"
+#include "gateway/log/velcor_log.h"
+
+namespace {
+
+std::atomic<uint32_t> retryPauseMax{5000};
+
+// One try: every check runs and logs; the document is returned only when
+// all of them passed.
+velcor_xml_node* tryRead(const char* name)
+{
+    bool failed = false;
+    if (name != nullptr && name[0] == '\0') {
+        VELCOR_LOG_ERROR("illegal configuration file");
+        failed = true;
+    }
+    struct stat info;
+    if (name != nullptr && stat(name, &info) != 0) {
+        VELCOR_LOG_ERROR("file %s not readable", name);
+        failed = true;
+    }
+    if (name == nullptr) {
+        VELCOR_LOG_ERROR("no configuration file provided");
+        return nullptr;
+    }
+    velcor_xml_node* doc = velcor_xml_parse_file(name);
+    if (doc == nullptr) {
+        VELCOR_LOG_ERROR("unable to parse configuration file %s", name);
+        return nullptr;
+    }
+    const char* error = velcor_xml_error(doc);
+    if (error != nullptr && error[0] != '\0') {
+        VELCOR_LOG_ERROR("Parsing error in xml file: %s", error);
+        failed = true;
+    }
+    if (failed) {
+        velcor_xml_free(doc);
+        return nullptr;
+    }
+    return doc;
+}
+
+}  // namespace
+
+void velcor_config_set_retry_pause_max(uint32_t milliseconds)
+{
+    retryPauseMax.store(milliseconds == 0 ? 1 : milliseconds);
+}
+
+int velcor_config_init_configuration(const char* name, velcor_config* config)
+{
+    std::memset(config, 0, sizeof *config);
+    velcor_xml_node* doc = nullptr;
+    while (doc == nullptr) {
+        int pause = velcor_random(static_cast<int>(retryPauseMax.load()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        doc = tryRead(name);
+    }
+    velcor_config_clear_strings(config);
+    velcor_config_set_defaults(config);
+    velcor_config_parse_sections(doc, config);
+    velcor_xml_free(doc);
+    return 0;
+}
+
+int velcor_config_parse_sections(velcor_xml_node* root, velcor_config* config)
+{
+    velcor_config_parse_logging(root, config);
+    velcor_log_set_level(config->log_level);
+    velcor_config_parse_mg(root, config);
+    velcor_config_parse_media(root, config);
+    velcor_config_parse_slic_config(root, config);
+    velcor_config_parse_jitter_buffer_config(root, config);
+    velcor_config_parse_accounts(root, config);
+    velcor_config_parse_fax(root, config);
+    velcor_config_parse_voip_call_voice(root, config);
+    velcor_config_parse_advanced_params(root, config);
+    velcor_config_parse_tone_time(root, config);
+    return 0;
+}
