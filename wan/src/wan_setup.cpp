@@ -146,6 +146,32 @@ void finishClear(int N, wan_mcb* s)
     std::memset(s->mac, 0, sizeof s->mac);
 }
 
+// The slot a query reads: the output must be given and the slot must hold a
+// configuration; 0, or the error the query returns.
+uint32_t configuredSlot(int N, const void* out, wan_mcb** slot)
+{
+    if (out == nullptr) {
+        return WAN_ERR_NULL;
+    }
+    *slot = wan_mcb_get(N);
+    if (*slot == nullptr) {
+        return WAN_ERR_INDEX;
+    }
+    return (*slot)->valid ? 0 : WAN_ERR_NOT_CONFIGURED;
+}
+
+// The same, for a slot whose connection must also be of the kind asked:
+// PPPoE, or static/DHCP IP.
+uint32_t connectionSlot(int N, const void* out, bool ppp, wan_mcb** slot)
+{
+    if (uint32_t error = configuredSlot(N, out, slot); error != 0) {
+        return error;
+    }
+    const uint32_t type = (*slot)->addr_type;
+    const bool kindOk = ppp ? type == WAN_ADDR_PPPOE : type == WAN_ADDR_STATIC || type == WAN_ADDR_DHCP;
+    return kindOk ? 0 : WAN_ERR_KIND;
+}
+
 }  // namespace
 
 wan_dhcpc_param wan_dhcpc_block(const wan_ipcnct_cfg& cfg)
@@ -410,15 +436,9 @@ uint32_t wan_dev_clr_cnctdev_ipcnct_cfg(int N)
 
 uint32_t wan_dev_get_cnctdev_ipcnct_cfg(int N, wan_ipcnct_cfg* cfg)
 {
-    if (cfg == nullptr) {
-        return WAN_ERR_NULL;
-    }
-    wan_mcb* s = wan_mcb_get(N);
-    if (s == nullptr) {
-        return WAN_ERR_INDEX;
-    }
-    if (!s->valid) {
-        return WAN_ERR_NOT_CONFIGURED;
+    wan_mcb* s = nullptr;
+    if (uint32_t error = configuredSlot(N, cfg, &s); error != 0) {
+        return error;
     }
     *cfg = s->cfg.ip;
     return 0;
@@ -426,18 +446,9 @@ uint32_t wan_dev_get_cnctdev_ipcnct_cfg(int N, wan_ipcnct_cfg* cfg)
 
 uint32_t wan_dev_query_cnctdev_ipcnct_info(int N, wan_ipcnct_info* info)
 {
-    if (info == nullptr) {
-        return WAN_ERR_NULL;
-    }
-    wan_mcb* s = wan_mcb_get(N);
-    if (s == nullptr) {
-        return WAN_ERR_INDEX;
-    }
-    if (!s->valid) {
-        return WAN_ERR_NOT_CONFIGURED;
-    }
-    if (s->addr_type != WAN_ADDR_STATIC && s->addr_type != WAN_ADDR_DHCP) {
-        return WAN_ERR_KIND;
+    wan_mcb* s = nullptr;
+    if (uint32_t error = connectionSlot(N, info, false, &s); error != 0) {
+        return error;
     }
     uint32_t bitmap = info->BitMap;
     *info = s->info.ip;
@@ -449,20 +460,9 @@ namespace {
 
 uint32_t statQuery(int N, wan_xxcnct_stats* stats, bool ppp)
 {
-    if (stats == nullptr) {
-        return WAN_ERR_NULL;
-    }
-    wan_mcb* s = wan_mcb_get(N);
-    if (s == nullptr) {
-        return WAN_ERR_INDEX;
-    }
-    if (!s->valid) {
-        return WAN_ERR_NOT_CONFIGURED;
-    }
-    bool kindOk = ppp ? s->addr_type == WAN_ADDR_PPPOE
-                      : s->addr_type == WAN_ADDR_STATIC || s->addr_type == WAN_ADDR_DHCP;
-    if (!kindOk) {
-        return WAN_ERR_KIND;
+    wan_mcb* s = nullptr;
+    if (uint32_t error = connectionSlot(N, stats, ppp, &s); error != 0) {
+        return error;
     }
     char name[WAN_IFNAME_SIZE] = {};
     if (wan_if_get(N, name) != 0) {
@@ -595,15 +595,9 @@ uint32_t wan_dev_clr_cnctdev_pppcnct_cfg(int N)
 
 uint32_t wan_dev_get_cnctdev_pppcnct_cfg(int N, wan_pppcnct_cfg* cfg)
 {
-    if (cfg == nullptr) {
-        return WAN_ERR_NULL;
-    }
-    wan_mcb* s = wan_mcb_get(N);
-    if (s == nullptr) {
-        return WAN_ERR_INDEX;
-    }
-    if (!s->valid) {
-        return WAN_ERR_NOT_CONFIGURED;
+    wan_mcb* s = nullptr;
+    if (uint32_t error = configuredSlot(N, cfg, &s); error != 0) {
+        return error;
     }
     *cfg = s->cfg.ppp;
     return 0;
@@ -611,18 +605,9 @@ uint32_t wan_dev_get_cnctdev_pppcnct_cfg(int N, wan_pppcnct_cfg* cfg)
 
 uint32_t wan_dev_query_cnctdev_pppcnct_info(int N, wan_pppcnct_info* info)
 {
-    if (info == nullptr) {
-        return WAN_ERR_NULL;
-    }
-    wan_mcb* s = wan_mcb_get(N);
-    if (s == nullptr) {
-        return WAN_ERR_INDEX;
-    }
-    if (!s->valid) {
-        return WAN_ERR_NOT_CONFIGURED;
-    }
-    if (s->addr_type != WAN_ADDR_PPPOE) {
-        return WAN_ERR_KIND;
+    wan_mcb* s = nullptr;
+    if (uint32_t error = connectionSlot(N, info, true, &s); error != 0) {
+        return error;
     }
     uint32_t bitmap = info->BitMap;
     *info = s->info.ppp;
