@@ -9,21 +9,6 @@
 
 namespace {
 
-// Slot N when it exists and is valid; else the code in *code.
-wan_mcb* validSlot(int N, uint32_t* code)
-{
-    wan_mcb* s = wan_mcb_get(N);
-    if (s == nullptr) {
-        *code = WAN_ERR_INDEX;
-        return nullptr;
-    }
-    if (!s->valid) {
-        *code = WAN_ERR_NOT_CONFIGURED;
-        return nullptr;
-    }
-    return s;
-}
-
 // The live steps of a static address: address and mask, then the policy
 // route when the gateway belongs to the subnet. 0 or the failing step's code.
 int applyStaticAddress(uint32_t address, uint32_t mask, uint32_t gateway, const char* wanN)
@@ -46,7 +31,7 @@ int applyStaticAddress(uint32_t address, uint32_t mask, uint32_t gateway, const 
 uint32_t wan_xxcnct_enable_changed(int N, uint32_t Enable)
 {
     uint32_t code = 0;
-    wan_mcb* s = validSlot(N, &code);
+    wan_mcb* s = wan_mcb_get_valid(N, &code);
     if (s == nullptr) {
         return code;
     }
@@ -117,7 +102,7 @@ uint32_t wan_xxcnct_ipaddr_changed(int N, uint32_t ExternalIPAddress)
         return WAN_ERR_VALUE;
     }
     uint32_t code = 0;
-    wan_mcb* s = validSlot(N, &code);
+    wan_mcb* s = wan_mcb_get_valid(N, &code);
     if (s == nullptr) {
         return code;
     }
@@ -164,7 +149,7 @@ uint32_t wan_xxcnct_netmask_changed(int N, uint32_t SubnetMask)
         return WAN_ERR_VALUE;
     }
     uint32_t code = 0;
-    wan_mcb* s = validSlot(N, &code);
+    wan_mcb* s = wan_mcb_get_valid(N, &code);
     if (s == nullptr) {
         return code;
     }
@@ -198,7 +183,7 @@ uint32_t wan_xxcnct_gw_changed(int N, uint32_t DefaultGateway)
         return WAN_ERR_VALUE;
     }
     uint32_t code = 0;
-    wan_mcb* s = validSlot(N, &code);
+    wan_mcb* s = wan_mcb_get_valid(N, &code);
     if (s == nullptr) {
         return code;
     }
@@ -233,7 +218,7 @@ uint32_t wan_xxcnct_dns_changed(int N, uint32_t server, uint32_t which)
         return WAN_ERR_VALUE;
     }
     uint32_t code = 0;
-    wan_mcb* s = validSlot(N, &code);
+    wan_mcb* s = wan_mcb_get_valid(N, &code);
     if (s == nullptr) {
         return code;
     }
@@ -277,7 +262,7 @@ uint32_t wan_xxcnct_macaddr_changed(int N, const uint8_t* MACAddress)
         return WAN_ERR_VALUE;
     }
     uint32_t code = 0;
-    wan_mcb* s = validSlot(N, &code);
+    wan_mcb* s = wan_mcb_get_valid(N, &code);
     if (s == nullptr) {
         return code;
     }
@@ -322,7 +307,7 @@ uint32_t dialTextChanged(int N, const char* text, char (wan_pppcnct_cfg::*field)
         return WAN_ERR_VALUE;
     }
     uint32_t code = 0;
-    wan_mcb* s = validSlot(N, &code);
+    wan_mcb* s = wan_mcb_get_valid(N, &code);
     if (s == nullptr) {
         return code;
     }
@@ -368,7 +353,7 @@ uint32_t wan_xxcnct_vendorClassId_changed(int N, const char* VendorClassID)
         return WAN_ERR_NULL;
     }
     uint32_t code = 0;
-    wan_mcb* s = validSlot(N, &code);
+    wan_mcb* s = wan_mcb_get_valid(N, &code);
     if (s == nullptr) {
         return code;
     }

@@ -153,11 +153,9 @@ uint32_t configuredSlot(int N, const void* out, wan_mcb** slot)
     if (out == nullptr) {
         return WAN_ERR_NULL;
     }
-    *slot = wan_mcb_get(N);
-    if (*slot == nullptr) {
-        return WAN_ERR_INDEX;
-    }
-    return (*slot)->valid ? 0 : WAN_ERR_NOT_CONFIGURED;
+    uint32_t code = 0;
+    *slot = wan_mcb_get_valid(N, &code);
+    return code;
 }
 
 // The same, for a slot whose connection must also be of the kind asked:
@@ -386,12 +384,10 @@ uint32_t wan_dev_save_cnctdev_ipcnct_cfg(int N, const wan_ipcnct_cfg* cfg)
 
 uint32_t wan_dev_clr_cnctdev_ipcnct_cfg(int N)
 {
-    wan_mcb* s = wan_mcb_get(N);
+    uint32_t code = 0;
+    wan_mcb* s = wan_mcb_get_valid(N, &code);
     if (s == nullptr) {
-        return WAN_ERR_INDEX;
-    }
-    if (!s->valid) {
-        return WAN_ERR_NOT_CONFIGURED;
+        return code;
     }
     if (s->done) {
         if (s->addr_type != WAN_ADDR_STATIC && s->addr_type != WAN_ADDR_DHCP) {
@@ -557,12 +553,10 @@ uint32_t wan_dev_save_cnctdev_pppcnct_cfg(int N, const wan_pppcnct_cfg* cfg)
 
 uint32_t wan_dev_clr_cnctdev_pppcnct_cfg(int N)
 {
-    wan_mcb* s = wan_mcb_get(N);
+    uint32_t code = 0;
+    wan_mcb* s = wan_mcb_get_valid(N, &code);
     if (s == nullptr) {
-        return WAN_ERR_INDEX;
-    }
-    if (!s->valid) {
-        return WAN_ERR_NOT_CONFIGURED;
+        return code;
     }
     if (s->done) {
         if (s->addr_type != WAN_ADDR_PPPOE) {

@@ -134,6 +134,20 @@ wan_mcb* wan_mcb_get(int N)
     return wan_slot_in_range(N) ? &slots[N] : nullptr;
 }
 
+wan_mcb* wan_mcb_get_valid(int N, uint32_t* code)
+{
+    wan_mcb* s = wan_mcb_get(N);
+    if (s == nullptr) {
+        *code = WAN_ERR_INDEX;
+        return nullptr;
+    }
+    if (!s->valid) {
+        *code = WAN_ERR_NOT_CONFIGURED;
+        return nullptr;
+    }
+    return s;
+}
+
 wan_lan_bind* wan_lan_bind_get(int port)
 {
     return port >= 1 && port <= WAN_LAN_PORTS ? &lanBind[port] : nullptr;

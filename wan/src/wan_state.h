@@ -64,6 +64,9 @@ struct wan_cnct_counter {
 
 // Slot N (1 to 17); nullptr for any other N.
 wan_mcb* wan_mcb_get(int N);
+// Slot N when it exists and holds a configuration; else nullptr with the
+// error for the caller in *code (bad index, not configured).
+wan_mcb* wan_mcb_get_valid(int N, uint32_t* code);
 wan_lan_bind* wan_lan_bind_get(int port);  // port 1 to 8
 wan_cnct_counter* wan_counter_get();
 wan_voip_bind* wan_voip_bind_get();
