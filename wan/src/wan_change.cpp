@@ -9,6 +9,27 @@
 
 namespace {
 
+// The slot a change of a static address applies to, its new value checked:
+// nullptr with the code for a bad index, a bad value, a slot without a
+// configuration or one that is not static.
+wan_mcb* staticSlot(int N, bool valueOk, uint32_t* code)
+{
+    if (!wan_slot_in_range(N)) {
+        *code = WAN_ERR_INDEX;
+        return nullptr;
+    }
+    if (!valueOk) {
+        *code = WAN_ERR_VALUE;
+        return nullptr;
+    }
+    wan_mcb* s = wan_mcb_get_valid(N, code);
+    if (s != nullptr && s->addr_type != WAN_ADDR_STATIC) {
+        *code = WAN_ERR_NOT_ALLOWED;
+        return nullptr;
+    }
+    return s;
+}
+
 // The live steps of a static address: address and mask, then the policy
 // route when the gateway belongs to the subnet. 0 or the failing step's code.
 int applyStaticAddress(uint32_t address, uint32_t mask, uint32_t gateway, const char* wanN)
@@ -95,19 +116,10 @@ uint32_t wan_xxcnct_enable_changed(int N, uint32_t Enable)
 
 uint32_t wan_xxcnct_ipaddr_changed(int N, uint32_t ExternalIPAddress)
 {
-    if (!wan_slot_in_range(N)) {
-        return WAN_ERR_INDEX;
-    }
-    if (!wan_ip_usable(ExternalIPAddress)) {
-        return WAN_ERR_VALUE;
-    }
     uint32_t code = 0;
-    wan_mcb* s = wan_mcb_get_valid(N, &code);
+    wan_mcb* s = staticSlot(N, wan_ip_usable(ExternalIPAddress), &code);
     if (s == nullptr) {
         return code;
-    }
-    if (s->addr_type != WAN_ADDR_STATIC) {
-        return WAN_ERR_NOT_ALLOWED;
     }
     wan_ipcnct_cfg& c = s->cfg.ip;
     if (c.ExternalIPAddress == ExternalIPAddress) {
@@ -142,19 +154,10 @@ uint32_t wan_xxcnct_ipaddr_changed(int N, uint32_t ExternalIPAddress)
 
 uint32_t wan_xxcnct_netmask_changed(int N, uint32_t SubnetMask)
 {
-    if (!wan_slot_in_range(N)) {
-        return WAN_ERR_INDEX;
-    }
-    if (wan_mask_len(SubnetMask) == 0) {
-        return WAN_ERR_VALUE;
-    }
     uint32_t code = 0;
-    wan_mcb* s = wan_mcb_get_valid(N, &code);
+    wan_mcb* s = staticSlot(N, wan_mask_len(SubnetMask) != 0, &code);
     if (s == nullptr) {
         return code;
-    }
-    if (s->addr_type != WAN_ADDR_STATIC) {
-        return WAN_ERR_NOT_ALLOWED;
     }
     wan_ipcnct_cfg& c = s->cfg.ip;
     if (c.SubnetMask == SubnetMask) {
@@ -176,19 +179,10 @@ uint32_t wan_xxcnct_netmask_changed(int N, uint32_t SubnetMask)
 
 uint32_t wan_xxcnct_gw_changed(int N, uint32_t DefaultGateway)
 {
-    if (!wan_slot_in_range(N)) {
-        return WAN_ERR_INDEX;
-    }
-    if (!wan_ip_usable(DefaultGateway)) {
-        return WAN_ERR_VALUE;
-    }
     uint32_t code = 0;
-    wan_mcb* s = wan_mcb_get_valid(N, &code);
+    wan_mcb* s = staticSlot(N, wan_ip_usable(DefaultGateway), &code);
     if (s == nullptr) {
         return code;
-    }
-    if (s->addr_type != WAN_ADDR_STATIC) {
-        return WAN_ERR_NOT_ALLOWED;
     }
     wan_ipcnct_cfg& c = s->cfg.ip;
     if (c.DefaultGateway == DefaultGateway) {
