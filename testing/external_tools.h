@@ -3,21 +3,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 // What the interop tests share to reach the black-box oracles (the H.248
-// checker, text2pcap and tshark) and their input files.
-
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+// checker, text2pcap and tshark).
 
 inline bool haveProgram(const char* name)
 {

@@ -24,6 +24,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "testing/read_file.h"
+
 extern char** environ;
 
 namespace zntest {
@@ -56,14 +58,6 @@ private:
     }
     std::string path_;
 };
-
-inline std::string readWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Polls cond every 10 ms until it holds or about ten seconds have passed:
 // readiness, never a measure of speed.

@@ -13,6 +13,7 @@
 #include "sdp/znsdpencode.h"
 #include "testing/counting_alloc.h"
 #include "testing/external_tools.h"
+#include "testing/read_file.h"
 
 namespace {
 
@@ -365,7 +366,7 @@ TEST(SdpParse, RoundTripOfTheH248Corpus)
             if (name.size() < 4 || name.compare(name.size() - 4, 4, ".txt") != 0) {
                 continue;
             }
-            for (const std::string& piece : sdpPieces(readFile(root + form + "/" + name))) {
+            for (const std::string& piece : sdpPieces(zntest::readWholeFile(root + form + "/" + name))) {
                 ++found;
                 if (piece.find("a=a=") != std::string::npos) {
                     // An attribute name cannot hold "=": this published body is refused.

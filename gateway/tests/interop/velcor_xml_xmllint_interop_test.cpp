@@ -5,6 +5,7 @@
 #include "gateway/tests/velcor_xml_fixture.h"
 #include "gateway/xml/velcor_xml.h"
 #include "testing/external_tools.h"
+#include "testing/read_file.h"
 
 // What the writer produces is checked by xmllint as well-formed XML, and
 // xmllint's own reading of it must give back the texts the tree holds.
@@ -34,7 +35,7 @@ TEST(VelcorXmlInterop, WriterOutputIsWellFormed)
         ParsedXml x(documents[i]);
         ASSERT_EQ(x.error(), "") << i;
         const std::string path = dir.file("out" + std::to_string(i) + ".xml", xmlText(x.doc));
-        EXPECT_EQ(lint(path, "--noout"), "") << readFile(path);
+        EXPECT_EQ(lint(path, "--noout"), "") << zntest::readWholeFile(path);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/pfbytes.h"
 #include "platform/trace/systrace.h"
 #include "testing/external_tools.h"
+#include "testing/read_file.h"
 
 namespace {
 
@@ -108,8 +109,8 @@ TEST_F(Kelto, VoiceLinePasswordComesBackInTheReplyButNeverInTheOutput)
     EXPECT_STREQ(reinterpret_cast<const char*>(reply.data() + 4 + 12), "alice");
     EXPECT_STREQ(reinterpret_cast<const char*>(reply.data() + 4 + 140), "Pa55-secret");
     sync();
-    EXPECT_EQ(readFile(output).find("Pa55-secret"), std::string::npos);
-    std::string trace = readFile(sysTracePath());
+    EXPECT_EQ(zntest::readWholeFile(output).find("Pa55-secret"), std::string::npos);
+    std::string trace = zntest::readWholeFile(sysTracePath());
     EXPECT_NE(trace.find("kelto_api_set_service_profile_line_sip"), std::string::npos) << "the trace is there";
     EXPECT_EQ(trace.find("Pa55-secret"), std::string::npos);
 }

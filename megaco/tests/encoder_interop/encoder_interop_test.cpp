@@ -11,6 +11,7 @@
 
 #include "corpus_builders.h"
 #include "testing/external_tools.h"
+#include "testing/read_file.h"
 
 namespace {
 
@@ -117,11 +118,11 @@ TEST(EncoderInterop, ReproducesThePublishedTextsWhereTheFormsAgree)
         }
         ASSERT_NE(b, nullptr);
         if (b->sameCompact) {
-            EXPECT_EQ(withoutBodyLineEnds(e.compact), readFile(kCorpus / "compact" / (e.name + ".txt")));
+            EXPECT_EQ(withoutBodyLineEnds(e.compact), zntest::readWholeFile(kCorpus / "compact" / (e.name + ".txt")));
             ++compared;
         }
         if (b->sameLong) {
-            EXPECT_EQ(withoutWhiteSpace(e.full), withoutWhiteSpace(readFile(kCorpus / "pretty" / (e.name + ".txt"))));
+            EXPECT_EQ(withoutWhiteSpace(e.full), withoutWhiteSpace(zntest::readWholeFile(kCorpus / "pretty" / (e.name + ".txt"))));
             ++compared;
         }
     }

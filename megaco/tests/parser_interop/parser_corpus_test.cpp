@@ -12,6 +12,7 @@
 
 #include "megaco/tests/parser_reencode.h"
 #include "testing/external_tools.h"
+#include "testing/read_file.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST_F(ParserCorpus, EveryMessageParsesAndRoundTripsThroughBothForms)
     const auto files = corpusFiles();
     ASSERT_EQ(files.size(), 68u);
     for (const fs::path& file : files) {
-        const std::string text = readFile(file);
+        const std::string text = zntest::readWholeFile(file);
         const ZnTestReencoded first = znTestReencode(text.c_str());
         if (refusedBody(text)) {
             EXPECT_EQ(first.error, "SDP parse failed") << file;
@@ -88,7 +89,7 @@ TEST_F(ParserCorpus, EncodedTextsPassTheIndependentDecoder)
     fs::create_directories(dir);
     std::vector<std::string> args = {kChecker.string()};
     for (const fs::path& file : corpusFiles()) {
-        const std::string text = readFile(file);
+        const std::string text = zntest::readWholeFile(file);
         if (refusedBody(text)) {
             continue;
         }
@@ -114,7 +115,7 @@ TEST_F(ParserCorpus, EncodedTextsPassTheIndependentDecoder)
         const std::string verdict(line);
         const bool ok = verdict.rfind("ok ", 0) == 0;
         const std::string file = verdict.substr(ok ? 3 : 8, verdict.find_first_of(":\n", ok ? 3 : 8) - (ok ? 3 : 8));
-        EXPECT_EQ(ok, !emptySignals(readFile(file))) << verdict;
+        EXPECT_EQ(ok, !emptySignals(zntest::readWholeFile(file))) << verdict;
         ++checked;
     }
     pclose(pipe);
