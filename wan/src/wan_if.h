@@ -6,6 +6,12 @@
 
 #include "wan/src/wan_records.h"
 
+// Whether the interface layer was given a name at all.
+inline bool wan_if_named(const char* name)
+{
+    return name != nullptr && *name != '\0';
+}
+
 // The interface layer: every change the WAN manager makes to Linux network
 // state and every question it asks about it. Tools run from argument
 // vectors (platform/shell), never through a shell; the DNS files are read

@@ -11,11 +11,6 @@
 
 namespace {
 
-bool named(const char* name)
-{
-    return name != nullptr && *name != '\0';
-}
-
 // Runs argv; on failure prints the operation's line. The run's result.
 int runReported(const char* function, int line, const char* const* argv)
 {
@@ -36,7 +31,7 @@ int runReported(const char* function, int line, const char* const* argv)
 
 int wan_add_vif(uint16_t vid, const char* name)
 {
-    if (vid > 4094 || !named(name)) {
+    if (vid > 4094 || !wan_if_named(name)) {
         return -1;
     }
     const std::string pon = wan_pon_ifname();
@@ -78,7 +73,7 @@ int wan_rem_vif(uint16_t tag)
 
 int wan_del_vif(const char* name)
 {
-    if (!named(name)) {
+    if (!wan_if_named(name)) {
         return -1;
     }
     return RUN("vconfig", "rem", name);
@@ -86,7 +81,7 @@ int wan_del_vif(const char* name)
 
 int wan_set_vif_vlanpri(const char* name, uint32_t priority)
 {
-    if (!named(name) || priority >= 8) {
+    if (!wan_if_named(name) || priority >= 8) {
         return -1;
     }
     const std::string value = std::to_string(priority);
@@ -95,7 +90,7 @@ int wan_set_vif_vlanpri(const char* name, uint32_t priority)
 
 int wan_set_if_link(const char* name, uint32_t state)
 {
-    if (!named(name)) {
+    if (!wan_if_named(name)) {
         return -1;
     }
     return RUN("ip", "link", "set", "dev", name, state == 1 ? "up" : "down");
@@ -103,7 +98,7 @@ int wan_set_if_link(const char* name, uint32_t state)
 
 int wan_set_if_hwaddr(const uint8_t* mac, const char* name)
 {
-    if (!named(name) || mac == nullptr) {
+    if (!wan_if_named(name) || mac == nullptr) {
         return -1;
     }
     char text[18];
@@ -113,7 +108,7 @@ int wan_set_if_hwaddr(const uint8_t* mac, const char* name)
 
 int wan_set_if_addr(uint32_t address, uint32_t mask, const char* name)
 {
-    if (!named(name)) {
+    if (!wan_if_named(name)) {
         return -1;
     }
     const std::string dottedAddress = wan_ip_ntoa(address);
@@ -136,7 +131,7 @@ struct PolicyRoute {
 // The checks and names both routing operations share; 0 when they pass.
 int policyRoute(uint32_t address, uint32_t mask, const char* name, PolicyRoute* route)
 {
-    if (!named(name)) {
+    if (!wan_if_named(name)) {
         return -1;
     }
     int prefix = wan_mask_len(mask);

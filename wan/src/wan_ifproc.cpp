@@ -15,18 +15,9 @@
 #include "wan/src/wan_settings.h"
 #include "wan/src/wan_state.h"
 
-namespace {
-
-bool named(const char* name)
-{
-    return name != nullptr && *name != '\0';
-}
-
-}  // namespace
-
 int wan_start_dhcpc(wan_dhcpc_param param, const char* name)
 {
-    if (!named(name)) {
+    if (!wan_if_named(name)) {
         return -1;
     }
     int N = wan_if_index(name);
@@ -55,7 +46,7 @@ int wan_start_dhcpc(wan_dhcpc_param param, const char* name)
 
 int wan_stop_dhcpc(const char* name)
 {
-    if (!named(name)) {
+    if (!wan_if_named(name)) {
         return -1;
     }
     osTaskDelay(1000);
@@ -72,7 +63,7 @@ int wan_stop_dhcpc(const char* name)
 
 int wan_restart_dhcpc(wan_dhcpc_param param, const char* name)
 {
-    if (!named(name)) {
+    if (!wan_if_named(name)) {
         return -1;
     }
     if (int result = wan_stop_dhcpc(name); result != 0) {
@@ -89,7 +80,7 @@ int wan_restart_dhcpc(wan_dhcpc_param param, const char* name)
 
 int wan_start_pppoe_dial(wan_pppoe_param param, const char* name)
 {
-    if (!named(name)) {
+    if (!wan_if_named(name)) {
         return -1;
     }
     param.Username[sizeof param.Username - 1] = '\0';
@@ -125,7 +116,7 @@ int wan_start_pppoe_dial(wan_pppoe_param param, const char* name)
 
 int wan_stop_pppoe_dial(wan_pppoe_param, const char* name)
 {
-    if (!named(name)) {
+    if (!wan_if_named(name)) {
         return -1;
     }
     osTaskDelay(1000);
@@ -139,7 +130,7 @@ int wan_stop_pppoe_dial(wan_pppoe_param, const char* name)
 
 int wan_restart_pppoe_dial(wan_pppoe_param param, const char* name)
 {
-    if (!named(name)) {
+    if (!wan_if_named(name)) {
         return -1;
     }
     if (int result = wan_stop_pppoe_dial(param, name); result != 0) {

@@ -23,11 +23,6 @@
 
 namespace {
 
-bool named(const char* name)
-{
-    return name != nullptr && *name != '\0';
-}
-
 // Issues one interface ioctl; 0 with the request filled, else the errno.
 int ifreqCall(const char* function, int line, const char* name, unsigned long request, ifreq* ifr)
 {
@@ -47,7 +42,7 @@ int ifreqCall(const char* function, int line, const char* name, unsigned long re
 // The address queries: the address in host order, 0 when the interface has none.
 int addressQuery(const char* function, int line, const char* name, uint32_t* value, unsigned long request)
 {
-    if (!named(name) || value == nullptr) {
+    if (!wan_if_named(name) || value == nullptr) {
         return -1;
     }
     ifreq ifr;
@@ -75,7 +70,7 @@ int addressQuery(const char* function, int line, const char* name, uint32_t* val
 
 int wan_get_if_link(const char* name, uint32_t* state)
 {
-    if (!named(name) || state == nullptr) {
+    if (!wan_if_named(name) || state == nullptr) {
         return -1;
     }
     ifreq ifr;
@@ -112,7 +107,7 @@ int wan_get_if_remote_addr(const char* name, uint32_t* address)
 
 int wan_get_if_hwaddr(const char* name, uint8_t* mac)
 {
-    if (!named(name)) {
+    if (!wan_if_named(name)) {
         return -1;
     }
     ifreq ifr;
@@ -131,7 +126,7 @@ int wan_get_if_hwaddr(const char* name, uint8_t* mac)
 
 int wan_get_if_gw(const char* name, uint32_t* gateway)
 {
-    if (gateway == nullptr || !named(name)) {
+    if (gateway == nullptr || !wan_if_named(name)) {
         return -1;
     }
     int N = wan_if_index(name);
@@ -172,7 +167,7 @@ int wan_get_if_gw(const char* name, uint32_t* gateway)
 
 int wan_get_if_dns(const char* name, uint32_t* primary, uint32_t* backup)
 {
-    if (!named(name) || primary == nullptr || backup == nullptr) {
+    if (!wan_if_named(name) || primary == nullptr || backup == nullptr) {
         return -1;
     }
     const std::string file = wan_if_dns_file(name);
@@ -212,7 +207,7 @@ int wan_get_if_dns(const char* name, uint32_t* primary, uint32_t* backup)
 
 int wan_get_if_stat(const char* name, wan_if_stat* counters)
 {
-    if (!named(name) || counters == nullptr) {
+    if (!wan_if_named(name) || counters == nullptr) {
         return -1;
     }
     std::vector<std::string> lines;
@@ -249,7 +244,7 @@ int wan_get_if_stat(const char* name, wan_if_stat* counters)
 
 int wan_gen_if_hwaddr(const char* name, uint8_t* mac)
 {
-    if (!named(name) || mac == nullptr) {
+    if (!wan_if_named(name) || mac == nullptr) {
         return -1;
     }
     int N = wan_if_index(name);
