@@ -25,6 +25,20 @@ TEST(VelcorXmlWrite, EscapesContentAndAttributeValues)
     velcor_xml_free(doc);
 }
 
+TEST(VelcorXmlWrite, EveryWhiteSpaceCharacterOfAnAttributeSurvivesARoundTrip)
+{
+    // The reader turns each of them into a blank, so the writer must not
+    // leave any of them bare.
+    ParsedXml x("<b k='\"x&#12;y&#11;z'/>");
+    ASSERT_EQ(x.error(), "");
+    const std::string text = xmlText(x.doc);
+    EXPECT_EQ(text, "<b k=\"&quot;x&#xC;y&#xB;z\"></b>");
+    ParsedXml again(text);
+    ASSERT_EQ(again.error(), "");
+    EXPECT_STREQ(velcor_xml_attr(again.doc, "k"), "\"x\fy\vz");
+    EXPECT_EQ(xmlText(again.doc), text);
+}
+
 TEST(VelcorXmlWrite, ChildIsWrittenWithoutItsParentsText)
 {
     ParsedXml x("<a>before<b k=\"v\">in<c/></b>after<d/>end</a>");

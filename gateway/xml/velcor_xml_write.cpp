@@ -1,3 +1,5 @@
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -220,6 +222,7 @@ bool velcor_xml_escape(const char* s, size_t length, char** dst, size_t* len, si
             return false;
         }
         const char* piece = nullptr;
+        char reference[8];
         switch (s[i]) {
         case '&':
             piece = "&amp;";
@@ -243,6 +246,12 @@ bool velcor_xml_escape(const char* s, size_t length, char** dst, size_t* len, si
             piece = attribute ? "&#x9;" : nullptr;
             break;
         default:
+            // The reader turns every white-space character of an attribute
+            // value into a blank, so the others go out as references.
+            if (attribute && s[i] != ' ' && std::isspace(static_cast<unsigned char>(s[i])) != 0) {
+                std::snprintf(reference, sizeof reference, "&#x%X;", static_cast<unsigned>(s[i]));
+                piece = reference;
+            }
             break;
         }
         if (piece == nullptr) {
