@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the XML parser. Whatever it accepts must write
 // out; when every element and attribute name is one the markup can carry,
 // the text must parse again without error and write out the same.
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -21,8 +22,10 @@ bool writableName(const char* name)
     if (name == nullptr || *name == '\0') {
         return false;
     }
+    // The reader ends a name at any white-space character, not only the
+    // ones markup usually carries.
     for (; *name != '\0'; ++name) {
-        if (std::strchr("\t\n\r <>/=\"'&?!", *name) != nullptr) {
+        if (std::isspace(static_cast<unsigned char>(*name)) != 0 || std::strchr("<>/=\"'&?!", *name) != nullptr) {
             return false;
         }
     }
