@@ -52,7 +52,8 @@ TEST(EncoderValues, EntityAddressOutsideItsProductionFailsTheStream)
         int kind; // 0 general constructor, 1 device, 2 MTP
     };
     const Case cases[] = {
-        {"", 0}, {"mg example", 0}, {"mg]x", 0}, {"1.2.3.4]{", 0}, {"gw line", 1}, {"gw{1}", 1}, {"", 1}, {"12G4", 2},
+        {"", 0},        {"mg example", 0}, {"mg]x", 0}, {"1.2.3.4]{", 0}, {"966666666", 0},
+        {"gw line", 1}, {"gw{1}", 1},       {"", 1},     {"12G4", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,7 +1,8 @@
 #include "megaco/common/parser/znmegacoencodervalues.h"
 
-#include <cstring>
+#include <arpa/inet.h>
 
+#include <cstring>
 
 namespace {
 
@@ -107,6 +108,16 @@ void znMegacoEncodeTimeStamp(ZnTextStream* ts, const ZnMegacoTimeStamp* stamp)
     znTextStreamWriteUintPadded(ts, znMegacoTimeStampGetHundredths(stamp), 4, '0');
 }
 
+namespace {
+
+bool dottedQuad(const char* address)
+{
+    in_addr parsed{};
+    return inet_pton(AF_INET, address, &parsed) == 1;
+}
+
+} // namespace
+
 void znMegacoEncodeEntityAddress(ZnTextStream* ts, const ZnMegacoEntityAddress* mId)
 {
     const char* address = znMegacoEntityAddressGetAddress(mId);
@@ -118,8 +129,12 @@ void znMegacoEncodeEntityAddress(ZnTextStream* ts, const ZnMegacoEntityAddress* 
             writeChecked(ts, address, present && allOf(address, isDomainChar));
             znTextStreamPutChar(ts, '>');
         } else {
+            // Without a colon it must be a dotted quad: a bare number that
+            // an address parser would take is no IPv4address of the grammar.
             znTextStreamPutChar(ts, '[');
-            writeChecked(ts, address, present && allOf(address, isIpChar));
+            writeChecked(ts, address,
+                         present && allOf(address, isIpChar) &&
+                             (std::strchr(address, ':') != nullptr || dottedQuad(address)));
             znTextStreamPutChar(ts, ']');
         }
         break;
