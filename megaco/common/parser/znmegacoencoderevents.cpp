@@ -4,6 +4,16 @@
 
 namespace {
 
+void writeRequestId(ZnTextStream* ts, uint32_t id)
+{
+    if (id == ZN_MEGACO_REQUESTID_ALL) {
+        znTextStreamPutChar(ts, '*');
+    } else {
+        znTextStreamWriteUint(ts, id);
+    }
+}
+
+
 void writeStreamPart(ZnTextStream* ts, ZnMegacoParts* parts, uint32_t streamId)
 {
     if (streamId != 0) {
@@ -139,7 +149,7 @@ void znMegacoEncodeObservedEventsDescriptor(ZnTextStream* ts, const ZnMegacoObse
         return;
     }
     znTextStreamPutChar(ts, '=');
-    znTextStreamWriteUint(ts, znMegacoObservedEventsDescriptorGetRequestId(d));
+    writeRequestId(ts, znMegacoObservedEventsDescriptorGetRequestId(d));
     znTextStreamPutChar(ts, '{');
     for (uint32_t i = 0; i < size; ++i) {
         if (i > 0) {
@@ -158,7 +168,7 @@ void znMegacoEncodeEventsDescriptor(ZnTextStream* ts, const ZnMegacoEventsDescri
         return;
     }
     znTextStreamPutChar(ts, '=');
-    znTextStreamWriteUint(ts, znMegacoEventsDescriptorGetRequestId(d));
+    writeRequestId(ts, znMegacoEventsDescriptorGetRequestId(d));
     znTextStreamPutChar(ts, '{');
     for (uint32_t i = 0; i < size; ++i) {
         if (i > 0) {

@@ -520,6 +520,15 @@ bool streamId(Ctl& c, uint32_t* id)
     return c.scan.bounded(65535, "Integer out of range", id);
 }
 
+bool requestId(Ctl& c, uint32_t* id)
+{
+    if (c.scan.accept('*')) {
+        *id = ZN_MEGACO_REQUESTID_ALL;
+        return true;
+    }
+    return c.scan.integer(id);
+}
+
 bool digitMapValue(Ctl& c, ZnMegacoDigitMap* map)
 {
     ZnMegacoScanner& s = c.scan;
@@ -533,6 +542,7 @@ bool digitMapValue(Ctl& c, ZnMegacoDigitMap* map)
         if (!s.bounded(99, "Bad timer value", &seconds) || !s.punct(',')) {
             return false;
         }
+        znMegacoDigitMapMarkTimersGiven(map, 1u << i);
         if (i == 0) {
             znMegacoDigitMapSetStartTimer(map, seconds);
         } else if (i == 1) {
