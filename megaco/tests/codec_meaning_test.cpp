@@ -71,6 +71,28 @@ TEST(CodecMeaning, WhatWasGivenIsWrittenBackInBothForms)
     }
 }
 
+TEST(CodecMeaning, RepliesKeepWhatTheyReport)
+{
+    const Case cases[] = {
+        {"Context = 2 { Subtract = A1 { Statistics { nt/os = 45, nt/dur } } }", "SA{nt/dur,nt/os=45}",
+         "Statistics{nt/dur,nt/os=45}"},
+        {"Context = 2 { Modify = A1, Error = 422 { \"Syntax Error in Action\" } }",
+         "C=2{MF=A1,ER=422{\"Syntax Error in Action\"}}", "Context=2{Modify=A1,Error=422{\"SyntaxErrorinAction\"}}"},
+        {"Context = 2 { Add = A1, Add = A2, Error = 500 { } }", "C=2{A=A1,A=A2,ER=500{}}",
+         "Context=2{Add=A1,Add=A2,Error=500{}}"},
+        {"Context = 2 { Error = 430 { } }", "C=2{ER=430{}}", "Context=2{Error=430{}}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        const std::string text = kHeader + "Reply = 1 { " + c.written + " }";
+        const ZnTestReencoded r = znTestReencode(text.c_str());
+        ASSERT_TRUE(r.parsed) << r.error;
+        ASSERT_TRUE(r.encoded);
+        EXPECT_NE(r.compact.find(c.compact), std::string::npos) << r.compact;
+        EXPECT_NE(withoutBlanks(r.pretty).find(c.full), std::string::npos) << r.pretty;
+    }
+}
+
 ZnMegacoCommand* firstCommand(ZnMegacoTransaction* t)
 {
     return znMegacoActionGetCommandListElem(znMegacoTransactionGetActionListElem(t, 0), 0);
