@@ -363,18 +363,15 @@ bool modemDescriptor(Ctl& c, ZnMegacoModemDescriptor* m)
     if (!s.enter()) {
         return false;
     }
+    // The properties keep their package, as those of the other descriptors,
+    // so that they are written back as read.
     bool ok = true;
     do {
-        PkgdName name;
-        ZnMegacoParameterValue v;
-        if (!pkgdName(c, &name) || !parmValue(c, &v)) {
+        if (!propertyParm(c, [m](ZnMegacoPackageItem* n, ZnMegacoParameterValue* v) {
+                znMegacoParameterListSet(znMegacoModemDescriptorGetParameters(m), n, v);
+            })) {
             return false;
         }
-        const std::string_view full(name.package.data(),
-                                    static_cast<size_t>(name.item.data() + name.item.size() - name.package.data()));
-        const ZnMegacoCText text(full, c.alloc);
-        znMegacoModemDescriptorSetParameter(m, text.c_str(), &v);
-        znMegacoParameterValueDestruct(&v);
     } while (s.nextOrClose(&ok));
     return ok;
 }
