@@ -84,6 +84,10 @@ TEST(CodecMeaning, RepliesKeepWhatTheyReport)
         {"Context = 2 { Add = A1, Add = A2, Error = 500 { } }", "C=2{A=A1,A=A2,ER=500{}}",
          "Context=2{Add=A1,Add=A2,Error=500{}}"},
         {"Context = 2 { Error = 430 { } }", "C=2{ER=430{}}", "Context=2{Error=430{}}"},
+        {"Context = - { ServiceChange = ROOT { Services { ServiceChangeAddress = 55555, 20260101T12000000 } } }",
+         "SC=ROOT{SV{AD=55555,20260101T12000000}}", "ServiceChange=ROOT{Services{ServiceChangeAddress=55555,20260101T12000000}}"},
+        {"Context = - { ServiceChange = ROOT { Services { 20260101T12000000, Version = 1 } } }",
+         "SC=ROOT{SV{V=1,20260101T12000000}}", "ServiceChange=ROOT{Services{Version=1,20260101T12000000}}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.written);

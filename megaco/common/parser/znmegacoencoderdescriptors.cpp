@@ -248,6 +248,12 @@ void znMegacoEncodeServiceChangeReplyParameters(ZnTextStream* ts, const ZnMegaco
     writeMgcId(ts, &parts, znMegacoServiceChangeDescriptorGetMgcIdToTry(d));
     writeProfile(ts, &parts, d);
     writeVersion(ts, &parts, znMegacoServiceChangeDescriptorGetVersion(d));
+    // A controller may date its answer; the stamp is part of what it said.
+    const ZnMegacoTimeStamp* stamp = znMegacoServiceChangeDescriptorGetTimeStamp(d);
+    if (znMegacoTimeStampIsSet(stamp)) {
+        parts.next();
+        znMegacoEncodeTimeStamp(ts, stamp);
+    }
     parts.close("}}");
 }
 
