@@ -85,7 +85,8 @@ TEST(CodecMeaning, RepliesKeepWhatTheyReport)
          "Context=2{Add=A1,Add=A2,Error=500{}}"},
         {"Context = 2 { Error = 430 { } }", "C=2{ER=430{}}", "Context=2{Error=430{}}"},
         {"Context = - { ServiceChange = ROOT { Services { ServiceChangeAddress = 55555, 20260101T12000000 } } }",
-         "SC=ROOT{SV{AD=55555,20260101T12000000}}", "ServiceChange=ROOT{Services{ServiceChangeAddress=55555,20260101T12000000}}"},
+         "SC=ROOT{SV{AD=55555,20260101T12000000}}",
+         "ServiceChange=ROOT{Services{ServiceChangeAddress=55555,20260101T12000000}}"},
         {"Context = - { ServiceChange = ROOT { Services { 20260101T12000000, Version = 1 } } }",
          "SC=ROOT{SV{V=1,20260101T12000000}}", "ServiceChange=ROOT{Services{Version=1,20260101T12000000}}"},
     };
@@ -166,6 +167,36 @@ TEST(CodecMeaning, BuiltDescriptorsKeepTheDefaultRulesAndCopiesKeepTheMarks)
     EXPECT_EQ(znMegacoEventsDescriptorIsSet(&assigned), 1);
     znMegacoEventsDescriptorDestruct(&assigned);
     znMegacoEventsDescriptorDestruct(&events);
+}
+
+// "*" and "#" are the keys E and F of the DTMF events: the map written with
+// either form matches the same keys, and is written with the letters.
+TEST(CodecMeaning, StarAndHashInDigitMapsAreTheKeysEAndF)
+{
+    const std::string text =
+        kHeader + "Transaction = 1 { Context = - { Modify = A1 { DigitMap = { (*xx|x#|[*#0]) } } } }";
+    const ZnTestReencoded r = znTestReencode(text.c_str());
+    ASSERT_TRUE(r.parsed) << r.error;
+    EXPECT_NE(r.compact.find("DM={(Exx|xF|[0EF])}"), std::string::npos) << r.compact;
+
+    bool seen = false;
+    parseRequest("T=1{C=-{MF=A1{DM={(*xx|x#)}}}}", [&](ZnMegacoTransaction* t) {
+        const ZnMegacoDigitMap* map =
+            znMegacoDigitMapDescriptorGetDigitMap(znMegacoModifyCommandGetDigitMap(firstCommand(t)));
+        uint32_t timer = 0;
+        EXPECT_EQ(znMegacoDigitMapMatch(map, "*12", &timer), 3);
+        EXPECT_EQ(znMegacoDigitMapMatch(map, "E12", &timer), 3);
+        EXPECT_EQ(znMegacoDigitMapMatch(map, "1#", &timer), 3);
+        EXPECT_EQ(znMegacoDigitMapMatch(map, "1F", &timer), 3);
+        EXPECT_EQ(znMegacoDigitMapMatch(map, "J12", &timer), 0);
+        EXPECT_EQ(znMegacoDigitMapMatch(map, "1C", &timer), 0);
+        seen = true;
+    });
+    EXPECT_TRUE(seen);
+
+    ParseLog log;
+    parseInto(&log, kHeader + "Transaction = 1 { Context = - { Modify = A1 { DigitMap = { [#-*] } } } }");
+    EXPECT_EQ(log.error, "Bad digit map");
 }
 
 TEST(CodecMeaning, DigitMapInsideAnEventNeedsABodyOrAName)

@@ -22,11 +22,19 @@ ZnMegacoDigitPosition* znMegacoDigitPositionConstruct(ZnMegacoDigitPosition* p)
     return p;
 }
 
+// The keys "*" and "#" are the DTMF events E and F; written either way in a
+// map or dialled either way, they must match the same key.
 uint32_t znMegacoDigitPositionEventBit(char c)
 {
     const auto u = static_cast<unsigned char>(c);
     if (std::isdigit(u)) {
         return 1u << (u - '0');
+    }
+    if (c == '*') {
+        return znMegacoDigitPositionEventBit('E');
+    }
+    if (c == '#') {
+        return znMegacoDigitPositionEventBit('F');
     }
     return 1u << (9 + (u & 15));
 }

@@ -137,7 +137,9 @@ bool digitLetter(ZnMegacoScanner& s, ZnMegacoDigitPosition* pos)
         }
         if (s.p[1] == '-' && isDigitMapLetter(s.p[2])) {
             const char last = s.p[2];
-            if (static_cast<unsigned char>(last) < static_cast<unsigned char>(c)) {
+            // "*" and "#" stand for E and F: a range cannot run through them by their codes.
+            if (static_cast<unsigned char>(last) < static_cast<unsigned char>(c) || c == '*' || c == '#' ||
+                last == '*' || last == '#') {
                 s.p += 3;
                 return s.semantic("Bad digit map");
             }
