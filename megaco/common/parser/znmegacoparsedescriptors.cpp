@@ -255,6 +255,9 @@ bool mediaDescriptor(Ctl& c, ZnMegacoMediaDescriptor* m)
             if (!streamParameter(c, &id) || !s.open()) {
                 return false;
             }
+            if (c.callbacks->onStreamWrapper != nullptr) {
+                c.callbacks->onStreamWrapper(c.user);
+            }
             ZnMegacoStreamDescriptor* stream = _ZnVectorZnMegacoStreamDescriptorAllocBack(&m->streams);
             znMegacoModelCheckAlloc(stream, "mediaDescriptor");
             znMegacoStreamDescriptorConstructA(stream, id, c.alloc);
