@@ -86,6 +86,17 @@ constexpr ZnMegacoToken kCompletionTokens[] = {
     ZN_MEGACOTOKEN_OTHER_REASON,
 };
 
+void writeDuration(ZnTextStream* ts, ZnMegacoParts* parts, const ZnMegacoSignal* signal)
+{
+    if (znMegacoSignalGetDuration(signal) != 0) {
+        parts->next();
+        znMegacoWriteToken(ts, ZN_MEGACOTOKEN_DURATION_EQ);
+        znTextStreamWriteUint(ts, znMegacoSignalGetDuration(signal));
+    }
+}
+
+// A signal given without its type has the type its package defines, which
+// may be TimeOut: its duration is written as well as a TimeOut signal's.
 void writeSignal(ZnTextStream* ts, const ZnMegacoSignal* signal)
 {
     znMegacoEncodePackageItem(ts, znMegacoEventGetName(signal));
@@ -93,6 +104,7 @@ void writeSignal(ZnTextStream* ts, const ZnMegacoSignal* signal)
     writeStreamPart(ts, &parts, znMegacoEventGetStreamId(signal));
     switch (static_cast<uint32_t>(znMegacoSignalGetType(signal))) {
     case 0:
+        writeDuration(ts, &parts, signal);
         break;
     case ZN_MEGACOSIGNALTYPE_ONOFF:
         parts.next();
@@ -103,11 +115,7 @@ void writeSignal(ZnTextStream* ts, const ZnMegacoSignal* signal)
         parts.next();
         znMegacoWriteToken(ts, ZN_MEGACOTOKEN_SIGNAL_TYPE_EQ);
         znMegacoWriteToken(ts, ZN_MEGACOTOKEN_TIME_OUT);
-        if (znMegacoSignalGetDuration(signal) != 0) {
-            parts.next();
-            znMegacoWriteToken(ts, ZN_MEGACOTOKEN_DURATION_EQ);
-            znTextStreamWriteUint(ts, znMegacoSignalGetDuration(signal));
-        }
+        writeDuration(ts, &parts, signal);
         break;
     case ZN_MEGACOSIGNALTYPE_BRIEF:
         parts.next();
