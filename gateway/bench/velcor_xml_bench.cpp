@@ -65,6 +65,16 @@ void BM_ParseAttlistDeclarations(benchmark::State& state)
     parseEach(state, document([](int i) { return "<a" + std::to_string(i) + " k='w'/>"; }, head));
 }
 
+void BM_ParseEntityDeclarationsAndReferences(benchmark::State& state)
+{
+    std::string head = "<!DOCTYPE r [";
+    for (int i = 0; i < kCount; ++i) {
+        head += "<!ENTITY e" + std::to_string(i) + " 'v'>";
+    }
+    head += "]>";
+    parseEach(state, document([](int i) { return "&e" + std::to_string(i) + ";"; }, head));
+}
+
 void BM_ParseAttributes(benchmark::State& state)
 {
     std::string text = "<r";
@@ -112,6 +122,7 @@ BENCHMARK(BM_ParseSiblings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseDistinctNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseProcessingInstructions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseAttlistDeclarations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseEntityDeclarationsAndReferences)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseAttributes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteAttributes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteSiblings)->Unit(benchmark::kMillisecond);

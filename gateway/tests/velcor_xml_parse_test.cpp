@@ -322,7 +322,10 @@ TEST(VelcorXmlParse, ManySiblingsNamesInstructionsAndDeclarations)
     for (int i = 0; i < n; ++i) {
         text += "<!ATTLIST e" + std::to_string(i) + " k CDATA 'v" + std::to_string(i) + "'>";
     }
-    text += "<!ATTLIST e7 t NMTOKENS #IMPLIED>]><a>";
+    for (int i = 0; i < n; ++i) {
+        text += "<!ENTITY n" + std::to_string(i) + " '" + std::to_string(i) + "'>";
+    }
+    text += "<!ENTITY n7 'again'><!ATTLIST e7 t NMTOKENS #IMPLIED>]><a>&n" + std::to_string(n - 1) + ";&n7;";
     for (int i = 0; i < n; ++i) {
         text += "<s/><e" + std::to_string(i) + " t=' x  y '/><?p " + std::to_string(i) + "?>";
     }
@@ -340,6 +343,15 @@ TEST(VelcorXmlParse, ManySiblingsNamesInstructionsAndDeclarations)
     EXPECT_STREQ(p[n - 1], std::to_string(n - 1).c_str());
     EXPECT_EQ(p[n], nullptr);
     EXPECT_EQ(std::string(p[n + 1]), std::string(n, '>'));
+    EXPECT_STREQ(x.doc->txt, (std::to_string(n - 1) + "7").c_str());
+}
+
+// A name that holds a ';' of its own is still found (the first declared).
+TEST(VelcorXmlParse, EntityNameWithASemicolonInside)
+{
+    ParsedXml x("<!DOCTYPE a [<!ENTITY a;b 'q'><!ENTITY c 'r'><!ENTITY a;b 's'>]><a>&a;b;&c;</a>");
+    ASSERT_EQ(x.error(), "");
+    EXPECT_STREQ(x.doc->txt, "qr");
 }
 
 }  // namespace

@@ -17,26 +17,8 @@ char* skipBlanks(char* s)
     return s + std::strspn(s, kBlanks);
 }
 
-// Appends (name, value) to a null-terminated entity list.
-bool appendEntity(char*** list, char* name, char* value)
-{
-    size_t count = 0;
-    while ((*list)[count] != nullptr) {
-        count += 2;
-    }
-    char** grown = static_cast<char**>(std::realloc(*list, (count + 3) * sizeof(char*)));
-    if (grown == nullptr) {
-        return false;
-    }
-    grown[count] = name;
-    grown[count + 1] = value;
-    grown[count + 2] = nullptr;
-    *list = grown;
-    return true;
-}
-
 // "<!ENTITY" at s; returns where reading goes on, or null to stop.
-char* readEntity(velcor_xml_root* root, char* s, char*** parameters)
+char* readEntity(velcor_xml_root* root, char* s, char*** parameters, VelcorXmlIndex* index)
 {
     char* c = skipBlanks(s + 8);
     const bool parameter = *c == '%';
@@ -61,19 +43,21 @@ char* readEntity(velcor_xml_root* root, char* s, char*** parameters)
     *valueEnd = '\0';
 
     bool allocated = false;
-    char* value = velcor_xml_decode(root, v + 1, *parameters, 0, VelcorXmlDecode::entity_value, &allocated);
+    char* value = velcor_xml_decode(root, v + 1, *parameters, &index->parameters, 0, VelcorXmlDecode::entity_value,
+                                    &allocated);
     if (value == nullptr) {
         return nullptr;
     }
     char*** list = parameter ? parameters : &root->ent;
-    if (velcor_xml_refers_to(root, name, value, *list, parameter ? '%' : '&')) {
+    VelcorXmlEntities* listIndex = parameter ? &index->parameters : &index->general;
+    if (velcor_xml_refers_to(root, name, value, *list, listIndex, parameter ? '%' : '&')) {
         if (allocated) {
             std::free(value);
         }
         velcor_xml_set_error(root, v, "circular entity declaration &%s", name);
         return nullptr;
     }
-    if (!appendEntity(list, name, value)) {
+    if (!velcor_xml_add_entity(list, listIndex, name, value)) {
         if (allocated) {
             std::free(value);
         }
@@ -192,7 +176,8 @@ char* readAttlist(velcor_xml_root* root, char* s, VelcorXmlIndex* index)
             *end = '\0';
             bool allocated = false;
             const auto kind = *type == ' ' ? VelcorXmlDecode::cdata_attr : VelcorXmlDecode::other_attr;
-            value = velcor_xml_decode(root, s + 1, root->ent, VELCOR_XML_PREDEFINED_ENTITIES, kind, &allocated);
+            value = velcor_xml_decode(root, s + 1, root->ent, &index->general, VELCOR_XML_PREDEFINED_ENTITIES, kind,
+                                      &allocated);
             if (value == nullptr) {
                 return nullptr;
             }
@@ -220,6 +205,8 @@ bool velcor_xml_internal_dtd(velcor_xml_root* root, char* s, size_t len, VelcorX
         velcor_xml_set_error(root, s, "out of memory");
         return false;
     }
+    index->parameters = VelcorXmlEntities{};
+    index->parameters.size = VelcorXmlListSize{0, 1};
     s[len] = '\0';
     while (s != nullptr) {
         while (*s != '\0' && *s != '<' && *s != '%') {
@@ -229,7 +216,7 @@ bool velcor_xml_internal_dtd(velcor_xml_root* root, char* s, size_t len, VelcorX
             break;
         }
         if (std::strncmp(s, "<!ENTITY", 8) == 0) {
-            s = readEntity(root, s, &parameters);
+            s = readEntity(root, s, &parameters, index);
         } else if (std::strncmp(s, "<!ATTLIST", 9) == 0) {
             s = readAttlist(root, s, index);
         } else if (std::strncmp(s, "<!--", 4) == 0) {

@@ -27,7 +27,21 @@ struct VelcorXmlListSize {
     size_t room = 0;  // entries allocated
 };
 
+// An entity list ((name with ';', value) pairs, null-terminated) and the
+// place of the first entity of each name.
+struct VelcorXmlEntities {
+    VelcorXmlListSize size;
+    std::unordered_map<std::string_view, long, VelcorXmlNameHash> first;
+    // A name with a ';' before its end: such a list is searched in order.
+    bool irregular = false;
+};
+
 struct VelcorXmlIndex {
+    // The document's general entities and the parameter entities of the
+    // internal subset being read.
+    VelcorXmlEntities general;
+    VelcorXmlEntities parameters;
+
     // ATTLIST lists by element name: their place in the document's table.
     std::unordered_map<std::string_view, size_t, VelcorXmlNameHash> attlists;
     VelcorXmlListSize attlistTable;

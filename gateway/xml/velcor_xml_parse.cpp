@@ -161,7 +161,8 @@ bool charContent(Parser* parser, char* s, size_t len, VelcorXmlDecode kind)
     }
     s[len] = '\0';
     bool allocated = false;
-    char* text = velcor_xml_decode(root, s, root->ent, VELCOR_XML_PREDEFINED_ENTITIES, kind, &allocated);
+    char* text = velcor_xml_decode(root, s, root->ent, &parser->index.general, VELCOR_XML_PREDEFINED_ENTITIES, kind,
+                                   &allocated);
     if (text == nullptr) {
         return false;
     }
@@ -277,7 +278,8 @@ char* startTag(Parser* parser, char* d, char* s, char last)
                 }
                 const auto kind = *type == ' ' ? VelcorXmlDecode::cdata_attr : VelcorXmlDecode::other_attr;
                 bool allocated = false;
-                value = velcor_xml_decode(root, value, root->ent, VELCOR_XML_PREDEFINED_ENTITIES, kind, &allocated);
+                value = velcor_xml_decode(root, value, root->ent, &parser->index.general, VELCOR_XML_PREDEFINED_ENTITIES,
+                                          kind, &allocated);
                 if (value == nullptr) {
                     freeAttributeList(attr, count + 2);
                     return nullptr;
@@ -536,6 +538,13 @@ velcor_xml_node* velcor_xml_parse_text(char* text, size_t length)
     parser->root = root;
     velcor_xml_node* result = nullptr;
     try {
+        // The new document's list holds the predefined entities alone.
+        VelcorXmlEntities& general = parser->index.general;
+        for (size_t i = 0; root->ent[i] != nullptr; i += 2) {
+            general.first.try_emplace(root->ent[i], static_cast<long>(i));
+            general.size.used = i + 2;
+        }
+        general.size.room = general.size.used + 1;
         result = parse(parser, text, length);
     } catch (const std::bad_alloc&) {
         // An index that could not grow: the tree so far is whole.
