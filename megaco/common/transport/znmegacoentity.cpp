@@ -1,6 +1,7 @@
 #include "megaco/common/transport/znmegacoentity.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "core/kernel/znlog.h"
 #include "megaco/common/parser/znmegacoencoder.h"
@@ -280,6 +281,14 @@ void tearDown(ZnMegacoEntity* entity)
     }
 }
 
+// A controller on a TCP connection of its own lives as long as the
+// connection, busy or not.
+bool connected(ZnMegacoEntity* remote)
+{
+    ZnMutexLock lock(&remote->mutex);
+    return remote->socket != nullptr;
+}
+
 // A stack-made entity leaves the local entity (whose mutex the caller
 // holds) and loses the table's hold; its last holder frees it.
 void retireLocked(ZnMegacoEntity* remote)
@@ -408,7 +417,7 @@ void znMegacoEntityRelease(ZnMegacoEntity* remote)
         // it is retired.
         ZnMutexLock lock(&remote->localEntity->mutex);
         left = --remote->holders;
-        if (left == 1 && !remote->deleting) {
+        if (left == 1 && !remote->deleting && !connected(remote)) {
             retireLocked(remote);
             return;
         }
@@ -639,12 +648,20 @@ void znMegacoEntityOnSocketClosed(ZnSocket* closed, void* data)
         return;
     }
     ZnMutexLock lock(&local->mutex);
+    std::vector<ZnMegacoEntity*> idle;
     for (auto it = _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrBegin(&local->remoteTable); it.node != nullptr;
          it = _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrNext(it)) {
         ZnMegacoEntity* remote = it.node->value;
         ZnMutexLock remoteLock(&remote->mutex);
         if (remote->socket == closed) {
             remote->socket = nullptr;
+            if (remote->createdByStack && remote->holders == 1) {
+                idle.push_back(remote);
+            }
         }
+    }
+    // Without its connection a stack-made entity nobody uses goes now.
+    for (ZnMegacoEntity* remote : idle) {
+        retireLocked(remote);
     }
 }
