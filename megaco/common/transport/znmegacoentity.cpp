@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/kernel/znlog.h"
+#include "core/kernel/znthread.h"
 #include "megaco/common/parser/znmegacoencoder.h"
 #include "megaco/common/transport/znmegacoedge.h"
 #include "megaco/common/transport/znmegacotransmgr.h"
@@ -296,8 +297,6 @@ void retireLocked(ZnMegacoEntity* remote)
     if (remote->deleting) {
         return;
     }
-    ZnMegacoEntity* local = remote->localEntity;
-    --local->stackRemotes;
     detach(remote);
     znMegacoEntityRelease(remote);
 }
@@ -330,6 +329,18 @@ void znMegacoEntityDestruct(ZnMegacoEntity* entity)
             }
         }
         _ZnVectorZnVoidPtrDestruct(&remotes);
+        // Retired entities still held (a message being read, a block or
+        // a send timer about to let go) reach this entity when they go:
+        // it waits for the last of them.
+        for (;;) {
+            {
+                ZnMutexLock lock(&entity->mutex);
+                if (entity->stackRemotes == 0) {
+                    break;
+                }
+            }
+            znThreadSleep(1);
+        }
     }
     tearDown(entity);
 }
@@ -425,9 +436,14 @@ void znMegacoEntityRelease(ZnMegacoEntity* remote)
         left = --remote->holders;
     }
     if (left == 0) {
+        // The local entity waits for this count before it goes, so it is
+        // still there.
+        ZnMegacoEntity* local = remote->localEntity;
         ZnAlloc* alloc = remote->stack->entityAlloc;
         tearDown(remote);
         znAllocDeallocate(alloc, sizeof(ZnMegacoEntity), remote);
+        ZnMutexLock lock(&local->mutex);
+        --local->stackRemotes;
     }
 }
 

@@ -91,7 +91,8 @@ struct ZnMegacoEntity {
     ZnMegacoRecvErrorMsgFn errorMsgCallback;
     void* errorMsgUserData;
     ZnRandom random;
-    // Remote entities the stack made, under this entity's mutex.
+    // Remote entities the stack made and has not freed yet, under this
+    // entity's mutex.
     uint32_t stackRemotes;
 
     // Remote entity only.

@@ -94,7 +94,13 @@ TEST_F(StackUdp, SilentControllerGetsRetransmissionsUntilTheTotalTime)
 
 TEST_F(StackUdp, PendingKeepsTheRequestWaiting)
 {
-    startGateway("127.0.0.13", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); });
+    // No retransmission before the Pending is read: one would move the
+    // request out of waiting for the moment its Pending arrives (seen on a
+    // slow, loaded machine).
+    startGateway("127.0.0.13", [](ZnMegacoStack* s) {
+        znMegacoStackSetMaxTotalRetransTime(s, 10000);
+        znMegacoStackSetInitialRetransTimeout(s, 5000);
+    });
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& probe = newProbe();
