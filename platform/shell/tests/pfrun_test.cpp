@@ -92,12 +92,14 @@ TEST(PfRun, ToolsPastTheirTimeLimitAreKilledWithTheirGroup)
     char folder[] = "/tmp/pfrun-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string pidFile = std::string(folder) + "/child.pid";
-    const std::string script = "echo started; sleep 30 & echo $! > " + pidFile + "; wait";
+    // The limit leaves the shell time to start its child even on a busy
+    // machine; the child would outlive it by far.
+    const std::string script = "sleep 30 & echo $! > " + pidFile + "; echo started; wait";
     for (bool capture : {false, true}) {
         const char* argv[] = {"sh", "-c", script.c_str(), nullptr};
         std::string out;
         PfRunResult r{};
-        ASSERT_EQ(capture ? pfRunCapture(argv, &out, &r, 1000, 300) : pfRun(argv, &r, 300), 0);
+        ASSERT_EQ(capture ? pfRunCapture(argv, &out, &r, 1000, 2000) : pfRun(argv, &r, 2000), 0);
         EXPECT_EQ(r.timedOut, 1);
         EXPECT_EQ(r.exited, 0);
         EXPECT_EQ(r.signalNumber, SIGKILL);
