@@ -55,15 +55,35 @@ std::string resolve(const char* name)
 
 using Clock = std::chrono::steady_clock;
 
-// Milliseconds left until the deadline (-1 for none), at least 0.
-int remainingMs(const Clock::time_point* deadline)
-{
-    if (deadline == nullptr) {
-        return -1;
+// How long a tool past its limit has, after an interrupt, to finish (a ping
+// prints its summary) before its group is killed.
+constexpr auto kGrace = std::chrono::seconds(1);
+
+// The time limit of one run: past it the tool's group is interrupted, and
+// killed once the grace is over too.
+struct Limit {
+    pid_t group;
+    Clock::time_point deadline;
+    bool interrupted = false;
+
+    // Milliseconds until the next step, at least 0; a step due now is
+    // taken first. -1 once the group was killed.
+    int nextMs(PfRunResult* result)
+    {
+        if (Clock::now() >= deadline) {
+            if (interrupted) {
+                kill(-group, SIGKILL);
+                return -1;
+            }
+            kill(-group, SIGINT);
+            interrupted = true;
+            result->timedOut = 1;
+            deadline = Clock::now() + kGrace;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        return left > 0 ? static_cast<int>(left) : 0;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
+};
 
 void record(int status, PfRunResult* result)
 {
@@ -72,21 +92,16 @@ void record(int status, PfRunResult* result)
     result->signalNumber = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
-int waitFor(pid_t child, PfRunResult* result, const Clock::time_point* deadline)
+// Within a limit, the child's end is watched through a pid descriptor where
+// the kernel has them, else in short steps.
+int waitFor(pid_t child, PfRunResult* result, Limit* limit)
 {
     int status = 0;
-    if (deadline != nullptr) {
-        // The child's end, watched through a pid descriptor where the
-        // kernel has them, else in short steps.
+    if (limit != nullptr) {
         const int handle = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
         pid_t done = 0;
-        while ((done = waitpid(child, &status, WNOHANG)) == 0) {
-            const int left = remainingMs(deadline);
-            if (left == 0) {
-                kill(-child, SIGKILL);
-                result->timedOut = 1;
-                break;
-            }
+        int left = 0;
+        while ((done = waitpid(child, &status, WNOHANG)) == 0 && (left = limit->nextMs(result)) >= 0) {
             if (handle >= 0) {
                 pollfd p{handle, POLLIN, 0};
                 poll(&p, 1, left);
@@ -96,6 +111,11 @@ int waitFor(pid_t child, PfRunResult* result, const Clock::time_point* deadline)
         }
         if (handle >= 0) {
             close(handle);
+        }
+        if (limit->interrupted) {
+            // Whatever the tool started goes with it. The group's number
+            // cannot have been reused: its members keep it taken.
+            kill(-child, SIGKILL);
         }
         if (done > 0) {
             record(status, result);
@@ -125,8 +145,7 @@ int run(const char* const* argv, std::string* output, PfRunResult* result, size_
     if (output != nullptr && pipe2(pipeFds, O_CLOEXEC) != 0) {
         return -1;
     }
-    const Clock::time_point deadlineAt = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    const Clock::time_point* deadline = timeoutMs > 0 ? &deadlineAt : nullptr;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     const pid_t child = fork();
     if (child < 0) {
         if (output != nullptr) {
@@ -136,10 +155,12 @@ int run(const char* const* argv, std::string* output, PfRunResult* result, size_
         return -1;
     }
     if (child == 0) {
-        execChild(path, argv, pipeFds[1], deadline != nullptr);
+        execChild(path, argv, pipeFds[1], timeoutMs > 0);
     }
-    if (deadline != nullptr) {
-        // Also here, so the group exists before any kill of it.
+    Limit limitAt{child, deadline};
+    Limit* limit = timeoutMs > 0 ? &limitAt : nullptr;
+    if (limit != nullptr) {
+        // Also here, so the group exists before any signal to it.
         setpgid(child, child);
     }
     if (output != nullptr) {
@@ -147,14 +168,20 @@ int run(const char* const* argv, std::string* output, PfRunResult* result, size_
         output->clear();
         char buffer[4096];
         for (;;) {
-            if (deadline != nullptr) {
+            if (limit != nullptr) {
+                const int left = limit->nextMs(result);
+                if (left < 0) {
+                    break;
+                }
                 pollfd p{pipeFds[0], POLLIN, 0};
-                const int ready = poll(&p, 1, remainingMs(deadline));
+                const int ready = poll(&p, 1, left);
                 if (ready < 0 && errno == EINTR) {
                     continue;
                 }
-                if (ready <= 0) {
-                    // Past the limit: the wait below ends the group.
+                if (ready == 0) {
+                    continue;  // the next step of the limit is due
+                }
+                if (ready < 0) {
                     break;
                 }
             }
@@ -170,7 +197,7 @@ int run(const char* const* argv, std::string* output, PfRunResult* result, size_
         }
         close(pipeFds[0]);
     }
-    return waitFor(child, result, deadline);
+    return waitFor(child, result, limit);
 }
 
 } // namespace

@@ -18,8 +18,9 @@ struct PfRunResult {
 // the simulated platform put the tools this machine lacks), then on PATH.
 // Standard input is /dev/null. Returns 0 when the program ran (its result is
 // in result), -1 when it could not be started. With a time limit (ms, 0 for
-// none) the program runs in a process group of its own, which is killed
-// when the limit passes.
+// none) the program runs in a process group of its own: past the limit the
+// group is interrupted (SIGINT, so a tool such as ping still reports), and
+// a second later killed.
 int pfRun(const char* const* argv, PfRunResult* result, int timeoutMs = 0);
 
 // The same, collecting what the program writes on standard output (at most

@@ -85,7 +85,7 @@ TEST(PfRun, OutputBeyondTheBoundIsDropped)
     EXPECT_EQ(r.exitCode, 0);
 }
 
-// Past its limit a tool is killed with everything it started, captured or
+// Past its limit a tool is stopped with everything it started, captured or
 // not, and the run says so; a tool within its limit is untouched.
 TEST(PfRun, ToolsPastTheirTimeLimitAreKilledWithTheirGroup)
 {
@@ -102,7 +102,9 @@ TEST(PfRun, ToolsPastTheirTimeLimitAreKilledWithTheirGroup)
         ASSERT_EQ(capture ? pfRunCapture(argv, &out, &r, 1000, 2000) : pfRun(argv, &r, 2000), 0);
         EXPECT_EQ(r.timedOut, 1);
         EXPECT_EQ(r.exited, 0);
-        EXPECT_EQ(r.signalNumber, SIGKILL);
+        // The shell ends on the interrupt; its background child ignores
+        // it and is killed with the group.
+        EXPECT_EQ(r.signalNumber, SIGINT);
         if (capture) {
             EXPECT_EQ(out, "started\n");
         }
@@ -119,6 +121,15 @@ TEST(PfRun, ToolsPastTheirTimeLimitAreKilledWithTheirGroup)
         }
         EXPECT_TRUE(gone) << "the tool's own child outlived it";
     }
+    // A tool that ignores the interrupt is killed a moment later, and what
+    // it wrote is kept.
+    const char* stubborn[] = {"sh", "-c", "trap '' INT; echo before; sleep 30", nullptr};
+    std::string out;
+    PfRunResult s{};
+    ASSERT_EQ(pfRunCapture(stubborn, &out, &s, 1000, 500), 0);
+    EXPECT_EQ(s.timedOut, 1);
+    EXPECT_EQ(s.signalNumber, SIGKILL);
+    EXPECT_EQ(out, "before\n");
     const char* quick[] = {"sh", "-c", "exit 4", nullptr};
     PfRunResult r{};
     ASSERT_EQ(pfRun(quick, &r, 5000), 0);
