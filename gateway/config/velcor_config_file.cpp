@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +13,19 @@
 namespace {
 
 std::atomic<uint32_t> retryPauseMax{5000};
+
+// The file sits in a folder everyone can write: only a regular file that
+// root or the gateway's own user made, and that others cannot change, is
+// read.
+bool trustedFile(const struct stat* st, void* name)
+{
+    if (S_ISREG(st->st_mode) && (st->st_uid == 0 || st->st_uid == geteuid()) && (st->st_mode & S_IWOTH) == 0) {
+        return true;
+    }
+    VELCOR_LOG_ERROR("configuration file %s refused: not a regular file of root or of this user, or writable by others",
+                     static_cast<const char*>(name));
+    return false;
+}
 
 // One try: every check runs and logs; the document is returned only when
 // all of them passed.
@@ -31,7 +45,7 @@ velcor_xml_node* tryRead(const char* name)
         VELCOR_LOG_ERROR("no configuration file provided");
         return nullptr;
     }
-    velcor_xml_node* doc = velcor_xml_parse_file(name);
+    velcor_xml_node* doc = velcor_xml_parse_file_checked(name, trustedFile, const_cast<char*>(name));
     if (doc == nullptr) {
         VELCOR_LOG_ERROR("unable to parse configuration file %s", name);
         return nullptr;

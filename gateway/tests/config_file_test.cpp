@@ -210,4 +210,34 @@ TEST_F(ConfigFileRetry, SymbolicLinkIsRefused)
     });
 }
 
+TEST_F(ConfigFileRetry, FileOthersCanWriteIsRefused)
+{
+    readWhileRepairing(dir.path + "/velcor.xml", "writable by others", [](const std::string& path) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fputs("<config><h248_parameter><mid>planted</mid></h248_parameter></config>", f);
+        std::fclose(f);
+        ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    });
+}
+
+TEST_F(ConfigFileRetry, FileOfAnotherUserIsRefused)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "giving a file to another user needs root";
+    }
+    readWhileRepairing(dir.path + "/velcor.xml", "writable by others", [](const std::string& path) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fputs("<config><h248_parameter><mid>planted</mid></h248_parameter></config>", f);
+        std::fclose(f);
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    });
+}
+
+TEST_F(ConfigFileRetry, FolderInThePlaceOfTheFileIsRefused)
+{
+    readWhileRepairing(dir.path + "/velcor.xml", "unable to parse configuration file", [](const std::string& path) {
+        ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    });
+}
+
 }  // namespace

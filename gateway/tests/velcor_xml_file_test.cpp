@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,32 @@ TEST(VelcorXmlFile, DescriptorOfAReadableFile)
     ASSERT_NE(doc, nullptr);
     EXPECT_STREQ(velcor_xml_attr(doc, "k"), "v");
     velcor_xml_free(doc);
+}
+
+// A writer that does not take the lock may cut the file while it is read:
+// the reader sees some of it, or none, and goes on.
+TEST(VelcorXmlFile, FileTruncatedWhileParsed)
+{
+    TempDir dir;
+    const std::string text = "<a>" + std::string(size_t{4} << 20, 'x') + "</a>";
+    const std::string path = dir.file("cut.xml", text);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        while (!stop) {
+            EXPECT_EQ(ftruncate(fd, 4096), 0);
+            EXPECT_EQ(ftruncate(fd, static_cast<off_t>(text.size())), 0);
+        }
+        close(fd);
+    });
+    for (int i = 0; i < 200; ++i) {
+        velcor_xml_node* doc = velcor_xml_parse_file(path.c_str());
+        if (doc != nullptr) {
+            velcor_xml_free(doc);
+        }
+    }
+    stop = true;
+    writer.join();
 }
 
 }  // namespace

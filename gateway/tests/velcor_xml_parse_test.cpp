@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -270,6 +271,87 @@ TEST(VelcorXmlParse, ManyFragmentsAndChildrenJoinIntoOneText)
     EXPECT_EQ(std::string(x.doc->txt), expected);
     velcor_xml_node* b = velcor_xml_child(x.doc, "b");
     EXPECT_EQ(velcor_xml_index(b, 1999)->off, 2u * 2000);
+}
+
+// The parser links children as velcor_xml_insert does: the same tree as the
+// one built node by node, names interleaved and repeated.
+TEST(VelcorXmlParse, ChildLinksMatchTheTreeBuiltByInsertion)
+{
+    const char* const names[] = {"b", "c", "b", "d", "c", "c", "b", "e"};
+    std::string text = "<a>";
+    for (const char* n : names) {
+        text += std::string("x<") + n + "/>";
+    }
+    text += "</a>";
+    ParsedXml x(text.c_str());
+    ASSERT_EQ(x.error(), "");
+    velcor_xml_node* built = velcor_xml_new("a");
+    std::vector<velcor_xml_node*> made;
+    for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
+        made.push_back(velcor_xml_add_child(built, names[i], static_cast<uint32_t>(i + 1)));
+    }
+    std::vector<velcor_xml_node*> parsed;
+    for (velcor_xml_node* e = x.doc->child; e != nullptr; e = e->ordered) {
+        parsed.push_back(e);
+    }
+    ASSERT_EQ(parsed.size(), made.size());
+    auto place = [](const std::vector<velcor_xml_node*>& all, const velcor_xml_node* e) {
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (all[i] == e) {
+                return static_cast<long>(i);
+            }
+        }
+        return -1L;
+    };
+    EXPECT_EQ(place(parsed, x.doc->child), place(made, built->child));
+    for (size_t i = 0; i < made.size(); ++i) {
+        EXPECT_STREQ(parsed[i]->name, made[i]->name) << i;
+        EXPECT_EQ(parsed[i]->off, made[i]->off) << i;
+        EXPECT_EQ(place(parsed, parsed[i]->next), place(made, made[i]->next)) << i;
+        EXPECT_EQ(place(parsed, parsed[i]->sibling), place(made, made[i]->sibling)) << i;
+    }
+    velcor_xml_free(built);
+}
+
+// Many siblings, names, instructions and declared attributes: each is
+// found where it belongs (the parser keeps indexes of its own for them).
+TEST(VelcorXmlParse, ManySiblingsNamesInstructionsAndDeclarations)
+{
+    constexpr int n = 3000;
+    std::string text = "<!DOCTYPE a [";
+    for (int i = 0; i < n; ++i) {
+        text += "<!ATTLIST e" + std::to_string(i) + " k CDATA 'v" + std::to_string(i) + "'>";
+    }
+    for (int i = 0; i < n; ++i) {
+        text += "<!ENTITY n" + std::to_string(i) + " '" + std::to_string(i) + "'>";
+    }
+    text += "<!ENTITY n7 'again'><!ATTLIST e7 t NMTOKENS #IMPLIED>]><a>&n" + std::to_string(n - 1) + ";&n7;";
+    for (int i = 0; i < n; ++i) {
+        text += "<s/><e" + std::to_string(i) + " t=' x  y '/><?p " + std::to_string(i) + "?>";
+    }
+    text += "</a>";
+    ParsedXml x(text.c_str());
+    ASSERT_EQ(x.error(), "");
+    EXPECT_EQ(velcor_xml_index(velcor_xml_child(x.doc, "s"), n - 1)->next, nullptr);
+    EXPECT_NE(velcor_xml_index(velcor_xml_child(x.doc, "s"), n - 1), nullptr);
+    velcor_xml_node* last = velcor_xml_child(x.doc, ("e" + std::to_string(n - 1)).c_str());
+    ASSERT_NE(last, nullptr);
+    EXPECT_STREQ(velcor_xml_attr(last, "k"), ("v" + std::to_string(n - 1)).c_str());
+    EXPECT_STREQ(velcor_xml_attr(last, "t"), " x  y ");
+    EXPECT_STREQ(velcor_xml_attr(velcor_xml_child(x.doc, "e7"), "t"), "x y");
+    const char** p = velcor_xml_proc_insts(x.doc, "p");
+    EXPECT_STREQ(p[n - 1], std::to_string(n - 1).c_str());
+    EXPECT_EQ(p[n], nullptr);
+    EXPECT_EQ(std::string(p[n + 1]), std::string(n, '>'));
+    EXPECT_STREQ(x.doc->txt, (std::to_string(n - 1) + "7").c_str());
+}
+
+// A name that holds a ';' of its own is still found (the first declared).
+TEST(VelcorXmlParse, EntityNameWithASemicolonInside)
+{
+    ParsedXml x("<!DOCTYPE a [<!ENTITY a;b 'q'><!ENTITY c 'r'><!ENTITY a;b 's'>]><a>&a;b;&c;</a>");
+    ASSERT_EQ(x.error(), "");
+    EXPECT_STREQ(x.doc->txt, "qr");
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <unordered_set>
+#include <vector>
 
 #include "gateway/xml/velcor_xml_internal.h"
 
@@ -108,17 +111,6 @@ bool characterReference(const char* p, uint32_t* value, const char** after)
     return true;
 }
 
-// The index of the first entity whose name begins the text at name, or -1.
-long findEntity(char** ent, const char* name)
-{
-    for (long i = 0; ent[i] != nullptr; i += 2) {
-        if (std::strncmp(name, ent[i], std::strlen(ent[i])) == 0) {
-            return i;
-        }
-    }
-    return -1;
-}
-
 // Leading blanks removed, runs of blanks made one, a trailing blank removed.
 void collapseBlanks(char* s)
 {
@@ -189,8 +181,8 @@ velcor_xml_node* velcor_xml_set_error(velcor_xml_root* root, const char* positio
     return &root->xml;
 }
 
-char* velcor_xml_decode(velcor_xml_root* root, char* s, char** ent, size_t free_entries, VelcorXmlDecode kind,
-                        bool* allocated)
+char* velcor_xml_decode(velcor_xml_root* root, char* s, char** ent, const VelcorXmlEntities* index,
+                        size_t free_entries, VelcorXmlDecode kind, bool* allocated)
 {
     *allocated = false;
     normaliseLineEnds(s);
@@ -226,7 +218,7 @@ char* velcor_xml_decode(velcor_xml_root* root, char* s, char** ent, size_t free_
             continue;
         }
         if (*p == marker) {
-            const long found = findEntity(ent, p + 1);
+            const long found = velcor_xml_find_entity(ent, index, p + 1);
             if (found >= 0) {
                 const char* value = ent[found + 1];
                 const size_t length = std::strlen(value);
@@ -275,40 +267,74 @@ char* velcor_xml_decode(velcor_xml_root* root, char* s, char** ent, size_t free_
     return out.base;
 }
 
-bool velcor_xml_refers_to(velcor_xml_root* root, const char* name, const char* value, char** ent, char marker)
+bool velcor_xml_refers_to(velcor_xml_root* root, const char* name, const char* value, char** ent,
+                          const VelcorXmlEntities* index, char marker)
 {
-    size_t count = 0;
-    while (ent[count] != nullptr) {
-        count += 2;
-    }
     // Each entity's value is examined once, so the check stays linear however
     // the references fan out.
-    bool* seen = static_cast<bool*>(std::calloc(count / 2 + 1, sizeof(bool)));
-    const char** pending = static_cast<const char**>(std::malloc((count / 2 + 1) * sizeof(char*)));
-    if (seen == nullptr || pending == nullptr) {
-        std::free(seen);
-        std::free(pending);
+    try {
+        std::unordered_set<long> seen;
+        std::vector<const char*> pending{value};
+        const size_t nameLength = std::strlen(name);
+        while (!pending.empty()) {
+            const char* s = pending.back();
+            pending.pop_back();
+            for (; (s = std::strchr(s, marker)) != nullptr; ++s) {
+                if (std::strncmp(s + 1, name, nameLength) == 0) {
+                    return true;
+                }
+                const long found = velcor_xml_find_entity(ent, index, s + 1);
+                if (found >= 0 && seen.insert(found).second) {
+                    pending.push_back(ent[found + 1]);
+                }
+            }
+        }
+        return false;
+    } catch (const std::bad_alloc&) {
         velcor_xml_set_error(root, value, "out of memory");
         return true;
     }
-    const size_t nameLength = std::strlen(name);
-    size_t waiting = 0;
-    pending[waiting++] = value;
-    bool refers = false;
-    while (waiting > 0 && !refers) {
-        for (const char* s = pending[--waiting]; (s = std::strchr(s, marker)) != nullptr; ++s) {
-            if (std::strncmp(s + 1, name, nameLength) == 0) {
-                refers = true;
-                break;
-            }
-            const long found = findEntity(ent, s + 1);
-            if (found >= 0 && !seen[found / 2]) {
-                seen[found / 2] = true;
-                pending[waiting++] = ent[found + 1];
+}
+
+long velcor_xml_find_entity(char** ent, const VelcorXmlEntities* index, const char* text)
+{
+    if (index == nullptr || index->irregular) {
+        for (long i = 0; ent[i] != nullptr; i += 2) {
+            if (std::strncmp(text, ent[i], std::strlen(ent[i])) == 0) {
+                return i;
             }
         }
+        return -1;
     }
-    std::free(seen);
-    std::free(pending);
-    return refers;
+    // Every name ends at its only ';': the text up to its first ';' is the
+    // one name that can match.
+    const char* end = std::strchr(text, ';');
+    if (end == nullptr) {
+        return -1;
+    }
+    auto found = index->first.find(std::string_view(text, static_cast<size_t>(end - text) + 1));
+    return found != index->first.end() ? found->second : -1;
+}
+
+bool velcor_xml_add_entity(char*** ent, VelcorXmlEntities* index, char* name, char* value)
+{
+    const size_t count = index->size.used;
+    if (!velcor_xml_list_grow(ent, &index->size, 2)) {
+        return false;
+    }
+    (*ent)[count] = name;
+    (*ent)[count + 1] = value;
+    (*ent)[count + 2] = nullptr;
+    index->size.used = count + 2;
+    const size_t length = std::strlen(name);
+    if (std::memchr(name, ';', length) != name + length - 1) {
+        index->irregular = true;
+    }
+    try {
+        index->first.try_emplace(std::string_view(name, length), static_cast<long>(count));
+    } catch (const std::bad_alloc&) {
+        // Without its index the list is still whole: it is searched in order.
+        index->irregular = true;
+    }
+    return true;
 }

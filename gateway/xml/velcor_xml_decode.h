@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "gateway/xml/velcor_xml.h"
+#include "gateway/xml/velcor_xml_index.h"
 
 // Reference and white-space decoding of texts found by the parser, and the
 // error reporting the parser's pieces share.
@@ -23,16 +24,25 @@ constexpr size_t VELCOR_XML_PREDEFINED_ENTITIES = 5;
 
 // Decodes the zero-terminated text s in place, or into an allocated copy
 // when an entity reference is expanded; *allocated tells which. Entities are
-// looked up in ent, whose first `free_entries` entries are not charged
-// against the document's expansion budget. Null after an error was set on
-// the document.
-char* velcor_xml_decode(velcor_xml_root* root, char* s, char** ent, size_t free_entries, VelcorXmlDecode kind,
-                        bool* allocated);
+// looked up in ent (through its index), whose first `free_entries` entries
+// are not charged against the document's expansion budget. Null after an
+// error was set on the document.
+char* velcor_xml_decode(velcor_xml_root* root, char* s, char** ent, const VelcorXmlEntities* index,
+                        size_t free_entries, VelcorXmlDecode kind, bool* allocated);
 
 // True when value refers, directly or through the entities of ent, to the
 // entity called name (with its ';'); marker is '&' or '%'. Sets "out of
 // memory" and answers true when it cannot check.
-bool velcor_xml_refers_to(velcor_xml_root* root, const char* name, const char* value, char** ent, char marker);
+bool velcor_xml_refers_to(velcor_xml_root* root, const char* name, const char* value, char** ent,
+                          const VelcorXmlEntities* index, char marker);
+
+// The index in ent of the first entity whose name (with its ';') begins the
+// text, or -1.
+long velcor_xml_find_entity(char** ent, const VelcorXmlEntities* index, const char* text);
+
+// Adds (name, value) to the entity list and its index; false when memory
+// ran out.
+bool velcor_xml_add_entity(char*** ent, VelcorXmlEntities* index, char* name, char* value);
 
 // Records the first error of a parse: "[error near line %d]: " and the
 // message formatted with its arguments, line counted up to position.

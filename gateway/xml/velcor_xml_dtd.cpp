@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "gateway/xml/velcor_xml_decode.h"
 #include "gateway/xml/velcor_xml_internal.h"
@@ -15,26 +17,8 @@ char* skipBlanks(char* s)
     return s + std::strspn(s, kBlanks);
 }
 
-// Appends (name, value) to a null-terminated entity list.
-bool appendEntity(char*** list, char* name, char* value)
-{
-    size_t count = 0;
-    while ((*list)[count] != nullptr) {
-        count += 2;
-    }
-    char** grown = static_cast<char**>(std::realloc(*list, (count + 3) * sizeof(char*)));
-    if (grown == nullptr) {
-        return false;
-    }
-    grown[count] = name;
-    grown[count + 1] = value;
-    grown[count + 2] = nullptr;
-    *list = grown;
-    return true;
-}
-
 // "<!ENTITY" at s; returns where reading goes on, or null to stop.
-char* readEntity(velcor_xml_root* root, char* s, char*** parameters)
+char* readEntity(velcor_xml_root* root, char* s, char*** parameters, VelcorXmlIndex* index)
 {
     char* c = skipBlanks(s + 8);
     const bool parameter = *c == '%';
@@ -59,19 +43,21 @@ char* readEntity(velcor_xml_root* root, char* s, char*** parameters)
     *valueEnd = '\0';
 
     bool allocated = false;
-    char* value = velcor_xml_decode(root, v + 1, *parameters, 0, VelcorXmlDecode::entity_value, &allocated);
+    char* value = velcor_xml_decode(root, v + 1, *parameters, &index->parameters, 0, VelcorXmlDecode::entity_value,
+                                    &allocated);
     if (value == nullptr) {
         return nullptr;
     }
     char*** list = parameter ? parameters : &root->ent;
-    if (velcor_xml_refers_to(root, name, value, *list, parameter ? '%' : '&')) {
+    VelcorXmlEntities* listIndex = parameter ? &index->parameters : &index->general;
+    if (velcor_xml_refers_to(root, name, value, *list, listIndex, parameter ? '%' : '&')) {
         if (allocated) {
             std::free(value);
         }
         velcor_xml_set_error(root, v, "circular entity declaration &%s", name);
         return nullptr;
     }
-    if (!appendEntity(list, name, value)) {
+    if (!velcor_xml_add_entity(list, listIndex, name, value)) {
         if (allocated) {
             std::free(value);
         }
@@ -81,58 +67,68 @@ char* readEntity(velcor_xml_root* root, char* s, char*** parameters)
     return valueEnd + 1;
 }
 
-// The ATTLIST entry list of element t, created when missing.
-char** defaultsFor(velcor_xml_root* root, char* element, size_t* index)
+std::string typeKey(const char* element, const char* attribute)
 {
-    size_t i = 0;
-    for (; root->attr[i] != nullptr; ++i) {
-        if (std::strcmp(root->attr[i][0], element) == 0) {
-            *index = i;
-            return root->attr[i];
-        }
-    }
-    char*** table = root->attr == reinterpret_cast<char***>(velcor_xml_nil) ? nullptr : root->attr;
-    table = static_cast<char***>(std::realloc(table, (i + 2) * sizeof(char**)));
-    if (table == nullptr) {
-        return nullptr;
-    }
-    root->attr = table;
-    table[i + 1] = nullptr;
-    table[i] = static_cast<char**>(std::malloc(2 * sizeof(char*)));
-    if (table[i] == nullptr) {
-        return nullptr;
-    }
-    table[i][0] = element;
-    table[i][1] = nullptr;
-    *index = i;
-    return table[i];
+    std::string key(element);
+    key += '\0';
+    key += attribute;
+    return key;
 }
 
-bool addDefault(velcor_xml_root* root, char* element, char* name, char* value, const char* type)
+// The place of element's ATTLIST list in the document's table, created
+// when missing; false when memory ran out.
+bool defaultsFor(velcor_xml_root* root, VelcorXmlIndex* index, char* element, size_t* at)
 {
-    size_t index = 0;
-    char** list = defaultsFor(root, element, &index);
-    if (list == nullptr) {
+    if (auto found = index->attlists.find(element); found != index->attlists.end()) {
+        *at = found->second;
+        return true;
+    }
+    const size_t i = index->attlistTable.used;
+    char*** table = root->attr == reinterpret_cast<char***>(velcor_xml_nil) ? nullptr : root->attr;
+    if (!velcor_xml_list_grow(&table, &index->attlistTable, 1)) {
         return false;
     }
-    size_t j = 1;
-    while (list[j] != nullptr) {
-        j += 3;
-    }
-    list = static_cast<char**>(std::realloc(list, (j + 4) * sizeof(char*)));
-    if (list == nullptr) {
+    root->attr = table;
+    table[i] = static_cast<char**>(std::malloc(2 * sizeof(char*)));
+    if (table[i] == nullptr) {
+        table[i] = nullptr;
         return false;
     }
-    root->attr[index] = list;
+    table[i + 1] = nullptr;
+    table[i][0] = element;
+    table[i][1] = nullptr;
+    index->attlistTable.used = i + 1;
+    index->attlistSizes.push_back(VelcorXmlListSize{1, 2});
+    index->attlists.emplace(element, i);
+    *at = i;
+    return true;
+}
+
+bool addDefault(velcor_xml_root* root, VelcorXmlIndex* index, char* element, char* name, char* value,
+                const char* type)
+{
+    size_t at = 0;
+    if (!defaultsFor(root, index, element, &at)) {
+        return false;
+    }
+    VelcorXmlListSize& size = index->attlistSizes[at];
+    char** list = root->attr[at];
+    if (!velcor_xml_list_grow(&list, &size, 3)) {
+        return false;
+    }
+    root->attr[at] = list;
+    const size_t j = size.used;
     list[j] = name;
     list[j + 1] = value;
     list[j + 2] = const_cast<char*>(type);
     list[j + 3] = nullptr;
+    size.used = j + 3;
+    index->attributeTypes.try_emplace(typeKey(element, name), type);
     return true;
 }
 
 // "<!ATTLIST" at s; returns where reading goes on, or null to stop.
-char* readAttlist(velcor_xml_root* root, char* s)
+char* readAttlist(velcor_xml_root* root, char* s, VelcorXmlIndex* index)
 {
     char* element = skipBlanks(s + 9);
     if (*element == '\0') {
@@ -180,7 +176,8 @@ char* readAttlist(velcor_xml_root* root, char* s)
             *end = '\0';
             bool allocated = false;
             const auto kind = *type == ' ' ? VelcorXmlDecode::cdata_attr : VelcorXmlDecode::other_attr;
-            value = velcor_xml_decode(root, s + 1, root->ent, VELCOR_XML_PREDEFINED_ENTITIES, kind, &allocated);
+            value = velcor_xml_decode(root, s + 1, root->ent, &index->general, VELCOR_XML_PREDEFINED_ENTITIES, kind,
+                                      &allocated);
             if (value == nullptr) {
                 return nullptr;
             }
@@ -189,7 +186,7 @@ char* readAttlist(velcor_xml_root* root, char* s)
             velcor_xml_set_error(root, element, "malformed <!ATTLIST");
             return s;
         }
-        if (!addDefault(root, element, name, value, type)) {
+        if (!addDefault(root, index, element, name, value, type)) {
             if (value != nullptr && velcor_xml_outside_text(root, value)) {
                 std::free(value);
             }
@@ -201,13 +198,15 @@ char* readAttlist(velcor_xml_root* root, char* s)
 
 }  // namespace
 
-bool velcor_xml_internal_dtd(velcor_xml_root* root, char* s, size_t len)
+bool velcor_xml_internal_dtd(velcor_xml_root* root, char* s, size_t len, VelcorXmlIndex* index)
 {
     char** parameters = static_cast<char**>(std::calloc(1, sizeof(char*)));
     if (parameters == nullptr) {
         velcor_xml_set_error(root, s, "out of memory");
         return false;
     }
+    index->parameters = VelcorXmlEntities{};
+    index->parameters.size = VelcorXmlListSize{0, 1};
     s[len] = '\0';
     while (s != nullptr) {
         while (*s != '\0' && *s != '<' && *s != '%') {
@@ -217,16 +216,16 @@ bool velcor_xml_internal_dtd(velcor_xml_root* root, char* s, size_t len)
             break;
         }
         if (std::strncmp(s, "<!ENTITY", 8) == 0) {
-            s = readEntity(root, s, &parameters);
+            s = readEntity(root, s, &parameters, index);
         } else if (std::strncmp(s, "<!ATTLIST", 9) == 0) {
-            s = readAttlist(root, s);
+            s = readAttlist(root, s, index);
         } else if (std::strncmp(s, "<!--", 4) == 0) {
             s = std::strstr(s + 4, "-->");
         } else if (std::strncmp(s, "<?", 2) == 0) {
             char* text = s + 2;
             s = std::strstr(text, "?>");
             if (s != nullptr) {
-                velcor_xml_proc_inst(root, text, static_cast<size_t>(s - text));
+                velcor_xml_proc_inst(root, text, static_cast<size_t>(s - text), index);
                 s = root->err[0] == '\0' ? s + 2 : nullptr;
             }
         } else if (*s == '<') {
@@ -245,7 +244,7 @@ bool velcor_xml_internal_dtd(velcor_xml_root* root, char* s, size_t len)
     return root->err[0] == '\0';
 }
 
-void velcor_xml_proc_inst(velcor_xml_root* root, char* s, size_t len)
+void velcor_xml_proc_inst(velcor_xml_root* root, char* s, size_t len, VelcorXmlIndex* index)
 {
     char* target = s;
     s[len] = '\0';
@@ -267,13 +266,12 @@ void velcor_xml_proc_inst(velcor_xml_root* root, char* s, size_t len)
     }
 
     size_t i = 0;
-    while (root->pi[i] != nullptr && std::strcmp(root->pi[i][0], target) != 0) {
-        ++i;
-    }
-    if (root->pi[i] == nullptr) {
+    if (auto found = index->targets.find(target); found != index->targets.end()) {
+        i = found->second;
+    } else {
+        i = index->targetTable.used;
         char*** table = root->pi == reinterpret_cast<char***>(velcor_xml_nil) ? nullptr : root->pi;
-        table = static_cast<char***>(std::realloc(table, (i + 2) * sizeof(char**)));
-        if (table == nullptr) {
+        if (!velcor_xml_list_grow(&table, &index->targetTable, 1)) {
             velcor_xml_set_error(root, target, "out of memory");
             return;
         }
@@ -291,27 +289,44 @@ void velcor_xml_proc_inst(velcor_xml_root* root, char* s, size_t len)
         table[i][0] = target;
         table[i][1] = nullptr;
         table[i][2] = markers;
-    }
-    size_t j = 1;
-    while (root->pi[i][j] != nullptr) {
-        ++j;
+        index->targetTable.used = i + 1;
+        index->targetSizes.push_back(VelcorXmlListSize{1, 3});
+        index->markerSizes.push_back(VelcorXmlListSize{0, 1});
+        index->targets.emplace(target, i);
     }
     // j - 1 instructions so far: the list grows by one text, the marker
     // text by one character.
-    char** list = static_cast<char**>(std::realloc(root->pi[i], (j + 3) * sizeof(char*)));
-    if (list == nullptr) {
+    VelcorXmlListSize& size = index->targetSizes[i];
+    const size_t j = size.used;
+    char** list = root->pi[i];
+    char* markers = list[j + 1];
+    if (!velcor_xml_list_grow(&list, &size, 2)) {
         velcor_xml_set_error(root, target, "out of memory");
         return;
     }
     root->pi[i] = list;
-    char* markers = static_cast<char*>(std::realloc(list[j + 1], j + 1));
-    if (markers == nullptr) {
+    if (!velcor_xml_list_grow(&markers, &index->markerSizes[i], 1)) {
         velcor_xml_set_error(root, target, "out of memory");
         return;
     }
     markers[j - 1] = root->xml.name != nullptr ? '>' : '<';
     markers[j] = '\0';
+    index->markerSizes[i].used = j;
     list[j] = s;
     list[j + 1] = nullptr;
     list[j + 2] = markers;
+    size.used = j + 1;
+}
+
+const char* velcor_xml_attr_type(VelcorXmlIndex* index, const char* element, const char* attribute)
+{
+    if (index->attributeTypes.empty()) {
+        return nullptr;
+    }
+    try {
+        auto found = index->attributeTypes.find(typeKey(element, attribute));
+        return found != index->attributeTypes.end() ? found->second : nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }

@@ -1,9 +1,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,33 +26,45 @@ velcor_xml_node* velcor_xml_parse_descriptor(int fd)
         static_cast<uint64_t>(st.st_size) > VELCOR_XML_INPUT_MAX) {
         return nullptr;
     }
-    const auto size = static_cast<size_t>(st.st_size);
-    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t mapped = (size + page - 1) / page * page;
-    void* map = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
-    if (map != MAP_FAILED) {
-        madvise(map, mapped, MADV_SEQUENTIAL);
-        velcor_xml_node* document = velcor_xml_parse_text(static_cast<char*>(map), size);
-        madvise(map, mapped, MADV_NORMAL);
-        if (document == nullptr) {
-            munmap(map, mapped);
-            return nullptr;
-        }
-        auto* root = reinterpret_cast<velcor_xml_root*>(document);
-        root->buffer = static_cast<char*>(map);
-        root->buffer_len = static_cast<ssize_t>(mapped);
-        return document;
-    }
-    char* buffer = static_cast<char*>(std::malloc(size));
+    // Read, not mapped: anyone may truncate the file while it is parsed, and
+    // a mapped page past the new end would kill the process. The file may
+    // also change size after fstat, so it is read to its end, within the
+    // bound.
+    size_t max = static_cast<size_t>(st.st_size) + 1;
+    char* buffer = static_cast<char*>(std::malloc(max));
     if (buffer == nullptr) {
         return nullptr;
     }
-    const ssize_t got = read(fd, buffer, size);
-    if (got <= 0) {
-        std::free(buffer);
-        return nullptr;
+    size_t len = 0;
+    for (;;) {
+        if (len == max) {
+            if (max > VELCOR_XML_INPUT_MAX) {
+                std::free(buffer);
+                return nullptr;
+            }
+            const size_t grown_max = std::min(max + max / 2, static_cast<size_t>(VELCOR_XML_INPUT_MAX) + 1);
+            char* grown = static_cast<char*>(std::realloc(buffer, grown_max));
+            if (grown == nullptr) {
+                std::free(buffer);
+                return nullptr;
+            }
+            buffer = grown;
+            max = grown_max;
+        }
+        const ssize_t got = read(fd, buffer + len, max - len);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            std::free(buffer);
+            return nullptr;
+        }
+        if (got == 0) {
+            break;
+        }
+        len += static_cast<size_t>(got);
     }
-    velcor_xml_node* document = velcor_xml_parse_text(buffer, static_cast<size_t>(got));
+    velcor_xml_node* document = len > 0 ? velcor_xml_parse_text(buffer, len) : nullptr;
     if (document == nullptr) {
         std::free(buffer);
         return nullptr;
@@ -103,6 +116,12 @@ velcor_xml_node* velcor_xml_parse_stream(FILE* stream)
 
 velcor_xml_node* velcor_xml_parse_file(const char* path)
 {
+    return velcor_xml_parse_file_checked(path, nullptr, nullptr);
+}
+
+velcor_xml_node* velcor_xml_parse_file_checked(const char* path, bool (*accept)(const struct stat* st, void* data),
+                                               void* data)
+{
     if (path == nullptr) {
         return nullptr;
     }
@@ -110,6 +129,11 @@ velcor_xml_node* velcor_xml_parse_file(const char* path)
     // or a FIFO must not be followed or block the reader.
     const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        return nullptr;
+    }
+    struct stat st;
+    if (accept != nullptr && (fstat(fd, &st) != 0 || !accept(&st, data))) {
+        close(fd);
         return nullptr;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) < 0) {

@@ -1,6 +1,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <new>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "gateway/xml/velcor_xml_decode.h"
 #include "gateway/xml/velcor_xml_dtd.h"
@@ -24,16 +29,77 @@ bool startsName(char c)
 }
 
 // Length and capacity of the text of each open element, so that joining
-// fragments and placing children cost no rescans of the text.
+// fragments and placing children cost no rescans of the text; and its last
+// child and last name group, where the next child joins.
 struct OpenText {
     size_t len;
     size_t cap;  // 0 while the text is not a joined copy of our own
+    velcor_xml_node* lastChild;
+    velcor_xml_node* lastGroup;
+};
+
+// A name group of one parent: the parent and the name.
+struct GroupKey {
+    const velcor_xml_node* parent;
+    std::string_view name;
+    bool operator==(const GroupKey& other) const { return parent == other.parent && name == other.name; }
+};
+
+struct GroupKeyHash {
+    size_t operator()(const GroupKey& key) const
+    {
+        return std::hash<std::string_view>{}(key.name) ^ (std::hash<const void*>{}(key.parent) << 1);
+    }
 };
 
 struct Parser {
     velcor_xml_root* root;
     OpenText open[VELCOR_XML_DEPTH_MAX + 1];
+    // The last element of each name group of the open elements.
+    std::unordered_map<GroupKey, velcor_xml_node*, GroupKeyHash> groupTails;
+    VelcorXmlIndex index;
 };
+
+// A child after every child the parent has so far, as velcor_xml_insert
+// places it at the parent's text length, without walking the parent's
+// lists: the parser only ever appends.
+velcor_xml_node* appendChild(Parser* parser, velcor_xml_node* parent, char* name)
+{
+    OpenText& open = parser->open[parser->root->depth - 1];
+    auto* node = static_cast<velcor_xml_node*>(std::calloc(1, sizeof(velcor_xml_node)));
+    if (node == nullptr) {
+        return nullptr;
+    }
+    node->name = name;
+    node->attr = velcor_xml_nil;
+    node->txt = const_cast<char*>("");
+    node->off = static_cast<uint32_t>(open.len);
+    node->parent = parent;
+    std::pair<decltype(parser->groupTails)::iterator, bool> placed;
+    try {
+        placed = parser->groupTails.try_emplace(GroupKey{parent, name}, node);
+    } catch (const std::bad_alloc&) {
+        std::free(node);
+        return nullptr;
+    }
+    auto [tail, fresh] = placed;
+    if (open.lastChild == nullptr) {
+        parent->child = node;
+    } else {
+        open.lastChild->ordered = node;
+    }
+    open.lastChild = node;
+    if (fresh) {
+        if (open.lastGroup != nullptr) {
+            open.lastGroup->sibling = node;
+        }
+        open.lastGroup = node;
+    } else {
+        tail->second->next = node;
+        tail->second = node;
+    }
+    return node;
+}
 
 void freeAttributeList(char** attr, size_t count)
 {
@@ -59,7 +125,7 @@ bool openTag(Parser* parser, char* name, char** attr)
             velcor_xml_set_error(root, name, "elements nested deeper than %d", VELCOR_XML_DEPTH_MAX);
             return false;
         }
-        node = velcor_xml_add_child(node, name, static_cast<uint32_t>(parser->open[root->depth - 1].len));
+        node = appendChild(parser, node, name);
         if (node == nullptr) {
             velcor_xml_set_error(root, name, "out of memory");
             return false;
@@ -68,7 +134,7 @@ bool openTag(Parser* parser, char* name, char** attr)
         node->name = name;
     }
     node->attr = attr;
-    parser->open[root->depth] = OpenText{0, 0};
+    parser->open[root->depth] = OpenText{0, 0, nullptr, nullptr};
     ++root->depth;
     root->cur = node;
     return true;
@@ -95,7 +161,8 @@ bool charContent(Parser* parser, char* s, size_t len, VelcorXmlDecode kind)
     }
     s[len] = '\0';
     bool allocated = false;
-    char* text = velcor_xml_decode(root, s, root->ent, VELCOR_XML_PREDEFINED_ENTITIES, kind, &allocated);
+    char* text = velcor_xml_decode(root, s, root->ent, &parser->index.general, VELCOR_XML_PREDEFINED_ENTITIES, kind,
+                                   &allocated);
     if (text == nullptr) {
         return false;
     }
@@ -180,10 +247,6 @@ char* startTag(Parser* parser, char* d, char* s, char last)
     while (isBlank(*s)) {
         *s++ = '\0';
     }
-    char** defaults = nullptr;
-    if (*s != '\0' && *s != '/' && *s != '>') {
-        defaults = velcor_xml_attr_defaults(root, d);
-    }
     char** attr = velcor_xml_nil;
     size_t count = 0;
     while (*s != '\0' && *s != '/' && *s != '>') {
@@ -209,16 +272,14 @@ char* startTag(Parser* parser, char* d, char* s, char last)
                     return nullptr;
                 }
                 *s++ = '\0';
-                const char* type = " ";
-                for (size_t j = 1; defaults != nullptr && defaults[j] != nullptr; j += 3) {
-                    if (std::strcmp(defaults[j], attr[count]) == 0) {
-                        type = defaults[j + 2];
-                        break;
-                    }
+                const char* type = velcor_xml_attr_type(&parser->index, d, attr[count]);
+                if (type == nullptr) {
+                    type = " ";
                 }
                 const auto kind = *type == ' ' ? VelcorXmlDecode::cdata_attr : VelcorXmlDecode::other_attr;
                 bool allocated = false;
-                value = velcor_xml_decode(root, value, root->ent, VELCOR_XML_PREDEFINED_ENTITIES, kind, &allocated);
+                value = velcor_xml_decode(root, value, root->ent, &parser->index.general, VELCOR_XML_PREDEFINED_ENTITIES,
+                                          kind, &allocated);
                 if (value == nullptr) {
                     freeAttributeList(attr, count + 2);
                     return nullptr;
@@ -289,7 +350,7 @@ char* endTag(velcor_xml_root* root, char* s, char last)
 }
 
 // A DOCTYPE declaration at d ("!DOCTYPE..."); returns its '>' or the end.
-char* doctype(velcor_xml_root* root, char* d, char last)
+char* doctype(velcor_xml_root* root, char* d, char last, VelcorXmlIndex* index)
 {
     char* s = d;
     bool subset = false;
@@ -317,7 +378,7 @@ char* doctype(velcor_xml_root* root, char* d, char last)
     }
     char* begin = std::strchr(d, '[') + 1;
     char* close = s + 1 + std::strspn(s + 1, kBlanks);
-    if (!velcor_xml_internal_dtd(root, begin, static_cast<size_t>(s - begin))) {
+    if (!velcor_xml_internal_dtd(root, begin, static_cast<size_t>(s - begin), index)) {
         return nullptr;
     }
     return close;
@@ -399,7 +460,7 @@ velcor_xml_node* parse(Parser* parser, char* s, size_t len)
                 return &root->xml;
             }
         } else if (std::strncmp(s, "!DOCTYPE", 8) == 0) {
-            s = doctype(root, s, last);
+            s = doctype(root, s, last, &parser->index);
         } else if (*s == '?') {
             // The instruction ends at the first "?>" after its opening '?'.
             ++s;
@@ -409,7 +470,7 @@ velcor_xml_node* parse(Parser* parser, char* s, size_t len)
             if (s == nullptr || (*s == '\0' && last != '>')) {
                 return velcor_xml_set_error(root, d, "unclosed <?");
             }
-            velcor_xml_proc_inst(root, d + 1, static_cast<size_t>(s - d - 2));
+            velcor_xml_proc_inst(root, d + 1, static_cast<size_t>(s - d - 2), &parser->index);
         } else {
             return velcor_xml_set_error(root, d, "unexpected <");
         }
@@ -470,12 +531,25 @@ velcor_xml_node* velcor_xml_parse_text(char* text, size_t length)
             return velcor_xml_set_error(root, nullptr, "root tag missing");
         }
     }
-    auto* parser = static_cast<Parser*>(std::malloc(sizeof(Parser)));
+    auto* parser = new (std::nothrow) Parser;
     if (parser == nullptr) {
         return velcor_xml_set_error(root, nullptr, "out of memory");
     }
     parser->root = root;
-    velcor_xml_node* result = parse(parser, text, length);
-    std::free(parser);
+    velcor_xml_node* result = nullptr;
+    try {
+        // The new document's list holds the predefined entities alone.
+        VelcorXmlEntities& general = parser->index.general;
+        for (size_t i = 0; root->ent[i] != nullptr; i += 2) {
+            general.first.try_emplace(root->ent[i], static_cast<long>(i));
+            general.size.used = i + 2;
+        }
+        general.size.room = general.size.used + 1;
+        result = parse(parser, text, length);
+    } catch (const std::bad_alloc&) {
+        // An index that could not grow: the tree so far is whole.
+        result = velcor_xml_set_error(root, nullptr, "out of memory");
+    }
+    delete parser;
     return result;
 }

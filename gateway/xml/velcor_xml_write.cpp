@@ -1,7 +1,13 @@
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "gateway/xml/velcor_xml_internal.h"
 
@@ -17,13 +23,14 @@ bool sameName(const velcor_xml_node* a, const velcor_xml_node* b)
     return std::strcmp(a->name, b->name) == 0;
 }
 
-// Room for `more` bytes and a terminator, grown in steps of 1024 bytes.
+// Room for `more` bytes and a terminator, grown in steps of 1024 bytes or
+// by doubling, whichever is more, so a long text is copied a few times only.
 bool reserve(char** dst, size_t len, size_t* max, size_t more)
 {
     if (len + more < *max) {
         return true;
     }
-    const size_t wanted = (len + more) / kStep * kStep + kStep;
+    const size_t wanted = std::max((len + more) / kStep * kStep + kStep, *max * 2);
     char* grown = static_cast<char*>(std::realloc(*dst, wanted));
     if (grown == nullptr) {
         return false;
@@ -44,39 +51,34 @@ bool append(char** dst, size_t* len, size_t* max, const char* piece)
     return true;
 }
 
-// The node's own value for an attribute name (the first of a repeated
-// name), or null.
-const char* ownAttr(const velcor_xml_node* node, const char* name)
-{
-    for (size_t i = 0; node->attr[i] != nullptr; i += 2) {
-        if (std::strcmp(node->attr[i], name) == 0) {
-            return node->attr[i + 1];
+// Attribute names already written for one element: a repeated name is
+// written once, with the value lookups find, and a default only where the
+// element has no value of its own. A short list is searched; a long one
+// gets a table, so an element of many attributes is written in linear time.
+class WrittenNames {
+public:
+    bool firstTime(const char* name)
+    {
+        if (table_.empty()) {
+            for (std::string_view n : list_) {
+                if (n == name) {
+                    return false;
+                }
+            }
+            list_.push_back(name);
+            if (list_.size() > kListMax) {
+                table_.insert(list_.begin(), list_.end());
+            }
+            return true;
         }
+        return table_.insert(name).second;
     }
-    return nullptr;
-}
 
-// Index of the node's first attribute called name: a repeated name is
-// written once, with the value lookups find.
-size_t firstOwn(const velcor_xml_node* node, const char* name)
-{
-    size_t i = 0;
-    while (std::strcmp(node->attr[i], name) != 0) {
-        i += 2;
-    }
-    return i;
-}
-
-// Index of the first entry for name in an ATTLIST list: the one that
-// counts when the name is declared twice.
-size_t firstDefault(char** defaults, const char* name)
-{
-    size_t j = 1;
-    while (std::strcmp(defaults[j], name) != 0) {
-        j += 3;
-    }
-    return j;
-}
+private:
+    static constexpr size_t kListMax = 16;
+    std::vector<std::string_view> list_;
+    std::unordered_set<std::string_view> table_;
+};
 
 bool writeAttr(char** dst, size_t* len, size_t* max, const char* name, const char* value)
 {
@@ -90,7 +92,18 @@ struct Writer {
     size_t len;
     size_t max;
     velcor_xml_root* root;
+    // The ATTLIST list of each element name (the first one declared).
+    std::unordered_map<std::string_view, char**> defaults;
 };
+
+char** defaultsOf(const Writer* w, const char* element)
+{
+    if (element == nullptr || w->defaults.empty()) {
+        return nullptr;
+    }
+    auto found = w->defaults.find(element);
+    return found != w->defaults.end() ? found->second : nullptr;
+}
 
 // The node and the elements after it in its parent's ordered list, with the
 // parent's text around them from start on. Recurses only into children.
@@ -107,16 +120,16 @@ bool writeNodes(Writer* w, velcor_xml_node* node, size_t start)
             !append(&w->s, &w->len, &w->max, name)) {
             return false;
         }
+        WrittenNames written;
         for (size_t i = 0; node->attr[i] != nullptr; i += 2) {
-            if (firstOwn(node, node->attr[i]) == i &&
+            if (written.firstTime(node->attr[i]) &&
                 !writeAttr(&w->s, &w->len, &w->max, node->attr[i], node->attr[i + 1])) {
                 return false;
             }
         }
-        char** defaults = velcor_xml_attr_defaults(w->root, node->name);
+        char** defaults = defaultsOf(w, node->name);
         for (size_t j = 1; defaults != nullptr && defaults[j] != nullptr; j += 3) {
-            if (defaults[j + 1] != nullptr && ownAttr(node, defaults[j]) == nullptr &&
-                firstDefault(defaults, defaults[j]) == j &&
+            if (written.firstTime(defaults[j]) && defaults[j + 1] != nullptr &&
                 !writeAttr(&w->s, &w->len, &w->max, defaults[j], defaults[j + 1])) {
                 return false;
             }
@@ -132,8 +145,9 @@ bool writeNodes(Writer* w, velcor_xml_node* node, size_t start)
             !append(&w->s, &w->len, &w->max, ">")) {
             return false;
         }
-        // The next piece of the parent's text starts here, but never past its end.
-        start = 0;
+        // The next piece of the parent's text starts here, but never past its
+        // end; the ordered list is in offset order, so the walk goes on from
+        // the last piece instead of the start of the text.
         while (txt[start] != '\0' && start < node->off) {
             ++start;
         }
@@ -397,9 +411,24 @@ velcor_xml_node* velcor_xml_cut(velcor_xml_node* node)
     return node;
 }
 
+namespace {
+char* toText(velcor_xml_node* node);
+}  // namespace
+
 char* velcor_xml_to_text(velcor_xml_node* node)
 {
-    Writer w{static_cast<char*>(std::malloc(kStep)), 0, kStep, nullptr};
+    try {
+        return toText(node);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+namespace {
+
+char* toText(velcor_xml_node* node)
+{
+    Writer w{static_cast<char*>(std::malloc(kStep)), 0, kStep, nullptr, {}};
     if (w.s == nullptr) {
         return nullptr;
     }
@@ -408,6 +437,9 @@ char* velcor_xml_to_text(velcor_xml_node* node)
         return w.s;
     }
     w.root = velcor_xml_root_of(node);
+    for (size_t i = 0; w.root->attr[i] != nullptr; ++i) {
+        w.defaults.try_emplace(w.root->attr[i][0], w.root->attr[i]);
+    }
     velcor_xml_node* parent = node->parent;
     velcor_xml_node* ordered = node->ordered;
     bool ok = parent != nullptr || writeProcInsts(&w, '<');
@@ -424,3 +456,5 @@ char* velcor_xml_to_text(velcor_xml_node* node)
     char* shrunk = static_cast<char*>(std::realloc(w.s, w.len + 1));
     return shrunk != nullptr ? shrunk : w.s;
 }
+
+}  // namespace

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include <cstdio>
+
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -25,19 +28,66 @@ namespace {
 constexpr size_t SENDER_ADDRESS_MAX = 11;
 constexpr size_t SENDER_SEQ_OFFSET = 12;
 
+// How often an idle endpoint looks at its files.
+constexpr int CHECK_INTERVAL_MS = 2000;
+
+// A file as the endpoint made or locked it: its device and inode.
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool known = false;
+};
+
 struct Endpoint {
     int fd = -1;
     int lockFd = -1;
     std::string name;
+    FileId socketFile;
+    FileId lockFile;
+    bool yielded = false;
 };
 
 Endpoint endpoint;
+
+FileId fileIdOf(const struct stat& st)
+{
+    return FileId{st.st_dev, st.st_ino, true};
+}
+
+bool sameFile(const FileId& id, const struct stat& st)
+{
+    return id.known && id.dev == st.st_dev && id.ino == st.st_ino;
+}
+
+std::string lockPathOf(const std::string& name)
+{
+    return mipcRuntimeDir() + "/" + name + ".lock";
+}
+
+// Whether a socket bound at the path has a live holder: only the kernel
+// knows, and it accepts a connection only to a bound socket.
+bool liveSocketAt(const sockaddr_un& address, socklen_t length)
+{
+    int probe = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) {
+        return true;  // unknown: taken as live, nothing is unlinked
+    }
+    const bool live = connect(probe, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    close(probe);
+    return live;
+}
 
 int openSocket(const char* name)
 {
     sockaddr_un address;
     socklen_t length;
     if (!mipcEndpointAddress(name, &address, &length)) {
+        return -1;
+    }
+    // A socket file of another live holder is never taken over; our own
+    // (a lost descriptor) or a dead process's leftover is.
+    struct stat st;
+    if (lstat(address.sun_path, &st) == 0 && !sameFile(endpoint.socketFile, st) && liveSocketAt(address, length)) {
         return -1;
     }
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -47,11 +97,60 @@ int openSocket(const char* name)
     int on = 1;
     unlink(address.sun_path);
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || chmod(address.sun_path, 0600) != 0 ||
-        setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
+        setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 || lstat(address.sun_path, &st) != 0) {
         close(fd);
         return -1;
     }
+    endpoint.socketFile = fileIdOf(st);
     return fd;
+}
+
+// The lock file says the endpoint is live: it is held for the process's
+// life. Returns the locked descriptor, or -1 when another holder has it.
+int takeLock(const std::string& path)
+{
+    int lockFd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFd < 0) {
+        return -1;
+    }
+    struct stat st;
+    if (flock(lockFd, LOCK_EX | LOCK_NB) != 0 || fstat(lockFd, &st) != 0) {
+        close(lockFd);
+        return -1;
+    }
+    endpoint.lockFile = fileIdOf(st);
+    return lockFd;
+}
+
+// An idle endpoint makes sure its files are still its own: someone may
+// have removed the socket file (the endpoint would be deaf for good) or the
+// lock file (a second instance could take the name).
+void checkFiles()
+{
+    const std::string lockPath = lockPathOf(endpoint.name);
+    struct stat st;
+    if (lstat(lockPath.c_str(), &st) != 0 || !sameFile(endpoint.lockFile, st)) {
+        int lockFd = takeLock(lockPath);
+        if (lockFd < 0) {
+            if (!endpoint.yielded) {
+                std::fprintf(stderr, "mipc: endpoint \"%s\" is held by another process\n", endpoint.name.c_str());
+                endpoint.yielded = true;
+            }
+            return;
+        }
+        close(endpoint.lockFd);
+        endpoint.lockFd = lockFd;
+    }
+    endpoint.yielded = false;
+    sockaddr_un address;
+    socklen_t length;
+    if (!mipcEndpointAddress(endpoint.name.c_str(), &address, &length)) {
+        return;
+    }
+    if ((lstat(address.sun_path, &st) != 0 || !sameFile(endpoint.socketFile, st)) && mipcEndpointReopen() == 0) {
+        std::fprintf(stderr, "mipc: socket file of endpoint \"%s\" was gone or replaced: bound again\n",
+                     endpoint.name.c_str());
+    }
 }
 
 // Only root and the endpoint's own user may talk to it.
@@ -122,20 +221,14 @@ int mipc_init(const char* name, int, int)
     if (!pfPrivateDirReady(dir)) {
         return -1;
     }
-    // The lock file says the endpoint is live: it is held for the process's
-    // life, so a socket file without a holder is a dead process's leftover.
-    std::string lockPath = dir + "/" + name + ".lock";
-    int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int lockFd = takeLock(lockPathOf(name));
     if (lockFd < 0) {
-        return -1;
-    }
-    if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
-        close(lockFd);
         return -1;
     }
     int fd = openSocket(name);
     if (fd < 0) {
         close(lockFd);
+        endpoint.lockFile = FileId{};
         return -1;
     }
     endpoint.fd = fd;
@@ -158,7 +251,19 @@ int mipc_receive_msg(mipc_sender* sender, int32_t* id, void* buffer, uint32_t si
         message.msg_iovlen = 2;
         message.msg_control = control;
         message.msg_controllen = sizeof control;
-        ssize_t got = recvmsg(endpoint.fd, &message, MSG_CMSG_CLOEXEC);
+        pollfd wait = {endpoint.fd, POLLIN, 0};
+        const int ready = poll(&wait, 1, CHECK_INTERVAL_MS);
+        if (ready == 0) {
+            checkFiles();
+            continue;
+        }
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        ssize_t got = recvmsg(endpoint.fd, &message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            continue;
+        }
         if (got < 0) {
             if (errno == EINTR) {
                 continue;

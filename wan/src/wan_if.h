@@ -72,6 +72,11 @@ int wan_start_pppoe_dial(wan_pppoe_param param, const char* name);
 int wan_stop_pppoe_dial(wan_pppoe_param param, const char* name);
 int wan_restart_pppoe_dial(wan_pppoe_param param, const char* name);
 int wan_get_pid(const char* path, int* pid);
+// The pid of the connection's DHCP client when its pid file names a process
+// that is that client (its command line is the tool's, with this
+// connection's interface and pid file), else -1: a client that died leaves
+// its file, and the pid may since belong to anything.
+int wan_dhcpc_pid(const char* name);
 
 // Queries.
 int wan_get_if_link(const char* name, uint32_t* state);

@@ -7,8 +7,13 @@
 #include <cstring>
 #include <string>
 
+#include <vector>
+
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "platform/osal/osal.h"
 #include "wan/src/wan_if.h"
@@ -58,7 +63,72 @@ int wan_stop_dhcpc(const char* name)
     if (pid == -1) {
         return 0;
     }
-    return wan_kill_pid(pid);
+    // Opened before the check, so the process signalled is the one checked
+    // even if it ends and its pid is taken meanwhile.
+    const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (wan_dhcpc_pid(name) != pid) {
+        std::printf("%s()-%d: pid %d is no DHCP client of %s: not signalled\n", __func__, __LINE__, pid, name);
+        if (handle >= 0) {
+            close(handle);
+        }
+        return 0;
+    }
+    if (handle < 0) {
+        return wan_kill_pid(pid);
+    }
+    std::printf("kill() pid=%d\n", pid);
+    syscall(SYS_pidfd_send_signal, handle, SIGTERM, nullptr, 0);
+    close(handle);
+    return 0;
+}
+
+int wan_dhcpc_pid(const char* name)
+{
+    if (!wan_if_named(name)) {
+        return -1;
+    }
+    const std::string pidFile = wan_pid_file(name);
+    int pid = -1;
+    if (wan_get_pid(pidFile.c_str(), &pid) != 0 || pid == -1) {
+        return -1;
+    }
+    const int fd = open(("/proc/" + std::to_string(pid) + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    std::string text;
+    char chunk[512];
+    ssize_t n = 0;
+    while (text.size() < 8192 && (n = read(fd, chunk, sizeof chunk)) > 0) {
+        text.append(chunk, static_cast<size_t>(n));
+    }
+    close(fd);
+    std::vector<std::string> args;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\0', at);
+        args.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    // The tool itself, or a script interpreter running it.
+    size_t tool = 0;
+    while (tool < args.size() && tool < 2) {
+        const std::string& a = args[tool];
+        const size_t slash = a.rfind('/');
+        if ((slash == std::string::npos ? a : a.substr(slash + 1)) == "udhcpc") {
+            break;
+        }
+        ++tool;
+    }
+    if (tool == args.size() || tool == 2) {
+        return -1;
+    }
+    bool namedInterface = false;
+    bool namedPidFile = false;
+    for (size_t i = tool + 1; i + 1 < args.size(); ++i) {
+        namedInterface |= args[i] == "-i" && args[i + 1] == name;
+        namedPidFile |= args[i] == "-p" && args[i + 1] == pidFile;
+    }
+    return namedInterface && namedPidFile ? pid : -1;
 }
 
 int wan_restart_dhcpc(wan_dhcpc_param param, const char* name)

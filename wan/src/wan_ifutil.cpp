@@ -14,6 +14,7 @@
 
 #include "platform/shell/pfrun.h"
 #include "wan/src/wan_if.h"
+#include "wan/src/wan_settings.h"
 
 namespace {
 
@@ -22,6 +23,10 @@ int judge(int ran, const PfRunResult& result)
 {
     if (ran != 0) {
         std::puts("system() error.");
+        return -1;
+    }
+    if (result.timedOut) {
+        std::printf("system() timed out after %d ms: killed\n", wan_command_timeout_ms());
         return -1;
     }
     if (result.exited) {
@@ -54,7 +59,7 @@ int wan_run_cmd(const char* const* argv)
         return -1;
     }
     PfRunResult result{};
-    return judge(pfRun(argv, &result), result);
+    return judge(pfRun(argv, &result, wan_command_timeout_ms()), result);
 }
 
 int wan_run_capture(const char* const* argv, std::string* output)
@@ -63,7 +68,7 @@ int wan_run_capture(const char* const* argv, std::string* output)
         return -1;
     }
     PfRunResult result{};
-    return judge(pfRunCapture(argv, output, &result), result);
+    return judge(pfRunCapture(argv, output, &result, 64 * 1024, wan_command_timeout_ms()), result);
 }
 
 int wan_spawn_cmd(const char* const* argv)

@@ -115,6 +115,12 @@ int wan_dev_cnctdev_state_update(int N, uint32_t* changes)
         return -1;
     }
     uint32_t status = p.link != 1 || (p.address == 0 && type == WAN_CNCT_ROUTED) ? WAN_STATUS_DOWN : WAN_STATUS_UP;
+    if (status == WAN_STATUS_UP && s->addr_type == WAN_ADDR_DHCP && type == WAN_CNCT_ROUTED &&
+        wan_dhcpc_pid(name) == -1) {
+        // The client died (a killed client keeps its address on the link):
+        // nothing renews the lease any more.
+        status = WAN_STATUS_DOWN;
+    }
     if (status == WAN_STATUS_DOWN) {
         p = Polled{p.link};
     }

@@ -27,6 +27,18 @@ std::string wan_pon_ifname()
     return setting("LINTARO_PON_IF", "pon0");
 }
 
+int wan_command_timeout_ms()
+{
+    // A whole number of seconds from 1 to a day; anything else is the default.
+    const std::string text = setting("LINTARO_COMMAND_TIMEOUT", "10");
+    char* end = nullptr;
+    const long seconds = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || seconds < 1 || seconds > 86400) {
+        return 10000;
+    }
+    return static_cast<int>(seconds * 1000);
+}
+
 std::string wan_policy_dns_file()
 {
     return wan_tmp_file("wan-resolv.conf");

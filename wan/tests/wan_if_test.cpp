@@ -97,13 +97,44 @@ TEST_F(WanIf, StoppingTheDhcpClientSignalsThePidOfItsFile)
 {
     EXPECT_EQ(wan_stop_dhcpc("wan3"), 0);  // no pid file: nothing to stop
 
+    // A client as it runs: the tool with this connection's interface and
+    // pid file.
+    recordingTool("udhcpc", "sleep 30 & wait $!");
+    const std::string pidFile = scratch.file("dhcpc-wan3.pid");
     zntest::SpawnedProcess client;
-    ASSERT_TRUE(client.start({"/bin/sleep", "30"}, {}));
+    ASSERT_TRUE(client.start({"/bin/sh", scratch.file("tools/udhcpc"), "-i", "wan3", "-p", pidFile, "-S", "2"}, {}));
+    ASSERT_TRUE(zntest::waitFor([&] { return !calls("udhcpc").empty(); }));
     write("dhcpc-wan3.pid", std::to_string(client.pid()) + "\n");
+    EXPECT_EQ(wan_dhcpc_pid("wan3"), client.pid());
     EXPECT_EQ(wan_stop_dhcpc("wan3"), 0);
     int status = client.wait();
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
+// A client killed outright leaves its pid file; the pid may since belong to
+// anything, which is never signalled.
+TEST_F(WanIf, PidFileOfADeadClientSignalsNobody)
+{
+    const std::string pidFile = scratch.file("dhcpc-wan3.pid");
+    recordingTool("udhcpc", "sleep 30 & wait $!");
+    struct Case {
+        std::vector<std::string> argv;
+    };
+    const Case cases[] = {
+        {{"/bin/sleep", "30"}},
+        {{"/bin/sh", scratch.file("tools/udhcpc"), "-i", "wan4", "-p", pidFile}},
+        {{"/bin/sh", scratch.file("tools/udhcpc"), "-i", "wan3", "-p", scratch.file("other.pid")}},
+    };
+    for (const Case& c : cases) {
+        zntest::SpawnedProcess other;
+        ASSERT_TRUE(other.start(c.argv, {}));
+        write("dhcpc-wan3.pid", std::to_string(other.pid()) + "\n");
+        EXPECT_EQ(wan_dhcpc_pid("wan3"), -1) << c.argv[0];
+        EXPECT_EQ(wan_stop_dhcpc("wan3"), 0);
+        EXPECT_EQ(waitpid(other.pid(), nullptr, WNOHANG), 0) << c.argv[0] << " was signalled";
+        other.stop();
+    }
 }
 
 TEST_F(WanIf, DhcpClientCommandLine)

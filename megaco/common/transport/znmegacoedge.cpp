@@ -1,7 +1,9 @@
 #include "megaco/common/transport/znmegacoedge.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/kernel/znlog.h"
 #include "core/util/znstrutil.h"
@@ -263,6 +265,11 @@ int znMegacoStackRecvMessage(char* text, uint32_t length, ZnSocket* socket, ZnSo
     }
     ZnMegacoRecvContext context{local, socket, sender, transportKind, nullptr};
     znMegacoTextParse(message, &kCallbacks, &context, stack->parseAlloc);
+    if (context.remoteEntity != nullptr) {
+        // Another worker may have retired the entity meanwhile: it lived on
+        // for this message and may go now.
+        znMegacoEntityRelease(context.remoteEntity);
+    }
     return 1;
 }
 
@@ -286,28 +293,16 @@ void znMegacoStackOnParseError(ZnMegacoParseError* error, const char* text, void
 int znMegacoStackOnMid(ZnMegacoEntityAddress* mId, uint32_t, void* context)
 {
     ZnMegacoRecvContext* c = contextOf(context);
-    ZnMegacoEntity* local = c->localEntity;
-    ZnMegacoStack* stack = local->stack;
-    ZnMutexLock lock(&local->mutex);
-    ZnMegacoEntity* remote = znMegacoEntityFindRemote(local, mId);
-    if (remote != nullptr && c->transportKind == ZN_TRANSPORT_UDP &&
-        !znSocketAddrEqual(&remote->socketAddr, c->sender)) {
-        // The same mId from another address is another peer: the entry of
-        // the old address goes.
-        znMegacoEntityRemoveRemote(local, &remote->address);
-        remote = nullptr;
-    }
+    ZnMegacoEntity* remote = znMegacoEntityHoldRemoteFor(c->localEntity, mId, c->sender, c->transportKind);
     if (remote == nullptr) {
-        auto* made = static_cast<ZnMegacoEntity*>(znAllocAllocate(stack->entityAlloc, sizeof(ZnMegacoEntity)));
-        if (made == nullptr) {
-            return 0;
-        }
-        remote = znMegacoEntityConstructRemote(made, mId, c->sender, 1, local);
-        znMegacoEntitySetDeleteFlag(remote);
+        return 0;
     }
     if (c->transportKind == ZN_TRANSPORT_TCP && !remote->deleting) {
         ZnMutexLock remoteLock(&remote->mutex);
         remote->socket = c->socket;
+    }
+    if (c->remoteEntity != nullptr) {
+        znMegacoEntityRelease(c->remoteEntity);
     }
     c->remoteEntity = remote;
     return 1;
@@ -337,7 +332,32 @@ void znMegacoStackOnPending(uint32_t transactionId, void* context)
 void znMegacoStackOnResponseAck(uint32_t first, uint32_t last, void* context)
 {
     ZnMegacoEntity* remote = liveRemote(context);
-    if (remote == nullptr) {
+    if (remote == nullptr || last < first) {
+        return;
+    }
+    std::vector<uint32_t> ids;
+    bool walked = false;
+    {
+        ZnMutexLock lock(&remote->mutex);
+        auto* table = &remote->tcbTable;
+        if (uint64_t{last} - first >= table->count) {
+            // A range wider than the table (a peer may send 1-4294967295):
+            // only the ids of its blocks can be acted on.
+            walked = true;
+            for (auto it = _ZnHashZnMegacoTransactionIdZnMegacoTcbPtrBegin(table); it.node != nullptr;
+                 it = _ZnHashZnMegacoTransactionIdZnMegacoTcbPtrNext(it)) {
+                if (it.node->key >= first && it.node->key <= last) {
+                    ids.push_back(it.node->key);
+                }
+            }
+        }
+    }
+    if (walked) {
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        for (uint32_t id : ids) {
+            znMegacoTransMgrRecvRespAck(remote, id);
+        }
         return;
     }
     for (uint64_t id = first; id <= last; ++id) {

@@ -1,8 +1,10 @@
 #include "megaco/common/transport/znmegacoentity.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "core/kernel/znlog.h"
+#include "core/kernel/znthread.h"
 #include "megaco/common/parser/znmegacoencoder.h"
 #include "megaco/common/transport/znmegacoedge.h"
 #include "megaco/common/transport/znmegacotransmgr.h"
@@ -128,6 +130,7 @@ ZnMegacoEntity* znMegacoEntityConstructLocal(ZnMegacoEntity* entity, const ZnMeg
     entity->errorMsgCallback = nullptr;
     entity->errorMsgUserData = nullptr;
     znRandomConstruct(&entity->random, kRandomSeed);
+    entity->stackRemotes = 0;
     entity->localEntity = nullptr;
     ZnSocket* socket = nullptr;
     if (transportKind == ZN_TRANSPORT_UDP) {
@@ -159,6 +162,7 @@ ZnMegacoEntity* znMegacoEntityConstructRemote(ZnMegacoEntity* entity, const ZnMe
     znTimerConstruct(&entity->sendTimer, 0, znMegacoEntityOnSendTimer, entity);
     znRttEstimatorConstruct(&entity->rtt, &local->random);
     entity->createdByStack = 0;
+    entity->holders = 0;
     {
         ZnMutexLock lock(&local->mutex);
         ZnMegacoEntity* value = entity;
@@ -199,7 +203,12 @@ ZnMegacoEntity* znMegacoEntityConstructMgc(ZnMegacoEntity* entity, const ZnMegac
     return znMegacoEntityConstructRemote(entity, mId, &address, option, local);
 }
 
-void znMegacoEntityDestruct(ZnMegacoEntity* entity)
+namespace {
+
+// Takes the entity out of everything that reaches it: its connection, the
+// local entity's tables and its own transactions, which end now. Its memory
+// stays.
+void detach(ZnMegacoEntity* entity)
 {
     ZnMegacoStack* stack = entity->stack;
     entity->deleting = 1;
@@ -212,11 +221,14 @@ void znMegacoEntityDestruct(ZnMegacoEntity* entity)
         znMegacoEntitySendNow(entity);
     }
     {
+        // Out of the table too: the blocks are freed by their timers while
+        // the entity's memory may live on.
         ZnMutexLock lock(&entity->mutex);
         auto* table = &entity->tcbTable;
-        for (auto it = _ZnHashZnMegacoTransactionIdZnMegacoTcbPtrBegin(table); it.node != nullptr;
-             it = _ZnHashZnMegacoTransactionIdZnMegacoTcbPtrNext(it)) {
+        auto it = _ZnHashZnMegacoTransactionIdZnMegacoTcbPtrBegin(table);
+        while (it.node != nullptr) {
             znMegacoTcbMarkForDestruct(it.node->value, ZNTRANSACTIONSTATUS_ENTITY_DESTROYED);
+            it = _ZnHashZnMegacoTransactionIdZnMegacoTcbPtrErase(it);
         }
     }
     ZnMegacoEntity* local = entity->localEntity;
@@ -253,6 +265,47 @@ void znMegacoEntityDestruct(ZnMegacoEntity* entity)
             }
         }
     }
+}
+
+void tearDown(ZnMegacoEntity* entity)
+{
+    pthread_mutex_destroy(&entity->mutex);
+    znMegacoEntityAddressDestruct(&entity->address);
+    _ZnHashZnMegacoTransactionIdZnMegacoTcbPtrDestruct(&entity->tcbTable);
+    if (entity->isLocal) {
+        _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrDestruct(&entity->remoteTable);
+    } else {
+        znTimerStop(&entity->sendTimer);
+        _ZnListZnVoidPtrDestruct(&entity->sendList);
+        znTextStreamDestruct(&entity->sendBuffer);
+        znMegacoResponseAckDestruct(&entity->responseAck);
+    }
+}
+
+// A controller on a TCP connection of its own lives as long as the
+// connection, busy or not.
+bool connected(ZnMegacoEntity* remote)
+{
+    ZnMutexLock lock(&remote->mutex);
+    return remote->socket != nullptr;
+}
+
+// A stack-made entity leaves the local entity (whose mutex the caller
+// holds) and loses the table's hold; its last holder frees it.
+void retireLocked(ZnMegacoEntity* remote)
+{
+    if (remote->deleting) {
+        return;
+    }
+    detach(remote);
+    znMegacoEntityRelease(remote);
+}
+
+} // namespace
+
+void znMegacoEntityDestruct(ZnMegacoEntity* entity)
+{
+    detach(entity);
     if (entity->isLocal) {
         _ZnVectorZnVoidPtr remotes;
         _ZnVectorZnVoidPtrConstruct(&remotes, &znDefaultAlloc);
@@ -267,8 +320,8 @@ void znMegacoEntityDestruct(ZnMegacoEntity* entity)
         for (uint32_t i = 0; i < remotes.size; ++i) {
             auto* remote = static_cast<ZnMegacoEntity*>(remotes.data[i]);
             if (remote->createdByStack) {
-                znMegacoEntityDestruct(remote);
-                znAllocDeallocate(stack->entityAlloc, sizeof(ZnMegacoEntity), remote);
+                ZnMutexLock lock(&entity->mutex);
+                retireLocked(remote);
             } else {
                 ZnMutexLock lock(&entity->mutex);
                 _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrRemove(&entity->remoteTable, &remote->address);
@@ -276,18 +329,20 @@ void znMegacoEntityDestruct(ZnMegacoEntity* entity)
             }
         }
         _ZnVectorZnVoidPtrDestruct(&remotes);
+        // Retired entities still held (a message being read, a block or
+        // a send timer about to let go) reach this entity when they go:
+        // it waits for the last of them.
+        for (;;) {
+            {
+                ZnMutexLock lock(&entity->mutex);
+                if (entity->stackRemotes == 0) {
+                    break;
+                }
+            }
+            znThreadSleep(1);
+        }
     }
-    pthread_mutex_destroy(&entity->mutex);
-    znMegacoEntityAddressDestruct(&entity->address);
-    _ZnHashZnMegacoTransactionIdZnMegacoTcbPtrDestruct(&entity->tcbTable);
-    if (entity->isLocal) {
-        _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrDestruct(&entity->remoteTable);
-    } else {
-        znTimerStop(&entity->sendTimer);
-        _ZnListZnVoidPtrDestruct(&entity->sendList);
-        znTextStreamDestruct(&entity->sendBuffer);
-        znMegacoResponseAckDestruct(&entity->responseAck);
-    }
+    tearDown(entity);
 }
 
 ZnMegacoEntity* znMegacoEntityGetLocalEntity(ZnMegacoEntity* remote)
@@ -307,20 +362,88 @@ ZnMegacoEntity* znMegacoEntityFindRemote(ZnMegacoEntity* local, const ZnMegacoEn
 void znMegacoEntityRemoveRemote(ZnMegacoEntity* local, const ZnMegacoEntityAddress* address)
 {
     assertLocal(local, "znMegacoEntityRemoveRemote");
-    ZnMegacoEntity* remote = nullptr;
-    {
-        ZnMutexLock lock(&local->mutex);
-        ZnMegacoEntity** found = _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrFind(&local->remoteTable, address);
-        if (found == nullptr) {
+    ZnMutexLock lock(&local->mutex);
+    ZnMegacoEntity** found = _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrFind(&local->remoteTable, address);
+    if (found == nullptr) {
+        return;
+    }
+    ZnMegacoEntity* remote = *found;
+    _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrRemove(&local->remoteTable, address);
+    if (remote->createdByStack) {
+        retireLocked(remote);
+    }
+}
+
+ZnMegacoEntity* znMegacoEntityHoldRemoteFor(ZnMegacoEntity* local, const ZnMegacoEntityAddress* mId,
+                                            const ZnSocketAddr* sender, uint32_t transportKind)
+{
+    assertLocal(local, "znMegacoEntityHoldRemoteFor");
+    ZnMutexLock lock(&local->mutex);
+    ZnMegacoEntity* remote = znMegacoEntityFindRemote(local, mId);
+    if (remote != nullptr && transportKind == ZN_TRANSPORT_UDP && !znSocketAddrEqual(&remote->socketAddr, sender)) {
+        // The same mId from another address is another peer: the entry of
+        // the old address goes.
+        znMegacoEntityRemoveRemote(local, &remote->address);
+        remote = nullptr;
+    }
+    if (remote == nullptr) {
+        if (local->stackRemotes >= ZN_MEGACO_STACK_REMOTE_LIMIT) {
+            return nullptr;
+        }
+        ZnMegacoStack* stack = local->stack;
+        auto* made = static_cast<ZnMegacoEntity*>(znAllocAllocate(stack->entityAlloc, sizeof(ZnMegacoEntity)));
+        if (made == nullptr) {
+            return nullptr;
+        }
+        remote = znMegacoEntityConstructRemote(made, mId, sender, 1, local);
+        znMegacoEntitySetDeleteFlag(remote);
+        if (local->stackRemotes == ZN_MEGACO_STACK_REMOTE_LIMIT) {
+            logError("limit of controllers made from unknown mIds reached");
+        }
+    }
+    znMegacoEntityHold(remote);
+    return remote;
+}
+
+uint32_t znMegacoEntityHold(ZnMegacoEntity* remote)
+{
+    assertRemote(remote, "znMegacoEntityHold");
+    if (!remote->createdByStack) {
+        return 0;
+    }
+    ++remote->holders;
+    return 1;
+}
+
+void znMegacoEntityRelease(ZnMegacoEntity* remote)
+{
+    assertRemote(remote, "znMegacoEntityRelease");
+    if (!remote->createdByStack) {
+        return;
+    }
+    uint32_t left = 0;
+    if (!remote->deleting) {
+        // Under the local entity's mutex, as every find and hold of a
+        // tabled entity is: an idle entity cannot be taken up again while
+        // it is retired.
+        ZnMutexLock lock(&remote->localEntity->mutex);
+        left = --remote->holders;
+        if (left == 1 && !remote->deleting && !connected(remote)) {
+            retireLocked(remote);
             return;
         }
-        remote = *found;
-        _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrRemove(&local->remoteTable, address);
+    } else {
+        left = --remote->holders;
     }
-    if (remote->createdByStack) {
-        ZnMegacoStack* stack = remote->stack;
-        znMegacoEntityDestruct(remote);
-        znAllocDeallocate(stack->entityAlloc, sizeof(ZnMegacoEntity), remote);
+    if (left == 0) {
+        // The local entity waits for this count before it goes, so it is
+        // still there.
+        ZnMegacoEntity* local = remote->localEntity;
+        ZnAlloc* alloc = remote->stack->entityAlloc;
+        tearDown(remote);
+        znAllocDeallocate(alloc, sizeof(ZnMegacoEntity), remote);
+        ZnMutexLock lock(&local->mutex);
+        --local->stackRemotes;
     }
 }
 
@@ -369,7 +492,14 @@ void znMegacoEntitySetSocket(ZnMegacoEntity* entity, ZnSocket* socket)
 void znMegacoEntitySetDeleteFlag(ZnMegacoEntity* remote)
 {
     assertRemote(remote, "znMegacoEntitySetDeleteFlag");
+    if (remote->createdByStack) {
+        return;
+    }
+    ZnMutexLock lock(&remote->localEntity->mutex);
     remote->createdByStack = 1;
+    // The local entity's table is its first holder.
+    remote->holders = 1;
+    ++remote->localEntity->stackRemotes;
 }
 
 const ZnMegacoEntityAddress* znMegacoEntityGetAddress(const ZnMegacoEntity* entity)
@@ -444,7 +574,12 @@ void znMegacoEntitySendListInsert(ZnMegacoEntity* remote, ZnMegacoTcb* tcb)
     if (delay == 0) {
         flushLocked(remote);
     } else if (_ZnListZnVoidPtrSize(&remote->sendList) == 1) {
-        znTimerReset(&remote->sendTimer, delay);
+        // Each coming call of the timer holds the entity; the block just
+        // queued holds it too, so the count cannot fall to the end here.
+        const uint32_t held = znMegacoEntityHold(remote);
+        if (znTimerReset(&remote->sendTimer, delay) && held) {
+            --remote->holders;
+        }
     }
 }
 
@@ -452,15 +587,23 @@ void znMegacoEntitySendNow(ZnMegacoEntity* remote)
 {
     assertRemote(remote, "znMegacoEntitySendNow");
     ZnMutexLock lock(&remote->mutex);
-    znTimerStop(&remote->sendTimer);
+    if (znTimerStop(&remote->sendTimer) && remote->createdByStack) {
+        // The stopped call's hold. The blocks still on the send list hold
+        // the entity too, so this is never the last one, and letting go
+        // here keeps the local entity's lock out of this one.
+        --remote->holders;
+    }
     flushLocked(remote);
 }
 
 void znMegacoEntityOnSendTimer(ZnTimer*, void* data)
 {
     auto* remote = static_cast<ZnMegacoEntity*>(data);
-    ZnMutexLock lock(&remote->mutex);
-    flushLocked(remote);
+    {
+        ZnMutexLock lock(&remote->mutex);
+        flushLocked(remote);
+    }
+    znMegacoEntityRelease(remote);
 }
 
 void znMegacoEntityResetSendBuffer(ZnMegacoEntity* remote)
@@ -521,12 +664,20 @@ void znMegacoEntityOnSocketClosed(ZnSocket* closed, void* data)
         return;
     }
     ZnMutexLock lock(&local->mutex);
+    std::vector<ZnMegacoEntity*> idle;
     for (auto it = _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrBegin(&local->remoteTable); it.node != nullptr;
          it = _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrNext(it)) {
         ZnMegacoEntity* remote = it.node->value;
         ZnMutexLock remoteLock(&remote->mutex);
         if (remote->socket == closed) {
             remote->socket = nullptr;
+            if (remote->createdByStack && remote->holders == 1) {
+                idle.push_back(remote);
+            }
         }
+    }
+    // Without its connection a stack-made entity nobody uses goes now.
+    for (ZnMegacoEntity* remote : idle) {
+        retireLocked(remote);
     }
 }

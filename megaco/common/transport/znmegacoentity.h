@@ -1,6 +1,7 @@
 #ifndef ZN_MEGACO_COMMON_TRANSPORT_ZNMEGACOENTITY_H
 #define ZN_MEGACO_COMMON_TRANSPORT_ZNMEGACOENTITY_H
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/kernel/znmutex.h"
@@ -35,6 +36,9 @@ constexpr uint32_t ZN_MEGACO_TEXT_PORT = 2944;
 constexpr uint32_t ZN_MEGACO_BINARY_PORT = 2945;
 constexpr uint32_t ZN_MEGACO_FIRST_TRANSACTION_ID = 1;
 constexpr uint32_t ZN_MEGACO_TRANSACTION_ID_LIMIT = 1000000;
+// How many controllers the stack makes from unknown mIds at once: any sender
+// can name a new one, so their number (and memory) is bounded.
+constexpr uint32_t ZN_MEGACO_STACK_REMOTE_LIMIT = 32;
 
 uint32_t znMegacoEntityAddressHash(const ZnMegacoEntityAddress* address);
 uint32_t znMegacoTransactionIdHash(const ZnMegacoTransactionId* id);
@@ -73,7 +77,8 @@ struct ZnMegacoEntity {
     uint32_t encoding;
     ZnMegacoStack* stack;
     uint32_t option;
-    uint32_t deleting;
+    // Read by transport workers without the entity's lock.
+    std::atomic<uint32_t> deleting;
     ZnSocket* socket;
     _ZnHashZnMegacoTransactionIdZnMegacoTcbPtr tcbTable;
     uint32_t isLocal;
@@ -86,6 +91,9 @@ struct ZnMegacoEntity {
     ZnMegacoRecvErrorMsgFn errorMsgCallback;
     void* errorMsgUserData;
     ZnRandom random;
+    // Remote entities the stack made and has not freed yet, under this
+    // entity's mutex.
+    uint32_t stackRemotes;
 
     // Remote entity only.
     ZnMegacoEntity* localEntity;
@@ -97,6 +105,10 @@ struct ZnMegacoEntity {
     ZnTimer sendTimer;
     ZnRttEstimator rtt;
     uint32_t createdByStack;
+    // Holders of an entity the stack made: its place in the local entity's
+    // table, each message being handled for it, each transaction block and
+    // each pending call of the send timer. The last one frees it.
+    std::atomic<uint32_t> holders;
 };
 
 ZnMegacoEntity* znMegacoEntityConstructLocal(ZnMegacoEntity* entity, const ZnMegacoEntityAddress* address,
@@ -116,7 +128,21 @@ void znMegacoEntityDestruct(ZnMegacoEntity* entity);
 
 ZnMegacoEntity* znMegacoEntityGetLocalEntity(ZnMegacoEntity* remote);
 ZnMegacoEntity* znMegacoEntityFindRemote(ZnMegacoEntity* local, const ZnMegacoEntityAddress* address);
+// An entity the stack made leaves the table at once and is freed when its
+// last holder lets it go; one the user made only leaves the table.
 void znMegacoEntityRemoveRemote(ZnMegacoEntity* local, const ZnMegacoEntityAddress* address);
+// The remote entity a message from sender with this mId belongs to, held for
+// the caller: the known one, or one the stack makes (replacing a stack-made
+// entry of another UDP address). NULL when the stack holds its limit of
+// entities it made, or no memory was left.
+ZnMegacoEntity* znMegacoEntityHoldRemoteFor(ZnMegacoEntity* local, const ZnMegacoEntityAddress* mId,
+                                            const ZnSocketAddr* sender, uint32_t transportKind);
+// 1 when a hold was taken (the entity was made by the stack); an entity the
+// user made is kept alive by its user and gets none.
+uint32_t znMegacoEntityHold(ZnMegacoEntity* remote);
+// Lets go of a hold taken by znMegacoEntityHold. Once only the table holds a
+// stack-made entity it is idle and retired; the last holder frees it.
+void znMegacoEntityRelease(ZnMegacoEntity* remote);
 void znMegacoEntityRegisterRecvRequestCB(ZnMegacoEntity* local, ZnMegacoRecvRequestFn callback, void* userData);
 void znMegacoEntityRegisterRecvErrorMsgCB(ZnMegacoEntity* local, ZnMegacoRecvErrorMsgFn callback, void* userData);
 ZnSocketAddr* znMegacoEntityGetSocketAddr(ZnMegacoEntity* remote);

@@ -51,6 +51,8 @@ struct ZnMegacoTcb {
     void* userData;
     ZnMegacoStack* stack;
     ZnMegacoEntity* remoteEntity;
+    // The block holds a stack-made remote entity until it is freed.
+    uint32_t holdsRemote;
     ZnMegacoEntity* localEntity;
 };
 

@@ -61,8 +61,12 @@ ZnMegacoTcb* takeBlock(ZnMegacoStack* stack)
 void freeBlock(ZnMegacoTcb* tcb)
 {
     ZnMegacoStack* stack = tcb->stack;
+    ZnMegacoEntity* held = tcb->holdsRemote ? tcb->remoteEntity : nullptr;
     znMegacoTcbDestruct(tcb);
     znAllocDeallocate(stack->tcbAlloc, sizeof(ZnMegacoTcb), tcb);
+    if (held != nullptr) {
+        znMegacoEntityRelease(held);
+    }
     znMegacoStackTcbDestroyed(stack);
 }
 
@@ -157,6 +161,7 @@ ZnMegacoTcb* znMegacoTcbConstruct(ZnMegacoTcb* tcb, ZnMegacoStack* stack, ZnMega
     tcb->userData = nullptr;
     tcb->stack = stack;
     tcb->remoteEntity = remote;
+    tcb->holdsRemote = znMegacoEntityHold(remote);
     tcb->localEntity = local;
     znMegacoStackTcbCreated(stack);
     return tcb;
@@ -220,6 +225,12 @@ void znMegacoTransMgrRecvRequest(ZnMegacoEntity* remote, ZnMegacoTransaction* tr
     }
     const ZnMegacoTransactionId id = znMegacoTransactionGetId(transaction);
     pthread_mutex_lock(&local->mutex);
+    if (remote->deleting) {
+        // The entity was retired while its message was read (its mId came
+        // from another address meanwhile): no new block may join it.
+        pthread_mutex_unlock(&local->mutex);
+        return;
+    }
     ZnMegacoTcb* tcb = znMegacoEntityTcbFind(remote, id);
     if (tcb == nullptr) {
         tcb = takeBlock(remote->stack);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "megaco/tests/stack/stack_testkit.h"
+#include "testing/spawned_process.h"
 
 namespace {
 
@@ -94,12 +95,24 @@ TEST_F(StackUdp, SilentControllerGetsRetransmissionsUntilTheTotalTime)
 
 TEST_F(StackUdp, PendingKeepsTheRequestWaiting)
 {
-    startGateway("127.0.0.13", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); });
+    // No retransmission before the Pending is read: one would move the
+    // request out of waiting for the moment its Pending arrives.
+    startGateway("127.0.0.13", [](ZnMegacoStack* s) {
+        znMegacoStackSetMaxTotalRetransTime(s, 10000);
+        znMegacoStackSetInitialRetransTimeout(s, 5000);
+    });
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& probe = newProbe();
-    ASSERT_NE(sendServiceChange(&remote, &probe), nullptr);
+    ZnMegacoTcb* tcb = sendServiceChange(&remote, &probe);
+    ASSERT_NE(tcb, nullptr);
     ASSERT_FALSE(controller.receive().empty());
+    // The datagram leaves before the sender marks the request as waiting:
+    // on a loaded machine a Pending could come in between.
+    ASSERT_TRUE(zntest::waitFor([&] {
+        ZnMutexLock lock(&tcb->mutex);
+        return tcb->state == ZN_MEGACO_TCB_AWAITING_REPLY;
+    }));
     controller.sendTo(ip_, header(controller) + "Pending = 1 { }");
     ASSERT_TRUE(probe.waitFor(ZNTRANSACTIONSTATUS_RCV_PENDING));
     controller.sendTo(ip_, header(controller) + "Reply = 1 { Context = - { ServiceChange = ROOT } }");

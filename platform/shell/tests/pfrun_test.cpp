@@ -85,4 +85,57 @@ TEST(PfRun, OutputBeyondTheBoundIsDropped)
     EXPECT_EQ(r.exitCode, 0);
 }
 
+// Past its limit a tool is stopped with everything it started, captured or
+// not, and the run says so; a tool within its limit is untouched.
+TEST(PfRun, ToolsPastTheirTimeLimitAreKilledWithTheirGroup)
+{
+    char folder[] = "/tmp/pfrun-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string pidFile = std::string(folder) + "/child.pid";
+    // The limit leaves the shell time to start its child even on a busy
+    // machine; the child would outlive it by far.
+    const std::string script = "sleep 30 & echo $! > " + pidFile + "; echo started; wait";
+    for (bool capture : {false, true}) {
+        const char* argv[] = {"sh", "-c", script.c_str(), nullptr};
+        std::string out;
+        PfRunResult r{};
+        ASSERT_EQ(capture ? pfRunCapture(argv, &out, &r, 1000, 2000) : pfRun(argv, &r, 2000), 0);
+        EXPECT_EQ(r.timedOut, 1);
+        EXPECT_EQ(r.exited, 0);
+        // The shell ends on the interrupt; its background child ignores
+        // it and is killed with the group.
+        EXPECT_EQ(r.signalNumber, SIGINT);
+        if (capture) {
+            EXPECT_EQ(out, "started\n");
+        }
+        std::ifstream in(pidFile);
+        pid_t grandchild = 0;
+        ASSERT_TRUE(in >> grandchild);
+        bool gone = false;
+        for (int i = 0; i < 500 && !gone; ++i) {
+            // Reaped by whoever inherited it, or at least dead.
+            std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
+            std::string line;
+            gone = !std::getline(stat, line) || line.find(") Z ") != std::string::npos;
+            usleep(10000);
+        }
+        EXPECT_TRUE(gone) << "the tool's own child outlived it";
+    }
+    // A tool that ignores the interrupt is killed a moment later, and what
+    // it wrote is kept.
+    const char* stubborn[] = {"sh", "-c", "trap '' INT; echo before; sleep 30", nullptr};
+    std::string out;
+    PfRunResult s{};
+    ASSERT_EQ(pfRunCapture(stubborn, &out, &s, 1000, 500), 0);
+    EXPECT_EQ(s.timedOut, 1);
+    EXPECT_EQ(s.signalNumber, SIGKILL);
+    EXPECT_EQ(out, "before\n");
+    const char* quick[] = {"sh", "-c", "exit 4", nullptr};
+    PfRunResult r{};
+    ASSERT_EQ(pfRun(quick, &r, 5000), 0);
+    EXPECT_EQ(r.timedOut, 0);
+    EXPECT_EQ(r.exitCode, 4);
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace

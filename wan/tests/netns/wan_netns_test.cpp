@@ -237,6 +237,43 @@ TEST_F(WanNetns, DhcpConnectionThroughTheClient)
     EXPECT_TRUE(zntest::waitFor([&] { return shellOut("ip -4 addr show dev wan4").find("inet ") == std::string::npos; }));
 }
 
+// A client killed outright keeps its address on the link: the scan reports
+// the connection down, and clearing it signals nobody the pid file names.
+TEST_F(WanNetns, KilledDhcpClientIsReportedDown)
+{
+    link(5, 105);
+    wan_ipcnct_cfg c{};
+    c.BitMap = 0x2 | 0x40 | 0x80 | 0x2000;
+    c.ServiceList = 4;
+    c.Enable = 1;
+    c.ConnectionType = 2;
+    c.AddressingType = 2;
+    ASSERT_EQ(run(8, 5, c), 0u);
+    ASSERT_TRUE(zntest::waitFor([&] { return !zntest::readWholeFile(scratch.file("wan5-resolv.conf")).empty(); }));
+    EXPECT_EQ(wan_if_scan(5), 0);
+    ASSERT_EQ(events(PfWanService::Voip).size(), 1u);
+    const int pid = wan_dhcpc_pid("wan5");
+    ASSERT_GT(pid, 0);
+
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(zntest::waitFor([&] { return wan_dhcpc_pid("wan5") == -1; }));
+    EXPECT_NE(shellOut("ip -4 addr show dev wan5").find("10.200.5.2/24"), std::string::npos);
+    EXPECT_EQ(wan_if_scan(5), 0);
+    auto voip = events(PfWanService::Voip);
+    ASSERT_EQ(voip.size(), 2u);
+    EXPECT_EQ(voip[1].info.ConnectionStatus, WAN_STATUS_DOWN);
+
+    zntest::SpawnedProcess bystander;
+    ASSERT_TRUE(bystander.start({"/bin/sleep", "30"}, {}));
+    FILE* f = std::fopen(scratch.file("dhcpc-wan5.pid").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "%d\n", static_cast<int>(bystander.pid()));
+    std::fclose(f);
+    EXPECT_EQ(run(10, 5), 0u);
+    EXPECT_EQ(waitpid(bystander.pid(), nullptr, WNOHANG), 0) << "an unrelated process was signalled";
+    bystander.stop();
+}
+
 TEST_F(WanNetns, PppoeConnectionThroughTheDialler)
 {
     link(6, 106);

@@ -1,9 +1,12 @@
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -215,6 +218,52 @@ TEST_F(EchoServer, StaleSocketOfADeadProcessIsTakenOver)
     openClient(client);
     EXPECT_EQ(call(client, 4, filled(4, 5)), filled(4, 5));
     mipc_client_close(&client);
+}
+
+// Whether the named endpoint answers a call now.
+bool answers(const char* name)
+{
+    MipcClient client;
+    if (mipc_client_open(&client, name) != 0) {
+        return false;
+    }
+    uint8_t request[4] = {1, 2, 3, 4};
+    uint8_t reply[4] = {};
+    uint32_t len = 0;
+    const bool ok = mipc_client_call(&client, 4, request, 4, reply, sizeof reply, &len, 500) == 0 && len == 4 &&
+                    std::memcmp(reply, request, 4) == 0;
+    mipc_client_close(&client);
+    return ok;
+}
+
+TEST_F(EchoServer, RemovedSocketFileIsBoundAgain)
+{
+    startServer(server, "echo");
+    ASSERT_EQ(unlink((runtimeDir + "/echo.sock").c_str()), 0);
+    EXPECT_TRUE(zntest::waitFor([&] { return answers("echo"); })) << "the endpoint stayed deaf";
+}
+
+// Liveness is the holder's, not a file's: with its lock file gone a live
+// endpoint is still not taken over, and it locks its name again.
+TEST_F(EchoServer, RemovedLockFileLetsNoSecondInstanceIn)
+{
+    startServer(server, "echo");
+    const std::string lockPath = runtimeDir + "/echo.lock";
+    ASSERT_EQ(unlink(lockPath.c_str()), 0);
+    zntest::SpawnedProcess second;
+    ASSERT_TRUE(second.start({MIPC_ECHO_SERVER, "echo"}, {{"MIPC_RUNTIME_DIR", runtimeDir}}));
+    int status = second.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_TRUE(answers("echo"));
+    EXPECT_TRUE(zntest::waitFor([&] {
+        const int fd = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
+        if (fd >= 0) {
+            close(fd);
+        }
+        return held;
+    })) << "the endpoint did not lock its name again";
 }
 
 TEST_F(EchoServer, IdleServerSleepsAndUsesNoProcessorTime)
