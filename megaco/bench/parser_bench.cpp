@@ -1,6 +1,7 @@
 // Parse throughput over the H.248 corpus: bytes and messages per second, and
 // allocations per message, with every object built and destroyed as the
-// stack's receive edge would see them.
+// stack's receive edge would see them. Argument 0 times the long form, 1 the
+// compact form.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -17,11 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> loadCorpus()
+std::vector<std::string> loadCorpus(int64_t compact)
 {
     std::vector<std::string> messages;
     const fs::path root = fs::path(ZN_SHARED_DIR) / "corpus" / "h248-v1";
-    for (const char* form : {"pretty", "compact"}) {
+    for (const char* form : {compact != 0 ? "compact" : "pretty"}) {
         if (!fs::is_directory(root / form)) {
             continue;
         }
@@ -73,13 +74,13 @@ void* arenaAllocate(void* context, uint32_t size)
 
 void arenaFree(void*, uint32_t, void*) {}
 
-std::vector<std::string> acceptedCorpus()
+std::vector<std::string> acceptedCorpus(int64_t compact)
 {
     // Only the messages the parser accepts are timed (one published body is no SDP).
     ZnMegacoParserCallbacks check{};
     check.onParseError = [](ZnMegacoParseError*, const char*, void* refused) { *static_cast<bool*>(refused) = true; };
     std::vector<std::string> accepted;
-    for (const std::string& m : loadCorpus()) {
+    for (const std::string& m : loadCorpus(compact)) {
         bool refused = false;
         znMegacoTextParse(m.c_str(), &check, &refused, &znDefaultAlloc);
         if (!refused) {
@@ -104,7 +105,7 @@ void report(benchmark::State& state, const std::vector<std::string>& messages, u
 
 void BM_ParseCorpusArena(benchmark::State& state)
 {
-    const std::vector<std::string> accepted = acceptedCorpus();
+    const std::vector<std::string> accepted = acceptedCorpus(state.range(0));
     if (accepted.empty()) {
         state.SkipWithError("the H.248 corpus is not present");
         return;
@@ -122,11 +123,11 @@ void BM_ParseCorpusArena(benchmark::State& state)
     report(state, accepted, arena.allocations);
 }
 
-BENCHMARK(BM_ParseCorpusArena);
+BENCHMARK(BM_ParseCorpusArena)->Arg(0)->Arg(1);
 
 void BM_ParseCorpus(benchmark::State& state)
 {
-    const std::vector<std::string> accepted = acceptedCorpus();
+    const std::vector<std::string> accepted = acceptedCorpus(state.range(0));
     if (accepted.empty()) {
         state.SkipWithError("the H.248 corpus is not present");
         return;
@@ -143,12 +144,12 @@ void BM_ParseCorpus(benchmark::State& state)
     report(state, accepted, counter.allocations);
 }
 
-BENCHMARK(BM_ParseCorpus);
+BENCHMARK(BM_ParseCorpus)->Arg(0)->Arg(1);
 
 // The stack's receive edge parses over a pool allocator of 8192-byte blocks.
 void BM_ParseCorpusStackPool(benchmark::State& state)
 {
-    const std::vector<std::string> accepted = acceptedCorpus();
+    const std::vector<std::string> accepted = acceptedCorpus(state.range(0));
     if (accepted.empty()) {
         state.SkipWithError("the H.248 corpus is not present");
         return;
@@ -170,6 +171,6 @@ void BM_ParseCorpusStackPool(benchmark::State& state)
     znPoolAllocatorDestruct(&pool);
 }
 
-BENCHMARK(BM_ParseCorpusStackPool);
+BENCHMARK(BM_ParseCorpusStackPool)->Arg(0)->Arg(1);
 
 } // namespace

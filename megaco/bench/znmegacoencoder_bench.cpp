@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "megaco/tests/encoder_interop/corpus_builders.h"
@@ -15,6 +16,11 @@ struct Corpus {
     Corpus()
     {
         for (const corpus::Entry& entry : corpus::kMessages) {
+            // The parser refuses msg11 as published, so the parse benchmark and
+            // the peer's leave it out; so does this one, to time the same set.
+            if (std::string_view(entry.builder.name) == "msg11") {
+                continue;
+            }
             auto m = std::make_unique<corpus::Message>(entry.mgAddress, entry.port);
             entry.builder.build(m.get());
             messages.push_back(std::move(m));

@@ -53,6 +53,7 @@ TEST(EncoderValues, EntityAddressOutsideItsProductionFailsTheStream)
     };
     const Case cases[] = {
         {"", 0},        {"mg example", 0}, {"mg]x", 0}, {"1.2.3.4]{", 0}, {"966666666", 0},
+        {"1.2.3", 0},   {"1.2.3.256", 0},  {"1.2.03.4", 0}, {"1..2.3", 0}, {"1.2.3.4.5", 0},
         {"gw line", 1}, {"gw{1}", 1},       {"", 1},     {"12G4", 2},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 #include "megaco/common/parser/znmegacoparameterlist.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,39 @@ TEST(MegacoParameterList, SetMoveTakesTheTextsOverAndReplacesLikeSet)
     EXPECT_EQ(textsOf(znMegacoParameterListGet(&list, &key)), (std::vector<std::string>{"30"}));
 
     znMegacoPackageItemDestruct(&key);
+    znMegacoParameterListDestruct(&list);
+}
+
+namespace {
+uint64_t systemHeapCalls = 0;
+void* countingSystemMalloc(size_t size)
+{
+    ++systemHeapCalls;
+    return std::malloc(size);
+}
+} // namespace
+
+TEST(MegacoParameterList, ByNameFormsTakeTheirKeyFromTheListsAllocator)
+{
+    CountingAlloc alloc;
+    ZnMegacoParameterList list;
+    znMegacoParameterListConstructA(&list, alloc.get());
+    ZnMegacoParameterValue v;
+    znMegacoParameterValueConstructA(&v, "on", alloc.get());
+
+    const ZnSystemHeap previous = znMemSetSystemHeap({countingSystemMalloc, std::free});
+    systemHeapCalls = 0;
+    const uint64_t before = alloc.calls();
+    znMegacoParameterListSetByName(&list, "mode", &v);
+    const ZnMegacoParameterValue* found = znMegacoParameterListGetByName(&list, "MODE");
+    const uint64_t heapCalls = systemHeapCalls;
+    znMemSetSystemHeap(previous);
+
+    EXPECT_EQ(heapCalls, 0u) << "nothing from the default heap";
+    EXPECT_GT(alloc.calls(), before);
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(znMegacoParameterValueGetValue(found), "on");
+    znMegacoParameterValueDestruct(&v);
     znMegacoParameterListDestruct(&list);
 }
 

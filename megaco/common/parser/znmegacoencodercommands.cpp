@@ -87,15 +87,15 @@ void writeAmmBody(ZnTextStream* ts, const ZnMegacoCommand* c)
     }
     if (parts.any()) {
         znMegacoWriteSep(ts, ZN_MEGACOSEP_ACTION_ITEM);
-        znTextStreamPutChar(ts, '}');
+        znMegacoPutChar(ts, '}');
     }
 }
 
 void writeBracedAudit(ZnTextStream* ts, const ZnMegacoAuditDescriptor* audit)
 {
-    znTextStreamPutChar(ts, '{');
+    znMegacoPutChar(ts, '{');
     znMegacoEncodeAuditDescriptor(ts, audit);
-    znTextStreamPutChar(ts, '}');
+    znMegacoPutChar(ts, '}');
 }
 
 // The descriptors a termination-audit reply returns: those that are set and
@@ -152,15 +152,15 @@ void writeTerminationAudit(ZnTextStream* ts, const ZnMegacoCommandReply* r)
     }
     if (parts.any()) {
         znMegacoWriteSep(ts, ZN_MEGACOSEP_ACTION_ITEM);
-        znTextStreamPutChar(ts, '}');
+        znMegacoPutChar(ts, '}');
     }
 }
 
 void writeBracedError(ZnTextStream* ts, const ZnMegacoErrorDescriptor* error)
 {
-    znTextStreamPutChar(ts, '{');
+    znMegacoPutChar(ts, '{');
     znMegacoEncodeErrorDescriptor(ts, error);
-    znTextStreamPutChar(ts, '}');
+    znMegacoPutChar(ts, '}');
 }
 
 } // namespace
@@ -178,10 +178,10 @@ void znMegacoEncodeCommand(ZnTextStream* ts, const ZnMegacoCommand* c)
         return;
     }
     if (znMegacoCommandIsOptional(c) != 0) {
-        znTextStreamWriteStr(ts, "O-");
+        znMegacoPutStr(ts, "O-");
     }
     if (znMegacoCommandIsWildcardResponse(c) != 0) {
-        znTextStreamWriteStr(ts, "W-");
+        znMegacoPutStr(ts, "W-");
     }
     znMegacoWriteToken(ts, kCommandTokens[type]);
     znMegacoEncodeTerminationId(ts, znMegacoCommandGetTerminationId(c));
@@ -205,20 +205,20 @@ void znMegacoEncodeCommand(ZnTextStream* ts, const ZnMegacoCommand* c)
         writeBracedAudit(ts, znMegacoAuditCapCommandGetAudit(c));
         break;
     case ZN_MEGACOCOMMANDTYPE_NOTIFY: {
-        znTextStreamPutChar(ts, '{');
+        znMegacoPutChar(ts, '{');
         znMegacoEncodeObservedEventsDescriptor(ts, znMegacoNotifyCommandGetObservedEvents(c));
         const ZnMegacoErrorDescriptor* error = znMegacoNotifyCommandGetError(c);
         if (znMegacoErrorDescriptorIsSet(error)) {
             znMegacoWriteSep(ts, ZN_MEGACOSEP_LIST);
             znMegacoEncodeErrorDescriptor(ts, error);
         }
-        znTextStreamPutChar(ts, '}');
+        znMegacoPutChar(ts, '}');
         break;
     }
     default:
-        znTextStreamPutChar(ts, '{');
+        znMegacoPutChar(ts, '{');
         znMegacoEncodeServiceChangeParameters(ts, znMegacoServiceChangeCommandGetServiceChange(c));
-        znTextStreamPutChar(ts, '}');
+        znMegacoPutChar(ts, '}');
         break;
     }
 }
@@ -234,7 +234,7 @@ void znMegacoEncodeCommandReply(ZnTextStream* ts, const ZnMegacoCommandReply* r)
     const ZnMegacoErrorDescriptor* error = znMegacoCommandReplyGetError(r);
     if (znMegacoCommandReplyIsTermList(r)) {
         znMegacoWriteToken(ts, ZN_MEGACOTOKEN_CONTEXT);
-        znTextStreamPutChar(ts, '{');
+        znMegacoPutChar(ts, '{');
         if (znMegacoErrorDescriptorIsSet(error)) {
             znMegacoEncodeErrorDescriptor(ts, error);
         } else {
@@ -246,7 +246,7 @@ void znMegacoEncodeCommandReply(ZnTextStream* ts, const ZnMegacoCommandReply* r)
                 znMegacoEncodeTerminationId(ts, znMegacoCommandReplyGetTerminationListElem(r, i));
             }
         }
-        znTextStreamPutChar(ts, '}');
+        znMegacoPutChar(ts, '}');
         return;
     }
     znMegacoEncodeTerminationId(ts, znMegacoCommandReplyGetTerminationId(r));

@@ -55,7 +55,7 @@ void writeVersion(ZnTextStream* ts, ZnMegacoParts* parts, int32_t version)
             znMegacoEncodeFail(ts, znMegacoEncodeNoTextForm);
             return;
         }
-        znTextStreamWriteUint(ts, static_cast<uint32_t>(version));
+        znMegacoPutUint(ts, static_cast<uint32_t>(version));
     }
 }
 
@@ -84,8 +84,8 @@ void writeProfile(ZnTextStream* ts, ZnMegacoParts* parts, const ZnMegacoServiceC
         parts->next();
         znMegacoWriteToken(ts, ZN_MEGACOTOKEN_PROFILE_EQ);
         znMegacoEncodeProfileName(ts, profile);
-        znTextStreamPutChar(ts, '/');
-        znTextStreamWriteUint(ts, znMegacoServiceChangeDescriptorGetProfileVersion(d));
+        znMegacoPutChar(ts, '/');
+        znMegacoPutUint(ts, znMegacoServiceChangeDescriptorGetProfileVersion(d));
     }
 }
 
@@ -102,7 +102,7 @@ void znMegacoEncodeAuditDescriptor(ZnTextStream* ts, const ZnMegacoAuditDescript
             znMegacoWriteToken(ts, kAuditTokens[bit]);
         }
     }
-    znTextStreamPutChar(ts, '}');
+    znMegacoPutChar(ts, '}');
 }
 
 void znMegacoEncodeErrorDescriptor(ZnTextStream* ts, const ZnMegacoErrorDescriptor* d)
@@ -116,15 +116,15 @@ void znMegacoEncodeErrorDescriptor(ZnTextStream* ts, const ZnMegacoErrorDescript
         znMegacoEncodeFail(ts, znMegacoEncodeNoTextForm);
         return;
     }
-    znTextStreamWriteUint(ts, static_cast<uint32_t>(code));
-    znTextStreamPutChar(ts, '{');
+    znMegacoPutUint(ts, static_cast<uint32_t>(code));
+    znMegacoPutChar(ts, '{');
     const char* text = znMegacoErrorDescriptorGetText(d);
     if (text[0] != '\0') {
-        znTextStreamPutChar(ts, '"');
+        znMegacoPutChar(ts, '"');
         znMegacoEncodeQuotedText(ts, text, std::strlen(text));
-        znTextStreamPutChar(ts, '"');
+        znMegacoPutChar(ts, '"');
     }
-    znTextStreamPutChar(ts, '}');
+    znMegacoPutChar(ts, '}');
 }
 
 void znMegacoEncodeTopologyDescriptor(ZnTextStream* ts, const ZnMegacoTopologyDescriptor* d)
@@ -146,7 +146,7 @@ void znMegacoEncodeTopologyDescriptor(ZnTextStream* ts, const ZnMegacoTopologyDe
         }
         znMegacoWriteToken(ts, kDirectionTokens[direction]);
     }
-    znTextStreamPutChar(ts, '}');
+    znMegacoPutChar(ts, '}');
 }
 
 // A statistic without a value (as an audit asks for one) is its name alone:
@@ -183,13 +183,13 @@ void znMegacoEncodePackagesDescriptor(ZnTextStream* ts, const ZnMegacoPackagesDe
     for (uint32_t i = 0; i < size; ++i) {
         parts.next();
         znMegacoEncodeName(ts, znMegacoPackagesDescriptorGetPackageName(d, i));
-        znTextStreamPutChar(ts, '-');
+        znMegacoPutChar(ts, '-');
         const int32_t version = znMegacoPackagesDescriptorGetPackageVersion(d, i);
         if (version < 0) {
             znMegacoEncodeFail(ts, znMegacoEncodeNoTextForm);
             return;
         }
-        znTextStreamWriteUint(ts, static_cast<uint32_t>(version));
+        znMegacoPutUint(ts, static_cast<uint32_t>(version));
     }
     parts.close("}");
 }
@@ -211,20 +211,20 @@ void znMegacoEncodeServiceChangeParameters(ZnTextStream* ts, const ZnMegacoServi
     if (reason != 0) {
         parts.next();
         znMegacoWriteToken(ts, ZN_MEGACOTOKEN_REASON_EQ);
-        znTextStreamWriteUint(ts, reason);
+        znMegacoPutUint(ts, reason);
         if (znMegacoEncodeOptionsOf(ts)->compact == 0) {
             if (reason >= kFirstReason && reason - kFirstReason < sizeof kReasonTexts / sizeof kReasonTexts[0]) {
-                znTextStreamPutChar(ts, ' ');
-                znTextStreamWriteStr(ts, kReasonTexts[reason - kFirstReason]);
+                znMegacoPutChar(ts, ' ');
+                znMegacoPutStr(ts, kReasonTexts[reason - kFirstReason]);
             }
-            znTextStreamPutChar(ts, '"');
+            znMegacoPutChar(ts, '"');
         }
     }
     const uint32_t delay = znMegacoServiceChangeDescriptorGetDelay(d);
     if (delay != 0) {
         parts.next();
         znMegacoWriteToken(ts, ZN_MEGACOTOKEN_DELAY_EQ);
-        znTextStreamWriteUint(ts, delay);
+        znMegacoPutUint(ts, delay);
     }
     writeAddress(ts, &parts, znMegacoServiceChangeDescriptorGetAddress(d));
     writeProfile(ts, &parts, d);
@@ -236,7 +236,7 @@ void znMegacoEncodeServiceChangeParameters(ZnTextStream* ts, const ZnMegacoServi
     writeMgcId(ts, &parts, znMegacoServiceChangeDescriptorGetMgcIdToTry(d));
     znMegacoEncodeParameters(ts, znMegacoServiceChangeDescriptorGetParameters(d), &parts);
     writeVersion(ts, &parts, znMegacoServiceChangeDescriptorGetVersion(d));
-    znTextStreamPutChar(ts, '}');
+    znMegacoPutChar(ts, '}');
 }
 
 void znMegacoEncodeServiceChangeReplyParameters(ZnTextStream* ts, const ZnMegacoServiceChangeDescriptor* d)
@@ -278,7 +278,7 @@ void znMegacoEncodeModemDescriptor(ZnTextStream* ts, const ZnMegacoModemDescript
     for (uint32_t bit = 0; bit <= kSynchIsdnBit; ++bit) {
         count += (types >> bit) & 1u;
     }
-    znTextStreamPutChar(ts, count >= 2 ? '[' : '=');
+    znMegacoPutChar(ts, count >= 2 ? '[' : '=');
     ZnMegacoParts names(ts, "", znMegacoSeparator(ts, ZN_MEGACOSEP_LIST));
     for (uint32_t bit = 0; bit <= kSynchIsdnBit; ++bit) {
         if ((types & (1u << bit)) != 0) {
@@ -286,7 +286,7 @@ void znMegacoEncodeModemDescriptor(ZnTextStream* ts, const ZnMegacoModemDescript
             if (bit == kSynchIsdnBit) {
                 znMegacoWriteToken(ts, ZN_MEGACOTOKEN_SYNCH_ISDN);
             } else {
-                znTextStreamWriteStr(ts, kModemTypes[bit]);
+                znMegacoPutStr(ts, kModemTypes[bit]);
             }
         }
     }
@@ -295,7 +295,7 @@ void znMegacoEncodeModemDescriptor(ZnTextStream* ts, const ZnMegacoModemDescript
         znMegacoEncodeName(ts, znMegacoModemDescriptorGetOtherType(d, i));
     }
     if (count >= 2) {
-        znTextStreamPutChar(ts, ']');
+        znMegacoPutChar(ts, ']');
     }
     ZnMegacoParts parameters(ts, "{", znMegacoSeparator(ts, ZN_MEGACOSEP_LIST));
     znMegacoEncodeParameters(ts, znMegacoModemDescriptorGetParameters(d), &parameters);
@@ -308,17 +308,17 @@ void znMegacoEncodeMuxDescriptor(ZnTextStream* ts, const ZnMegacoMuxDescriptor* 
     if (!znMegacoMuxDescriptorIsSet(d)) {
         return;
     }
-    znTextStreamPutChar(ts, '=');
+    znMegacoPutChar(ts, '=');
     const uint32_t type = znMegacoMuxDescriptorGetType(d);
     if (type < ZN_MEGACOMUXTYPE_OTHER) {
-        znTextStreamWriteStr(ts, kMuxTypes[type]);
+        znMegacoPutStr(ts, kMuxTypes[type]);
     } else if (type == ZN_MEGACOMUXTYPE_OTHER) {
         znMegacoEncodeName(ts, znMegacoMuxDescriptorGetOtherType(d));
     } else {
         znMegacoEncodeFail(ts, znMegacoEncodeNoTextForm);
         return;
     }
-    znTextStreamPutChar(ts, '{');
+    znMegacoPutChar(ts, '{');
     const uint32_t size = znMegacoMuxDescriptorGetNumTerminationIds(d);
     for (uint32_t i = 0; i < size; ++i) {
         if (i > 0) {
@@ -326,5 +326,5 @@ void znMegacoEncodeMuxDescriptor(ZnTextStream* ts, const ZnMegacoMuxDescriptor* 
         }
         znMegacoEncodeTerminationId(ts, znMegacoMuxDescriptorGetTerminationId(d, i));
     }
-    znTextStreamPutChar(ts, '}');
+    znMegacoPutChar(ts, '}');
 }

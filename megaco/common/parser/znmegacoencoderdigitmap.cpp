@@ -16,10 +16,10 @@ constexpr char kEventLetters[] = "0123456789ABCDEFGHIJK";
 void writeTimer(ZnTextStream* ts, char letter, uint32_t value, uint32_t defaultValue, bool given)
 {
     if (value != defaultValue || given) {
-        znTextStreamPutChar(ts, letter);
-        znTextStreamPutChar(ts, ':');
-        znTextStreamWriteUint(ts, value);
-        znTextStreamPutChar(ts, ',');
+        znMegacoPutChar(ts, letter);
+        znMegacoPutChar(ts, ':');
+        znMegacoPutUint(ts, value);
+        znMegacoPutChar(ts, ',');
     }
 }
 
@@ -38,12 +38,12 @@ void writeEventSet(ZnTextStream* ts, uint32_t events)
             ++last;
         }
         if (bit <= 6 && last - bit >= 3) {
-            znTextStreamPutChar(ts, kEventLetters[bit]);
-            znTextStreamPutChar(ts, '-');
-            znTextStreamPutChar(ts, kEventLetters[last]);
+            znMegacoPutChar(ts, kEventLetters[bit]);
+            znMegacoPutChar(ts, '-');
+            znMegacoPutChar(ts, kEventLetters[last]);
             bit = last + 1;
         } else {
-            znTextStreamPutChar(ts, kEventLetters[bit]);
+            znMegacoPutChar(ts, kEventLetters[bit]);
             ++bit;
         }
     }
@@ -64,33 +64,33 @@ bool writePosition(ZnTextStream* ts, const ZnMegacoDigitPosition* position)
     bool wrote = true;
     switch (znMegacoDigitPositionGetTimer(position)) {
     case 1:
-        znTextStreamPutChar(ts, 'S');
+        znMegacoPutChar(ts, 'S');
         break;
     case 2:
-        znTextStreamPutChar(ts, 'L');
+        znMegacoPutChar(ts, 'L');
         break;
     default:
         wrote = false;
         break;
     }
     if (position->longDuration != 0) {
-        znTextStreamPutChar(ts, 'Z');
+        znMegacoPutChar(ts, 'Z');
         wrote = true;
     }
     const uint32_t events = znMegacoDigitPositionGetEvents(position) & ((1u << kEventBits) - 1);
     const uint32_t count = countEvents(events);
     if (events == kAnyDigit) {
-        znTextStreamPutChar(ts, 'x');
+        znMegacoPutChar(ts, 'x');
     } else if (count == 1) {
         writeEventSet(ts, events);
     } else if (count > 1) {
-        znTextStreamPutChar(ts, '[');
+        znMegacoPutChar(ts, '[');
         writeEventSet(ts, events);
-        znTextStreamPutChar(ts, ']');
+        znMegacoPutChar(ts, ']');
     }
     wrote = wrote || count > 0;
     if (wrote && znMegacoDigitPositionIsRepeat(position) != 0) {
-        znTextStreamPutChar(ts, '.');
+        znMegacoPutChar(ts, '.');
     }
     return wrote;
 }
@@ -117,16 +117,16 @@ void znMegacoEncodeDigitMapBody(ZnTextStream* ts, const ZnMegacoDigitMap* map)
     writeTimer(ts, 'L', znMegacoDigitMapGetLongTimer(map), kDefaultLongTimer, (given & 4) != 0);
     const uint32_t size = znMegacoDigitMapGetSize(map);
     if (size > 1) {
-        znTextStreamPutChar(ts, '(');
+        znMegacoPutChar(ts, '(');
     }
     for (uint32_t i = 0; i < size; ++i) {
         if (i > 0) {
-            znTextStreamPutChar(ts, '|');
+            znMegacoPutChar(ts, '|');
         }
         writeDigitString(ts, znMegacoDigitMapGetString(map, i));
     }
     if (size > 1) {
-        znTextStreamPutChar(ts, ')');
+        znMegacoPutChar(ts, ')');
     }
 }
 
@@ -139,14 +139,14 @@ void znMegacoEncodeDigitMapDescriptor(ZnTextStream* ts, const ZnMegacoDigitMapDe
     if (name[0] == '\0' && !hasMap) {
         return;
     }
-    znTextStreamPutChar(ts, '=');
+    znMegacoPutChar(ts, '=');
     if (name[0] != '\0') {
         znMegacoEncodeName(ts, name);
     }
     if (hasMap) {
-        znTextStreamPutChar(ts, '{');
+        znMegacoPutChar(ts, '{');
         znMegacoEncodeDigitMapBody(ts, map);
-        znTextStreamPutChar(ts, '}');
+        znMegacoPutChar(ts, '}');
     }
 }
 
@@ -154,11 +154,11 @@ void znMegacoEncodeEmbeddedDigitMap(ZnTextStream* ts, const ZnMegacoDigitMapDesc
 {
     znMegacoWriteToken(ts, ZN_MEGACOTOKEN_DIGIT_MAP);
     const ZnMegacoDigitMap* map = znMegacoDigitMapDescriptorGetDigitMap(d);
-    znTextStreamPutChar(ts, '=');
+    znMegacoPutChar(ts, '=');
     if (znMegacoDigitMapGetSize(map) > 0) {
-        znTextStreamPutChar(ts, '{');
+        znMegacoPutChar(ts, '{');
         znMegacoEncodeDigitMapBody(ts, map);
-        znTextStreamPutChar(ts, '}');
+        znMegacoPutChar(ts, '}');
     } else {
         znMegacoEncodeName(ts, znMegacoDigitMapDescriptorGetName(d));
     }

@@ -7,9 +7,9 @@ namespace {
 void writeRequestId(ZnTextStream* ts, uint32_t id)
 {
     if (id == ZN_MEGACO_REQUESTID_ALL) {
-        znTextStreamPutChar(ts, '*');
+        znMegacoPutChar(ts, '*');
     } else {
-        znTextStreamWriteUint(ts, id);
+        znMegacoPutUint(ts, id);
     }
 }
 
@@ -19,7 +19,7 @@ void writeStreamPart(ZnTextStream* ts, ZnMegacoParts* parts, uint32_t streamId)
     if (streamId != 0) {
         parts->next();
         znMegacoWriteToken(ts, ZN_MEGACOTOKEN_STREAM_EQ);
-        znTextStreamWriteUint(ts, streamId);
+        znMegacoPutUint(ts, streamId);
     }
 }
 
@@ -38,7 +38,7 @@ void writeObservedEvent(ZnTextStream* ts, const ZnMegacoObservedEvent* event)
     const ZnMegacoTimeStamp* stamp = znMegacoObservedEventGetTimeStamp(event);
     if (znMegacoTimeStampIsSet(stamp)) {
         znMegacoEncodeTimeStamp(ts, stamp);
-        znTextStreamPutChar(ts, ':');
+        znMegacoPutChar(ts, ':');
     }
     writeEvent(ts, event);
 }
@@ -64,7 +64,7 @@ void writeRequestedEvent(ZnTextStream* ts, const ZnMegacoRequestedEvent* event)
             }
             znMegacoEncodeEventsDescriptor(ts, events);
         }
-        znTextStreamPutChar(ts, '}');
+        znMegacoPutChar(ts, '}');
     }
     const ZnMegacoDigitMapDescriptor* digitMap = znMegacoRequestedEventGetDigitMap(event);
     if (znMegacoDigitMapDescriptorIsSet(digitMap)) {
@@ -91,7 +91,7 @@ void writeDuration(ZnTextStream* ts, ZnMegacoParts* parts, const ZnMegacoSignal*
     if (znMegacoSignalGetDuration(signal) != 0) {
         parts->next();
         znMegacoWriteToken(ts, ZN_MEGACOTOKEN_DURATION_EQ);
-        znTextStreamWriteUint(ts, znMegacoSignalGetDuration(signal));
+        znMegacoPutUint(ts, znMegacoSignalGetDuration(signal));
     }
 }
 
@@ -138,7 +138,7 @@ void writeSignal(ZnTextStream* ts, const ZnMegacoSignal* signal)
                 znMegacoWriteToken(ts, kCompletionTokens[bit]);
             }
         }
-        znTextStreamPutChar(ts, '}');
+        znMegacoPutChar(ts, '}');
     }
     if (znMegacoSignalGetKeepActive(signal) != 0) {
         parts.next();
@@ -156,16 +156,16 @@ void znMegacoEncodeObservedEventsDescriptor(ZnTextStream* ts, const ZnMegacoObse
     if (size == 0) {
         return;
     }
-    znTextStreamPutChar(ts, '=');
+    znMegacoPutChar(ts, '=');
     writeRequestId(ts, znMegacoObservedEventsDescriptorGetRequestId(d));
-    znTextStreamPutChar(ts, '{');
+    znMegacoPutChar(ts, '{');
     for (uint32_t i = 0; i < size; ++i) {
         if (i > 0) {
             znMegacoWriteSep(ts, ZN_MEGACOSEP_LIST);
         }
         writeObservedEvent(ts, znMegacoObservedEventsDescriptorGetEvent(d, i));
     }
-    znTextStreamPutChar(ts, '}');
+    znMegacoPutChar(ts, '}');
 }
 
 void znMegacoEncodeEventsDescriptor(ZnTextStream* ts, const ZnMegacoEventsDescriptor* d)
@@ -175,16 +175,16 @@ void znMegacoEncodeEventsDescriptor(ZnTextStream* ts, const ZnMegacoEventsDescri
     if (size == 0) {
         return;
     }
-    znTextStreamPutChar(ts, '=');
+    znMegacoPutChar(ts, '=');
     writeRequestId(ts, znMegacoEventsDescriptorGetRequestId(d));
-    znTextStreamPutChar(ts, '{');
+    znMegacoPutChar(ts, '{');
     for (uint32_t i = 0; i < size; ++i) {
         if (i > 0) {
             znMegacoWriteSep(ts, ZN_MEGACOSEP_LIST);
         }
         writeRequestedEvent(ts, znMegacoEventsDescriptorGetEvent(d, i));
     }
-    znTextStreamPutChar(ts, '}');
+    znMegacoPutChar(ts, '}');
 }
 
 void znMegacoEncodeSignalsDescriptor(ZnTextStream* ts, const ZnMegacoSignalsDescriptor* d)
@@ -193,15 +193,15 @@ void znMegacoEncodeSignalsDescriptor(ZnTextStream* ts, const ZnMegacoSignalsDesc
     if (!znMegacoSignalsDescriptorIsSet(d)) {
         return;
     }
-    znTextStreamPutChar(ts, '{');
+    znMegacoPutChar(ts, '{');
     ZnMegacoParts parts(ts, "", znMegacoSeparator(ts, ZN_MEGACOSEP_LIST));
     const uint32_t lists = znMegacoSignalsDescriptorGetNumSignalLists(d);
     for (uint32_t i = 0; i < lists; ++i) {
         const ZnMegacoSignalList* list = znMegacoSignalsDescriptorGetSignalList(d, i);
         parts.next();
         znMegacoWriteToken(ts, ZN_MEGACOTOKEN_SIGNAL_LIST_EQ);
-        znTextStreamWriteUint(ts, znMegacoSignalListGetId(list));
-        znTextStreamPutChar(ts, '{');
+        znMegacoPutUint(ts, znMegacoSignalListGetId(list));
+        znMegacoPutChar(ts, '{');
         const uint32_t size = znMegacoSignalListGetSize(list);
         for (uint32_t j = 0; j < size; ++j) {
             if (j > 0) {
@@ -209,14 +209,14 @@ void znMegacoEncodeSignalsDescriptor(ZnTextStream* ts, const ZnMegacoSignalsDesc
             }
             writeSignal(ts, znMegacoSignalListGetSignal(list, j));
         }
-        znTextStreamPutChar(ts, '}');
+        znMegacoPutChar(ts, '}');
     }
     const uint32_t signals = znMegacoSignalsDescriptorGetNumSignals(d);
     for (uint32_t i = 0; i < signals; ++i) {
         parts.next();
         writeSignal(ts, znMegacoSignalsDescriptorGetSignal(d, i));
     }
-    znTextStreamPutChar(ts, '}');
+    znMegacoPutChar(ts, '}');
 }
 
 void znMegacoEncodeEventBufferDescriptor(ZnTextStream* ts, const ZnMegacoEventBufferDescriptor* d)
@@ -226,12 +226,12 @@ void znMegacoEncodeEventBufferDescriptor(ZnTextStream* ts, const ZnMegacoEventBu
     if (size == 0) {
         return;
     }
-    znTextStreamPutChar(ts, '{');
+    znMegacoPutChar(ts, '{');
     for (uint32_t i = 0; i < size; ++i) {
         if (i > 0) {
             znMegacoWriteSep(ts, ZN_MEGACOSEP_LIST);
         }
         writeEvent(ts, znMegacoEventBufferDescriptorGetEvent(d, i));
     }
-    znTextStreamPutChar(ts, '}');
+    znMegacoPutChar(ts, '}');
 }

@@ -20,7 +20,7 @@ void writeSdpBody(ZnTextStream* ts, const ZnSdpMsg* msg)
         for (uint32_t i = 0; i < length; ++i) {
             if (text[i] == '}') {
                 znTextStreamWrite(ts, text + start, i - start);
-                znTextStreamWriteStr(ts, "\\}");
+                znMegacoPutStr(ts, "\\}");
                 start = i + 1;
             }
         }
@@ -38,7 +38,7 @@ void writeSessionDescriptions(ZnTextStream* ts, const ZnMegacoStreamDescriptor* 
     for (uint32_t i = 0; i < count; ++i) {
         writeSdpBody(ts, local ? znMegacoStreamDescriptorGetLocal(stream, i) : znMegacoStreamDescriptorGetRemote(stream, i));
     }
-    znTextStreamPutChar(ts, '}');
+    znMegacoPutChar(ts, '}');
 }
 
 constexpr ZnMegacoToken kModeTokens[] = {
@@ -79,15 +79,15 @@ void writeLocalControl(ZnTextStream* ts, const ZnMegacoStreamDescriptor* stream,
         znMegacoWriteToken(ts, reserveGroup ? ZN_MEGACOTOKEN_RESERVED_GROUP_ON : ZN_MEGACOTOKEN_RESERVED_GROUP_OFF);
     }
     znMegacoEncodeParameters(ts, parameters, &parts);
-    znTextStreamPutChar(ts, '}');
+    znMegacoPutChar(ts, '}');
 }
 
 void writeStream(ZnTextStream* ts, const ZnMegacoStreamDescriptor* stream, bool wrap)
 {
     if (wrap) {
         znMegacoWriteToken(ts, ZN_MEGACOTOKEN_STREAM_EQ);
-        znTextStreamWriteUint(ts, znMegacoStreamDescriptorGetId(stream));
-        znTextStreamPutChar(ts, '{');
+        znMegacoPutUint(ts, znMegacoStreamDescriptorGetId(stream));
+        znMegacoPutChar(ts, '{');
     }
     ZnMegacoParts parts(ts, "", znMegacoSeparator(ts, ZN_MEGACOSEP_LIST));
     if (znMegacoStreamDescriptorIsLocalSet(stream)) {
@@ -100,7 +100,7 @@ void writeStream(ZnTextStream* ts, const ZnMegacoStreamDescriptor* stream, bool 
     }
     writeLocalControl(ts, stream, &parts);
     if (wrap) {
-        znTextStreamPutChar(ts, '}');
+        znMegacoPutChar(ts, '}');
     }
 }
 
@@ -139,7 +139,7 @@ void writeTerminationState(ZnTextStream* ts, const ZnMegacoTerminationStateDescr
         znMegacoWriteToken(ts, ZN_MEGACOTOKEN_BUFFER_OFF);
     }
     znMegacoEncodeParameters(ts, znMegacoTerminationStateDescriptorGetParameters(d), &parts);
-    znTextStreamPutChar(ts, '}');
+    znMegacoPutChar(ts, '}');
 }
 
 // Streams written without the "Stream=" wrapper all land in stream 1 at the
@@ -185,5 +185,5 @@ void znMegacoEncodeMediaDescriptor(ZnTextStream* ts, const ZnMegacoMediaDescript
         writeTerminationState(ts, state);
     }
     znMegacoWriteSep(ts, ZN_MEGACOSEP_MEDIA_CLOSE);
-    znTextStreamPutChar(ts, '}');
+    znMegacoPutChar(ts, '}');
 }

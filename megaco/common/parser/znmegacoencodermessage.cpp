@@ -27,7 +27,7 @@ void writeContextProperties(ZnTextStream* ts, ZnMegacoParts* items, const ZnMega
             znMegacoEncodeFail(ts, znMegacoEncodeNoTextForm);
             return;
         }
-        znTextStreamWriteUint(ts, static_cast<uint32_t>(priority));
+        znMegacoPutUint(ts, static_cast<uint32_t>(priority));
     }
     if (znMegacoContextPropertiesIsEmergency(p) != 0) {
         items->next();
@@ -42,7 +42,7 @@ void writeContextAudit(ZnTextStream* ts, ZnMegacoParts* items, uint32_t mask)
     }
     items->next();
     znMegacoWriteToken(ts, ZN_MEGACOTOKEN_CONTEXT_AUDIT);
-    znTextStreamPutChar(ts, '{');
+    znMegacoPutChar(ts, '{');
     ZnMegacoParts names(ts, "", znMegacoSeparator(ts, ZN_MEGACOSEP_LIST));
     for (uint32_t bit = 0; bit < 3; ++bit) {
         if ((mask & (1u << bit)) != 0) {
@@ -50,7 +50,7 @@ void writeContextAudit(ZnTextStream* ts, ZnMegacoParts* items, uint32_t mask)
             znMegacoWriteToken(ts, kContextAuditTokens[bit]);
         }
     }
-    znTextStreamPutChar(ts, '}');
+    znMegacoPutChar(ts, '}');
 }
 
 void writeContextOpen(ZnTextStream* ts, const ZnMegacoContextId* id)
@@ -58,13 +58,13 @@ void writeContextOpen(ZnTextStream* ts, const ZnMegacoContextId* id)
     znMegacoWriteSep(ts, ZN_MEGACOSEP_ACTION);
     znMegacoWriteToken(ts, ZN_MEGACOTOKEN_CONTEXT_EQ);
     znMegacoEncodeContextId(ts, id);
-    znTextStreamPutChar(ts, '{');
+    znMegacoPutChar(ts, '{');
 }
 
 void writeContextClose(ZnTextStream* ts)
 {
     znMegacoWriteSep(ts, ZN_MEGACOSEP_ACTION);
-    znTextStreamPutChar(ts, '}');
+    znMegacoPutChar(ts, '}');
 }
 
 void writeAction(ZnTextStream* ts, const ZnMegacoAction* action)
@@ -119,19 +119,19 @@ void znMegacoMessageHeaderEncode(const ZnMegacoEntityAddress* mId, uint32_t vers
                                  uint32_t compact)
 {
     const ZnMegacoTokenForms& megaco = znMegacoTokens[ZN_MEGACOTOKEN_MEGACO];
-    znTextStreamWriteStr(ts, compact != 0 ? megaco.compact : megaco.full);
-    znTextStreamWriteUint(ts, version);
-    znTextStreamPutChar(ts, ' ');
+    znMegacoPutStr(ts, compact != 0 ? megaco.compact : megaco.full);
+    znMegacoPutUint(ts, version);
+    znMegacoPutChar(ts, ' ');
     znMegacoEncodeEntityAddress(ts, mId);
-    znTextStreamPutChar(ts, '\n');
+    znMegacoPutChar(ts, '\n');
 }
 
 void znMegacoTransactionEncode(const ZnMegacoTransaction* t, ZnTextStream* ts, uint32_t compact)
 {
     ZnMegacoEncodeScope scope(ts, compact);
     znMegacoWriteToken(ts, ZN_MEGACOTOKEN_TRANSACTION);
-    znTextStreamWriteUint(ts, znMegacoTransactionGetId(t));
-    znTextStreamPutChar(ts, '{');
+    znMegacoPutUint(ts, znMegacoTransactionGetId(t));
+    znMegacoPutChar(ts, '{');
     const uint32_t size = znMegacoTransactionGetActionListSize(t);
     for (uint32_t i = 0; i < size; ++i) {
         if (i > 0) {
@@ -140,15 +140,15 @@ void znMegacoTransactionEncode(const ZnMegacoTransaction* t, ZnTextStream* ts, u
         writeAction(ts, znMegacoTransactionGetActionListElem(t, i));
     }
     znMegacoWriteSep(ts, ZN_MEGACOSEP_TRANSACTION_CLOSE);
-    znTextStreamWriteStr(ts, "}\n");
+    znMegacoPutStr(ts, "}\n");
 }
 
 void znMegacoTransactionReplyEncode(const ZnMegacoTransactionReply* r, ZnTextStream* ts, uint32_t compact)
 {
     ZnMegacoEncodeScope scope(ts, compact);
     znMegacoWriteToken(ts, ZN_MEGACOTOKEN_REPLY);
-    znTextStreamWriteUint(ts, znMegacoTransactionReplyGetId(r));
-    znTextStreamPutChar(ts, '{');
+    znMegacoPutUint(ts, znMegacoTransactionReplyGetId(r));
+    znMegacoPutChar(ts, '{');
     ZnMegacoParts parts(ts, "", znMegacoSeparator(ts, ZN_MEGACOSEP_LIST));
     if (znMegacoTransactionReplyIsImmAckRequired(r) != 0) {
         parts.next();
@@ -166,15 +166,15 @@ void znMegacoTransactionReplyEncode(const ZnMegacoTransactionReply* r, ZnTextStr
         }
     }
     znMegacoWriteSep(ts, ZN_MEGACOSEP_TRANSACTION_CLOSE);
-    znTextStreamWriteStr(ts, "}\n");
+    znMegacoPutStr(ts, "}\n");
 }
 
 void znMegacoTransactionPendingEncode(uint32_t transactionId, ZnTextStream* ts, uint32_t compact)
 {
     const ZnMegacoTokenForms& pending = znMegacoTokens[ZN_MEGACOTOKEN_PENDING];
-    znTextStreamWriteStr(ts, compact != 0 ? pending.compact : pending.full);
-    znTextStreamWriteUint(ts, transactionId);
-    znTextStreamWriteStr(ts, "{}\n");
+    znMegacoPutStr(ts, compact != 0 ? pending.compact : pending.full);
+    znMegacoPutUint(ts, transactionId);
+    znMegacoPutStr(ts, "{}\n");
 }
 
 void znMegacoResponseAckEncode(const ZnMegacoResponseAck* ack, ZnTextStream* ts, uint32_t compact)
@@ -183,24 +183,24 @@ void znMegacoResponseAckEncode(const ZnMegacoResponseAck* ack, ZnTextStream* ts,
         return;
     }
     const ZnMegacoTokenForms& token = znMegacoTokens[ZN_MEGACOTOKEN_RESPONSE_ACK];
-    znTextStreamWriteStr(ts, compact != 0 ? token.compact : token.full);
+    znMegacoPutStr(ts, compact != 0 ? token.compact : token.full);
     const char* separator = (compact != 0 ? znMegacoCompactSeparators : znMegacoLongSeparators)[ZN_MEGACOSEP_LIST];
     for (const auto* node = ack->first; node != &ack->end; node = node->next) {
         if (node != ack->first) {
-            znTextStreamWriteStr(ts, separator);
+            znMegacoPutStr(ts, separator);
         }
-        znTextStreamWriteUint(ts, node->element.first);
+        znMegacoPutUint(ts, node->element.first);
         if (node->element.first < node->element.last) {
-            znTextStreamPutChar(ts, '-');
-            znTextStreamWriteUint(ts, node->element.last);
+            znMegacoPutChar(ts, '-');
+            znMegacoPutUint(ts, node->element.last);
         }
     }
-    znTextStreamWriteStr(ts, "}\n");
+    znMegacoPutStr(ts, "}\n");
 }
 
 void znMegacoMessageErrorEncode(const ZnMegacoErrorDescriptor* e, ZnTextStream* ts, uint32_t compact)
 {
     ZnMegacoEncodeScope scope(ts, compact);
     znMegacoEncodeErrorDescriptor(ts, e);
-    znTextStreamPutChar(ts, '\n');
+    znMegacoPutChar(ts, '\n');
 }

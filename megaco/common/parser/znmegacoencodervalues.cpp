@@ -1,7 +1,5 @@
 #include "megaco/common/parser/znmegacoencodervalues.h"
 
-#include <arpa/inet.h>
-
 #include <cstring>
 
 namespace {
@@ -92,7 +90,7 @@ void writeChecked(ZnTextStream* ts, const char* text, bool valid)
         znMegacoEncodeFail(ts, znMegacoEncodeNoTextForm);
         return;
     }
-    znTextStreamWriteStr(ts, text);
+    znMegacoPutStr(ts, text);
 }
 
 } // namespace
@@ -102,7 +100,7 @@ void znMegacoEncodeTimeStamp(ZnTextStream* ts, const ZnMegacoTimeStamp* stamp)
     znTextStreamWriteUintPadded(ts, znMegacoTimeStampGetYear(stamp), 4, '0');
     znTextStreamWriteUintPadded(ts, znMegacoTimeStampGetMonth(stamp), 2, '0');
     znTextStreamWriteUintPadded(ts, znMegacoTimeStampGetDay(stamp), 2, '0');
-    znTextStreamPutChar(ts, 'T');
+    znMegacoPutChar(ts, 'T');
     znTextStreamWriteUintPadded(ts, znMegacoTimeStampGetHour(stamp), 2, '0');
     znTextStreamWriteUintPadded(ts, znMegacoTimeStampGetMinute(stamp), 2, '0');
     znTextStreamWriteUintPadded(ts, znMegacoTimeStampGetHundredths(stamp), 4, '0');
@@ -110,10 +108,30 @@ void znMegacoEncodeTimeStamp(ZnTextStream* ts, const ZnMegacoTimeStamp* stamp)
 
 namespace {
 
+// Four decimal octets of at most 255 without leading zeros, as an address
+// parser reads an IPv4 text; checked here without a library call per message.
 bool dottedQuad(const char* address)
 {
-    in_addr parsed{};
-    return inet_pton(AF_INET, address, &parsed) == 1;
+    const char* c = address;
+    for (int octets = 1;; ++octets) {
+        if (*c < '0' || *c > '9' || (*c == '0' && c[1] >= '0' && c[1] <= '9')) {
+            return false;
+        }
+        uint32_t value = 0;
+        for (; *c >= '0' && *c <= '9'; ++c) {
+            value = value * 10 + static_cast<uint32_t>(*c - '0');
+            if (value > 255) {
+                return false;
+            }
+        }
+        if (*c == '\0') {
+            return octets == 4;
+        }
+        if (*c != '.' || octets == 4) {
+            return false;
+        }
+        ++c;
+    }
 }
 
 } // namespace
@@ -125,39 +143,39 @@ void znMegacoEncodeEntityAddress(ZnTextStream* ts, const ZnMegacoEntityAddress* 
     switch (znMegacoEntityAddressGetType(mId)) {
     case ZN_MEGACOENTITYADDRESSTYPE_IP:
         if (znMegacoEncoderGetMidAsName() != 0) {
-            znTextStreamPutChar(ts, '<');
+            znMegacoPutChar(ts, '<');
             writeChecked(ts, address, present && allOf(address, isDomainChar));
-            znTextStreamPutChar(ts, '>');
+            znMegacoPutChar(ts, '>');
         } else {
             // Without a colon it must be a dotted quad: a bare number that
             // an address parser would take is no IPv4address of the grammar.
-            znTextStreamPutChar(ts, '[');
+            znMegacoPutChar(ts, '[');
             writeChecked(ts, address,
                          present && allOf(address, isIpChar) &&
                              (std::strchr(address, ':') != nullptr || dottedQuad(address)));
-            znTextStreamPutChar(ts, ']');
+            znMegacoPutChar(ts, ']');
         }
         break;
     case ZN_MEGACOENTITYADDRESSTYPE_DOMAIN:
-        znTextStreamPutChar(ts, '<');
+        znMegacoPutChar(ts, '<');
         writeChecked(ts, address, isAlnum(address[0]) && allOf(address, isDomainChar));
-        znTextStreamPutChar(ts, '>');
+        znMegacoPutChar(ts, '>');
         break;
     case ZN_MEGACOENTITYADDRESSTYPE_DEVICE:
         writeChecked(ts, address, present && allOf(address, isTerminationIdChar));
         return;
     case ZN_MEGACOENTITYADDRESSTYPE_MTP:
-        znTextStreamWriteStr(ts, "MTP{");
+        znMegacoPutStr(ts, "MTP{");
         writeChecked(ts, address, present && allOf(address, isHexDigit));
-        znTextStreamPutChar(ts, '}');
+        znMegacoPutChar(ts, '}');
         return;
     default:
         znMegacoEncodeFail(ts, znMegacoEncodeNoTextForm);
         return;
     }
     if (znMegacoEntityAddressGetPort(mId) != 0) {
-        znTextStreamPutChar(ts, ':');
-        znTextStreamWriteUint(ts, znMegacoEntityAddressGetPort(mId));
+        znMegacoPutChar(ts, ':');
+        znMegacoPutUint(ts, znMegacoEntityAddressGetPort(mId));
     }
 }
 
@@ -171,16 +189,16 @@ void znMegacoEncodeContextId(ZnTextStream* ts, const ZnMegacoContextId* id)
 {
     switch (znMegacoContextIdGetType(id)) {
     case ZN_MEGACOCONTEXTID_NORMAL:
-        znTextStreamWriteUint(ts, znMegacoContextIdGetId(id));
+        znMegacoPutUint(ts, znMegacoContextIdGetId(id));
         break;
     case ZN_MEGACOCONTEXTID_NULL:
-        znTextStreamPutChar(ts, '-');
+        znMegacoPutChar(ts, '-');
         break;
     case ZN_MEGACOCONTEXTID_CHOOSE:
-        znTextStreamPutChar(ts, '$');
+        znMegacoPutChar(ts, '$');
         break;
     case ZN_MEGACOCONTEXTID_ALL:
-        znTextStreamPutChar(ts, '*');
+        znMegacoPutChar(ts, '*');
         break;
     default:
         znMegacoEncodeFail(ts, znMegacoEncodeNoTextForm);
@@ -198,7 +216,7 @@ void znMegacoEncodePackageItem(ZnTextStream* ts, const ZnMegacoPackageItem* item
     const char* package = znMegacoPackageItemGetPackage(item);
     if (package[0] != '\0') {
         znMegacoEncodeName(ts, package);
-        znTextStreamPutChar(ts, '/');
+        znMegacoPutChar(ts, '/');
     }
     znMegacoEncodeName(ts, znMegacoPackageItemGetItem(item));
 }
@@ -207,9 +225,9 @@ void znMegacoEncodeQuotedText(ZnTextStream* ts, const char* text, size_t length)
 {
     for (size_t i = 0; i < length; ++i) {
         if (text[i] == '"') {
-            znTextStreamPutChar(ts, '\'');
+            znMegacoPutChar(ts, '\'');
         } else if (isQuotable(text[i])) {
-            znTextStreamPutChar(ts, text[i]);
+            znMegacoPutChar(ts, text[i]);
         } else {
             znMegacoEncodeFail(ts, znMegacoEncodeNoTextForm);
             return;
@@ -224,13 +242,13 @@ void znMegacoEncodeValue(ZnTextStream* ts, const char* value)
         znTextStreamWrite(ts, value, static_cast<uint32_t>(length));
         return;
     }
-    znTextStreamPutChar(ts, '"');
+    znMegacoPutChar(ts, '"');
     if (length >= 2 && value[0] == '"' && value[length - 1] == '"') {
         znMegacoEncodeQuotedText(ts, value + 1, length - 2);
     } else {
         znMegacoEncodeQuotedText(ts, value, length);
     }
-    znTextStreamPutChar(ts, '"');
+    znMegacoPutChar(ts, '"');
 }
 
 void znMegacoEncodeParameterValue(ZnTextStream* ts, const ZnMegacoParameterValue* value)
@@ -241,7 +259,7 @@ void znMegacoEncodeParameterValue(ZnTextStream* ts, const ZnMegacoParameterValue
     case ZN_RELATION_LESS:
     case ZN_RELATION_GREATER:
     case ZN_RELATION_UNEQUAL:
-        znTextStreamPutChar(ts, "=<>#"[relation]);
+        znMegacoPutChar(ts, "=<>#"[relation]);
         znMegacoEncodeValue(ts, znMegacoParameterValueGetValue(value));
         return;
     case ZN_RELATION_AND:
@@ -251,22 +269,22 @@ void znMegacoEncodeParameterValue(ZnTextStream* ts, const ZnMegacoParameterValue
             znMegacoEncodeFail(ts, znMegacoEncodeNoTextForm);
             return;
         }
-        znTextStreamWriteStr(ts, relation == ZN_RELATION_AND ? "=[" : "={");
+        znMegacoPutStr(ts, relation == ZN_RELATION_AND ? "=[" : "={");
         for (uint32_t i = 0; i < size; ++i) {
             if (i > 0) {
                 znMegacoWriteSep(ts, ZN_MEGACOSEP_LIST);
             }
             znMegacoEncodeValue(ts, znMegacoParameterValueGetListValue(value, i));
         }
-        znTextStreamPutChar(ts, relation == ZN_RELATION_AND ? ']' : '}');
+        znMegacoPutChar(ts, relation == ZN_RELATION_AND ? ']' : '}');
         return;
     }
     case ZN_RELATION_RANGE:
-        znTextStreamWriteStr(ts, "=[");
+        znMegacoPutStr(ts, "=[");
         znMegacoEncodeValue(ts, znMegacoParameterValueGetRangeMin(value));
-        znTextStreamPutChar(ts, ':');
+        znMegacoPutChar(ts, ':');
         znMegacoEncodeValue(ts, znMegacoParameterValueGetRangeMax(value));
-        znTextStreamPutChar(ts, ']');
+        znMegacoPutChar(ts, ']');
         return;
     default:
         znMegacoEncodeFail(ts, znMegacoEncodeNoTextForm);

@@ -14,15 +14,54 @@
 inline constexpr int32_t znMegacoEncodeNoTextForm = 1;
 inline constexpr int32_t znMegacoEncodeEmptyNotify = 2;
 
+// The encoder writes a message as many short pieces (tokens, separators,
+// names, numbers). Each goes straight into the stream's buffer when it fits;
+// the stream's own calls only grow the buffer, or fail it, for the rest.
+inline void znMegacoPutStr(ZnTextStream* ts, const char* text)
+{
+    char* out = ts->cursor;
+    char* const end = ts->end;
+    for (; out != end; ++out, ++text) {
+        if (*text == '\0') {
+            ts->cursor = out;
+            return;
+        }
+        *out = *text;
+    }
+    ts->cursor = out;
+    znTextStreamWriteStr(ts, text);
+}
+
+inline void znMegacoPutChar(ZnTextStream* ts, char c)
+{
+    if (ts->cursor != ts->end) {
+        *ts->cursor++ = c;
+        return;
+    }
+    znTextStreamPutChar(ts, c);
+}
+
+inline void znMegacoPutUint(ZnTextStream* ts, uint32_t value)
+{
+    char text[11];
+    char* first = text + sizeof text - 1;
+    *first = '\0';
+    do {
+        *--first = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    znMegacoPutStr(ts, first);
+}
+
 inline const ZnMegacoEncodeOptions* znMegacoEncodeOptionsOf(const ZnTextStream* ts)
 {
-    return static_cast<const ZnMegacoEncodeOptions*>(znTextStreamGetUserData(ts));
+    return static_cast<const ZnMegacoEncodeOptions*>(ts->userData);
 }
 
 inline void znMegacoWriteToken(ZnTextStream* ts, ZnMegacoToken token)
 {
     const ZnMegacoTokenForms& forms = znMegacoTokens[token];
-    znTextStreamWriteStr(ts, znMegacoEncodeOptionsOf(ts)->compact != 0 ? forms.compact : forms.full);
+    znMegacoPutStr(ts, znMegacoEncodeOptionsOf(ts)->compact != 0 ? forms.compact : forms.full);
 }
 
 inline const char* znMegacoSeparator(const ZnTextStream* ts, ZnMegacoSep sep)
@@ -32,7 +71,7 @@ inline const char* znMegacoSeparator(const ZnTextStream* ts, ZnMegacoSep sep)
 
 inline void znMegacoWriteSep(ZnTextStream* ts, ZnMegacoSep sep)
 {
-    znTextStreamWriteStr(ts, znMegacoSeparator(ts, sep));
+    znMegacoPutStr(ts, znMegacoSeparator(ts, sep));
 }
 
 // Marks the text unusable; a stream that has already failed keeps its state.
@@ -68,7 +107,7 @@ public:
     }
     void next()
     {
-        znTextStreamWriteStr(ts_, pending_);
+        znMegacoPutStr(ts_, pending_);
         pending_ = separator_;
         any_ = true;
     }
@@ -76,7 +115,7 @@ public:
     void close(const char* closing)
     {
         if (any_) {
-            znTextStreamWriteStr(ts_, closing);
+            znMegacoPutStr(ts_, closing);
         }
     }
 

@@ -108,10 +108,11 @@ void znMegacoParameterListSetMove(ZnMegacoParameterList* l, const ZnMegacoPackag
     znMegacoParameterValueDestruct(value);
 }
 
+// The temporary key of the by-name forms is built with the list's own allocator.
 void znMegacoParameterListSetByName(ZnMegacoParameterList* l, const char* name, const ZnMegacoParameterValue* value)
 {
     ZnMegacoPackageItem item;
-    znMegacoPackageItemConstruct(&item, "", name);
+    znMegacoPackageItemConstructA(&item, "", name, znMapGetAllocator(&l->map));
     znMegacoParameterListSet(l, &item, value);
     znMegacoPackageItemDestruct(&item);
 }
@@ -124,7 +125,7 @@ ZnMegacoParameterValue* znMegacoParameterListGet(const ZnMegacoParameterList* l,
 ZnMegacoParameterValue* znMegacoParameterListGetByName(const ZnMegacoParameterList* l, const char* name)
 {
     ZnMegacoPackageItem item;
-    znMegacoPackageItemConstruct(&item, "", name);
+    znMegacoPackageItemConstructA(&item, "", name, znMapGetAllocator(&l->map));
     ZnMegacoParameterValue* value = znMegacoParameterListGet(l, &item);
     znMegacoPackageItemDestruct(&item);
     return value;

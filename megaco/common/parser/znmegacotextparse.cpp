@@ -1,4 +1,5 @@
 #include "megaco/common/parser/znmegacoparser.h"
+#include "megaco/common/parser/znmegacoparsearena.h"
 #include "megaco/common/parser/znmegacoparsegrammar.h"
 #include "megaco/common/parser/znmegacoparsetrack.h"
 
@@ -8,9 +9,10 @@ void znMegacoTextParse(const char* text, const ZnMegacoParserCallbacks* callback
     c.scan.start(text);
     c.callbacks = callbacks;
     c.user = user;
-    c.alloc = alloc;
+    ZnMegacoParseArena arena;
+    c.alloc = znMegacoParseArenaConstruct(&arena, alloc);
     c.inlineCount = 0;
-    _ZnListZnMegacoTrackedValueConstruct(&c.tracked, alloc);
+    _ZnListZnMegacoTrackedValueConstruct(&c.tracked, c.alloc);
     if (znmegacoparse::message(c)) {
         c.scan.exit = ZN_MEGACOPARSE_ACCEPTED;
     }
@@ -26,4 +28,5 @@ void znMegacoTextParse(const char* text, const ZnMegacoParserCallbacks* callback
     }
     znMegacoParserTrackedReleaseAll(&c);
     _ZnListZnMegacoTrackedValueDestruct(&c.tracked);
+    znMegacoParseArenaDestruct(&arena);
 }
