@@ -7,6 +7,7 @@
 #include "core/memory/znalloc.h"
 #include "core/util/zngraph.h"
 #include "mdm/znmdmmediastream.h"
+#include "megaco/client/termmgr/znmdmmediastreamops.h"
 #include "megaco/common/parser/znmegacodescriptors.h"
 #include "megaco/common/parser/znmegacoreply.h"
 #include "megaco/common/parser/znmegacovalues.h"
