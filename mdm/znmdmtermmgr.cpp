@@ -36,6 +36,7 @@ ZnMdmTermMgr* znMdmTermMgrConstructTables(ZnMdmTermMgr* manager, ZnAlloc* alloc)
     manager->createContext = ignoreCreateContext;
     manager->deleteContext = ignoreDeleteContext;
     manager->userData = nullptr;
+    manager->ephemeralClass = nullptr;
     znMdmPackagesLoad(manager);
     znMdmPackagesLoadG(manager);
     return manager;
@@ -118,6 +119,16 @@ void* znMdmTermMgrGetUserData(const ZnMdmTermMgr* manager)
 void znMdmTermMgrSetUserData(ZnMdmTermMgr* manager, void* data)
 {
     manager->userData = data;
+}
+
+void znMdmTermMgrSetEphemeralClass(ZnMdmTermMgr* manager, ZnMdmTermClass* termClass)
+{
+    manager->ephemeralClass = termClass;
+}
+
+ZnMdmTermClass* znMdmTermMgrGetEphemeralClass(const ZnMdmTermMgr* manager)
+{
+    return manager->ephemeralClass;
 }
 
 void znMdmTermMgrSetStackOps(ZnMdmTermMgr* manager, const ZnMdmTermMgrStackOps* ops, ZnMegacoTermMgr* termMgr)

@@ -91,6 +91,9 @@ struct ZnMdmTermMgr {
     ZnMdmCreateContextCB createContext;
     ZnMdmDeleteContextCB deleteContext;
     void* userData;
+    // The class a CHOOSE placeholder is bound to before the application
+    // selects an ephemeral termination (the gateway's RTP class); NULL = none.
+    ZnMdmTermClass* ephemeralClass;
 };
 
 // The manager's own tables: package database (packages of the gateway and
@@ -115,6 +118,8 @@ void znMdmTermMgrRegisterCreateContextCB(ZnMdmTermMgr* manager, ZnMdmCreateConte
 void znMdmTermMgrRegisterDeleteContextCB(ZnMdmTermMgr* manager, ZnMdmDeleteContextCB cb);
 void* znMdmTermMgrGetUserData(const ZnMdmTermMgr* manager);
 void znMdmTermMgrSetUserData(ZnMdmTermMgr* manager, void* data);
+void znMdmTermMgrSetEphemeralClass(ZnMdmTermMgr* manager, ZnMdmTermClass* termClass);
+ZnMdmTermClass* znMdmTermMgrGetEphemeralClass(const ZnMdmTermMgr* manager);
 void znMdmTermMgrSetStackOps(ZnMdmTermMgr* manager, const ZnMdmTermMgrStackOps* ops, ZnMegacoTermMgr* termMgr);
 ZnMegacoTermMgr* znMdmTermMgrGetMegacoTermMgr(const ZnMdmTermMgr* manager);
 uint32_t znMdmTermMgrGetMaxNumberOfContexts(const ZnMdmTermMgr* manager);
