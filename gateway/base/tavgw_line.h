@@ -71,6 +71,10 @@ extern tavgw_pots_line g_tavgw_pots_line[TAVGW_LINE_COUNT];
 extern tavgw_port_service g_tavgw_port_service[TAVGW_LINE_COUNT];
 extern std::atomic<uint32_t> g_tavgw_port_code_mode[TAVGW_LINE_COUNT];
 
+// What the lookups between phone lines and IP lines answer when there is
+// no such line.
+constexpr int TAVGW_NO_LINE = 255;
+
 // True for 0 and 1 only. Line numbers from devices, sockets and lookups go
 // through this before they index a per-line record: anything else means "no
 // phone line".
