@@ -55,6 +55,9 @@ int znMegacoTermMgrSendRegistration(ZnMegacoTermMgr* manager, ZnMegacoTerm* root
 // retry when the end of the list was reached without one.
 void znMegacoTermMgrRegisterNextMgc(ZnMegacoTermMgr* manager, ZnMegacoTerm* root,
                                     ZnMegacoServiceChangeDescriptor* descriptor);
+// The walk timer: a pending HandOff, else the walk while registering or
+// failing over.
+void znMegacoTermMgrWalkTimerExpired(ZnTimer* timer, void* manager);
 void znMegacoTermMgrOnRegisterReply(ZnMegacoTcb* tcb, ZnMegacoTransactionReply* reply, void* manager,
                                     ZnMegacoTransactionStatus reason);
 void znMegacoTermMgrRegisterTerm(ZnMegacoTermMgr* manager, ZnMegacoTerm* term,

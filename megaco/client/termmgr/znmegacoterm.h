@@ -1,6 +1,7 @@
 #ifndef ZN_MEGACO_CLIENT_TERMMGR_ZNMEGACOTERM_H
 #define ZN_MEGACO_CLIENT_TERMMGR_ZNMEGACOTERM_H
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/kernel/znmutex.h"
@@ -115,7 +116,8 @@ struct ZnMegacoTerm {
     uint32_t orderIndex;
     uint32_t inNullContext;
     ZnMdmTermInitialState initialState;
-    uint32_t outOfService;
+    // Read without a lock by the threads that report events.
+    std::atomic<uint32_t> outOfService;
 };
 
 ZnMegacoTerm* znMegacoTermConstruct(ZnMegacoTerm* term, const char* name, ZnMegacoContext* context, ZnAlloc* alloc);

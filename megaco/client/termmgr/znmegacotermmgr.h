@@ -82,17 +82,26 @@ struct ZnMegacoTermMgr {
     ZnMegacoServiceChangeDescriptor startDescriptor;
     ZnTimer heartbeatTimer;
 
-    // Set while the walk waits for its one-second pause: the retry timer runs
-    // and the walk is not entered again until it fires.
+    // The walk runs on the timer thread: after its one-second pause at the
+    // end of the list, and whenever a transaction's callback asks for it.
     uint32_t walkRetryArmed;
     ZnTimer walkRetryTimer;
+    // A HandOff to this controller waits for the walk timer, so the
+    // controller entity is never rebuilt from inside one of its own
+    // transactions' callbacks.
+    uint32_t handOffPending;
+    ZnMegacoEntityAddress handOffMgc;
     // Set while the manager replaces its controller entity itself: the
     // entity-destroyed reports of that entity's blocks are ignored.
     uint32_t replacingMgcEntity;
+    // The IPv4 address (network order) of the controller entity while it is
+    // constructed, else 0: only that address may send requests.
+    std::atomic<uint32_t> controllerIpv4;
     // Messages refused because their sender is not the current controller.
     std::atomic<uint32_t> refusedMessages;
-    // Refused sender addresses already warned about (guarded by the mutex).
-    ZnSocketAddr refusedSenders[ZN_MEGACO_REFUSED_SENDERS_LOGGED];
+    // Refused sender addresses already warned about, under refusedMutex.
+    ZnMutex refusedMutex;
+    uint32_t refusedSenders[ZN_MEGACO_REFUSED_SENDERS_LOGGED];
     uint32_t refusedSenderCount;
 };
 
@@ -133,6 +142,10 @@ int znMegacoTermMgrForEachContextTerm(ZnMegacoTermMgr* manager, ZnMdmTermForEach
 void znMegacoTermMgrReturnToNull(ZnMegacoTermMgr* manager, ZnMegacoTerm* term);
 void znMegacoTermMgrClearInNull(ZnMegacoTermMgr* manager, ZnMegacoTerm* term);
 void znMegacoTermMgrRemoveEphemeral(ZnMegacoTermMgr* manager, ZnMegacoTerm* term);
+
+// Destructs the controller entity when it is constructed; the
+// entity-destroyed reports of its transactions are ignored meanwhile.
+void znMegacoTermMgrDestructMgcEntity(ZnMegacoTermMgr* manager);
 
 // The local entity's request-received callback.
 void znMegacoTermMgrOnRequest(ZnMegacoTcb* tcb, ZnMegacoTransaction* transaction, void* manager);

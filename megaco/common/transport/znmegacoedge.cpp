@@ -224,6 +224,22 @@ int znMegacoStackCheckAuthentication(ZnMegacoStack* stack, const ZnMegacoAuthHea
     return accepted;
 }
 
+namespace {
+
+bool admitted(ZnMegacoEntity* local, const ZnSocketAddr* sender, uint32_t transportKind)
+{
+    ZnMegacoAdmitSenderFn admit;
+    void* data;
+    {
+        ZnMutexLock lock(&local->mutex);
+        admit = local->admitSenderCallback;
+        data = local->admitSenderUserData;
+    }
+    return admit == nullptr || admit(sender, transportKind, data) != 0;
+}
+
+} // namespace
+
 int znMegacoStackRecvMessage(char* text, uint32_t length, ZnSocket* socket, ZnSocketAddr* sender,
                              uint32_t transportKind, void* userData)
 {
@@ -233,6 +249,9 @@ int znMegacoStackRecvMessage(char* text, uint32_t length, ZnSocket* socket, ZnSo
         return 0;
     }
     ZnMegacoStack* stack = local->stack;
+    if (!admitted(local, sender, transportKind)) {
+        return 0;
+    }
     const char* body = text;
     ZnMegacoAuthHeader storage;
     ZnMegacoAuthHeader* header = znMegacoAuthHeaderParse(&storage, &body, stack->parseAlloc);

@@ -127,6 +127,8 @@ ZnMegacoEntity* znMegacoEntityConstructLocal(ZnMegacoEntity* entity, const ZnMeg
     entity->recvRequestUserData = nullptr;
     entity->errorMsgCallback = nullptr;
     entity->errorMsgUserData = nullptr;
+    entity->admitSenderCallback = nullptr;
+    entity->admitSenderUserData = nullptr;
     znRandomConstruct(&entity->random, kRandomSeed);
     entity->localEntity = nullptr;
     ZnSocket* socket = nullptr;
@@ -338,6 +340,14 @@ void znMegacoEntityRegisterRecvErrorMsgCB(ZnMegacoEntity* local, ZnMegacoRecvErr
     ZnMutexLock lock(&local->mutex);
     local->errorMsgCallback = callback;
     local->errorMsgUserData = userData;
+}
+
+void znMegacoEntityRegisterAdmitSenderCB(ZnMegacoEntity* local, ZnMegacoAdmitSenderFn callback, void* userData)
+{
+    assertLocal(local, "znMegacoEntityRegisterAdmitSenderCB");
+    ZnMutexLock lock(&local->mutex);
+    local->admitSenderCallback = callback;
+    local->admitSenderUserData = userData;
 }
 
 ZnSocketAddr* znMegacoEntityGetSocketAddr(ZnMegacoEntity* remote)
