@@ -75,6 +75,10 @@ const char* znMegacoSignalReasonText(uint32_t reason);
 int znMegacoTermProcessSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals,
                                ZnMegacoCommandReply* reply);
 int processNewSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals, ZnMegacoCommandReply* reply);
+// Reconciles the signal lists with a descriptor (reason SD) or, without
+// one, stops the running lists (reason EV); then starts the new lists.
+int znMegacoTermProcessSignalLists(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals, uint32_t reason,
+                                   ZnMegacoCommandReply* reply);
 // 1 started, 0 failed (reply error set). Type and duration (ms) go out.
 int startSignal(ZnMegacoTerm* term, const ZnMegacoSignal* signal, ZnMegacoSignalType* type, uint32_t* duration,
                 ZnMegacoCommandReply* reply);
