@@ -6,6 +6,7 @@
 #include "mdm/znmdmterm.h"
 #include "media/mmp/mmp_cmd.h"
 #include "megaco/common/parser/znmegacodescriptors.h"
+#include "sdp/znsdpmedia.h"
 #include "sdp/znsdpmsg.h"
 
 #include <cstdint>
@@ -45,6 +46,9 @@ void RtpLinkDisconnect(ZnRtpLink* a, ZnRtpLink* b);
 // "127.0.0.1". Valid until the configuration is reread.
 const char* RtpLinkGetLocalIpAddr();
 int RtpLinkIsPayloadInSdp(ZnSdpMsg* msg, int32_t payload);
+// 1 with the number when format i of the description is a payload number
+// (digits only: "t38" is none), else 0.
+int RtpLinkPayloadAt(ZnSdpMediaDescr* media, uint32_t i, int32_t* payload);
 
 // Fills the four slots of a class the gateway has just created.
 void znRtpLinkRegisterClass(ZnMdmTermClass* termClass);
