@@ -42,11 +42,19 @@ void znMegacoLongTimerCancel(ZnMegacoLongTimer* timer)
     if (timer == nullptr) {
         return;
     }
+    int stopped;
     if (timer->mutex != nullptr) {
         ZnMutexLock lock(timer->mutex);
         timer->active.store(0);
+        stopped = znTimerStop(&timer->timer);
     } else {
         timer->active.store(0);
+        stopped = znTimerStop(&timer->timer);
+    }
+    // Stopped while armed: no expiry will come to free the record, so it goes
+    // now. Otherwise the expiry is on its way and frees it.
+    if (stopped) {
+        znAllocDeallocate(timer->allocator, sizeof(ZnMegacoLongTimer), timer);
     }
 }
 

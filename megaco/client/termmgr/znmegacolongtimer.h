@@ -10,8 +10,9 @@
 
 // A one-shot timer for intervals beyond what one toolkit timer should carry:
 // up to 30 s it is one timer; longer, a first part and then whole 30 s
-// periods. It frees itself at its last expiry, also after a cancel, so its
-// owner must not touch it once cancelled.
+// periods. It frees itself at its last expiry, or at the cancel when that
+// disarms it before an expiry is on its way; its owner must not touch it once
+// cancelled.
 
 struct ZnMegacoLongTimer;
 // Runs on the timer thread under the timer's mutex.
@@ -32,7 +33,8 @@ struct ZnMegacoLongTimer {
 // NULL when the record cannot be allocated or the timer not armed.
 ZnMegacoLongTimer* znMegacoLongTimerStart(ZnAlloc* alloc, uint32_t intervalMs, void* datum,
                                           ZnMegacoLongTimerFn callback, ZnMutex* mutex);
-// Disarms under the mutex; the memory goes at the next expiry.
+// Disarms under the mutex; the memory goes at once, or with the expiry
+// already on its way.
 void znMegacoLongTimerCancel(ZnMegacoLongTimer* timer);
 // The expiry procedure (the toolkit timer's callback).
 void znMegacoLongTimerExpire(ZnTimer* timer, void* data);

@@ -73,18 +73,31 @@ TEST_F(LongTimer, UpToThirtySecondsIsOneTimer)
     EXPECT_EQ(counting.liveBlocks(), 0u);
 }
 
-TEST_F(LongTimer, CancelledTimerNeverCallsBackAndFreesItself)
+TEST_F(LongTimer, CancelledTimerNeverCallsBackAndLeavesNothing)
 {
     Fired fired;
     ZnMegacoLongTimer* timer = znMegacoLongTimerStart(counting.get(), 65000, &fired, onFire, &mutex);
     ASSERT_NE(timer, nullptr);
     znMegacoLongTimerExpire(&timer->timer, timer);
+    // Armed for its next period: the cancel disarms and frees it.
+    znMegacoLongTimerCancel(timer);
+    EXPECT_EQ(counting.liveBlocks(), 0u);
+    EXPECT_EQ(fired.count, 0);
+    znMegacoLongTimerCancel(nullptr);
+}
+
+TEST_F(LongTimer, CancelledWhileItsExpiryIsComingFreesAtThatExpiry)
+{
+    Fired fired;
+    ZnMegacoLongTimer* timer = znMegacoLongTimerStart(counting.get(), 20000, &fired, onFire, &mutex);
+    ASSERT_NE(timer, nullptr);
+    // As when the timer thread has taken the timer and waits for the mutex.
+    ASSERT_EQ(znTimerStop(&timer->timer), 1);
     znMegacoLongTimerCancel(timer);
     EXPECT_EQ(counting.liveBlocks(), 1u);
     znMegacoLongTimerExpire(&timer->timer, timer);
     EXPECT_EQ(fired.count, 0);
     EXPECT_EQ(counting.liveBlocks(), 0u);
-    znMegacoLongTimerCancel(nullptr);
 }
 
 TEST_F(LongTimer, ShortTimerFiresOnTheTimerThread)
