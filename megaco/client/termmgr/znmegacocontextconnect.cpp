@@ -126,7 +126,11 @@ void znMegacoTopologyDisconnectTermMedia(ZnGraph* graph, ZnMegacoTerm* term, ZnM
             auto* other = static_cast<ZnMegacoTerm*>(e->element.other->id);
             auto* record = static_cast<ZnMegacoTopologyRecord*>(e->element.data);
             ZnMdmMediaStream* otherStream = znMegacoTermGetStream(other, streamId);
-            if (record->current == ZN_MEGACOTOPOLOGY_ISOLATE || otherStream == nullptr) {
+            // Only what the last update joined is separated: an edge not yet
+            // updated (a termination whose Add failed before its topology
+            // step) or isolated at its last update holds no connection, and
+            // the application's disconnect tears down both sides' media.
+            if (record->previous == ZN_MEGACOTOPOLOGY_ISOLATE || otherStream == nullptr) {
                 continue;
             }
             if (out) {
