@@ -63,8 +63,10 @@ void znMegacoTermMgrSendHeartBeat(ZnMegacoTermMgr* manager, ZnMegacoTerm* root)
     znMegacoObservedEventsDescriptorConstructA(&observed, 0, alloc);
     ZnMegacoPackageItem name;
     znMegacoPackageItemConstructA(&name, "it", "ito", alloc);
+    ZnMegacoTimeStamp noTime;
+    znMegacoTimeStampConstruct(&noTime);
     ZnMegacoObservedEvent event;
-    znMegacoObservedEventConstructA(&event, &name, nullptr, alloc);
+    znMegacoObservedEventConstructA(&event, &name, &noTime, alloc);
     znMegacoObservedEventsDescriptorAddEvent(&observed, &event);
     ZnMegacoTerminationId id;
     znMegacoTerminationIdConstructA(&id, root->name, alloc);
