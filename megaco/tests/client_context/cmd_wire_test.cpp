@@ -179,6 +179,54 @@ TEST_F(CmdFixture, ServiceChangeOnLinesAndForcedRootEmptiesEverything)
     EXPECT_NE(after.find("505"), std::string::npos) << after;
 }
 
+TEST_F(CmdFixture, FullContextRefusesWithNothingChanged)
+{
+    start("127.0.3.26", "127.0.3.27");
+    mdm_.maxTerminationsPerContext = 1;
+    const uint32_t id = contextOf(request("Context = $ { Add = line/1 }"));
+    ASSERT_NE(id, 0u);
+    const std::string full = request("Context = " + std::to_string(id) + " { Add = line/2 }");
+    EXPECT_NE(full.find("432"), std::string::npos) << full;
+    EXPECT_EQ(errorCount(full), 1u) << full;
+    EXPECT_EQ(znMegacoTopologyCount(&context(id)->graph), 1u);
+    EXPECT_EQ(line(1)->inNullContext, 1u);
+    EXPECT_EQ(line(1)->context, manager_.nullContext);
+}
+
+TEST_F(CmdFixture, OptionalFailureAndNotifyAllLetTheActionGoOn)
+{
+    start("127.0.3.28", "127.0.3.29");
+    const std::string reply =
+        request("Context = $ { O-Add = line/9, Notify = * { ObservedEvents = 1 { al/of } }, Add = line/1 }");
+    EXPECT_NE(reply.find("430"), std::string::npos) << reply;
+    EXPECT_EQ(errorCount(reply), 1u) << reply;
+    EXPECT_NE(reply.find("line/1"), std::string::npos) << reply;
+    EXPECT_EQ(line(0)->inNullContext, 0u);
+    // Without "O-" the first failure ends the action.
+    const std::string stopped = request("Context = $ { Add = line/9, Add = line/2 }");
+    EXPECT_NE(stopped.find("430"), std::string::npos) << stopped;
+    EXPECT_EQ(stopped.find("line/2"), std::string::npos) << stopped;
+    EXPECT_EQ(line(1)->inNullContext, 1u);
+}
+
+TEST_F(CmdFixture, SubtractOfAnEphemeralTerminationDeletesIt)
+{
+    start("127.0.3.30", "127.0.3.31");
+    const uint32_t id = contextOf(request(std::string("Context = $ { Add = line/1 { ") + kAudioStream +
+                                          " }, Add = $ { " + kAudioStream + " } }"));
+    ASSERT_NE(id, 0u);
+    wire_.take();
+    const std::string reply = request("Context = " + std::to_string(id) + " { Subtract = rtp/1 }");
+    EXPECT_EQ(errorCount(reply), 0u) << reply;
+    // A Subtract without an Audit descriptor asks for Statistics: once for
+    // the audit, once as the termination leaves.
+    EXPECT_EQ(wire_.take(), (Calls{"statistics rtp/1", "disconnect line/1 rtp/1", "destroy rtp/1/1",
+                                   "statistics rtp/1", "delete rtp/1"}));
+    EXPECT_EQ(znMegacoContextFindTerm(manager_.ephemeralHolder, "rtp/1"), nullptr);
+    ASSERT_NE(context(id), nullptr) << "line/1 is still there";
+    EXPECT_EQ(znMegacoTopologyCount(&context(id)->graph), 1u);
+}
+
 // The event thread works on line/1's events while commands add and subtract
 // it; ASan and ThreadSanitizer runs show the two never meet in the
 // termination.
