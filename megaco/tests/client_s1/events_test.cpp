@@ -173,3 +173,18 @@ TEST_F(EventFlow, ThirtyThreeBusyTerminationsAllGetTheirNotify)
     }
     EXPECT_EQ(seen.size(), 33u);
 }
+
+TEST_F(EventFlow, OutOfServiceLineDropsItsEvents)
+{
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Media { TerminationState { ServiceStates = OutOfService } }, "
+                                         "Events = 12 { al/of }"),
+                        "line/1"));
+    event(0, "al", "of");
+    EXPECT_EQ(notify(500), "");
+    // The other line, in service, reports the same event.
+    ASSERT_TRUE(replied(modify("line/2", "Events = 13 { al/of }"), "line/2"));
+    event(1, "al", "of");
+    const std::string n = notify();
+    EXPECT_EQ(notifiedTerm(n), "line/2") << n;
+}

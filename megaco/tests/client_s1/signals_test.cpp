@@ -194,3 +194,38 @@ TEST_F(Signals, TimeOutAndEventOnTheSameLineNeverDeadlock)
     znMegacoSignalsDescriptorDestruct(&signals);
     EXPECT_TRUE(waitUntil([&] { return currentSignals() == 0; }, 10000));
 }
+
+TEST_F(Signals, FreshClassAnswersSignalsWith513AndItsDefaultText)
+{
+    ZnMdmTermClass* fresh = znMdmTermMgrCreateTermClass(&mdm_);
+    znMdmTermClassAddPackage(fresh, "cg", 1);
+    ZnMdmTermInitialState state;
+    znMdmTermInitialStateConstruct(&state);
+    ASSERT_NE(znMdmTermMgrRegisterPhysTerm(&mdm_, fresh, "line/9", &state, nullptr), nullptr);
+    znMdmTermInitialStateDestruct(&state);
+    connect();
+    const std::string reply = modify("line/9", "Signals { cg/dt }");
+    EXPECT_TRUE(has(reply, "513")) << reply;
+    EXPECT_TRUE(has(reply, "Media Gateway unequipped to generate requested Signals")) << reply;
+}
+
+TEST_F(Signals, CompletionReportedByTheClassEndsTheSignal)
+{
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Events = 23 { g/sc { KeepActive } }")));
+    ASSERT_TRUE(replied(modify("line/1", "Signals { alert/ri { NotifyCompletion = { TimeOut, OtherReason } } }")));
+    EXPECT_EQ(currentSignals(), 1u);
+    // The signal gave no type of its own: a kind 1 completion is "TO".
+    znMdmTermSignalCompleted(lines_[0], "ri", "alert", nullptr, ZN_MDM_SIGNAL_COMPLETED_TIMEOUT);
+    EXPECT_EQ(currentSignals(), 0u);
+    const std::string n = notify();
+    EXPECT_TRUE(has(n, "alert/ri")) << n;
+    EXPECT_TRUE(has(n, "Meth=TO")) << n;
+    // With its own timeout type the same report is "NC".
+    ASSERT_TRUE(replied(modify(
+        "line/1", "Signals { alert/ri { SignalType = TimeOut, NotifyCompletion = { TimeOut, OtherReason } } }")));
+    znMdmTermSignalCompleted(lines_[0], "ri", "alert", nullptr, ZN_MDM_SIGNAL_COMPLETED_TIMEOUT);
+    const std::string other = notify();
+    EXPECT_TRUE(has(other, "Meth=NC")) << other;
+    EXPECT_EQ(calls(), (std::vector<std::string>{"start:alert/ri", "start:alert/ri"}));
+}
