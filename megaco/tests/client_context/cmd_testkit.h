@@ -140,6 +140,12 @@ protected:
         startGateway(gatewayIp);
         mgc_ = std::make_unique<UdpPeer>(mgcIp);
         ASSERT_TRUE(mgc_->bound());
+        installCallbacks();
+        registerWith(*mgc_);
+    }
+
+    void installCallbacks()
+    {
         znMdmTermMgrSetUserData(&mdm_, &wire_);
         znMdmTermMgrRegisterSelectTermCB(&mdm_, wireSelect);
         znMdmTermMgrRegisterDeleteEphTermCB(&mdm_, wireDeleteEph);
@@ -154,7 +160,6 @@ protected:
             znMdmTermClassRegisterDestroyMediaCB(c, wireDestroy);
             znMdmTermClassRegisterStatisticsCB(c, wireStatistics);
         }
-        registerWith(*mgc_);
     }
 
     // One request and its reply (from the reply on: the message may bundle

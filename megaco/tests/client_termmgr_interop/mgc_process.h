@@ -75,6 +75,13 @@ public:
         }
     }
 
+    // One command line of its protocol (fields separated by tabs).
+    void command(const std::string& line)
+    {
+        const std::string text = line + "\n";
+        (void)!write(input_, text.data(), text.size());
+    }
+
     // The lines printed so far that start with prefix and hold part.
     std::vector<std::string> lines(const std::string& prefix, const std::string& part = "")
     {
