@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "mdm/znmdmmediastream.h"
 #include "megaco/client/termmgr/znmegacoterm.h"
@@ -215,15 +216,19 @@ void generateCompleteEvent(ZnMegacoTerm* term, const ZnMegacoSignal* signal, uin
     } else {
         sigId += znMegacoPackageItemGetItem(name);
     }
+    // Both parameters are items of package "g".
     ZnMegacoParameterList parameters;
     znMegacoParameterListConstructA(&parameters, term->allocator);
-    ZnMegacoParameterValue value;
-    znMegacoParameterValueConstructA(&value, sigId.c_str(), term->allocator);
-    znMegacoParameterListSetByName(&parameters, "SigId", &value);
-    znMegacoParameterValueDestruct(&value);
-    znMegacoParameterValueConstructA(&value, znMegacoSignalReasonText(reason), term->allocator);
-    znMegacoParameterListSetByName(&parameters, "Meth", &value);
-    znMegacoParameterValueDestruct(&value);
+    const std::pair<const char*, std::string> items[] = {{"SigId", sigId}, {"Meth", znMegacoSignalReasonText(reason)}};
+    for (const auto& [item, text] : items) {
+        ZnMegacoPackageItem name;
+        znMegacoPackageItemConstructA(&name, "g", item, term->allocator);
+        ZnMegacoParameterValue value;
+        znMegacoParameterValueConstructA(&value, text.c_str(), term->allocator);
+        znMegacoParameterListSet(&parameters, &name, &value);
+        znMegacoParameterValueDestruct(&value);
+        znMegacoPackageItemDestruct(&name);
+    }
     znMdmTermProcessEvent(&term->mdmTerm, "g", "sc", signalStream(term, signal), &parameters);
     znMegacoParameterListDestruct(&parameters);
 }

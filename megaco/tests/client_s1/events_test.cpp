@@ -1,3 +1,5 @@
+#include <atomic>
+
 #include "megaco/tests/client_s1/events_testkit.h"
 
 // Line events through the media device manager to Notify requests at a test
@@ -187,4 +189,51 @@ TEST_F(EventFlow, OutOfServiceLineDropsItsEvents)
     event(1, "al", "of");
     const std::string n = notify();
     EXPECT_EQ(notifiedTerm(n), "line/2") << n;
+}
+
+namespace {
+
+std::atomic<int> enabled{0};
+
+} // namespace
+
+TEST_F(EventFlow, RequestHandlerRefusalAndEnableCallback)
+{
+    ZnMdmPackage* al = znMdmTermMgrGetPackage(&mdm_, "al");
+    znMdmPackageRegisterRequestEventCB(al, "fl",
+                                       [](ZnMdmTerm*, const char*, const char*, ZnMdmMediaStream*,
+                                          ZnMegacoParameterList*, ZnMdmError* error) {
+                                           znMdmErrorSet(error, 599, "line busy");
+                                           return 0;
+                                       });
+    znMdmPackageRegisterEnableEventCB(al, "on", [](ZnMdmTerm*, const char*, const char*) {
+        ++enabled;
+        return 1;
+    });
+    enabled = 0;
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Events = 14 { al/on }"), "line/1"));
+    EXPECT_EQ(enabled.load(), 1);
+    const std::string refused = modify("line/1", "Events = 15 { al/on, al/fl }");
+    EXPECT_TRUE(has(refused, "599")) << refused;
+    EXPECT_TRUE(has(refused, "line busy")) << refused;
+    EXPECT_EQ(enabled.load(), 2);
+}
+
+TEST_F(EventFlow, EmbeddedSignalsAndEventsFollowTheReport)
+{
+    connect();
+    ASSERT_TRUE(replied(
+        modify("line/1", "Events = 16 { al/of { Embed { Signals { cg/dt }, Events = 17 { al/on } } } }"), "line/1"));
+    event(0, "al", "of");
+    const std::string first = notify();
+    EXPECT_TRUE(has(first, "al/of")) << first;
+    EXPECT_TRUE(waitUntil([&] { return !calls().empty(); }));
+    EXPECT_EQ(calls(), std::vector<std::string>{"start:cg/dt"});
+    event(0, "al", "on");
+    const std::string second = notify();
+    EXPECT_TRUE(has(second, "al/on")) << second;
+    EXPECT_TRUE(std::regex_search(second, std::regex("(OE|ObservedEvents)\\s*=\\s*17\\b"))) << second;
+    // The new event ended the signal it started.
+    EXPECT_EQ(calls(), (std::vector<std::string>{"start:cg/dt", "stop:cg/dt"}));
 }
