@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -24,7 +25,13 @@ protected:
     void SetUp() override
     {
         callbacks().clear();
-        startGateway("127.0.1.21");
+        // Each test on its own pair of loopback addresses, so test processes
+        // run side by side do not meet on port 2944.
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const size_t slot = std::hash<std::string>{}(std::string(info->test_suite_name()) + "." + info->name()) % 250;
+        const std::string net = "127.1." + std::to_string(slot + 1) + ".";
+        mgcPeer_ = std::make_unique<UdpPeer>(net + "2");
+        startGateway(net + "1");
         for (const char* package : {"dd", "tonedet", "cg", "alert", "dg"}) {
             znMdmTermClassAddPackage(lineClass_, package, 1);
         }
@@ -41,8 +48,8 @@ protected:
 
     void connect()
     {
-        ASSERT_TRUE(mgc.bound());
-        registerWith(mgc);
+        ASSERT_TRUE(mgc().bound());
+        registerWith(mgc());
     }
 
     void TearDown() override
@@ -76,7 +83,7 @@ protected:
     // A Modify of a termination; the whole reply text.
     std::string modify(const std::string& term, const std::string& descriptors)
     {
-        return ask(mgc, ++transaction_, "Context = - { Modify = " + term + " { " + descriptors + " } }");
+        return ask(mgc(), ++transaction_, "Context = - { Modify = " + term + " { " + descriptors + " } }");
     }
 
     // The next Notify transaction the gateway sends, answered; "" when none
@@ -84,7 +91,7 @@ protected:
     std::string notify(int boundMs = 5000)
     {
         if (pending_.empty()) {
-            const std::string text = mgc.receiveMatching(R"((N|Notify)\s*=\s*[A-Za-z])", boundMs);
+            const std::string text = mgc().receiveMatching(R"((N|Notify)\s*=\s*[A-Za-z])", boundMs);
             if (text.empty()) {
                 return "";
             }
@@ -97,7 +104,7 @@ protected:
             for (size_t i = 0; i < starts.size(); ++i) {
                 const size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
                 const std::string one = text.substr(starts[i], end - starts[i]);
-                mgc.sendTo(ip_, mgc.header() + "Reply = " + std::to_string(requestId(one)) +
+                mgc().sendTo(ip_, mgc().header() + "Reply = " + std::to_string(requestId(one)) +
                                     " { Context = - { Notify = " + notifiedTerm(one) + " } }");
                 pending_.push_back(one);
             }
@@ -151,7 +158,8 @@ protected:
         }
     }
 
-    UdpPeer mgc{"127.0.1.22"};
+    std::unique_ptr<UdpPeer> mgcPeer_;
+    UdpPeer& mgc() { return *mgcPeer_; }
     uint32_t transaction_ = 100;
     std::vector<std::string> notifies_;
     std::deque<std::string> pending_;
