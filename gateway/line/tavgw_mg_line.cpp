@@ -219,6 +219,15 @@ void tavgw_mg_dial_num_fifo_push(int line, char digit)
     q.fifo[length + 1] = '\0';
 }
 
+int tavgw_mg_dial_num_fifo_empty(int line)
+{
+    if (!tavgw_line_is_valid(line))
+        return 1;
+    DialQueue& q = queueOf(line);
+    ZnMutexLock lock(&q.mutex);
+    return q.fifo[0] == '\0' ? 1 : 0;
+}
+
 void megaco_pots_dial_ind_timer_proc(ZnTimer* timer, void* datum)
 {
     const int line = lineOf(datum);

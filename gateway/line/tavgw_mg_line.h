@@ -49,5 +49,8 @@ void megaco_pots_dial_ind_timer_proc(ZnTimer* timer, void* datum);
 void megaco_pots_dial_num_fifo_buffer_func(int line);
 // Queues one digit character on the line.
 void tavgw_mg_dial_num_fifo_push(int line, char digit);
+// 1 when no digit waits on the line (also for a line outside 0..1): dial
+// tone is played only then.
+int tavgw_mg_dial_num_fifo_empty(int line);
 
 #endif

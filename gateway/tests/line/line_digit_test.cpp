@@ -46,9 +46,13 @@ TEST_F(LineEventTest, DigitsLeaveAbout800MsAfterTheFirstThenEvery200)
 
 TEST_F(LineEventTest, DigitsQueuedBeforeTheGateOpensWaitAndThenLeaveInOrder)
 {
+    EXPECT_EQ(tavgw_mg_dial_num_fifo_empty(1), 1);
     digit(1, 7);
     digit(1, 8);
     digit(1, 10); // '*'
+    EXPECT_EQ(tavgw_mg_dial_num_fifo_empty(1), 0);
+    EXPECT_EQ(tavgw_mg_dial_num_fifo_empty(0), 1);
+    EXPECT_EQ(tavgw_mg_dial_num_fifo_empty(7), 1);
     EXPECT_EQ(nextText(1200), "none"); // the gate is closed: the timer polls, nothing leaves
     // The controller starts dial tone: the gate opens and the first digit
     // leaves at once, the rest 200 ms apart.

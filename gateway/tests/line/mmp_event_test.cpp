@@ -91,7 +91,9 @@ TEST_F(LineEventTest, AnsWaitsForItsTimerUnlessAnotherToneFollows)
     callOn(0, 4);
     ipLineMode(VOIP);
     const Clock::time_point start = Clock::now();
+    pfSimMmpClearCommands();
     tone(0, 2);
+    EXPECT_TRUE(switches().empty()); // the mode stays
     const std::optional<LineEvent> ans = nextEvent();
     ASSERT_TRUE(ans.has_value());
     EXPECT_EQ(ans->text, "ANS");
