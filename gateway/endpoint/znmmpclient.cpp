@@ -129,10 +129,11 @@ ZnMmpClient* znMmpClientConstruct(ZnMmpClient* client, ZnMmpClientRegisterCB onR
     return client;
 }
 
-void znMmpClientDestruct(ZnMmpClient* client)
+void znMmpClientHalt(ZnMmpClient* client)
 {
-    VELCOR_LOG_DEBUG("znMmpClientDestruct");
-    client->stop = 1;
+    if (client->stop.exchange(1) != 0) {
+        return;
+    }
     // The thread checks the flag after each message: hand it one of ours that
     // no line owns. A full queue wakes it anyway.
     ZnMmpClientMsg wake{};
@@ -144,6 +145,12 @@ void znMmpClientDestruct(ZnMmpClient* client)
         VELCOR_LOG_ERROR("the msgsnd is failure errno :%d [%s]", errno, strerror(errno));
     }
     znThreadDestruct(&client->thread);
+}
+
+void znMmpClientDestruct(ZnMmpClient* client)
+{
+    VELCOR_LOG_DEBUG("znMmpClientDestruct");
+    znMmpClientHalt(client);
     for (auto* node = _ZnListZnVoidPtrBegin(&client->endpoints); node != _ZnListZnVoidPtrEnd(&client->endpoints);
          node = node->next) {
         auto* endpoint = static_cast<ZnEppClientEndpoint*>(node->element);

@@ -52,8 +52,11 @@ struct ZnMmpClient {
 // opened. Only one client runs in a process at a time.
 ZnMmpClient* znMmpClientConstruct(ZnMmpClient* client, ZnMmpClientRegisterCB onRegister, ZnMmpClientEventCB onEvent,
                                   ZnMmpClientUnregisterCB onUnregister, void* datum);
-// Stops and joins the thread, then frees every endpoint left without calling
-// the unregister callback.
+// Stops and joins the thread; the endpoints stay. Idempotent. The owner halts
+// the client before it tears down what refers to the endpoints.
+void znMmpClientHalt(ZnMmpClient* client);
+// Halts, then frees every endpoint left without calling the unregister
+// callback.
 void znMmpClientDestruct(ZnMmpClient* client);
 
 // The receive loop of "Wex Client".
