@@ -6,11 +6,13 @@
 
 namespace {
 
-// Every termination leaves every context.
 const char* const kSubtractAll = "Transaction = 1 { Context = * { Subtract = * } }";
 
-void subtractAll(ZnMegacoTermMgr* manager)
+} // namespace
+
+void znMegacoTermMgrSubtractAll(ZnMegacoTermMgr* manager)
 {
+    ZnMutexLock lock(&manager->mutex);
     ZnMegacoTransaction transaction;
     if (znMegacoTransactionConstructFromTextA(&transaction, kSubtractAll, nullptr, manager->allocator) == nullptr) {
         return;
@@ -23,8 +25,6 @@ void subtractAll(ZnMegacoTermMgr* manager)
     znMegacoTransactionReplyDestruct(&discarded);
     znMegacoTransactionDestruct(&transaction);
 }
-
-} // namespace
 
 void znMegacoTermMgrOnMgcServiceChange(ZnMegacoTermMgr* manager, const ZnMegacoCommand* command,
                                        ZnMegacoCommandReply*)
@@ -48,9 +48,10 @@ void znMegacoTermMgrOnMgcServiceChange(ZnMegacoTermMgr* manager, const ZnMegacoC
     }
     case ZN_MEGACOSERVICECHANGEMETHOD_FORCED:
     case ZN_MEGACOSERVICECHANGEMETHOD_GRACEFUL:
-        subtractAll(manager);
+        // The request's reply is built first; then every termination leaves
+        // every context and the gateway goes out of service.
+        manager->subtractAllPending = 1;
         znMegacoTermSetOutOfService(manager->root);
-        manager->registerState = ZN_MEGACO_REG_OUT_OF_SERVICE;
         return;
     case ZN_MEGACOSERVICECHANGEMETHOD_RESTART:
         znMegacoTermSetInService(manager->root);

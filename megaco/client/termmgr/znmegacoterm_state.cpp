@@ -178,11 +178,13 @@ ZnMdmMediaStream* znMegacoTermGetStream(ZnMegacoTerm* term, uint32_t streamId)
 
 void znMegacoTermSetOutOfService(ZnMegacoTerm* term)
 {
-    ZnMutexLock lock(&term->lock);
-    if (!term->inNullContext && term->context != nullptr) {
-        ZnMutexLock contextLock(&term->context->mutex);
-        znMegacoTopologyDisconnectTerm(&term->context->graph, term);
+    // The context before the termination, as everywhere.
+    if (ZnMegacoContext* context = !term->inNullContext ? term->context : nullptr; context != nullptr) {
+        ZnMutexLock contextLock(&context->mutex);
+        ZnMutexLock termLock(&term->lock);
+        znMegacoTopologyDisconnectTerm(&context->graph, term);
     }
+    ZnMutexLock lock(&term->lock);
     znMegacoTermStopAllSignals(term);
     znMegacoTermStopDigitMap(term);
     term->outOfService = 1;

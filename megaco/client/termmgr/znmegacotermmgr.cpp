@@ -100,6 +100,7 @@ ZnMegacoTermMgr* znMegacoTermMgrConstruct(ZnMegacoTermMgr* manager, ZnMegacoEnti
 {
     manager->localEntity = localEntity;
     manager->allocator = allocator;
+    manager->ownAlloc = *allocator;
     if (znQueueConstruct(&manager->eventQueue, ZN_MEGACO_EVENT_QUEUE_SIZE) == nullptr) {
         return nullptr;
     }
@@ -113,20 +114,21 @@ ZnMegacoTermMgr* znMegacoTermMgrConstruct(ZnMegacoTermMgr* manager, ZnMegacoEnti
     manager->root = znMegacoContextCreateTerm(manager->nullContext, "ROOT");
     manager->root->inNullContext = 1;
     manager->lastContextId = 0;
-    _ZnListZnMegacoEntityAddressConstruct(&manager->mgcList, allocator);
+    _ZnListZnMegacoEntityAddressConstruct(&manager->mgcList, &manager->ownAlloc);
     manager->mgcPosition = _ZnListZnMegacoEntityAddressEnd(&manager->mgcList);
-    znMegacoEntityAddressConstructA(&manager->lastRegisteredMgc, "", "", 0, allocator);
+    znMegacoEntityAddressConstructA(&manager->lastRegisteredMgc, "", "", 0, &manager->ownAlloc);
     manager->mgcEntityConstructed = 0;
     manager->registerState = ZN_MEGACO_REG_UNREGISTERED;
-    znMegacoServiceChangeDescriptorConstructA(&manager->registerDescriptor, allocator);
+    znMegacoServiceChangeDescriptorConstructA(&manager->registerDescriptor, &manager->ownAlloc);
     manager->startPending = 0;
     znTimerConstruct(&manager->startTimer, 1, processStartMdmTimeout, manager);
-    znMegacoServiceChangeDescriptorConstructA(&manager->startDescriptor, allocator);
+    znMegacoServiceChangeDescriptorConstructA(&manager->startDescriptor, &manager->ownAlloc);
     znTimerConstruct(&manager->heartbeatTimer, 1000, znMegacoTermMgrstartSendHeart, manager);
     manager->walkRetryArmed = 0;
     znTimerConstruct(&manager->walkRetryTimer, 1000, znMegacoTermMgrWalkTimerExpired, manager);
     manager->handOffPending = 0;
-    znMegacoEntityAddressConstructA(&manager->handOffMgc, "", "", 0, allocator);
+    znMegacoEntityAddressConstructA(&manager->handOffMgc, "", "", 0, &manager->ownAlloc);
+    manager->subtractAllPending = 0;
     manager->replacingMgcEntity = 0;
     manager->controllerIpv4 = 0;
     manager->refusedMessages = 0;

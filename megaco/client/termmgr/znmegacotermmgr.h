@@ -64,6 +64,11 @@ struct ZnMegacoTermMgr {
     ZnMdmTermMgr* mdmTermMgr;
     uint32_t lastContextId;
     ZnAlloc* allocator;
+    // The same allocator under a record of the manager's own: strings
+    // copied into the manager's addresses and descriptors get blocks of
+    // their own instead of sharing (and counting) the caller's, which other
+    // threads may release meanwhile.
+    ZnAlloc ownAlloc;
     _ZnListZnMegacoEntityAddress mgcList;
     // The next controller the walk tries; the list's end when it has passed
     // the last one.
@@ -91,6 +96,10 @@ struct ZnMegacoTermMgr {
     // transactions' callbacks.
     uint32_t handOffPending;
     ZnMegacoEntityAddress handOffMgc;
+    // Set by the controller's Forced or Graceful ServiceChange on ROOT: every
+    // termination leaves every context once the request's actions are done,
+    // so no context is locked inside the null context's action.
+    uint32_t subtractAllPending;
     // Set while the manager replaces its controller entity itself: the
     // entity-destroyed reports of that entity's blocks are ignored.
     uint32_t replacingMgcEntity;
@@ -146,6 +155,9 @@ void znMegacoTermMgrRemoveEphemeral(ZnMegacoTermMgr* manager, ZnMegacoTerm* term
 // Destructs the controller entity when it is constructed; the
 // entity-destroyed reports of its transactions are ignored meanwhile.
 void znMegacoTermMgrDestructMgcEntity(ZnMegacoTermMgr* manager);
+
+// Every termination leaves every context ("Context = * { Subtract = * }").
+void znMegacoTermMgrSubtractAll(ZnMegacoTermMgr* manager);
 
 // The local entity's request-received callback.
 void znMegacoTermMgrOnRequest(ZnMegacoTcb* tcb, ZnMegacoTransaction* transaction, void* manager);

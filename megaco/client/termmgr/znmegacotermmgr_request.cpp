@@ -81,11 +81,19 @@ void znMegacoTermMgrOnRequest(ZnMegacoTcb* tcb, ZnMegacoTransaction* transaction
             for (uint32_t i = 0; i < n; ++i) {
                 znMegacoTermMgrProcessAction(manager, znMegacoTransactionGetActionListElem(transaction, i), &reply);
             }
+            if (manager->subtractAllPending) {
+                manager->subtractAllPending = 0;
+                znMegacoTermMgrSubtractAll(manager);
+                manager->registerState = ZN_MEGACO_REG_OUT_OF_SERVICE;
+            }
         } else {
             setError(manager, &reply, kBeforeRestart, kBeforeRestartText);
         }
     }
     znMegacoTcbSendReply(tcb, &reply, znMegacoTermMgrOnReplyStatus, manager);
+    // The reply shares strings with the terminations: it goes under the
+    // mutex that guards them.
+    ZnMutexLock lock(&manager->mutex);
     znMegacoTransactionReplyDestruct(&reply);
 }
 

@@ -188,7 +188,10 @@ TEST_F(TermMgrRegister, EmptyControllerListBlocksNeitherRequestsNorTimers)
     ZnTimer timer;
     znTimerConstruct(&timer, 50, [](ZnTimer*, void* data) { static_cast<std::atomic<bool>*>(data)->store(true); },
                      &fired);
-    ASSERT_TRUE(waitUntil([&] { return manager_.walkRetryArmed != 0; }));
+    ASSERT_TRUE(waitUntil([&] {
+        ZnMutexLock lock(&manager_.mutex);
+        return manager_.walkRetryArmed != 0;
+    }));
     ASSERT_EQ(znTimerStart(&timer), 1);
     EXPECT_TRUE(waitUntil([&] { return fired.load(); }, 3000));
     const auto before = std::chrono::steady_clock::now();
@@ -286,13 +289,13 @@ TEST_F(TermMgrRegister, ForcedServiceChangeFromTheControllerTakesTheGatewayOutOf
     ASSERT_TRUE(waitUntil([&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_REGISTERED; }));
     const std::string added = ask(a, 90, "Context = $ { Add = line/1 }");
     ASSERT_FALSE(hasError(added)) << added;
-    ASSERT_EQ(manager_.contextTable.count, 1u);
+    ASSERT_EQ(contextCount(), 1u);
 
     const std::string forced =
         ask(a, 91, "Context = - { ServiceChange = ROOT { Services { Method = Forced, Reason = 905 } } }");
     ASSERT_FALSE(forced.empty());
     EXPECT_EQ(znMegacoTermMgrGetRegisterState(&manager_), ZN_MEGACO_REG_OUT_OF_SERVICE);
-    EXPECT_EQ(manager_.contextTable.count, 0u);
+    EXPECT_EQ(contextCount(), 0u);
     const std::string later =
         ask(a, 92, "Context = - { ServiceChange = ROOT { Services { Method = Restart, Reason = 900 } } }");
     EXPECT_NE(later.find("505"), std::string::npos) << later;

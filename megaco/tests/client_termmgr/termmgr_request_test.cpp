@@ -46,11 +46,14 @@ TEST_F(TermMgrRequest, ContextErrors)
     EXPECT_NE(none.find("431"), std::string::npos) << none;
     EXPECT_TRUE(std::regex_search(none, std::regex(R"((C|Context)\s*=\s*\*)"))) << none;
 
-    mdm_.maxNumberOfContexts = 0;
+    {
+        ZnMutexLock lock(&manager_.mutex);
+        mdm_.maxNumberOfContexts = 0;
+    }
     const std::string full = ask(mgc, 22, "Context = $ { Add = line/1 }");
     EXPECT_NE(full.find("412"), std::string::npos) << full;
     EXPECT_NE(full.find("No ContextIDs available"), std::string::npos) << full;
-    EXPECT_EQ(manager_.contextTable.count, 0u);
+    EXPECT_EQ(contextCount(), 0u);
     const std::string next = ask(mgc, 23, "Context = - { AuditValue = ROOT { Audit { Media } } }");
     EXPECT_NE(next.find("4294967295"), std::string::npos) << next;
 }
@@ -108,7 +111,7 @@ TEST_F(TermMgrRequest, OtherSendersAreDroppedWithoutAnswerOrEntity)
     ASSERT_TRUE(mgc.bound());
     ASSERT_TRUE(stranger.bound());
     registerWith(mgc);
-    ASSERT_TRUE(waitUntil([&] { return stack_.liveTcbs == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return liveTcbs() == 0; }));
     const uint32_t entities = remoteEntities();
 
     // The stranger claims the controller's mId: it proves nothing.
@@ -141,7 +144,7 @@ TEST_F(TermMgrRequest, OtherSendersAreDroppedWithoutAnswerOrEntity)
     waitUntil([&] { return manager_.refusedMessages.load() >= 10001; }, 2000);
     EXPECT_GE(manager_.refusedMessages.load(), 9001u);
     EXPECT_EQ(remoteEntities(), entities);
-    EXPECT_EQ(stack_.liveTcbs, 0u);
+    EXPECT_EQ(liveTcbs(), 0u);
     EXPECT_TRUE(stranger.receive(200).empty());
 
     // The controller is still served.
@@ -159,11 +162,11 @@ TEST_F(TermMgrRequest, SubtractAllInEveryContextDeletesThemDuringTheWalk)
     const std::string second = ask(mgc, 71, "Context = $ { Add = line/2 }");
     EXPECT_FALSE(hasError(first)) << first;
     EXPECT_FALSE(hasError(second)) << second;
-    ASSERT_EQ(manager_.contextTable.count, 2u);
+    ASSERT_EQ(contextCount(), 2u);
 
     const std::string all = ask(mgc, 72, "Context = * { Subtract = * }");
     EXPECT_FALSE(hasError(all)) << all;
-    EXPECT_EQ(manager_.contextTable.count, 0u);
+    EXPECT_EQ(contextCount(), 0u);
     EXPECT_EQ(line(0)->inNullContext, 1u);
     EXPECT_EQ(line(1)->inNullContext, 1u);
 }

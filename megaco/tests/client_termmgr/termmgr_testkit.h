@@ -224,6 +224,18 @@ protected:
         return local_.remoteTable.count;
     }
 
+    uint32_t contextCount()
+    {
+        ZnMutexLock lock(&manager_.mutex);
+        return manager_.contextTable.count;
+    }
+
+    uint32_t liveTcbs()
+    {
+        ZnMutexLock lock(&stack_.mutex);
+        return stack_.liveTcbs;
+    }
+
     ZnMegacoTerm* line(int index) { return znMegacoTermFromMdm(lines_[index]); }
 
     void TearDown() override
