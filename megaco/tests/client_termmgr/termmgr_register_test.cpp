@@ -180,6 +180,26 @@ TEST_F(TermMgrRegister, EveryControllerFailingPausesBeforeTheHeadAgain)
     EXPECT_TRUE(has(again, "901")) << again;
 }
 
+TEST_F(TermMgrRegister, PendingFromTheFirstControllerMovesOnToTheSecond)
+{
+    startGateway("127.0.82.58");
+    UdpPeer a("127.0.82.59");
+    UdpPeer b("127.0.82.66");
+    startWith({&a, &b});
+    const std::string first = a.receiveMatching(kRootServiceChange);
+    ASSERT_FALSE(first.empty());
+    a.sendTo(ip_, a.header() + "Pending = " + std::to_string(requestId(first)) + " { }");
+    const std::string second = b.receiveMatching(kRootServiceChange);
+    ASSERT_FALSE(second.empty());
+    EXPECT_TRUE(has(second, R"((MT|Method)\s*=\s*(FL|Failover))")) << second;
+    // A late reply of the first controller is not taken.
+    a.sendTo(ip_, replyTo(a, first, "ServiceChange = ROOT"));
+    b.sendTo(ip_, replyTo(b, second, "ServiceChange = ROOT"));
+    ASSERT_TRUE(waitUntil([&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_REGISTERED; }));
+    ZnMutexLock lock(&manager_.mutex);
+    EXPECT_STREQ(znMegacoEntityAddressGetAddress(&manager_.lastRegisteredMgc), b.ip().c_str());
+}
+
 TEST_F(TermMgrRegister, EmptyControllerListBlocksNeitherRequestsNorTimers)
 {
     startGateway("127.0.82.47");
