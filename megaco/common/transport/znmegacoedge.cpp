@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/kernel/znlog.h"
 #include "core/util/znstrutil.h"
 #include "megaco/common/parser/znmegacoencoder.h"
 #include "megaco/common/parser/znmegacoencoderoptions.h"
 #include "megaco/common/transport/znmegacoentity.h"
+#include "megaco/common/transport/znmegacologmask.h"
 #include "megaco/common/transport/znmegacotransmgr.h"
 
 namespace {
@@ -22,9 +24,17 @@ const ZnMegacoParserCallbacks kCallbacks = {
 
 void logText(uint32_t event, const char* text)
 {
-    if (ZnLog* log = znLogDefault(); log != nullptr) {
-        znLogPrint(log, event, text);
+    ZnLog* log = znLogDefault();
+    if (log == nullptr) {
+        return;
     }
+    if ((event == ZN_LOG_SEND || event == ZN_LOG_RECEIVE) && strcasestr(text, "auth/") != nullptr) {
+        std::string masked(text);
+        znMegacoLogMaskSecrets(masked.data());
+        znLogPrint(log, event, masked.c_str());
+        return;
+    }
+    znLogPrint(log, event, text);
 }
 
 // The prefix of a UDP message: this side's address as the socket has it.
