@@ -158,12 +158,9 @@ void* znMegacoTermProcessEventQueue(void* manager)
 
 void znMegacoTermProcessBlockedEvent(ZnMegacoTerm* term)
 {
-    ZnMegacoTermMgr* manager = znMegacoTermGetManager(term);
-    if (manager != nullptr) {
-        znMegacoTermMgrCheckStartMdm(manager);
-    }
     _ZnListZnMegacoObservedEvent events;
     _ZnListZnMegacoObservedEventConstruct(&events, term->allocator);
+    ZnMegacoTermMgr* manager = nullptr;
     {
         ZnMutexLock lock(&term->eventMutex);
         term->queued = 0;
@@ -171,8 +168,14 @@ void znMegacoTermProcessBlockedEvent(ZnMegacoTerm* term)
             _ZnListZnMegacoObservedEventDestruct(&events);
             return;
         }
+        // Read while no command holds the termination: a command moves it
+        // between contexts and deletes the one it left.
+        manager = znMegacoTermGetManager(term);
         _ZnListZnMegacoObservedEventSwap(&events, &term->pendingEvents);
         term->processing = 1;
+    }
+    if (manager != nullptr) {
+        znMegacoTermMgrCheckStartMdm(manager);
     }
     {
         ZnMutexLock lock(&term->lock);
