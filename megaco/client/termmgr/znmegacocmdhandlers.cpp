@@ -207,23 +207,20 @@ void processMoveCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMe
     if (znMegacoContextCheckRoom(context, reply) == 0) {
         return;
     }
+    // Contexts before the termination: the source is locked first.
+    ZnMegacoContext* source = term->context;
+    pthread_mutex_lock(&source->mutex);
     znMegacoTermLock(term);
     znMegacoTermAudit(term, &amm->audit, reply);
-    ZnMegacoContext* source = term->context;
     // The order index belongs to the source graph's edges until the move holds.
     const uint32_t sourceIndex = term->orderIndex;
     znMegacoTermLeaveContext(source, term, reply, 0, 0);
     if (join(context, term, reply) != 0) {
         applyDescriptors(context, term, amm, reply, true);
     }
-    if (ok(reply)) {
-        {
-            ZnMutexLock lock(&source->mutex);
-            znMegacoTopologyRemoveTerm(&source->graph, term, source->allocator);
-        }
-        if (source->id != 0 && znMegacoTopologyCount(&source->graph) == 0) {
-            znMegacoTermMgrDeleteContext(context->manager, source);
-        }
+    const bool moved = ok(reply);
+    if (moved) {
+        znMegacoTopologyRemoveTerm(&source->graph, term, source->allocator);
     } else {
         if (znMegacoTopologyContains(&context->graph, term)) {
             znMegacoTermLeaveContext(context, term, reply, 1, 0);
@@ -232,6 +229,10 @@ void processMoveCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMe
         znMegacoTermEnterContext(term, source);
     }
     znMegacoTermUnlock(term);
+    pthread_mutex_unlock(&source->mutex);
+    if (moved && source->id != 0 && znMegacoTopologyCount(&source->graph) == 0) {
+        znMegacoTermMgrDeleteContext(context->manager, source);
+    }
 }
 
 void processAuditValueCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMegacoCommand* command,

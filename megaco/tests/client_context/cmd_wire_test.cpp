@@ -171,7 +171,8 @@ TEST_F(CmdFixture, ServiceChangeOnLinesAndForcedRootEmptiesEverything)
     EXPECT_EQ(manager_.contextTable.count, 2u);
     const std::string root = request("Context = - { ServiceChange = ROOT { Services { Method = Forced } } }");
     EXPECT_EQ(errorCount(root), 0u) << root;
-    EXPECT_EQ(manager_.contextTable.count, 0u);
+    // The subtraction may follow the reply.
+    EXPECT_TRUE(waitUntil([&] { return manager_.contextTable.count == 0; }));
     EXPECT_EQ(line(0)->inNullContext, 1u);
     EXPECT_EQ(line(1)->inNullContext, 1u);
     EXPECT_EQ(znMegacoTermMgrGetRegisterState(&manager_), ZN_MEGACO_REG_OUT_OF_SERVICE);
