@@ -275,6 +275,53 @@ TEST_F(TermMgrRegister, HeartbeatsComeACycleApartAnd504RegistersAgain)
     EXPECT_TRUE(waitUntil([&] { return iRegisterState.load() == 1; }));
 }
 
+TEST_F(TermMgrRegister, UnansweredHeartbeatFailsOverToTheSameControllerAsDisconnected)
+{
+    iHeartBeatMode = 1;
+    iHeartBeatCycle = 1;
+    iHeartBeatCnt = 3;
+    // The lines do not register here: only the heartbeat is left unanswered.
+    znMegacoRegisterSetAppCalls(nullptr);
+    startGateway("127.0.82.67");
+    UdpPeer a("127.0.82.68");
+    startWith({&a});
+    const std::string sc = a.receiveMatching(kRootServiceChange);
+    ASSERT_FALSE(sc.empty());
+    a.sendTo(ip_, replyTo(a, sc, "ServiceChange = ROOT"));
+    const std::string beat = a.receiveMatching(R"((N|Notify)\s*=\s*ROOT)", 5000);
+    ASSERT_FALSE(beat.empty());
+    // No answer: after the retransmissions the heartbeat has failed once,
+    // below the limit, and the only controller is tried again as the one
+    // last registered with.
+    const std::string again = a.receiveMatching(kRootServiceChange, 30000);
+    ASSERT_FALSE(again.empty());
+    EXPECT_TRUE(has(again, R"((MT|Method)\s*=\s*(DC|Disconnected))")) << again;
+    EXPECT_TRUE(has(again, "909")) << again;
+    EXPECT_EQ(iHeartBeatFailures.load(), 1u);
+    a.sendTo(ip_, replyTo(a, again, "ServiceChange = ROOT"));
+    EXPECT_TRUE(waitUntil([&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_REGISTERED; }));
+    EXPECT_TRUE(waitUntil([&] { return iHeartBeatFailures.load() == 0; }));
+}
+
+TEST_F(TermMgrRegister, HandOffFromTheControllerRegistersWithTheNamedOne)
+{
+    startGateway("127.0.82.69");
+    UdpPeer a("127.0.82.70");
+    UdpPeer other("127.0.82.71");
+    ASSERT_TRUE(other.bound());
+    startWith({&a});
+    const std::string sc = a.receiveMatching(kRootServiceChange);
+    ASSERT_FALSE(sc.empty());
+    a.sendTo(ip_, replyTo(a, sc, "ServiceChange = ROOT"));
+    ASSERT_TRUE(waitUntil([&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_REGISTERED; }));
+    const std::string answer = ask(a, 95, "Context = - { ServiceChange = ROOT { Services { Method = HandOff, Reason = 903, "
+                                          "MgcIdToTry = " + other.mid() + " } } }");
+    EXPECT_FALSE(hasError(answer)) << answer;
+    const std::string handOff = other.receiveMatching(kRootServiceChange);
+    ASSERT_FALSE(handOff.empty());
+    EXPECT_TRUE(has(handOff, R"((MT|Method)\s*=\s*(HO|HandOff))")) << handOff;
+}
+
 TEST_F(TermMgrRegister, StopSendsForcedAndItsReplyUnregisters)
 {
     startGateway("127.0.82.54");
