@@ -94,6 +94,9 @@ ZnMegacoTcb* sendServiceChange(ZnMegacoTermMgr* manager, const char* termId,
 
 void armWalkTimer(ZnMegacoTermMgr* manager, uint32_t ms)
 {
+    if (manager->stopping) {
+        return;
+    }
     manager->walkRetryArmed = 1;
     znTimerReset(&manager->walkRetryTimer, ms);
 }
@@ -360,6 +363,9 @@ void znMegacoTermMgrSendTermServiceChange(ZnMegacoTermMgr* manager, ZnMegacoTerm
 void znMegacoTermMgrFailover(ZnMegacoTermMgr* manager)
 {
     ZnMutexLock lock(&manager->mutex);
+    if (manager->stopping) {
+        return;
+    }
     manager->registerState = ZN_MEGACO_REG_FAILOVER;
     resetPhyTermRegStatus();
     armWalkTimer(manager, 0);
@@ -368,6 +374,9 @@ void znMegacoTermMgrFailover(ZnMegacoTermMgr* manager)
 void znMegacoTermMgrReRegister(ZnMegacoTermMgr* manager)
 {
     ZnMutexLock lock(&manager->mutex);
+    if (manager->stopping) {
+        return;
+    }
     if (!manager->mgcEntityConstructed) {
         znMegacoTermMgrFailover(manager);
         return;

@@ -130,6 +130,7 @@ ZnMegacoTermMgr* znMegacoTermMgrConstruct(ZnMegacoTermMgr* manager, ZnMegacoEnti
     znMegacoEntityAddressConstructA(&manager->handOffMgc, "", "", 0, &manager->ownAlloc);
     manager->subtractAllPending = 0;
     manager->replacingMgcEntity = 0;
+    manager->stopping = 0;
     manager->controllerIpv4 = 0;
     manager->refusedMessages = 0;
     znMutexConstruct(&manager->refusedMutex);
@@ -148,6 +149,8 @@ void znMegacoTermMgrDestruct(ZnMegacoTermMgr* manager)
     znMegacoEntityRegisterAdmitSenderCB(manager->localEntity, nullptr, nullptr);
     {
         ZnMutexLock lock(&manager->mutex);
+        manager->stopping = 1;
+        manager->handOffPending = 0;
         manager->registerState = ZN_MEGACO_REG_UNREGISTERED;
         manager->startPending = 0;
         znTimerStop(&manager->startTimer);

@@ -100,6 +100,9 @@ struct ZnMegacoTermMgr {
     // termination leaves every context once the request's actions are done,
     // so no context is locked inside the null context's action.
     uint32_t subtractAllPending;
+    // Set by the destructor: timers and transaction callbacks still on their
+    // way start no walk and no registration.
+    uint32_t stopping;
     // Set while the manager replaces its controller entity itself: the
     // entity-destroyed reports of that entity's blocks are ignored.
     uint32_t replacingMgcEntity;
