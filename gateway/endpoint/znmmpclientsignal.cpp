@@ -13,11 +13,11 @@
 
 namespace {
 
-void busyTone(int line, const ZnMdmSignal*) { velcor_media_busytone_start(line); }
+void busyTone(int line) { velcor_media_busytone_start(line); }
 
 // Dial tone opens the digit gate; digits the subscriber already dialled leave
 // at once and take the place of the tone.
-void dialTone(int line, const ZnMdmSignal*)
+void dialTone(int line)
 {
     if (tavgw_mg_dial_num_fifo_empty(line) != 0) {
         velcor_media_dialtone_start(line);
@@ -28,41 +28,41 @@ void dialTone(int line, const ZnMdmSignal*)
     megaco_pots_dial_num_fifo_buffer_func(line);
 }
 
-void ringbackTone(int line, const ZnMdmSignal*)
+void ringbackTone(int line)
 {
     znMmpClientSetPotsState(line, MEGACO_PORT_RINGBACK);
     velcor_media_ringback_start(line);
 }
 
-void warningTone(int line, const ZnMdmSignal*) { velcor_media_warningtone_start(line); }
+void warningTone(int line) { velcor_media_warningtone_start(line); }
 
 // The ring cadence and frequency are the line's own settings: "cad" and
 // "freq" change nothing.
-void ring(int line, const ZnMdmSignal*)
+void ring(int line)
 {
     velcor_media_ring_start(line, 0);
     znMmpClientSetPotsState(line, MEGACO_PORT_RINGING);
     znMmpClientOpenDigitGate(line);
 }
 
-void nothing(int, const ZnMdmSignal*) {}
+void nothing(int) {}
 
-void callWaitingTone(int line, const ZnMdmSignal*) { velcor_media_callwaiting_tone_start(line); }
+void callWaitingTone(int line) { velcor_media_callwaiting_tone_start(line); }
 
-void howlerTone(int line, const ZnMdmSignal*) { velcor_media_howlertone_start(line); }
+void howlerTone(int line) { velcor_media_howlertone_start(line); }
 
-void specialDialTone(int line, const ZnMdmSignal*)
+void specialDialTone(int line)
 {
     velcor_media_xcgspec_tone_start(line);
     znMmpClientOpenDigitGate(line);
 }
 
-void plainDialTone(int line, const ZnMdmSignal*) { velcor_media_dialtone_start(line); }
+void plainDialTone(int line) { velcor_media_dialtone_start(line); }
 
 struct SignalAction {
     const char* id;
     const char* package; // null: any package
-    void (*start)(int line, const ZnMdmSignal* signal);
+    void (*start)(int line);
     const char* text;
 };
 
@@ -106,7 +106,7 @@ int znMmpClientStart(ZnMmpClient*, ZnEppClientEndpoint* endpoint, ZnMdmSignal* s
             continue;
         }
         VELCOR_LOG_DEBUG("%s", action.text);
-        action.start(line, signal);
+        action.start(line);
         return 1;
     }
     VELCOR_LOG_WARNING("Start Signal Tone Failed!");
