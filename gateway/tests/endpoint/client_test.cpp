@@ -152,6 +152,22 @@ TEST_F(EndpointClientTest, UnknownCommandIsLoggedWithItsText)
               lines.texts.end());
 }
 
+TEST_F(EndpointClientTest, QueueRemovedUnderTheThreadIsOpenedAgain)
+{
+    if (!g_privateIpcNamespace) {
+        GTEST_SKIP() << "needs an IPC namespace of its own (root) to remove the shared queue";
+    }
+    start();
+    mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
+    waitCalls(1);
+    // The thread is blocked in its receive when the queue goes away.
+    ASSERT_EQ(msgctl(znMmpClientQueueGetId(), IPC_RMID, nullptr), 0);
+    mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_EVENT, "of");
+    auto seen = waitCalls(2);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].text, "of");
+}
+
 TEST_F(EndpointClientTest, DestructFreesEndpointsWithoutUnregistering)
 {
     start();
