@@ -3,6 +3,7 @@
 
 #include "gateway/tests/phone/phone_fixture.h"
 #include "media/voice/velcor_media.h"
+#include "media/slic/slicdrv.h"
 #include "testing/spawned_process.h"
 
 namespace {
@@ -130,7 +131,10 @@ TEST_F(PhoneSignalTest, StopRingsOffAndStopsTheTone)
     auto stops = commands(13);
     ASSERT_EQ(stops.size(), 1u);
     EXPECT_EQ(stops[0].values.at("line"), 1u);
-    EXPECT_FALSE(slicRequests().empty());
+    // Ring off: the channel operation of line 1.
+    char ringOff[64];
+    std::snprintf(ringOff, sizeof ringOff, "6 line=1 operation=%d", static_cast<int>(SI_CHANNEL_OP_RING_OFF));
+    EXPECT_EQ(slicRequests(), std::vector<std::string>{ringOff});
 
     ASSERT_EQ(start("cg", "bt"), 1);
     pfSimMmpSetResult(13, 5);
@@ -186,9 +190,9 @@ TEST_F(PhoneSignalTest, CallerIdNumberAloneOrWithheld)
 
 TEST_F(PhoneSignalTest, BriefSignalsOfThePhonePackages)
 {
+    // Polarity reversal: the line chip's feed of line 1 becomes 5.
     EXPECT_EQ(play("xal", "las"), 1);
-    auto requests = slicRequests();
-    EXPECT_FALSE(requests.empty());
+    EXPECT_EQ(slicRequests(), std::vector<std::string>{"10 line=1 line_feed=5"});
     clearDevices();
     for (const auto& [package, id] : std::vector<std::pair<const char*, const char*>>{
              {"dg", "d5"}, {"tonegen", "pt"}, {"alert", "rs"}, {"alert", "cw"}, {"auth", "authreq"}, {"andisp", "dwa"}}) {
