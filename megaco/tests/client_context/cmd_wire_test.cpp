@@ -237,8 +237,10 @@ TEST_F(CmdFixture, SubtractWhileTheEventThreadProcessesTheLine)
     std::atomic<bool> stop{false};
     std::thread events([&] {
         while (!stop.load()) {
-            znMdmTermProcessEvent(lines_[0], "al", "of", nullptr, nullptr);
-            znMdmTermProcessEvent(lines_[0], "al", "on", nullptr, nullptr);
+            // Digits nobody asked for: processed by the event thread, never
+            // reported, so no Notify waits on this controller.
+            znMdmTermProcessEvent(lines_[0], "dd", "d1", nullptr, nullptr);
+            znMdmTermProcessEvent(lines_[0], "dd", "d2", nullptr, nullptr);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
@@ -248,7 +250,9 @@ TEST_F(CmdFixture, SubtractWhileTheEventThreadProcessesTheLine)
         ~Joiner()
         {
             stop = true;
-            thread.join();
+            if (thread.joinable()) {
+                thread.join();
+            }
         }
     } joiner{stop, events};
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -263,6 +267,14 @@ TEST_F(CmdFixture, SubtractWhileTheEventThreadProcessesTheLine)
     EXPECT_GT(rounds, 0);
     EXPECT_EQ(line(0)->inNullContext, 1u);
     EXPECT_EQ(manager_.contextTable.count, 0u);
+    // The event thread catches up before the gateway is taken down.
+    stop = true;
+    events.join();
+    ZnMegacoTerm* term = line(0);
+    EXPECT_TRUE(waitUntil([&] {
+        ZnMutexLock lock(&term->eventMutex);
+        return term->queued == 0 && term->processing == 0 && _ZnListZnMegacoObservedEventSize(&term->pendingEvents) == 0;
+    }));
 }
 
 } // namespace
