@@ -228,6 +228,31 @@ TEST_F(CmdFixture, SubtractOfAnEphemeralTerminationDeletesIt)
     EXPECT_EQ(znMegacoTopologyCount(&context(id)->graph), 1u);
 }
 
+TEST_F(CmdFixture, FailedMoveReturnsTheTerminationToItsSource)
+{
+    start("127.0.3.32", "127.0.3.33");
+    const uint32_t a = contextOf(request(std::string("Context = $ { Add = line/1 { ") + kAudioStream +
+                                         " }, Add = $ { " + kAudioStream + " } }"));
+    const uint32_t b = contextOf(request("Context = $ { Add = line/2 }"));
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    const uint32_t index = line(0)->orderIndex;
+    wire_.take();
+    // An event of a package the line's class lacks fails the Move.
+    const std::string failed = request("Context = " + std::to_string(b) + " { Move = line/1 { Events = 9 { xx/yy } } }");
+    EXPECT_NE(failed.find("512"), std::string::npos) << failed;
+    EXPECT_EQ(errorCount(failed), 1u) << failed;
+    EXPECT_EQ(line(0)->context, context(a));
+    EXPECT_EQ(line(0)->orderIndex, index);
+    EXPECT_EQ(znMegacoTopologyCount(&context(a)->graph), 2u);
+    EXPECT_EQ(znMegacoTopologyCount(&context(b)->graph), 1u);
+    EXPECT_EQ(wire_.take(), Calls{"disconnect line/1 rtp/1"});
+    // Back in its context it is joined again by the next update there.
+    const std::string modified = request("Context = " + std::to_string(a) + " { Modify = line/1 }");
+    EXPECT_EQ(errorCount(modified), 0u) << modified;
+    EXPECT_EQ(wire_.take(), Calls{"connect line/1 rtp/1 2"});
+}
+
 // The event thread works on line/1's events while commands add and subtract
 // it; ASan and ThreadSanitizer runs show the two never meet in the
 // termination.
