@@ -87,8 +87,8 @@ void tavgw_mg_line_timers_construct()
     const velcor_config* config = velcor_config_get_active();
     for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
         void* datum = const_cast<int*>(&kLineWords[line]);
-        const int32_t window = config->fhook_max_time > 0 ? config->fhook_max_time : 900;
-        znTimerConstruct(&g_OnHookTimer[line], static_cast<uint32_t>(window), tavgw_mg_onhook_timer_proc, datum);
+        znTimerConstruct(&g_OnHookTimer[line], static_cast<uint32_t>(config->fhook_max_time), tavgw_mg_onhook_timer_proc,
+                         datum);
         znTimerConstruct(&g_DialIndTimer[line], TAVGW_DIAL_FIRST_MS, megaco_pots_dial_ind_timer_proc, datum);
         znTimerConstruct(&g_AnsTimer[line], TAVGW_ANS_MS, tavgw_mg_ans_timer_proc, datum);
         znTimerConstruct(&g_AnsamTimer[line], TAVGW_ANS_MS, tavgw_mg_ansam_timer_proc, datum);
