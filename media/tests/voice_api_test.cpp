@@ -16,7 +16,7 @@ TEST_F(VoiceApiTest, RingingBlinksAndStopTurnsTheLedByRegistration)
     EXPECT_EQ(velcor_media_ring_stop(0), 0);
     EXPECT_EQ(slicOf(15), (std::vector<std::string>{"15 led=1 line=0"}));
     clearRecords();
-    voiceApp().registered[0] = 1;
+    g_tavgw_line_reg[0].registered = 1;
     EXPECT_EQ(velcor_media_ring_stop(0), 0);
     EXPECT_EQ(slicOf(15), (std::vector<std::string>{"15 led=0 line=0"}));
     EXPECT_EQ(velcor_media_ring_start(5, 0), -1);

@@ -4,13 +4,11 @@
 #include "media/voice/velcor_media_app.h"
 
 // The gateway application's side of the media layer, as the tests set it:
-// the active configuration, the hook-flash flag, the IP line of each phone
-// line's call and the registered word of each line.
+// the active configuration and the IP line of each phone line's call (the
+// per-line records and hook-flash flags are the gateway base library's).
 struct VoiceAppState {
     const velcor_config* active = nullptr;
-    int flashHook = 0;
-    int ipLine[2] = {0, 0};
-    int registered[2] = {0, 0};
+    int ipLine[2] = {TAVGW_NO_LINE, TAVGW_NO_LINE};
 };
 
 VoiceAppState& voiceApp();

@@ -21,6 +21,7 @@ protected:
         DeviceTest::SetUp();
         voiceDefaults(&config_);
         voiceApp() = VoiceAppState{};
+        tavgw_line_reset_all();
         voiceApp().active = &config_;
         ASSERT_EQ(mmp_init_library(), 0);
         libslic_params params = slicParams();
@@ -31,10 +32,10 @@ protected:
     }
     void TearDown() override
     {
-        voiceApp().flashHook = 0;
         velcor_media_port_shutdown();
         velcor_media_codec_shutdown();
         voiceApp() = VoiceAppState{};
+        tavgw_line_reset_all();
         DeviceTest::TearDown();
     }
 

@@ -90,14 +90,17 @@ TEST_F(VoicePortTest, CloseStaysOpenThroughAFlashAndOtherwiseUndoesTheLine)
 {
     ASSERT_EQ(velcor_media_port_tone_start(1, 2, 101), 0);
     clearRecords();
-    voiceApp().flashHook = 1;
+    // A flash on the other line does not hold this one open.
+    tavgw_mg_set_flashhook_flag(0, 1);
+    tavgw_mg_set_flashhook_flag(1, 1);
     EXPECT_EQ(velcor_media_port_close_line(1), 0);
     EXPECT_TRUE(codes().empty());
     EXPECT_TRUE(pfSimSlicCalls().empty());
     EXPECT_EQ(velcor_media_port_get(1)->open, 1);
 
-    voiceApp().flashHook = 0;
+    tavgw_mg_set_flashhook_flag(1, 0);
     EXPECT_EQ(velcor_media_port_close_line(1), 0);
+    EXPECT_EQ(tavgw_mg_get_flashhook_flag(0), 1);
     EXPECT_EQ(codes(), (std::vector<uint32_t>{13, 14, 16}));
     EXPECT_EQ(commands(14).at(0).values.at("enable"), 0u);
     // Ringing stopped: LED off (not registered), ring off.

@@ -130,7 +130,8 @@ TEST_F(VoiceSessionTest, SessionFromSdpProgramsOneIpLine)
     EXPECT_EQ(pfLoadU32(mode.data() + 244), 1u);
 
     timeval started{};
-    EXPECT_FALSE(velcor_media_session_start_time(4, &started));
+    ASSERT_TRUE(velcor_media_session_start_time(s, &started));
+    EXPECT_NE(started.tv_sec, 0);
     clearRecords();
     velcor_media_session_destroy(s);
     created_.clear();
@@ -178,14 +179,16 @@ TEST_F(VoiceSessionTest, PacketTimeAndEventTypesDefault)
     ASSERT_EQ(velcor_media_codec_init(&config_), 0);
     ASSERT_EQ(fromSdp({audio("0")}), 0);
     reply(19, 72, {1});
-    ASSERT_NE(create(), nullptr);
+    velcor_media_session* s = create();
+    ASSERT_NE(s, nullptr);
     const std::vector<uint8_t> mode = commands(21).at(0).blobs.at("record");
     EXPECT_EQ(pfLoadU32(mode.data() + 8), 20u);
     EXPECT_EQ(commands(25).at(0).values.at("rx_pt"), 101u);
     EXPECT_TRUE(commands(26).empty()); // silence suppression off for line 0
     timeval started{};
-    ASSERT_TRUE(velcor_media_session_start_time(1, &started));
+    ASSERT_TRUE(velcor_media_session_start_time(s, &started));
     EXPECT_NE(started.tv_sec, 0);
+    EXPECT_FALSE(velcor_media_session_start_time(nullptr, &started));
 }
 
 TEST_F(VoiceSessionTest, RedundancyParameters)

@@ -52,7 +52,7 @@ int velcor_media_ring_start(int line, int)
 int velcor_media_ring_stop(int line)
 {
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): Stop ring on line %d", line);
-    libslic_set_phone_led(line, tavgw_media_line_registered(line) != 0 ? LIBSLIC_PHONE_LED_ON : LIBSLIC_PHONE_LED_OFF);
+    libslic_set_phone_led(line, tavgw_line_is_registered(line) != 0 ? LIBSLIC_PHONE_LED_ON : LIBSLIC_PHONE_LED_OFF);
     return libslic_set_ring_status(line, 0);
 }
 

@@ -156,7 +156,7 @@ void velcor_media_port_deinitialize(int line)
         return;
     }
     // The line stays open through a hook flash.
-    if (tavgw_mg_get_flashhook_flag() != 0)
+    if (tavgw_mg_get_flashhook_flag(line) != 0)
         return;
     mmp_tone_stop(line);
     port->tone_playing = 0;
@@ -374,7 +374,8 @@ int velcor_media_port_set_line_polrev(int line)
 void velcor_media_type_change_event(int line, uint32_t type)
 {
     const int ipLine = velcor_call_get_ip_line_from_line_id(line);
-    if (ipLine <= 0) {
+    // 255 is the lookup's answer for a line without call.
+    if (ipLine <= 0 || ipLine == TAVGW_NO_LINE) {
         VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): Get ip_line failed : %d!by phone_line : %d", ipLine, line);
         return;
     }

@@ -15,7 +15,6 @@
 namespace {
 
 velcor_media_session g_sessions[VELCOR_MEDIA_SESSIONS];
-timeval g_startTimes[2];
 
 // Layout of the voice mode record as the driver reads it.
 constexpr size_t kVoipTxCodec = 0;
@@ -276,11 +275,8 @@ velcor_media_session* velcor_media_session_create(const velcor_media_session_inf
         VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): local call %d", info->local_call);
         return session;
     }
-    int32_t lastLine = -1;
     for (uint32_t i = 0; i < info->stream_count; ++i) {
         const bool ok = setUpStream(session, i);
-        if (session->ip_lines[i] >= 0)
-            lastLine = session->ip_lines[i];
         if (!ok) {
             // The IP lines of a failed session would otherwise stay open in
             // the media processor with nothing left to close them.
@@ -289,9 +285,10 @@ velcor_media_session* velcor_media_session_create(const velcor_media_session_inf
             break;
         }
     }
-    std::memset(g_startTimes, 0, sizeof g_startTimes);
-    if (session != nullptr && lastLine >= 0 && lastLine < 2)
-        gettimeofday(&g_startTimes[lastLine], nullptr);
+    // Kept with the session, so the call's duration is measured from its own
+    // start whatever IP line id the media processor gave it.
+    if (session != nullptr)
+        gettimeofday(&session->start_time, nullptr);
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): session: %p", static_cast<void*>(session));
     return session;
 }
@@ -329,11 +326,11 @@ int32_t velcor_media_session_get_line_id(const velcor_media_session* session)
     return line;
 }
 
-bool velcor_media_session_start_time(int32_t ip_line, timeval* out)
+bool velcor_media_session_start_time(const velcor_media_session* session, timeval* out)
 {
-    if (ip_line < 0 || ip_line >= 2)
+    if (session == nullptr || session->in_use != 1)
         return false;
-    *out = g_startTimes[ip_line];
+    *out = session->start_time;
     return true;
 }
 

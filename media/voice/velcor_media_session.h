@@ -65,6 +65,7 @@ struct velcor_media_session {
     uint8_t in_use;
     velcor_media_session_info info;
     int32_t ip_lines[VELCOR_MEDIA_SESSION_LINES];
+    timeval start_time;  // time of day the session was created
 };
 
 int velcor_media_session_init();
@@ -74,8 +75,8 @@ void velcor_media_session_free(velcor_media_session* session);
 velcor_media_session* velcor_media_session_create(const velcor_media_session_info* info);
 void velcor_media_session_destroy(velcor_media_session* session);
 int32_t velcor_media_session_get_line_id(const velcor_media_session* session);
-// The time the session of an IP line (0 or 1) was created; false for others.
-bool velcor_media_session_start_time(int32_t ip_line, timeval* out);
+// The time the session was created; false for none or a free session.
+bool velcor_media_session_start_time(const velcor_media_session* session, timeval* out);
 
 int velcor_media_session_info_from_sdp(velcor_media_session_info* info, ZnSdpMsgList* list);
 int velcor_media_session_stream_info_from_sdp(velcor_media_stream_info* stream, ZnSdpMsg* message, int index);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/kernel/znlog.h"
@@ -10,6 +11,7 @@
 #include "megaco/common/parser/znmegacoencoder.h"
 #include "megaco/common/parser/znmegacoencoderoptions.h"
 #include "megaco/common/transport/znmegacoentity.h"
+#include "megaco/common/transport/znmegacologmask.h"
 #include "megaco/common/transport/znmegacotransmgr.h"
 
 namespace {
@@ -31,9 +33,17 @@ const ZnMegacoParserCallbacks kCallbacks = {
 
 void logText(uint32_t event, const char* text)
 {
-    if (ZnLog* log = znLogDefault(); log != nullptr) {
-        znLogPrint(log, event, text);
+    ZnLog* log = znLogDefault();
+    if (log == nullptr) {
+        return;
     }
+    if ((event == ZN_LOG_SEND || event == ZN_LOG_RECEIVE) && strcasestr(text, "auth/") != nullptr) {
+        std::string masked(text);
+        znMegacoLogMaskSecrets(masked.data());
+        znLogPrint(log, event, masked.c_str());
+        return;
+    }
+    znLogPrint(log, event, text);
 }
 
 // The prefix of a UDP message: this side's address as the socket has it.
@@ -233,6 +243,22 @@ int znMegacoStackCheckAuthentication(ZnMegacoStack* stack, const ZnMegacoAuthHea
     return accepted;
 }
 
+namespace {
+
+bool admitted(ZnMegacoEntity* local, const ZnSocketAddr* sender, uint32_t transportKind)
+{
+    ZnMegacoAdmitSenderFn admit;
+    void* data;
+    {
+        ZnMutexLock lock(&local->mutex);
+        admit = local->admitSenderCallback;
+        data = local->admitSenderUserData;
+    }
+    return admit == nullptr || admit(sender, transportKind, data) != 0;
+}
+
+} // namespace
+
 int znMegacoStackRecvMessage(char* text, uint32_t length, ZnSocket* socket, ZnSocketAddr* sender,
                              uint32_t transportKind, void* userData)
 {
@@ -242,6 +268,9 @@ int znMegacoStackRecvMessage(char* text, uint32_t length, ZnSocket* socket, ZnSo
         return 0;
     }
     ZnMegacoStack* stack = local->stack;
+    if (!admitted(local, sender, transportKind)) {
+        return 0;
+    }
     const char* body = text;
     ZnMegacoAuthHeader storage;
     ZnMegacoAuthHeader* header = znMegacoAuthHeaderParse(&storage, &body, stack->parseAlloc);

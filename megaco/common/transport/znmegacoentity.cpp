@@ -129,6 +129,8 @@ ZnMegacoEntity* znMegacoEntityConstructLocal(ZnMegacoEntity* entity, const ZnMeg
     entity->recvRequestUserData = nullptr;
     entity->errorMsgCallback = nullptr;
     entity->errorMsgUserData = nullptr;
+    entity->admitSenderCallback = nullptr;
+    entity->admitSenderUserData = nullptr;
     znRandomConstruct(&entity->random, kRandomSeed);
     entity->stackRemotes = 0;
     entity->localEntity = nullptr;
@@ -461,6 +463,14 @@ void znMegacoEntityRegisterRecvErrorMsgCB(ZnMegacoEntity* local, ZnMegacoRecvErr
     ZnMutexLock lock(&local->mutex);
     local->errorMsgCallback = callback;
     local->errorMsgUserData = userData;
+}
+
+void znMegacoEntityRegisterAdmitSenderCB(ZnMegacoEntity* local, ZnMegacoAdmitSenderFn callback, void* userData)
+{
+    assertLocal(local, "znMegacoEntityRegisterAdmitSenderCB");
+    ZnMutexLock lock(&local->mutex);
+    local->admitSenderCallback = callback;
+    local->admitSenderUserData = userData;
 }
 
 ZnSocketAddr* znMegacoEntityGetSocketAddr(ZnMegacoEntity* remote)

@@ -68,6 +68,9 @@ ZN_HASH_DECLARE(ZnMegacoTransactionIdZnMegacoTcbPtr, ZnMegacoTransactionId, ZnMe
 typedef void (*ZnMegacoRecvRequestFn)(ZnMegacoTcb* tcb, ZnMegacoTransaction* transaction, void* userData);
 // A message from a controller that holds only an error.
 typedef void (*ZnMegacoRecvErrorMsgFn)(ZnMegacoEntity* remote, ZnMegacoErrorDescriptor* error, void* userData);
+// Whether a received message may enter the stack at all, asked before it is
+// parsed or any entity is made for its sender: 0 drops it silently.
+typedef int (*ZnMegacoAdmitSenderFn)(const ZnSocketAddr* sender, uint32_t transportKind, void* userData);
 
 struct ZnMegacoEntity {
     ZnMutex mutex;
@@ -90,6 +93,8 @@ struct ZnMegacoEntity {
     void* recvRequestUserData;
     ZnMegacoRecvErrorMsgFn errorMsgCallback;
     void* errorMsgUserData;
+    ZnMegacoAdmitSenderFn admitSenderCallback;
+    void* admitSenderUserData;
     ZnRandom random;
     // Remote entities the stack made and has not freed yet, under this
     // entity's mutex.
@@ -145,6 +150,8 @@ uint32_t znMegacoEntityHold(ZnMegacoEntity* remote);
 void znMegacoEntityRelease(ZnMegacoEntity* remote);
 void znMegacoEntityRegisterRecvRequestCB(ZnMegacoEntity* local, ZnMegacoRecvRequestFn callback, void* userData);
 void znMegacoEntityRegisterRecvErrorMsgCB(ZnMegacoEntity* local, ZnMegacoRecvErrorMsgFn callback, void* userData);
+// NULL admits every sender.
+void znMegacoEntityRegisterAdmitSenderCB(ZnMegacoEntity* local, ZnMegacoAdmitSenderFn callback, void* userData);
 ZnSocketAddr* znMegacoEntityGetSocketAddr(ZnMegacoEntity* remote);
 void znMegacoEntitySetSocketAddr(ZnMegacoEntity* remote, const ZnSocketAddr* address);
 ZnSocket* znMegacoEntityGetSocket(ZnMegacoEntity* entity);

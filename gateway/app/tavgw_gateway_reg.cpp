@@ -1,0 +1,124 @@
+// The registration up-calls of the termination manager: a line's result,
+// the reset of the lines when the gateway's registration restarts, and the
+// line registrations once the gateway itself is registered.
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "gateway/app/tavgw_gateway.h"
+#include "gateway/config/velcor_config_active.h"
+#include "gateway/endpoint/znmmpclient.h"
+#include "gateway/log/velcor_log.h"
+#include "media/slic/libslic.h"
+
+namespace {
+
+enum : int { LED_ON = 0, LED_OFF = 1 };
+
+bool lineActive(int line)
+{
+    return velcor_config_get_active()->accounts[line].active != 0;
+}
+
+} // namespace
+
+void MegacoGatewayDealPhyTermReg(const ZnMegacoTermRegResult* reply)
+{
+    const velcor_config* config = velcor_config_get_active();
+    char name[sizeof reply->name + 1];
+    std::memcpy(name, reply->name, sizeof reply->name);
+    name[sizeof reply->name] = '\0';
+    for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
+        const velcor_config_str& tid = config->accounts[line].user_tid_name;
+        if (tid.ptr == nullptr || std::strcmp(tid.ptr, name) != 0) {
+            continue;
+        }
+        tavgw_line_set_name(line, name);
+        if (lineActive(line) && reply->result == 1) {
+            VELCOR_LOG_INFO("Phone line %s Reg OK ", name);
+            g_tavgw_line_reg[line].registered = 1;
+            libslic_set_phone_led(line, LED_ON);
+            g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ONHOOK;
+            g_tavgw_port_service[line].service_state = TAVGW_SERVICE_IN;
+        } else {
+            g_tavgw_line_reg[line].registered = 0;
+            libslic_set_phone_led(line, LED_OFF);
+            g_tavgw_pots_line[line].pots_state = MEGACO_PORT_REG_REFUSED;
+            g_tavgw_port_service[line].service_state = TAVGW_SERVICE_UNREGISTERED;
+        }
+    }
+}
+
+void MegacoGatewaResetPhyTermRegStatus()
+{
+    for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
+        g_tavgw_line_reg_saved[line] = g_tavgw_line_reg[line].registered.load();
+        g_tavgw_line_reg[line].registered = 0;
+        g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ACTIVE;
+        libslic_set_phone_led(line, LED_OFF);
+    }
+}
+
+void MegacoGatewaySetPhoneRegisterFlag()
+{
+    g_PhoneRegisterFlag = 1;
+}
+
+namespace {
+
+// Registers the active lines, line 1 three seconds after line 0. It runs on
+// a thread of its own: the up-call comes from inside the stack's handling of
+// the controller's reply, which must not be held for seconds.
+void* registerLines(void*)
+{
+    for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
+        if (!lineActive(line)) {
+            continue;
+        }
+        g_tavgw_line_reg[line].registered = 0;
+        libslic_set_phone_led(line, LED_OFF);
+        g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ACTIVE;
+        mgcMmpClientSendEvent(line, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
+        if (line == 0) {
+            sleep(3);
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void MegacoGatewayStartPhoneRegister()
+{
+    if (g_PhoneRegisterFlag != 0) {
+        g_PhoneRegisterFlag = 0;
+        VELCOR_LOG_DEBUG("MegacoGatewayStartPhoneRegister: register the lines");
+        pthread_t thread;
+        if (pthread_create(&thread, nullptr, registerLines, nullptr) == 0) {
+            pthread_detach(thread);
+        } else {
+            VELCOR_LOG_ERROR("unable to start the line registration");
+        }
+        return;
+    }
+    for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
+        if (lineActive(line) && g_tavgw_line_reg_saved[line] != 0) {
+            g_tavgw_line_reg[line].registered = 1;
+            g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ONHOOK;
+            libslic_set_phone_led(line, LED_ON);
+        }
+    }
+}
+
+void MegacoGatewayStartWithPhoneRegister()
+{
+    VELCOR_LOG_DEBUG("MegacoGatewayStartWithPhoneRegister");
+    mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
+}
+
+void MegacoGatewayRegisterLine0()
+{
+    mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
+}

@@ -1,0 +1,209 @@
+// Changes to the running gateway from the mipc thread: a new WAN address
+// and a new controller, mId, heartbeat, timer, line and log configuration.
+
+#include <cstring>
+
+#include "core/kernel/znlog.h"
+#include "gateway/app/tavgw_gateway.h"
+#include "gateway/app/tavgw_text.h"
+#include "gateway/config/velcor_config_active.h"
+#include "gateway/endpoint/znmmpclient.h"
+#include "gateway/log/velcor_log.h"
+#include "media/slic/libslic.h"
+#include "megaco/client/termmgr/znmegacoregister.h"
+#include "megaco/common/parser/znmegacodigitmap.h"
+#include "megaco/common/parser/znmegacoencoderoptions.h"
+
+namespace {
+
+constexpr const char* kNoMgc = "192.192.192.192";
+
+// The configured host address, "127.0.0.1" when empty or "0.0.0.0".
+const char* hostOf(const velcor_config* config)
+{
+    const char* host = config->host_addr.ptr;
+    if (host == nullptr || host[0] == '\0' || std::strcmp(host, "0.0.0.0") == 0) {
+        return "127.0.0.1";
+    }
+    return host;
+}
+
+const char* mgcOf(const char* ip)
+{
+    return std::strcmp(ip, "0.0.0.0") == 0 ? kNoMgc : ip;
+}
+
+bool sameAddress(const ZnMegacoEntityAddress* a, const ZnMegacoEntityAddress* b)
+{
+    return std::strcmp(a->address, b->address) == 0 && a->port == b->port;
+}
+
+ZnMegacoTermMgr* stackManager()
+{
+    return znMdmTermMgrGetMegacoTermMgr(&g_tavgw_gateway.termMgr);
+}
+
+} // namespace
+
+int tavgw_entity_rebind(ZnMegacoEntity* entity, const char* address, uint16_t port)
+{
+    ZnTransport* transport = &entity->stack->transport;
+    for (int attempt = 0; attempt <= 5; ++attempt) {
+        ZnSocket* socket = znTransportOpenUdp(transport, port, entity, address);
+        if (socket == nullptr) {
+            VELCOR_LOG_ERROR(" update socket error, id is %d ", -1);
+            return 0;
+        }
+        if (znTransportGetUdpBindFailed() != 0 || *socket < 0) {
+            VELCOR_LOG_DEBUG(" the socket bind is failure to next to bind");
+            znTransportCloseSocket(transport, socket);
+            continue;
+        }
+        // The entity closes its old socket once the new one is attached, so
+        // it is never without one.
+        znMegacoEntitySetSocket(entity, socket);
+        return 1;
+    }
+    VELCOR_LOG_ERROR(" update socket error, id is %d ", -1);
+    return 0;
+}
+
+void MegacoGatewayDealWanAddrChg()
+{
+    const velcor_config* config = velcor_config_get_active();
+    ZnMegacoEntity* entity = &g_tavgw_gateway.entity;
+    const char* address = config->host_addr.ptr;
+    if (!tavgw_text_is_host(address, 127)) {
+        VELCOR_LOG_ERROR(" the WAN address is not an address; the gateway keeps its own");
+        return;
+    }
+    if (entity->address.deviceIp != nullptr && std::strcmp(entity->address.deviceIp, address) == 0) {
+        VELCOR_LOG_DEBUG(" not update wan addr while the same ip addr entity is %s & new addr is %s ",
+                         entity->address.deviceIp, address);
+        return;
+    }
+    ZnMegacoTermMgr* manager = stackManager();
+    ZnMutexLock lock(&manager->mutex);
+    // Listen there first; the entity's addresses move only once the new
+    // socket is attached, so a failed bind leaves the gateway as it was.
+    if (tavgw_entity_rebind(entity, address, config->mg_port) == 0) {
+        return;
+    }
+    if (config->reg_mode == 0) {
+        ZnMegacoEntityAddress mid;
+        znMegacoEntityAddressConstruct(&mid, address, address, config->mg_port);
+        if (std::strcmp(mid.address, entity->address.address) != 0) {
+            znStringAssign(&entity->address.address, mid.address);
+        }
+        entity->address.port = mid.port;
+        entity->address.type = mid.type;
+        znMegacoEntityAddressDestruct(&mid);
+    }
+    znStringAssign(&entity->address.deviceIp, address);
+}
+
+void MegacoGatewayUpdateEntityConfig()
+{
+    const velcor_config* config = velcor_config_get_active();
+    ZnMegacoTermMgr* manager = stackManager();
+    ZnMegacoEntity* entity = &g_tavgw_gateway.entity;
+    ZnMutexLock lock(&manager->mutex);
+    bool changed = false;
+
+    // Without a backup controller the primary alone is applied, and the
+    // other settings are applied in any case.
+    const char* mgcIp = config->mgc_ip.ptr;
+    const char* bakIp = config->bak_mgc_ip.ptr;
+    const bool hasMgc = tavgw_text_is_host(mgcIp, 127);
+    const bool hasBak = tavgw_text_is_host(bakIp, 127);
+    if (mgcIp != nullptr && mgcIp[0] != '\0' && !hasMgc) {
+        VELCOR_LOG_ERROR(" the controller address is not an address; the controller list is kept");
+    } else if (hasMgc && !(std::strcmp(mgcIp, "0.0.0.0") == 0 && hasBak && std::strcmp(bakIp, "0.0.0.0") == 0)) {
+        ZnMegacoEntityAddress primary;
+        ZnMegacoEntityAddress backup;
+        znMegacoEntityAddressConstruct(&primary, mgcOf(mgcIp), "", config->mgc_port != 0 ? config->mgc_port : 2944);
+        znMegacoEntityAddressConstruct(&backup, hasBak ? mgcOf(bakIp) : "", "",
+                                       config->bak_mgc_port != 0 ? config->bak_mgc_port : 2944);
+        auto* list = &manager->mgcList;
+        auto* first = _ZnListZnMegacoEntityAddressBegin(list);
+        auto* end = _ZnListZnMegacoEntityAddressEnd(list);
+        bool differs = first == end || !sameAddress(&first->element, &primary);
+        if (!differs && hasBak) {
+            auto* second = first->next;
+            differs = second == end || !sameAddress(&second->element, &backup);
+        }
+        if (differs) {
+            znMdmTermMgrClearMgcAddresses(&g_tavgw_gateway.termMgr);
+            znMdmTermMgrAddMgcAddress(&g_tavgw_gateway.termMgr, &primary);
+            if (hasBak) {
+                znMdmTermMgrAddMgcAddress(&g_tavgw_gateway.termMgr, &backup);
+            }
+            changed = true;
+        }
+        znMegacoEntityAddressDestruct(&primary);
+        znMegacoEntityAddressDestruct(&backup);
+    }
+
+    if (manager->heartbeatTimer.sequenceId != 0) {
+        znTimerReset(&manager->heartbeatTimer, static_cast<uint32_t>(config->heart_beat_cycle) * 1000);
+    }
+    znMegacoDigitMapSetDefaultShortTimer(static_cast<uint32_t>(config->digitmap_short_time));
+    znMegacoDigitMapSetDefaultLongTimer(static_cast<uint32_t>(config->dial_between_long_time));
+    VELCOR_LOG_DEBUG(" reset digitMap short timer to %d  long timer to %d", config->digitmap_short_time,
+                     config->dial_between_long_time);
+    iHeartBeatMode = static_cast<uint32_t>(config->heart_beat_type);
+    iHeartBeatCycle = static_cast<uint32_t>(config->heart_beat_cycle);
+    iHeartBeatCnt = static_cast<uint32_t>(config->heart_beat_count);
+    VELCOR_LOG_DEBUG(" reset iHeartBeatMode to %d  iHeartBeatCycle to %d iHeartBeatCnt to %d",
+                     config->heart_beat_type, config->heart_beat_cycle, config->heart_beat_count);
+
+    for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
+        const bool active = config->accounts[line].active != 0;
+        const bool registered = g_tavgw_line_reg[line].registered != 0;
+        if (active && !registered) {
+            g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ACTIVE;
+            mgcMmpClientSendEvent(line, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
+        } else if (!active && registered) {
+            mgcMmpClientSendEvent(line, ZN_MMP_CLIENT_CMD_UNREGISTER, nullptr);
+            g_tavgw_line_reg[line].registered = 0;
+            g_tavgw_pots_line[line].pots_state = MEGACO_PORT_INACTIVE;
+            g_tavgw_port_service[line].service_state = TAVGW_SERVICE_UNREGISTERED;
+            libslic_set_phone_led(line, 1);
+        }
+    }
+
+    // Toolkit log mask from the level: levels 6 and 7 share one bit.
+    uint32_t mask = 0;
+    const int32_t level = config->log_level < 0 ? 0 : (config->log_level > 16 ? 16 : config->log_level);
+    for (int32_t i = 0; i < level; ++i) {
+        mask |= (i == 5 || i == 6) ? 0x800u : (1u << i);
+    }
+    if (znLogDefault() != nullptr) {
+        znLogSetMask(znLogDefault(), mask);
+    }
+
+    const char* host = hostOf(config);
+    const char* mid = config->reg_mode == 0 ? host : config->mid.ptr;
+    const bool midOk = config->reg_mode == 0 ? tavgw_text_is_host(mid, 127) : tavgw_text_is_name(mid, 63);
+    if (!midOk) {
+        VELCOR_LOG_ERROR(" the mId is not a name or address; the gateway keeps its own");
+    } else {
+        znMegacoEncoderSetMidAsName(config->reg_mode == 0 ? 0 : 1);
+        if (std::strcmp(entity->address.address, mid) != 0) {
+            znStringAssign(&entity->address.address, mid);
+            changed = true;
+        }
+        if (entity->address.port != config->mg_port) {
+            entity->address.port = config->mg_port;
+            changed = true;
+        }
+    }
+
+    if (changed && manager->registerState == ZN_MEGACO_REG_REGISTERED) {
+        VELCOR_LOG_INFO(" register ");
+        auto* first = _ZnListZnMegacoEntityAddressBegin(&manager->mgcList);
+        if (first != _ZnListZnMegacoEntityAddressEnd(&manager->mgcList)) {
+            znMegacoTermMgrRestartRegistration(manager, &first->element);
+        }
+    }
+}

@@ -1,0 +1,72 @@
+#include "gateway/base/tavgw_line.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+tavgw_line_reg g_tavgw_line_reg[TAVGW_LINE_COUNT];
+std::atomic<uint32_t> g_tavgw_line_reg_saved[TAVGW_LINE_COUNT];
+tavgw_pots_line g_tavgw_pots_line[TAVGW_LINE_COUNT];
+tavgw_port_service g_tavgw_port_service[TAVGW_LINE_COUNT];
+std::atomic<uint32_t> g_tavgw_port_code_mode[TAVGW_LINE_COUNT];
+
+namespace {
+
+std::atomic<uint8_t> flashHookFlag[TAVGW_LINE_COUNT];
+
+void copyName(char (&to)[TAVGW_LINE_NAME_SIZE], const char* name)
+{
+    std::snprintf(to, sizeof to, "%s", name != nullptr ? name : "");
+}
+
+}  // namespace
+
+void tavgw_line_set_name(int line, const char* name)
+{
+    if (!tavgw_line_is_valid(line))
+        return;
+    copyName(g_tavgw_line_reg[line].name, name);
+    copyName(g_tavgw_pots_line[line].name, name);
+    copyName(g_tavgw_port_service[line].name, name);
+}
+
+int tavgw_line_find_by_name(const char* name)
+{
+    if (name == nullptr || name[0] == '\0')
+        return -1;
+    for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
+        if (strcasecmp(g_tavgw_pots_line[line].name, name) == 0)
+            return line;
+    }
+    return -1;
+}
+
+uint32_t tavgw_line_is_registered(int line)
+{
+    return tavgw_line_is_valid(line) ? g_tavgw_line_reg[line].registered.load() : 0;
+}
+
+int tavgw_mg_get_flashhook_flag(int line)
+{
+    return tavgw_line_is_valid(line) ? flashHookFlag[line].load() : 0;
+}
+
+void tavgw_mg_set_flashhook_flag(int line, int value)
+{
+    if (tavgw_line_is_valid(line))
+        flashHookFlag[line].store(value != 0 ? 1 : 0);
+}
+
+void tavgw_line_reset_all()
+{
+    for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
+        tavgw_line_set_name(line, nullptr);
+        g_tavgw_line_reg[line].registered = 0;
+        g_tavgw_line_reg_saved[line] = 0;
+        g_tavgw_pots_line[line].pots_state = 0;
+        g_tavgw_pots_line[line].dial_ind_enable = 0;
+        g_tavgw_port_service[line].service_state = 0;
+        g_tavgw_port_code_mode[line] = 0;
+        flashHookFlag[line] = 0;
+    }
+}

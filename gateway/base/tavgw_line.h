@@ -1,0 +1,105 @@
+#ifndef ZN_GATEWAY_BASE_TAVGW_LINE_H
+#define ZN_GATEWAY_BASE_TAVGW_LINE_H
+
+#include <atomic>
+#include <cstdint>
+
+// The per-line records of the gateway's two phone lines (index 0 and 1):
+// registration, call state and service state, the saved registered word and
+// the code mode of the line's stream. The stack's termination code, the
+// media layer and the application all read and write them, so they sit
+// below all three. Every writer stores a whole word; the words are atomic so
+// that a word stored on one thread is read whole on another.
+
+constexpr int TAVGW_LINE_COUNT = 2;
+constexpr int TAVGW_LINE_NAME_SIZE = 32;
+
+// pots_state values: where the line's call stands.
+enum : uint32_t {
+    MEGACO_PORT_ACTIVE = 0,          // active, not registered
+    MEGACO_PORT_ONHOOK = 1,          // registered, on hook
+    MEGACO_PORT_OFFHOOK = 2,
+    MEGACO_PORT_DDCE = 3,            // the controller enabled digit completion events
+    MEGACO_PORT_RINGING = 4,
+    MEGACO_PORT_RINGBACK = 5,
+    MEGACO_PORT_CONNETING = 6,       // call media being connected
+    MEGACO_PORT_CONNECTED = 7,
+    MEGACO_PORT_RELEASED = 8,
+    MEGACO_PORT_REG_REFUSED = 9,
+    MEGACO_PORT_INACTIVE = 10,       // line not active in the configuration
+};
+
+// service_state values.
+enum : uint32_t {
+    TAVGW_SERVICE_UNREGISTERED = 0,
+    TAVGW_SERVICE_FORCED_OUT = 1,    // Forced or Graceful ServiceChange from the controller
+    TAVGW_SERVICE_STATE_OUT = 2,     // termination state OutOfService
+    TAVGW_SERVICE_IN = 3,
+};
+
+// Port code mode values: the codec of the line's current stream.
+enum : uint32_t {
+    TAVGW_CODE_MODE_PCMA = 0,        // payload 8
+    TAVGW_CODE_MODE_G729 = 1,        // payload 18
+    TAVGW_CODE_MODE_PCMU = 2,        // payload 0
+    TAVGW_CODE_MODE_G723 = 3,        // payload 4
+    TAVGW_CODE_MODE_G726 = 4,        // payload 2
+    TAVGW_CODE_MODE_T38 = 5,
+};
+
+struct tavgw_line_reg {
+    char name[TAVGW_LINE_NAME_SIZE];
+    std::atomic<uint32_t> registered;
+};
+
+struct tavgw_pots_line {
+    char name[TAVGW_LINE_NAME_SIZE];
+    std::atomic<uint32_t> pots_state;
+    std::atomic<uint32_t> dial_ind_enable;  // 1: queued digits may leave
+};
+
+struct tavgw_port_service {
+    char name[TAVGW_LINE_NAME_SIZE];
+    std::atomic<uint32_t> service_state;
+};
+
+// The records of both lines; every word 0 and every name empty at load.
+extern tavgw_line_reg g_tavgw_line_reg[TAVGW_LINE_COUNT];
+// Copy of registered kept while the gateway's registration is restarted.
+extern std::atomic<uint32_t> g_tavgw_line_reg_saved[TAVGW_LINE_COUNT];
+extern tavgw_pots_line g_tavgw_pots_line[TAVGW_LINE_COUNT];
+extern tavgw_port_service g_tavgw_port_service[TAVGW_LINE_COUNT];
+extern std::atomic<uint32_t> g_tavgw_port_code_mode[TAVGW_LINE_COUNT];
+
+// What the lookups between phone lines and IP lines answer when there is
+// no such line.
+constexpr int TAVGW_NO_LINE = 255;
+
+// True for 0 and 1 only. Line numbers from devices, sockets and lookups go
+// through this before they index a per-line record: anything else means "no
+// phone line".
+inline bool tavgw_line_is_valid(int line)
+{
+    return line >= 0 && line < TAVGW_LINE_COUNT;
+}
+
+// Copies the termination name into the line's three records (cut to 31
+// characters); null clears them. Does nothing for a line outside 0..1.
+void tavgw_line_set_name(int line, const char* name);
+// The line whose records carry this termination name, ignoring case; -1 for
+// none, for a null or empty name.
+int tavgw_line_find_by_name(const char* name);
+// The registered word of the line; 0 outside 0..1.
+uint32_t tavgw_line_is_registered(int line);
+
+// Hook-flash flag, one per line: set by a detected hook flash, cleared by the
+// line's next confirmed on-hook. While it is set the line stays open: the
+// disconnect callback and the media layer's line close do nothing for it.
+// Outside 0..1 the getter returns 0 and the setter does nothing.
+int tavgw_mg_get_flashhook_flag(int line);
+void tavgw_mg_set_flashhook_flag(int line, int value);
+
+// Back to the state at load: every word 0, every name empty, no flash.
+void tavgw_line_reset_all();
+
+#endif

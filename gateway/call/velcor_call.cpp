@@ -1,0 +1,168 @@
+#include "gateway/call/velcor_call.h"
+
+#include "gateway/log/velcor_log.h"
+#include "media/voice/velcor_media.h"
+
+#include <cstring>
+
+namespace {
+
+// The records start holding nothing: with a zeroed record the start-up reset
+// would destroy bridge 0 and player 0, which no call created.
+constexpr velcor_call_manager_t emptyTable()
+{
+    velcor_call_manager_t table{};
+    for (uint32_t i = 0; i < VELCOR_CALL_MAX; ++i) {
+        table.calls[i].index = i;
+        table.calls[i].acc_id = -1;
+        table.calls[i].media_index = -1;
+        table.calls[i].conf_slot = -1;
+        table.calls[i].role = 1;
+        table.calls[i].player = -1;
+        table.calls[i].remote_acc_id = -1;
+    }
+    return table;
+}
+
+}  // namespace
+
+velcor_call_manager_t velcor_call_manager = emptyTable();
+
+velcor_call* velcor_call_alloc(uint32_t rtp_idx)
+{
+    VELCOR_LOG_DEBUG("Allocating call for rtp_idx=%d", static_cast<int>(rtp_idx));
+    for (uint32_t i = 0; i < VELCOR_CALL_MAX; ++i) {
+        velcor_call* call = &velcor_call_manager.calls[i];
+        if (call->valid == 1)
+            continue;
+        // The rest of the record is in the reset state its last free left.
+        call->valid = 1;
+        call->rtp_idx = rtp_idx;
+        call->index = i;
+        call->conf_slot = velcor_media_conf_bridge_create();
+        call->player = -1;
+        call->acc_id = -1;
+        ++velcor_call_manager.count;
+        VELCOR_LOG_DEBUG("allocated call %d velcor_call_manager.count: %u", static_cast<int>(i),
+                         velcor_call_manager.count);
+        return call;
+    }
+    VELCOR_LOG_ERROR("Unable to allocate call for rtp_idx=%d", static_cast<int>(rtp_idx));
+    return nullptr;
+}
+
+velcor_call* tavgw_call_find(int id)
+{
+    if (id >= 0 && static_cast<uint32_t>(id) < VELCOR_CALL_MAX && velcor_call_manager.calls[id].valid == 1)
+        return &velcor_call_manager.calls[id];
+    VELCOR_LOG_ERROR("call %d not found", id);
+    return nullptr;
+}
+
+void tavgw_call_free(velcor_call* call)
+{
+    VELCOR_LOG_DEBUG("freeing call %d valid: %d velcor_call_manager.count: %u", static_cast<int>(call->index),
+                     call->valid, velcor_call_manager.count);
+    call->valid = 0;
+    velcor_call_reset(call);
+    if (velcor_call_manager.count > 0)
+        --velcor_call_manager.count;
+}
+
+void velcor_call_reset(velcor_call* call)
+{
+    const uint32_t index = call->index;
+    velcor_call_media_channel_deinit(call);
+    call->index = index;
+    if (call->session != nullptr) {
+        velcor_media_session_destroy(call->session);
+        call->session = nullptr;
+    }
+    std::memset(call->name, 0, sizeof call->name);
+    call->media_index = -1;
+    if (call->conf_slot >= 0) {
+        velcor_media_conf_bridge_destroy(call->conf_slot);
+        call->conf_slot = -1;
+    }
+    call->role = 1;
+    if (call->player >= 0) {
+        velcor_media_player_destroy(call->player);
+        call->player = -1;
+    }
+    call->remote_acc_id = -1;
+}
+
+void velcor_call_reset_all()
+{
+    for (velcor_call& call : velcor_call_manager.calls)
+        velcor_call_reset(&call);
+}
+
+uint32_t velcor_call_get_index(const velcor_call* call)
+{
+    return call->index;
+}
+
+velcor_call* velcor_call_next(const velcor_call* call)
+{
+    uint32_t i = call == nullptr ? 0 : call->index + 1;
+    for (; i < VELCOR_CALL_MAX; ++i) {
+        if (velcor_call_manager.calls[i].valid != 0)
+            return &velcor_call_manager.calls[i];
+    }
+    return nullptr;
+}
+
+uint32_t tavgw_call_get_role(int id)
+{
+    const velcor_call* call = tavgw_call_find(id);
+    if (call == nullptr) {
+        VELCOR_LOG_ERROR("call not found");
+        return 1;
+    }
+    return call->role;
+}
+
+int32_t tavgw_call_get_acc_id(int id)
+{
+    const velcor_call* call = tavgw_call_find(id);
+    if (call == nullptr) {
+        VELCOR_LOG_ERROR("call not found");
+        return -1;
+    }
+    return call->acc_id;
+}
+
+uint32_t tavgw_call_get_media_status(int id)
+{
+    const velcor_call* call = tavgw_call_find(id);
+    if (call == nullptr) {
+        VELCOR_LOG_ERROR("call not found");
+        return 4;
+    }
+    return call->media_status;
+}
+
+int tavgw_call_hangup(velcor_call* call)
+{
+    VELCOR_LOG_DEBUG("ending call: %d", static_cast<int>(call->index));
+    tavgw_call_free(call);
+    return 0;
+}
+
+void tavgw_call_hangup_all()
+{
+    for (velcor_call* call = velcor_call_next(nullptr); call != nullptr; call = velcor_call_next(call))
+        tavgw_call_hangup(call);
+}
+
+int tavgw_call_init()
+{
+    velcor_call_reset_all();
+    return 0;
+}
+
+void tavgw_call_shutdown()
+{
+    VELCOR_LOG_DEBUG("shutting down the call records");
+}

@@ -1,0 +1,70 @@
+#ifndef ZN_GATEWAY_CALL_VELCOR_CALL_H
+#define ZN_GATEWAY_CALL_VELCOR_CALL_H
+
+#include "media/voice/velcor_media_session.h"
+#include "sdp/znsdpmsg.h"
+
+#include <cstdint>
+
+// Call records: each ties one RTP (ephemeral) termination to its media: a
+// conference bridge of the media processor, the media session built from
+// the controller's SDP, the phone line joined to the bridge and an optional
+// player. Four records in one process-wide table, without a lock: a record
+// is changed only by the H.248 command that owns its termination.
+
+constexpr uint32_t VELCOR_CALL_MAX = 4;
+constexpr uint32_t VELCOR_CALL_NAME_SIZE = 64;
+// Status of a media channel selection that found no usable description.
+constexpr int VELCOR_CALL_NOT_ACCEPTABLE = 488;
+
+struct velcor_call {
+    uint8_t valid;
+    uint32_t index;
+    uint32_t rtp_idx;
+    char name[VELCOR_CALL_NAME_SIZE];
+    int32_t acc_id;                  // phone line joined, -1 for none
+    uint32_t media_status;
+    velcor_media_session* session;
+    int32_t media_index;
+    int32_t conf_slot;
+    uint32_t role;                   // 1 after a reset, 0 once a line is joined
+    int32_t player;
+    int32_t remote_acc_id;
+};
+
+struct velcor_call_manager_t {
+    velcor_call calls[VELCOR_CALL_MAX];
+    uint32_t count;
+};
+
+extern velcor_call_manager_t velcor_call_manager;
+
+velcor_call* velcor_call_alloc(uint32_t rtp_idx);
+velcor_call* tavgw_call_find(int id);
+void tavgw_call_free(velcor_call* call);
+void velcor_call_reset(velcor_call* call);
+void velcor_call_reset_all();
+uint32_t velcor_call_get_index(const velcor_call* call);
+velcor_call* velcor_call_next(const velcor_call* call);
+velcor_call* velcor_call_find_by_line(int line);
+velcor_call* velcor_call_find_by_name(const char* name);
+// 255 when the line has no call, the call no session or the session no IP line.
+int velcor_call_get_ip_line_from_line_id(int line);
+// The phone line of the call whose session runs this IP line; 255 when none.
+int velcor_call_get_line_from_ip_line(int ip_line);
+
+uint32_t tavgw_call_get_role(int id);
+int32_t tavgw_call_get_acc_id(int id);
+uint32_t tavgw_call_get_media_status(int id);
+
+int velcor_call_create_call(uint32_t rtp_idx, const char* name);
+int velcor_call_media_channel_init(velcor_call* call, uint32_t unused, ZnSdpMsg* remote, int* status);
+int tavgw_call_media_channel_update(velcor_call* call, ZnSdpMsgList* remote);
+int velcor_call_media_channel_deinit(velcor_call* call);
+int velcor_call_join_locall_call(velcor_call* call, int line);
+int tavgw_call_hangup(velcor_call* call);
+void tavgw_call_hangup_all();
+int tavgw_call_init();
+void tavgw_call_shutdown();
+
+#endif

@@ -1,0 +1,57 @@
+#include "gateway/call/velcor_call.h"
+
+#include "gateway/base/tavgw_line.h"
+#include "gateway/log/velcor_log.h"
+
+#include <cstring>
+
+velcor_call* velcor_call_find_by_line(int line)
+{
+    if (line < 0)
+        return nullptr;
+    for (velcor_call* call = velcor_call_next(nullptr); call != nullptr; call = velcor_call_next(call)) {
+        if (call->acc_id == line)
+            return call;
+    }
+    return nullptr;
+}
+
+velcor_call* velcor_call_find_by_name(const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    for (velcor_call* call = velcor_call_next(nullptr); call != nullptr; call = velcor_call_next(call)) {
+        if (std::strcmp(call->name, name) == 0)
+            return call;
+    }
+    return nullptr;
+}
+
+int velcor_call_get_ip_line_from_line_id(int line)
+{
+    const velcor_call* call = velcor_call_find_by_line(line);
+    if (call == nullptr) {
+        VELCOR_LOG_WARNING("Get Call Failed By acc_id : %d!", line);
+        return TAVGW_NO_LINE;
+    }
+    if (call->session == nullptr) {
+        VELCOR_LOG_WARNING("Get Call Failed By acc_id : %d  Reason: call->session is NULL!", line);
+        return TAVGW_NO_LINE;
+    }
+    const int32_t ipLine = velcor_media_session_get_line_id(call->session);
+    if (ipLine == 0)
+        return TAVGW_NO_LINE;
+    VELCOR_LOG_DEBUG("Get Ip Line : %d From Phone_line : %d!", ipLine, line);
+    return ipLine;
+}
+
+int velcor_call_get_line_from_ip_line(int ip_line)
+{
+    for (velcor_call* call = velcor_call_next(nullptr); call != nullptr; call = velcor_call_next(call)) {
+        if (call->session != nullptr && velcor_media_session_get_line_id(call->session) == ip_line)
+            // A call that has a session but no joined line has no phone line
+            // either; its -1 would read as a line to the callers.
+            return tavgw_line_is_valid(call->acc_id) ? call->acc_id : TAVGW_NO_LINE;
+    }
+    return TAVGW_NO_LINE;
+}

@@ -1,0 +1,162 @@
+#include "gateway/call/velcor_call.h"
+
+#include "gateway/base/tavgw_line.h"
+#include "gateway/config/velcor_config_active.h"
+#include "gateway/log/velcor_log.h"
+#include "media/mmp/mmp_cmd.h"
+#include "media/voice/velcor_media.h"
+#include "sdp/znsdpmedia.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+bool isSavp(ZnSdpMediaDescr* media)
+{
+    const char* other = znSdpMediaDescrGetOtherProtocol(media);
+    return other != nullptr && std::strcmp(other, "RTP/SAVP") == 0;
+}
+
+// The last RTP/AVP audio description with a port; an RTP/SAVP one only when
+// no RTP/AVP one follows it. -1 for none.
+int32_t selectMedia(ZnSdpMsg* remote)
+{
+    int32_t selected = -1;
+    const uint32_t n = znSdpMsgGetNumOfMediaDescr(remote);
+    for (uint32_t i = 0; i < n; ++i) {
+        ZnSdpMediaDescr* media = znSdpMsgGetMediaDescr(remote, i);
+        if (media->mediaType != znSdpKwAudio || media->port == 0)
+            continue;
+        const bool avp = media->protocol == znSdpKwRtpAvp;
+        if (!avp && !isSavp(media))
+            continue;
+        if (selected < 0 || avp)
+            selected = static_cast<int32_t>(i);
+    }
+    return selected;
+}
+
+}  // namespace
+
+int velcor_call_media_channel_deinit(velcor_call* call)
+{
+    VELCOR_LOG_DEBUG("%s", __func__);
+    if (call->conf_slot >= 0 && call->session != nullptr)
+        velcor_media_conf_bridge_leave(call->conf_slot, velcor_media_session_get_line_id(call->session));
+    if (call->conf_slot >= 0) {
+        velcor_media_conf_bridge_destroy(call->conf_slot);
+        call->conf_slot = -1;
+    }
+    if (call->session != nullptr) {
+        velcor_media_session_destroy(call->session);
+        call->session = nullptr;
+    }
+    call->media_status = 0;
+    return 0;
+}
+
+int velcor_call_media_channel_init(velcor_call* call, uint32_t, ZnSdpMsg* remote, int* status)
+{
+    VELCOR_LOG_DEBUG("%s", __func__);
+    call->media_index = remote == nullptr ? 0 : selectMedia(remote);
+    if (call->media_index >= 0) {
+        VELCOR_LOG_DEBUG("Media index %d selected for call %d", call->media_index, static_cast<int>(call->index));
+        return 0;
+    }
+    if (status != nullptr)
+        *status = VELCOR_CALL_NOT_ACCEPTABLE;
+    velcor_call_media_channel_deinit(call);
+    return VELCOR_CALL_NOT_ACCEPTABLE;
+}
+
+int tavgw_call_media_channel_update(velcor_call* call, ZnSdpMsgList* remote)
+{
+    VELCOR_LOG_DEBUG("%s", __func__);
+    if (call == nullptr) {
+        VELCOR_LOG_ERROR("call=NULL");
+        return -1;
+    }
+    if (call->session != nullptr) {
+        velcor_media_session_destroy(call->session);
+        call->session = nullptr;
+    }
+    // The record is large (32 stream records): not on the worker's stack.
+    auto info = std::make_unique<velcor_media_session_info>();
+    std::memset(info.get(), 0, sizeof *info);
+    if (velcor_media_session_info_from_sdp(info.get(), remote) < 0) {
+        VELCOR_LOG_ERROR("unable to create session info from sdp");
+        return -1;
+    }
+    VELCOR_LOG_DEBUG("remote_acc_id: %d", call->remote_acc_id);
+    info->phone_line = call->acc_id;
+    info->local_call = call->remote_acc_id;
+    info->spare = static_cast<uint32_t>(call->acc_id);
+    info->rtp_index = static_cast<int32_t>(call->rtp_idx);
+    VELCOR_LOG_DEBUG("phy_line acc_id: %d", call->acc_id);
+    call->session = velcor_media_session_create(info.get());
+    if (call->session == nullptr) {
+        VELCOR_LOG_ERROR("unable to create media session");
+        return -1;
+    }
+    velcor_media_conf_bridge_join(call->conf_slot, velcor_media_session_get_line_id(call->session));
+    return 0;
+}
+
+int velcor_call_create_call(uint32_t rtp_idx, const char* name)
+{
+    VELCOR_LOG_DEBUG("%s", __func__);
+    velcor_call* call = velcor_call_alloc(rtp_idx);
+    if (call == nullptr) {
+        VELCOR_LOG_ERROR("Unable to allocate call for rtp termination index %d  name %s ", static_cast<int>(rtp_idx),
+                         name != nullptr ? name : "");
+        return -1;
+    }
+    std::snprintf(call->name, sizeof call->name, "%s", name != nullptr ? name : "");
+    const int result = velcor_call_media_channel_init(call, 0, nullptr, nullptr);
+    if (result != 0) {
+        VELCOR_LOG_ERROR("Error initializing media channel");
+        VELCOR_LOG_ERROR("unable to make call");
+        if (call->conf_slot >= 0) {
+            velcor_call_reset(call);
+            velcor_call_media_channel_deinit(call);
+        }
+    }
+    return result;
+}
+
+int velcor_call_join_locall_call(velcor_call* call, int line)
+{
+    if (call == nullptr) {
+        VELCOR_LOG_WARNING("call not find! LINEID: %d\n", line);
+        return 0;
+    }
+    call->role = 0;
+    call->acc_id = line;
+    if (mmp_open_line(line) != 0)
+        VELCOR_LOG_WARNING("unable to open local line %d", line);
+    const int joined = velcor_media_conf_bridge_join(call->conf_slot, line);
+    if (joined != 0) {
+        VELCOR_LOG_ERROR("Join local call failed! conf_slot = %d  Line ID = %d", call->conf_slot, line);
+        VELCOR_LOG_ERROR("unable to make call");
+        if (call->conf_slot >= 0) {
+            velcor_call_reset(call);
+            velcor_call_media_channel_deinit(call);
+        }
+        return joined;
+    }
+    if (call->session != nullptr) {
+        const int32_t ipLine = velcor_media_session_get_line_id(call->session);
+        VELCOR_LOG_DEBUG("set silence suppression of ip_line %d", ipLine);
+        const velcor_config* config = velcor_config_get_active();
+        if (tavgw_line_is_valid(line) && config->voice[line].silence_compression != 0) {
+            mmp_silence_suppression_enable(ipLine, 1);
+            VELCOR_LOG_DEBUG("set ip line %d with phone_line %d silence suppression enable", ipLine, line);
+        } else {
+            mmp_silence_suppression_enable(ipLine, 0);
+            VELCOR_LOG_DEBUG("set ip line %d with phone_line %d silence suppression disable", ipLine, line);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,147 @@
+#include "gateway/endpoint/queue/znmmpclientqueue.h"
+
+#include <sys/ipc.h>
+#include <sys/msg.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "gateway/log/velcor_log.h"
+
+namespace {
+
+std::atomic<int> g_queueId{-1};
+
+// Refuses a queue that another user made (it could read our digits and write
+// hook events), and narrows one of ours that is open to others.
+int checkQueue(int id)
+{
+    msqid_ds state{};
+    if (msgctl(id, IPC_STAT, &state) != 0) {
+        VELCOR_LOG_ERROR("Failed to read msq state | errno=%d [%s]\n", errno, strerror(errno));
+        return -1;
+    }
+    if (state.msg_perm.uid != geteuid()) {
+        VELCOR_LOG_ERROR("msq %d belongs to user %u, refused\n", id, static_cast<unsigned>(state.msg_perm.uid));
+        return -1;
+    }
+    if ((state.msg_perm.mode & 0777) != ZN_MMP_CLIENT_QUEUE_MODE) {
+        state.msg_perm.mode = static_cast<decltype(state.msg_perm.mode)>(
+            (state.msg_perm.mode & ~0777u) | ZN_MMP_CLIENT_QUEUE_MODE);
+        if (msgctl(id, IPC_SET, &state) != 0) {
+            VELCOR_LOG_ERROR("Failed to narrow msq mode | errno=%d [%s]\n", errno, strerror(errno));
+            return -1;
+        }
+    }
+    return id;
+}
+
+} // namespace
+
+key_t znMmpClientQueueKey()
+{
+    key_t key = ftok(ZN_MMP_CLIENT_KEY_PATH, ZN_MMP_CLIENT_KEY_PROJECT);
+    if (key == -1) {
+        VELCOR_LOG_ERROR("Failed to create msq | errno=%d [%s]\n", errno, strerror(errno));
+        key = ZN_MMP_CLIENT_KEY_FALLBACK;
+    }
+    return key;
+}
+
+int znMmpClientQueueOpen()
+{
+    int id = msgget(znMmpClientQueueKey(), IPC_CREAT | ZN_MMP_CLIENT_QUEUE_MODE);
+    if (id < 0) {
+        VELCOR_LOG_ERROR("Failed to create msq | errno=%d [%s]\n", errno, strerror(errno));
+        return -1;
+    }
+    id = checkQueue(id);
+    if (id >= 0) {
+        g_queueId = id;
+    }
+    return id;
+}
+
+int znMmpClientQueueGetId()
+{
+    return g_queueId;
+}
+
+void mgcMmpClientSendEvent(int32_t line, int32_t command, const char* text)
+{
+    ZnMmpClientMsg message{};
+    message.mtype = static_cast<long>(getpid());
+    message.body.line = line;
+    message.body.command = command;
+    if (text != nullptr) {
+        strncpy(message.body.text, text, ZN_MMP_CLIENT_TEXT_SIZE - 1);
+    }
+    VELCOR_LOG_DEBUG("Recieved Event Params: LINEID %d   COMMAND %d   EVENT %s\n", line, command,
+                     text != nullptr ? message.body.text : "Register");
+
+    int result = -1;
+    // One more round only when the queue was removed under us.
+    for (int round = 0; round < 2; ++round) {
+        int id = g_queueId;
+        if (id < 0 && (id = znMmpClientQueueOpen()) < 0) {
+            break;
+        }
+        do {
+            result = msgsnd(id, &message, ZN_MMP_CLIENT_MSG_SIZE, 0);
+        } while (result != 0 && errno == EINTR);
+        if (result == 0 || (errno != EIDRM && errno != EINVAL)) {
+            break;
+        }
+        g_queueId.compare_exchange_strong(id, -1);
+    }
+    if (result != 0) {
+        int error = errno;
+        VELCOR_LOG_ERROR("SEND MESSAGE FAILED!: LINEID %d   COMMAND %d   EVENT %s\n", line, command,
+                         message.body.text);
+        VELCOR_LOG_ERROR("the msgsnd is failure errno :%d [%s]", error, strerror(error));
+    }
+}
+
+int znMmpClientQueueReceive(ZnMmpClientMsg* message, int wait)
+{
+    const long self = static_cast<long>(getpid());
+    const int flags = MSG_NOERROR | (wait != 0 ? 0 : IPC_NOWAIT);
+    int reopened = 0;
+    for (;;) {
+        int id = g_queueId;
+        if (id < 0 && (id = znMmpClientQueueOpen()) < 0) {
+            return ZN_MMP_CLIENT_RECV_FAILED;
+        }
+        ssize_t got = msgrcv(id, message, ZN_MMP_CLIENT_MSG_SIZE, self, flags);
+        if (got >= 0) {
+            // A short message leaves the rest of the body as it was: clear it.
+            if (static_cast<size_t>(got) < ZN_MMP_CLIENT_MSG_SIZE) {
+                memset(reinterpret_cast<char*>(&message->body) + got, 0, ZN_MMP_CLIENT_MSG_SIZE - got);
+            }
+            message->body.text[ZN_MMP_CLIENT_TEXT_SIZE - 1] = '\0';
+            return ZN_MMP_CLIENT_RECV_OK;
+        }
+        switch (errno) {
+        case EINTR:
+            continue;
+        case ENOMSG:
+            return ZN_MMP_CLIENT_RECV_NONE;
+        case EIDRM:
+        case EINVAL:
+            // The queue went away under us: the next round opens a new one,
+            // once; a fresh queue that fails the same way is a real failure.
+            if (reopened++ == 0) {
+                VELCOR_LOG_WARNING("msq %d removed, opening it again\n", id);
+                g_queueId.compare_exchange_strong(id, -1);
+                continue;
+            }
+            VELCOR_LOG_ERROR("the msgrcv is failure errno :%d [%s]", errno, strerror(errno));
+            return ZN_MMP_CLIENT_RECV_FAILED;
+        default:
+            VELCOR_LOG_ERROR("the msgrcv is failure errno :%d [%s]", errno, strerror(errno));
+            return ZN_MMP_CLIENT_RECV_FAILED;
+        }
+    }
+}

@@ -1,0 +1,81 @@
+#ifndef ZN_GATEWAY_ENDPOINT_QUEUE_ZNMMPCLIENTQUEUE_H
+#define ZN_GATEWAY_ENDPOINT_QUEUE_ZNMMPCLIENTQUEUE_H
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// The line event message and the System V queue that carries it from the line
+// event handling to the line endpoint client's "Wex Client" thread. Any thread
+// may send; each send is one msgsnd of a message built on the sender's stack.
+//
+// The queue is private to the gateway's user (mode 0600) and every message is
+// typed with the sending process's id; the receiver takes only messages of its
+// own process id, so no other process on the unit can inject hook events or
+// read dialled digits, and a message left behind by another process can never
+// sit in front of ours.
+
+// Commands of the line event message.
+enum : int32_t {
+    ZN_MMP_CLIENT_CMD_REGISTER = 0,
+    ZN_MMP_CLIENT_CMD_EVENT = 1,
+    ZN_MMP_CLIENT_CMD_UNREGISTER = 2,
+};
+
+constexpr size_t ZN_MMP_CLIENT_TEXT_SIZE = 32;
+// The message body after the type word: what msgsnd and msgrcv are told.
+constexpr size_t ZN_MMP_CLIENT_MSG_SIZE = 40;
+
+// The queue key: ftok of this path with this project id, or the fixed key
+// when ftok fails (the file is missing).
+constexpr const char* ZN_MMP_CLIENT_KEY_PATH = "/etc/xml_params/velcor.xml";
+constexpr int ZN_MMP_CLIENT_KEY_PROJECT = 97;
+constexpr key_t ZN_MMP_CLIENT_KEY_FALLBACK = 0x610c023a;
+constexpr int ZN_MMP_CLIENT_QUEUE_MODE = 0600;
+
+// The body is fixed: 32-bit little-endian words and the text, 40 bytes. The
+// type word in front of it is the platform's long, as the queue calls want it.
+struct ZnMmpClientMsgBody {
+    int32_t line;
+    int32_t command;
+    char text[ZN_MMP_CLIENT_TEXT_SIZE];
+};
+static_assert(sizeof(ZnMmpClientMsgBody) == ZN_MMP_CLIENT_MSG_SIZE);
+static_assert(offsetof(ZnMmpClientMsgBody, line) == 0);
+static_assert(offsetof(ZnMmpClientMsgBody, command) == 4);
+static_assert(offsetof(ZnMmpClientMsgBody, text) == 8);
+
+struct ZnMmpClientMsg {
+    long mtype;
+    ZnMmpClientMsgBody body;
+};
+
+// The key by the rule above; logs when ftok fails.
+key_t znMmpClientQueueKey();
+// Opens the queue, creating it 0600 when missing, and makes it the process's
+// queue. A queue of that key owned by another user is refused; one of ours
+// with wider permissions is narrowed to 0600. Returns the id or -1.
+int znMmpClientQueueOpen();
+// The process's queue id, -1 before it was opened.
+int znMmpClientQueueGetId();
+
+// Sends one line event message (the text cut to 31 characters, empty for
+// null). Opens the queue when nobody has yet. Blocks while the queue is full;
+// a failure is logged and the message is lost.
+void mgcMmpClientSendEvent(int32_t line, int32_t command, const char* text);
+
+enum : int {
+    ZN_MMP_CLIENT_RECV_OK = 1,
+    ZN_MMP_CLIENT_RECV_NONE = 0,
+    ZN_MMP_CLIENT_RECV_FAILED = -1,
+};
+
+// Takes the next message of this process from the queue. With wait 0 it
+// returns NONE at once when there is none. An interrupted wait is resumed; a
+// queue removed under it is opened again. A message longer than the body is
+// cut to it. FAILED only for a failure that repeating at once would not mend:
+// the caller pauses before it tries again. The text is always terminated.
+int znMmpClientQueueReceive(ZnMmpClientMsg* message, int wait);
+
+#endif

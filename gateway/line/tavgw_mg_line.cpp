@@ -1,0 +1,253 @@
+#include "gateway/line/tavgw_mg_line.h"
+
+#include "core/kernel/znmutex.h"
+#include "gateway/config/velcor_config_active.h"
+#include "gateway/endpoint/queue/znmmpclientqueue.h"
+#include "gateway/line/tavgw_mg_mmp.h"
+#include "gateway/log/velcor_log.h"
+#include "media/slic/libslic.h"
+#include "media/voice/velcor_media_port.h"
+
+#include <cstring>
+#include <time.h>
+
+std::atomic<uint32_t> g_OnHookTime[TAVGW_LINE_COUNT];
+ZnTimer g_OnHookTimer[TAVGW_LINE_COUNT];
+ZnTimer g_DialIndTimer[TAVGW_LINE_COUNT];
+
+namespace {
+
+// The timers' datum: one constant word per line.
+const int kLineWords[TAVGW_LINE_COUNT] = {0, 1};
+
+// The digit queue of a line is appended on the SLIC/media event thread and
+// consumed on the timer thread and the endpoint client's thread.
+struct DialQueue {
+    DialQueue() { znMutexConstruct(&mutex); }
+    ZnMutex mutex;
+    char fifo[TAVGW_DIAL_FIFO_SIZE] = {};
+    uint32_t intervalMs = TAVGW_DIAL_FIRST_MS;
+};
+
+DialQueue& queueOf(int line)
+{
+    static DialQueue queues[TAVGW_LINE_COUNT];
+    return queues[line];
+}
+
+int lineOf(const void* datum)
+{
+    return datum != nullptr ? *static_cast<const int*>(datum) : -1;
+}
+
+bool running(const ZnTimer& timer)
+{
+    return timer.state.load() == ZN_TIMER_STATE_ALIVE;
+}
+
+void sendEvent(int line, const char* text)
+{
+    mgcMmpClientSendEvent(line, ZN_MMP_CLIENT_CMD_EVENT, text);
+}
+
+bool lineActive(int line)
+{
+    return tavgw_line_is_valid(line) && velcor_config_get_active()->accounts[line].active != 0;
+}
+
+// Under the queue's mutex.
+void releaseDigit(int line, DialQueue& q)
+{
+    const size_t length = std::strlen(q.fifo);
+    if (length == 0) {
+        q.intervalMs = TAVGW_DIAL_FIRST_MS;
+        znTimerStop(&g_DialIndTimer[line]);
+        return;
+    }
+    q.intervalMs = TAVGW_DIAL_NEXT_MS;
+    znTimerReset(&g_DialIndTimer[line], q.intervalMs);
+    VELCOR_LOG_INFO("dial fifo buffer for lineid %d fifo is %s", line, q.fifo);
+    const char digit[2] = {q.fifo[0], '\0'};
+    sendEvent(line, digit);
+    std::memmove(q.fifo, q.fifo + 1, length);
+    VELCOR_LOG_INFO("dial fifo buffer pop num %c fifo is %s", digit[0], q.fifo);
+}
+
+}  // namespace
+
+uint32_t tavgw_mg_now_ms()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint32_t>(now.tv_sec) * 1000u + static_cast<uint32_t>(now.tv_nsec / 1000000);
+}
+
+void tavgw_mg_line_timers_construct()
+{
+    const velcor_config* config = velcor_config_get_active();
+    for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
+        void* datum = const_cast<int*>(&kLineWords[line]);
+        znTimerConstruct(&g_OnHookTimer[line], static_cast<uint32_t>(config->fhook_max_time), tavgw_mg_onhook_timer_proc,
+                         datum);
+        znTimerConstruct(&g_DialIndTimer[line], TAVGW_DIAL_FIRST_MS, megaco_pots_dial_ind_timer_proc, datum);
+        znTimerConstruct(&g_AnsTimer[line], TAVGW_ANS_MS, tavgw_mg_ans_timer_proc, datum);
+        znTimerConstruct(&g_AnsamTimer[line], TAVGW_ANS_MS, tavgw_mg_ansam_timer_proc, datum);
+        g_OnHookTime[line] = 0;
+        g_MftdLastTone[line] = 0;
+        g_MftdLastMode[line] = 0;
+        DialQueue& q = queueOf(line);
+        ZnMutexLock lock(&q.mutex);
+        std::memset(q.fifo, 0, sizeof q.fifo);
+        q.intervalMs = TAVGW_DIAL_FIRST_MS;
+    }
+}
+
+void tavgw_mg_line_timers_stop()
+{
+    for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
+        znTimerStop(&g_OnHookTimer[line]);
+        znTimerStop(&g_DialIndTimer[line]);
+        znTimerStop(&g_AnsTimer[line]);
+        znTimerStop(&g_AnsamTimer[line]);
+    }
+}
+
+int tavgw_mg_is_flashhook(int line)
+{
+    if (!tavgw_line_is_valid(line))
+        return 0;
+    const int32_t d = static_cast<int32_t>(tavgw_mg_now_ms() - g_OnHookTime[line].load());
+    const velcor_config* config = velcor_config_get_active();
+    if (config->fhook_min_time <= d && d < config->fhook_max_time) {
+        // "on" is never sent for the on-hook that began the flash.
+        znTimerStop(&g_OnHookTimer[line]);
+        tavgw_mg_set_flashhook_flag(line, 1);
+        return 1;
+    }
+    return 0;
+}
+
+int tavgw_mg_media_slic_event_cb(const uint8_t* event, int)
+{
+    libslic_event e{};
+    std::memcpy(&e, event, sizeof e);
+    const int line = static_cast<int>(e.line_id);
+    // Line numbers index the per-line records: others are not ours.
+    if (!tavgw_line_is_valid(line) || !lineActive(line) || e.event >= 6)
+        return 0;
+    switch (e.event) {
+    case LIBSLIC_EVENT_OFF_HOOK:
+        if (tavgw_mg_is_flashhook(line) != 0) {
+            sendEvent(line, "fl");
+            VELCOR_LOG_INFO("FXS LINE %d FLASH HOOK\n", line);
+            break;
+        }
+        velcor_media_port_open_line(line);
+        sendEvent(line, "of");
+        if (g_tavgw_pots_line[line].pots_state != MEGACO_PORT_CONNECTED)
+            g_tavgw_pots_line[line].pots_state = MEGACO_PORT_OFFHOOK;
+        libslic_set_phone_led(line, LIBSLIC_PHONE_LED_BLINK);
+        if (tavgw_line_is_registered(line) != 0)
+            g_tavgw_pots_line[line].dial_ind_enable = 1;
+        VELCOR_LOG_INFO("FXS LINE %d OFF HOOK\n", line);
+        break;
+    case LIBSLIC_EVENT_ON_HOOK:
+        VELCOR_LOG_INFO("SLIC CALIBRATION COMPLETED  LIBSLIC_EVENT_ON_HOOK\n");
+        if (!running(g_OnHookTimer[line])) {
+            g_OnHookTime[line] = tavgw_mg_now_ms();
+            znTimerRestart(&g_OnHookTimer[line]);
+        }
+        break;
+    case 2:
+        VELCOR_LOG_INFO("FXS LINE %d EVENT ERROR\n", line);
+        break;
+    case 3:
+        VELCOR_LOG_INFO("SLIC CALIBRATION COMPLETED\n");
+        VELCOR_LOG_INFO("ALL OF LINE (0&1) REGISTED COMPLETED\n");
+        break;
+    case 4:
+        VELCOR_LOG_INFO("FXS LINE %d DEVINIT COMPLETED\n", line);
+        break;
+    default:
+        VELCOR_LOG_INFO("FXS LINE %d EVENT MAX\n", line);
+        break;
+    }
+    return 0;
+}
+
+void tavgw_mg_onhook_timer_proc(ZnTimer* timer, void* datum)
+{
+    const int line = lineOf(datum);
+    znTimerStop(timer);
+    if (!tavgw_line_is_valid(line))
+        return;
+    if (running(g_DialIndTimer[line]))
+        znTimerStop(&g_DialIndTimer[line]);
+    // Cleared first: the flag held the line open through the flash, and this
+    // confirmed on-hook must close it.
+    tavgw_mg_set_flashhook_flag(line, 0);
+    velcor_media_port_close_line(line);
+    VELCOR_LOG_INFO("FXS LINE %d ON HOOK\n", line);
+    sendEvent(line, "on");
+    g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ONHOOK;
+    g_tavgw_pots_line[line].dial_ind_enable = 0;
+    {
+        DialQueue& q = queueOf(line);
+        ZnMutexLock lock(&q.mutex);
+        std::memset(q.fifo, 0, sizeof q.fifo);
+    }
+    if (tavgw_line_is_registered(line) != 0)
+        libslic_set_phone_led(line, LIBSLIC_PHONE_LED_ON);
+}
+
+void tavgw_mg_dial_num_fifo_push(int line, char digit)
+{
+    if (!tavgw_line_is_valid(line))
+        return;
+    DialQueue& q = queueOf(line);
+    ZnMutexLock lock(&q.mutex);
+    if (!running(g_DialIndTimer[line]))
+        znTimerReset(&g_DialIndTimer[line], q.intervalMs);
+    const size_t length = std::strlen(q.fifo);
+    if (length > TAVGW_DIAL_FIFO_SIZE - 2) {
+        VELCOR_LOG_ERROR("dial fifo buffer overflow for port %d is %s", line, q.fifo);
+        std::memset(q.fifo, 0, sizeof q.fifo);
+        VELCOR_LOG_DEBUG("clean dial fifo buffer for port %d ", line);
+        return;
+    }
+    q.fifo[length] = digit;
+    q.fifo[length + 1] = '\0';
+}
+
+int tavgw_mg_dial_num_fifo_empty(int line)
+{
+    if (!tavgw_line_is_valid(line))
+        return 1;
+    DialQueue& q = queueOf(line);
+    ZnMutexLock lock(&q.mutex);
+    return q.fifo[0] == '\0' ? 1 : 0;
+}
+
+void megaco_pots_dial_ind_timer_proc(ZnTimer* timer, void* datum)
+{
+    const int line = lineOf(datum);
+    if (!tavgw_line_is_valid(line))
+        return;
+    VELCOR_LOG_INFO("FXS LINE %d ind dial msg by timer \n", line);
+    DialQueue& q = queueOf(line);
+    ZnMutexLock lock(&q.mutex);
+    if (g_tavgw_pots_line[line].dial_ind_enable == 1)
+        releaseDigit(line, q);
+    else if (!running(*timer))
+        // The gate is closed: keep polling, nothing leaves.
+        znTimerReset(timer, q.intervalMs);
+}
+
+void megaco_pots_dial_num_fifo_buffer_func(int line)
+{
+    if (!tavgw_line_is_valid(line))
+        return;
+    DialQueue& q = queueOf(line);
+    ZnMutexLock lock(&q.mutex);
+    releaseDigit(line, q);
+}

@@ -1,0 +1,56 @@
+#ifndef ZN_GATEWAY_LINE_TAVGW_MG_LINE_H
+#define ZN_GATEWAY_LINE_TAVGW_MG_LINE_H
+
+#include "core/kernel/zntimer.h"
+#include "gateway/base/tavgw_line.h"
+
+#include <atomic>
+#include <cstdint>
+
+// Line event handling: hook changes of the two analogue lines become the
+// line events "of", "on" and "fl" for the line endpoint client, with a flash
+// window and an on-hook confirmation timer; dialled digits are queued per
+// line and paced out by the dial-indication timer while the line's gate
+// (dial_ind_enable) is open. The handlers run on the SLIC event thread and
+// on the toolkit's timer thread.
+
+constexpr uint32_t TAVGW_DIAL_FIFO_SIZE = 128;  // at most 127 digits
+constexpr uint32_t TAVGW_DIAL_FIRST_MS = 800;
+constexpr uint32_t TAVGW_DIAL_NEXT_MS = 200;
+constexpr uint32_t TAVGW_ANS_MS = 1000;
+
+// Time of the line's last accepted on-hook: milliseconds of the monotonic
+// clock as a wrapping 32-bit number (a wall-clock step cannot turn an
+// on-hook into a flash); 0 at load.
+extern std::atomic<uint32_t> g_OnHookTime[TAVGW_LINE_COUNT];
+extern ZnTimer g_OnHookTimer[TAVGW_LINE_COUNT];
+extern ZnTimer g_DialIndTimer[TAVGW_LINE_COUNT];
+
+// The clock of the flash window.
+uint32_t tavgw_mg_now_ms();
+
+// Constructs the on-hook timers (interval fhook_max_time of the active
+// configuration), the dial-indication timers (800 ms), the ANS and ANSAM
+// timers (1000 ms), clears the digit queues, the stored on-hook times and the
+// last-tone memory. Run once by the start-up before the gateway starts.
+void tavgw_mg_line_timers_construct();
+// Stops every per-line timer (shutdown).
+void tavgw_mg_line_timers_stop();
+
+// SLIC handler registered with the media layer: the payload is a
+// libslic_event {u32 event, u32 line, u32 argument}; the length is not used.
+int tavgw_mg_media_slic_event_cb(const uint8_t* event, int length);
+// 1 when the off-hook now being handled on the line is a hook flash.
+int tavgw_mg_is_flashhook(int line);
+void tavgw_mg_onhook_timer_proc(ZnTimer* timer, void* datum);
+void megaco_pots_dial_ind_timer_proc(ZnTimer* timer, void* datum);
+// Releases at most one queued digit of the line (also run by the endpoint
+// client when the gate opens for dial tone).
+void megaco_pots_dial_num_fifo_buffer_func(int line);
+// Queues one digit character on the line.
+void tavgw_mg_dial_num_fifo_push(int line, char digit);
+// 1 when no digit waits on the line (also for a line outside 0..1): dial
+// tone is played only then.
+int tavgw_mg_dial_num_fifo_empty(int line);
+
+#endif

@@ -1,0 +1,178 @@
+#include "gateway/phone/znphonemgr.h"
+
+#include "core/memory/znalloc.h"
+#include "gateway/base/tavgw_line.h"
+#include "gateway/log/velcor_log.h"
+#include "gateway/phone/znphonemgrline.h"
+
+namespace {
+
+// Every package of the database but "root"; "g" comes with every class.
+constexpr const char* PHONE_PACKAGES[] = {
+    "al", "cg", "dd", "andisp", "dg", "ct", "tonedet", "tonegen", "nt", "rtp", "cd", "tdmc",
+    "auth", "xcg", "xal", "alert", "srvtn", "xsrvtn", "it", "ctyp", "fax", "ipfax", "mfd",
+};
+
+} // namespace
+
+const ZnPhoneMgrEventProcessors znPhoneMgrEventProcessors = {
+    znPhoneMgrGetRtpLink,      znPhoneMgrProcessHookEvent, znPhoneMgrProcessHookEvent, znPhoneMgrProcessalfl,
+    znPhoneMgrProcessHookEvent, znPhoneMgrProcessAny,       znPhoneMgrProcesstonedetstd,
+};
+
+ZnPhoneMgr* znPhoneMgrConstruct(ZnPhoneMgr* manager, ZnMdmTermMgr* termMgr, ZnSocketEngine* rtpSocketEngine)
+{
+    manager->termMgr = termMgr;
+    manager->termClass = znMdmTermMgrCreateTermClass(termMgr);
+    manager->rtpSocketEngine = rtpSocketEngine;
+    ZnMdmTermClass* termClass = manager->termClass;
+    // The class is complete before the client can announce a line.
+    znMdmTermClassRegisterStartSignalCB(termClass, znPhoneMgrStartSignal);
+    znMdmTermClassRegisterStopSignalCB(termClass, znPhoneMgrStopSignal);
+    znMdmTermClassRegisterCreateMediaCB(termClass, znPhoneMgrCreateMedia);
+    znMdmTermClassRegisterModifyMediaCB(termClass, znPhoneMgrModifyMedia);
+    znMdmTermClassRegisterDestroyMediaCB(termClass, znPhoneMgrDestroyMedia);
+    znMdmTermClassRegisterPlaySignalCB(termClass, znPhoneMgrPlaySingle);
+    znMdmTermClassRegisterStatisticsCB(termClass, znPhoneMgrstatisticsfunc);
+    znMdmTermClassRegisterUpdateTermStateCB(termClass, znPhoneMgrsettermState);
+    for (const char* package : PHONE_PACKAGES) {
+        znMdmTermClassAddPackage(termClass, package, 0);
+    }
+    znMdmTermClassSetUserData(termClass, const_cast<ZnPhoneMgrEventProcessors*>(&znPhoneMgrEventProcessors));
+    if (znMmpClientConstruct(&manager->client, znPhoneMgrOnRegister, znPhoneMgrOnEvent, znPhoneMgrOnUnregister,
+                             manager) == nullptr) {
+        return nullptr;
+    }
+    return manager;
+}
+
+void znPhoneMgrDestruct(ZnPhoneMgr* manager)
+{
+    // The phone links point at the client's endpoints: stop the client's
+    // thread, take the terminations down while the endpoints exist, then free
+    // them.
+    znMmpClientHalt(&manager->client);
+    znMdmTermMgrForEachPhysTerm(manager->termMgr, znPhoneMgrUnregisterTerm, manager->termMgr);
+    znMmpClientDestruct(&manager->client);
+}
+
+int znPhoneMgrOnRegister(ZnMmpClient* client, ZnEppClientEndpoint* endpoint, void* datum)
+{
+    auto* manager = static_cast<ZnPhoneMgr*>(datum);
+    VELCOR_LOG_DEBUG("--- znPhoneMgrOnRegister ---");
+    ZnMdmTermInitialState initialState;
+    znMdmTermInitialStateConstruct(&initialState);
+    ZnMegacoServiceChangeDescriptor serviceChange;
+    znMegacoServiceChangeDescriptorConstruct(&serviceChange);
+    znMegacoServiceChangeDescriptorSetMethod(&serviceChange, ZN_MEGACOSERVICECHANGEMETHOD_RESTART);
+    znMegacoServiceChangeDescriptorSetReason(&serviceChange, 900);
+
+    ZnMdmTerm* term = znMdmTermMgrRegisterPhysTerm(manager->termMgr, manager->termClass, endpoint->name,
+                                                   &initialState, &serviceChange);
+    int result = 0;
+    if (term == nullptr) {
+        VELCOR_LOG_ERROR("unable to register phy term %s", endpoint->name);
+    } else {
+        auto* link = static_cast<ZnPhoneLink*>(znAllocAllocate(&znDefaultAlloc, sizeof(ZnPhoneLink)));
+        if (link != nullptr) {
+            znPhoneLinkConstruct(link, client, endpoint, manager->rtpSocketEngine);
+        }
+        znMdmTermSetUserData(term, link);
+        endpoint->termination = term;
+        result = 1;
+    }
+    znMegacoServiceChangeDescriptorDestruct(&serviceChange);
+    znMdmTermInitialStateDestruct(&initialState);
+    znMmpClientSetPotsState(static_cast<int>(endpoint->line_id), MEGACO_PORT_ACTIVE);
+    return result;
+}
+
+int znPhoneMgrOnUnregister(ZnMmpClient*, ZnEppClientEndpoint* endpoint, void* datum)
+{
+    auto* manager = static_cast<ZnPhoneMgr*>(datum);
+    ZnMdmTerm* term = endpoint->termination;
+    znMmpClientSetPotsState(static_cast<int>(endpoint->line_id), MEGACO_PORT_ACTIVE);
+    if (term == nullptr) {
+        return 0;
+    }
+    auto* link = static_cast<ZnPhoneLink*>(znMdmTermGetUserData(term));
+    ZnMegacoServiceChangeDescriptor serviceChange;
+    znMegacoServiceChangeDescriptorConstruct(&serviceChange);
+    znMegacoServiceChangeDescriptorSetMethod(&serviceChange, ZN_MEGACOSERVICECHANGEMETHOD_FORCED);
+    znMegacoServiceChangeDescriptorSetReason(&serviceChange, 905);
+    int result = znMdmTermMgrUnregisterTerm(manager->termMgr, term, &serviceChange);
+    endpoint->termination = nullptr;
+    if (link != nullptr) {
+        znPhoneLinkDestruct(link);
+        znAllocDeallocate(&znDefaultAlloc, sizeof(ZnPhoneLink), link);
+    }
+    znMegacoServiceChangeDescriptorDestruct(&serviceChange);
+    return result;
+}
+
+int znPhoneMgrOnEvent(ZnMmpClient*, ZnEppClientEndpoint* endpoint, const char* event, int32_t, void*)
+{
+    ZnMmpClientEventMap map;
+    if (endpoint->termination == nullptr || znMmpClientMapEvent(event, &map) == 0) {
+        return 0;
+    }
+    ZnMegacoParameterList parameters;
+    ZnMegacoParameterList* given = nullptr;
+    if (map.parameter != nullptr) {
+        znMegacoParameterListConstruct(&parameters);
+        ZnMegacoParameterValue value;
+        znMegacoParameterValueConstruct(&value, event);
+        znMegacoParameterListSetByName(&parameters, map.parameter, &value);
+        znMegacoParameterValueDestruct(&value);
+        given = &parameters;
+    }
+    int result = znMdmTermProcessEvent(endpoint->termination, map.package, map.event, nullptr, given);
+    if (given != nullptr) {
+        znMegacoParameterListDestruct(given);
+    }
+    return result;
+}
+
+int znPhoneMgrUnregisterTerm(ZnMdmTerm* term, void* termMgr)
+{
+    auto* link = static_cast<ZnPhoneLink*>(znMdmTermGetUserData(term));
+    int line = znPhoneLinkGetLine(link);
+    if (tavgw_line_is_valid(line)) {
+        g_tavgw_pots_line[line].pots_state = MEGACO_PORT_INACTIVE;
+        g_tavgw_port_service[line].service_state = TAVGW_SERVICE_UNREGISTERED;
+    }
+    if (link != nullptr && link->endpoint != nullptr) {
+        link->endpoint->termination = nullptr;
+    }
+    znMdmTermMgrUnregisterTerm(static_cast<ZnMdmTermMgr*>(termMgr), term, nullptr);
+    if (link != nullptr) {
+        znPhoneLinkDestruct(link);
+        znAllocDeallocate(&znDefaultAlloc, sizeof(ZnPhoneLink), link);
+    }
+    return 0;
+}
+
+int znPhoneMgrStartSignal(ZnMdmTerm* term, ZnMdmSignal* signal, ZnMdmError*)
+{
+    if (signal == nullptr) {
+        return 1;
+    }
+    auto* link = static_cast<ZnPhoneLink*>(znMdmTermGetUserData(term));
+    if (link == nullptr) {
+        return 0;
+    }
+    return znMmpClientStart(link->client, link->endpoint, signal) != 0 ? 1 : 0;
+}
+
+int znPhoneMgrStopSignal(ZnMdmTerm* term, ZnMdmSignal* signal, ZnMdmError*)
+{
+    VELCOR_LOG_INFO(" -- znPhoneMgrStopSignal -- \n");
+    if (signal == nullptr) {
+        return 1;
+    }
+    auto* link = static_cast<ZnPhoneLink*>(znMdmTermGetUserData(term));
+    if (link == nullptr) {
+        return 0;
+    }
+    return znMmpClientStop(link->client, link->endpoint, signal);
+}

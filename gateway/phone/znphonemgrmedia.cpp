@@ -1,0 +1,273 @@
+#include <strings.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "core/memory/znalloc.h"
+#include "gateway/call/velcor_call.h"
+#include "gateway/log/velcor_log.h"
+#include "gateway/phone/znphonemgr.h"
+#include "gateway/phone/znphonemgrline.h"
+#include "media/mmp/mmp_cmd.h"
+#include "media/voice/velcor_media.h"
+
+namespace {
+
+// Both directions of the line's gain stages.
+constexpr uint32_t GAIN_BOTH_DIRECTIONS = 3;
+
+const char* parameterText(const ZnMegacoParameterList* list, const char* package, const char* name)
+{
+    if (list == nullptr) {
+        return nullptr;
+    }
+    ZnMegacoPackageItem item;
+    znMegacoPackageItemConstruct(&item, package, name);
+    const ZnMegacoParameterValue* value = znMegacoParameterListGet(list, &item);
+    znMegacoPackageItemDestruct(&item);
+    return value != nullptr ? znMegacoParameterValueGetValue(value) : nullptr;
+}
+
+void applyEchoCanceller(int line, const char* value)
+{
+    int enable = 0;
+    if (strcasecmp(value, "on") == 0) {
+        enable = 1;
+    } else if (strcasecmp(value, "off") != 0) {
+        VELCOR_LOG_WARNING("error to set tdmc/ec to line_id %d ,illegal para %s \n", line, value);
+        return;
+    }
+    const char* text = enable != 0 ? "on" : "off";
+    if (velcor_media_lec_enable(line, enable) == 0) {
+        VELCOR_LOG_DEBUG("success to set tdmc/ec %s to line_id %d \n", text, line);
+    } else {
+        VELCOR_LOG_WARNING("error to set tdmc/ec %s to line_id %d \n", text, line);
+    }
+}
+
+void applyGain(int line, const char* value)
+{
+    if (strcasecmp(value, "automatic") == 0) {
+        if (mmp_agc_enable(line, GAIN_BOTH_DIRECTIONS, 1) == 0) {
+            VELCOR_LOG_DEBUG("success to set tdmc/gain automatic to line_id %d \n", line);
+        } else {
+            VELCOR_LOG_WARNING("error to set tdmc/gain automatic to line_id %d \n", line);
+        }
+        return;
+    }
+    // A gain in dB; what is no 16-bit decimal number is not sent.
+    char* end = nullptr;
+    errno = 0;
+    long gain = strtol(value, &end, 10);
+    if (end == value || *end != '\0' || errno != 0 || gain < INT16_MIN || gain > INT16_MAX) {
+        VELCOR_LOG_WARNING("error to set tdmc/gain to line_id %d ,illegal para %s \n", line, value);
+        return;
+    }
+    if (mmp_set_gain(line, GAIN_BOTH_DIRECTIONS, static_cast<int16_t>(gain)) != 0) {
+        VELCOR_LOG_WARNING("error to set tdmc/gain off to line_id %d \n", line);
+    }
+}
+
+// The TDM settings of a stream's LocalControl; a failed one is logged and
+// does not fail the media request.
+void applyTdmSettings(int line, const ZnMdmMediaStreamInfo* info)
+{
+    const ZnMegacoParameterList* parameters = znMdmMediaStreamInfoGetParameters(info);
+    if (parameters == nullptr || !tavgw_line_is_valid(line)) {
+        return;
+    }
+    if (const char* ec = parameterText(parameters, "tdmc", "ec")) {
+        applyEchoCanceller(line, ec);
+    }
+    if (const char* gain = parameterText(parameters, "tdmc", "gain")) {
+        applyGain(line, gain);
+    }
+}
+
+} // namespace
+
+ZnPhoneLink* znPhoneLinkConstruct(ZnPhoneLink* link, ZnMmpClient* client, ZnEppClientEndpoint* endpoint,
+                                  ZnSocketEngine* rtpSocketEngine)
+{
+    link->client = client;
+    link->endpoint = endpoint;
+    link->rtpSocketEngine = rtpSocketEngine;
+    znMmpClientSetPotsState(znPhoneLinkGetLine(link), MEGACO_PORT_ACTIVE);
+    return link;
+}
+
+void znPhoneLinkDestruct(ZnPhoneLink* link)
+{
+    znMmpClientSetPotsState(znPhoneLinkGetLine(link), MEGACO_PORT_ACTIVE);
+}
+
+ZnPhoneMedia* znPhoneMediaConstruct(ZnPhoneMedia* media, ZnPhoneLink* link)
+{
+    VELCOR_LOG_DEBUG("znPhoneMediaConstruct");
+    int line = znPhoneLinkGetLine(link);
+    if (znMmpClientGetPotsState(line) != MEGACO_PORT_ONHOOK) {
+        znMmpClientSetPotsState(line, MEGACO_PORT_CONNETING);
+    }
+    RtpLinkTermConstruct(&media->rtpLink, 0, "");
+    media->line = static_cast<uint32_t>(line);
+    media->phone_link = link;
+    return media;
+}
+
+void znPhoneMediaDestruct(ZnPhoneMedia* media)
+{
+    ZnPhoneLink* link = media->phone_link;
+    znMmpClientSetPotsState(znPhoneLinkGetLine(link), MEGACO_PORT_RELEASED);
+    VELCOR_LOG_DEBUG("znPhoneMediaDestruct");
+    RtpLinkTermDestruct(&media->rtpLink);
+    if (link != nullptr) {
+        znMmpClientClose(link->client, link->endpoint, nullptr);
+    }
+}
+
+int znPhoneMgrCreateMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError*)
+{
+    VELCOR_LOG_INFO(" --- znPhoneMgrCreateMedia start---");
+    if (term == nullptr) {
+        VELCOR_LOG_ERROR("-- term is NULL ---\n");
+        return 0;
+    }
+    // The link is checked before anything is built, so nothing is left
+    // behind when it is missing.
+    ZnPhoneLink* link = znPhoneMgrTermLink(term);
+    if (link == nullptr) {
+        VELCOR_LOG_WARNING("--- phoneLink is null ---\n");
+        return 0;
+    }
+    int line = znPhoneLinkGetLine(link);
+    if (info == nullptr) {
+        VELCOR_LOG_WARNING(" --- streamDsecr is null ---\n");
+    } else {
+        applyTdmSettings(line, info);
+    }
+    // The phone media lives as the stream's application data; without a
+    // stream nothing would own it.
+    if (stream == nullptr) {
+        return 1;
+    }
+    auto* media = static_cast<ZnPhoneMedia*>(znAllocAllocate(&znDefaultAlloc, sizeof(ZnPhoneMedia)));
+    if (media == nullptr) {
+        return 0;
+    }
+    znPhoneMediaConstruct(media, link);
+    if (info != nullptr && info->mode != ZN_MDMSTREAMMODE_NOTSET) {
+        VELCOR_LOG_DEBUG("znPhoneMgrCreateMedia - RtpLinkSetMode(%d) \n", static_cast<int>(info->mode));
+        RtpLinkSetMode(&media->rtpLink, info->mode);
+    }
+    znMdmMediaStreamSetUserData(stream, media);
+    return 1;
+}
+
+int znPhoneMgrModifyMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError*)
+{
+    VELCOR_LOG_DEBUG("znPhoneMgrModifyMedia \n");
+    if (term == nullptr) {
+        VELCOR_LOG_ERROR("--term is NULL -- \n");
+        return 0;
+    }
+    int line = znPhoneLinkGetLine(znPhoneMgrTermLink(term));
+    auto* media = stream != nullptr ? static_cast<ZnPhoneMedia*>(znMdmMediaStreamGetUserData(stream)) : nullptr;
+    if (info == nullptr || line == TAVGW_NO_LINE) {
+        VELCOR_LOG_WARNING(" --- streamDsecr is null --- \n");
+    } else {
+        applyTdmSettings(line, info);
+    }
+    if (info != nullptr && info->mode != ZN_MDMSTREAMMODE_NOTSET && media != nullptr) {
+        VELCOR_LOG_DEBUG("znPhoneMgrModifyMedia - RtpLinkSetMode :%d \n", static_cast<int>(info->mode));
+        RtpLinkSetMode(&media->rtpLink, info->mode);
+    }
+    return 1;
+}
+
+int znPhoneMgrDestroyMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmError*)
+{
+    VELCOR_LOG_DEBUG("znPhoneMgrDestroyMedia\n");
+    auto* media = stream != nullptr ? static_cast<ZnPhoneMedia*>(znMdmMediaStreamGetUserData(stream)) : nullptr;
+    int line = znPhoneLinkGetLine(znPhoneMgrTermLink(term));
+    znMmpClientSetPotsState(line, MEGACO_PORT_RELEASED);
+    if (media != nullptr) {
+        znPhoneMediaDestruct(media);
+        znAllocDeallocate(&znDefaultAlloc, sizeof(ZnPhoneMedia), media);
+        znMdmMediaStreamSetUserData(stream, nullptr);
+    }
+    znMmpClientSetPotsState(line, MEGACO_PORT_ONHOOK);
+    return 1;
+}
+
+int znPhoneMgrsettermState(ZnMdmTerm* term, ZnMegacoParameterList* properties, ZnMdmError*)
+{
+    VELCOR_LOG_DEBUG("[MG][INFO]: znPhoneMgrsettermState Update here  \n");
+    // The root and fax properties a controller may send here are accepted
+    // and change nothing; only the call type is kept.
+    if (properties != nullptr && znMegacoParameterListIsEmpty(properties) == 0) {
+        if (const char* callType = parameterText(properties, "ctyp", "calltyp")) {
+            CALLFAXTYPE = 1;
+            VELCOR_LOG_DEBUG("[MG][INFO]: Update phoneline %d media type to %s \n",
+                             znPhoneLinkGetLine(znPhoneMgrTermLink(term)), callType);
+        }
+    }
+    VELCOR_LOG_INFO("[MG][INFO]: znPhoneMgrsettermState Update OK  \n");
+    return 1;
+}
+
+int znPhoneMgrMediaConnect(ZnMdmTermMgr*, ZnMdmTerm* term1, ZnMdmMediaStream*, ZnMdmTerm* term2, ZnMdmMediaStream*,
+                           uint32_t, ZnMdmError*)
+{
+    VELCOR_LOG_DEBUG("znPhoneMgrMediaConnect");
+    if (term1 == nullptr || term2 == nullptr) {
+        return 1;
+    }
+    bool firstIsRtp = znMdmTermGetType(term1) == ZN_MDM_TERM_TYPE_EPHEMERAL;
+    ZnMdmTerm* phone = firstIsRtp ? term2 : term1;
+    ZnMdmTerm* rtp = firstIsRtp ? term1 : term2;
+    ZnPhoneLink* link = znPhoneMgrTermLink(phone);
+    if (link == nullptr || link->endpoint == nullptr) {
+        VELCOR_LOG_ERROR("phoneLink == NULL");
+        return 1;
+    }
+    int line = znPhoneLinkGetLine(link);
+    const char* rtpName = znMdmTermGetId(rtp);
+    VELCOR_LOG_DEBUG("endpoint->line_id:%d", line);
+    VELCOR_LOG_DEBUG("rtptermstr:%s", rtpName != nullptr ? rtpName : "");
+    if (!tavgw_line_is_valid(line)) {
+        return 1;
+    }
+    velcor_call* call = velcor_call_find_by_name(rtpName);
+    if (call == nullptr) {
+        VELCOR_LOG_DEBUG("call is NULL");
+        return 1;
+    }
+    if (znMmpClientGetPotsState(line) != MEGACO_PORT_ONHOOK) {
+        znMmpClientSetPotsState(line, MEGACO_PORT_CONNETING);
+    }
+    VELCOR_LOG_DEBUG("znPhoneMgrMediaConnect - velcor_call_join_locall_call(mmp_join_call), line :%d \n", line);
+    if (velcor_call_join_locall_call(call, line) != 0) {
+        VELCOR_LOG_ERROR("status != MGC_SUCCESS");
+        return 0;
+    }
+    znMmpClientSetPotsState(line, MEGACO_PORT_CONNECTED);
+    return 1;
+}
+
+void znPhoneMgrstatisticsfunc(ZnMdmTerm* term, ZnMegacoStatisticsDescriptor* statistics)
+{
+    // A phone line's own termination is physical: its call's statistics are
+    // the RTP termination's.
+    if (term == nullptr || znMdmTermGetType(term) == ZN_MDM_TERM_TYPE_PHYSICAL) {
+        return;
+    }
+    int line = znPhoneLinkGetLine(znPhoneMgrTermLink(term));
+    int ipLine = velcor_call_get_ip_line_from_line_id(line);
+    VELCOR_LOG_DEBUG("znPhoneMgrstatisticsfunc - velcor_media_get_line_stats,line_ip: %d \n", ipLine);
+    mmp_line_stats record{};
+    if (velcor_media_get_line_stats(ipLine, &record) != 0) {
+        VELCOR_LOG_WARNING("error to get ip line stats to line_id %d \n", line);
+        return;
+    }
+    znRtpLinkSetStatistics(statistics, 0, &record);
+}

@@ -1,0 +1,89 @@
+#include <strings.h>
+
+#include <cstring>
+
+#include "gateway/log/velcor_log.h"
+#include "gateway/phone/cid/znphonemgrcid.h"
+#include "gateway/phone/znphonemgr.h"
+#include "gateway/phone/znphonemgrline.h"
+#include "media/voice/velcor_media.h"
+#include "media/voice/velcor_media_port.h"
+
+namespace {
+
+bool isSignal(const char* package, const char* id, const char* wantedPackage, const char* wantedId)
+{
+    return package != nullptr && strcasecmp(package, wantedPackage) == 0 && strcasecmp(id, wantedId) == 0;
+}
+
+const char* argument(const ZnMegacoParameterList* arguments, const char* name)
+{
+    const ZnMegacoParameterValue* value = znMegacoParameterListGetByName(arguments, name);
+    return value != nullptr ? znMegacoParameterValueGetValue(value) : nullptr;
+}
+
+// Caller-ID display: the whole data block ("ddb"), or the number alone ("c")
+// unless "r" says the number is withheld or unknown. 0 only for a block that
+// does not decode.
+int displayCallerId(int line, const ZnMegacoParameterList* arguments)
+{
+    // "d", "t", "e", "n" and "pattern" may come too and change nothing.
+    const char* ddb = argument(arguments, "ddb");
+    if (ddb != nullptr) {
+        VELCOR_LOG_DEBUG("[MEGACO][INFO] : come to parse andisp/dwa ddb : \n %s \n", ddb);
+        stAndisp record;
+        if (znPhoneMgrProcessAndispDdbType(ddb, &record) == 0) {
+            VELCOR_LOG_DEBUG("[MEGACO][PHONE] : ERROR to parse andisp/dwa ddb : \n %s \n", ddb);
+            return 0;
+        }
+        VELCOR_LOG_DEBUG("[MEGACO][PHONE] znPhoneMgrPlaySingle - velcor_media_callerid_start(ddb) line:%d \n", line);
+        VELCOR_LOG_DEBUG("[MEGACO][PHONE] stAndisp.aucCaller:%s,stAndisp.aucTime:%sddbtime\n", record.aucCaller,
+                         znPhoneMgrCidTime);
+        velcor_media_callerid_start(line, record.aucCaller, znPhoneMgrCidTime);
+        return 1;
+    }
+    const char* restriction = argument(arguments, "r");
+    if (restriction != nullptr && strcmp(restriction, "Private") == 0) {
+        VELCOR_LOG_DEBUG("The Calling Party have CLIP.");
+        return 1;
+    }
+    if (restriction != nullptr && strcmp(restriction, "Outside") == 0) {
+        VELCOR_LOG_DEBUG("not find the Calling Party phone number");
+        return 1;
+    }
+    if (const char* number = argument(arguments, "c")) {
+        VELCOR_LOG_DEBUG("znPhoneMgrPlaySingle - velcor_media_callerid_start(andisp/dwa c),line_id: %d \n", line);
+        velcor_media_callerid_start(line, number, nullptr);
+    }
+    return 1;
+}
+
+} // namespace
+
+// The brief signals of the phone packages: caller-ID display and polarity
+// reversal act; tonegen/pt, alert/rs and alert/cw, auth/authreq and
+// auth/authdh and the dg digits are accepted without action.
+int znPhoneMgrPlaySingle(ZnMdmTerm* term, ZnMdmSignal* signal, uint32_t, ZnMdmError*)
+{
+    if (signal == nullptr || znMdmSignalGetId(signal) == nullptr) {
+        return 0;
+    }
+    const char* id = znMdmSignalGetId(signal);
+    const char* package = znMdmSignalGetPkg(signal);
+    VELCOR_LOG_DEBUG("znPhoneMgrPlaySingle\n");
+    int line = znPhoneLinkGetLine(znPhoneMgrTermLink(term));
+
+    if (isSignal(package, id, "andisp", "dwa")) {
+        const ZnMegacoParameterList* arguments = znMdmSignalGetArguments(signal);
+        if (arguments == nullptr || znMegacoParameterListIsEmpty(arguments) != 0) {
+            VELCOR_LOG_DEBUG("andisp/dwa without parameters\n");
+        } else {
+            return displayCallerId(line, arguments);
+        }
+    }
+    if (isSignal(package, id, "xal", "las")) {
+        VELCOR_LOG_DEBUG("znPhoneMgrPlaySingle - velcor_media_port_set_line_polrev(xal/las),line_id: %d \n", line);
+        velcor_media_port_set_line_polrev(line);
+    }
+    return 1;
+}

@@ -1,0 +1,147 @@
+#include "gateway/rtp/znrtplink.h"
+
+#include "gateway/config/velcor_config_active.h"
+#include "gateway/log/velcor_log.h"
+#include "media/voice/velcor_media_addr.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+ZnRtpLink* RtpLinkTermConstruct(ZnRtpLink* link, uint32_t index, const char* name)
+{
+    link->index = index;
+    std::snprintf(link->rtp_mame, sizeof link->rtp_mame, "%s", name != nullptr ? name : "");
+    link->remoteAddr[0] = '\0';
+    link->remotePort = 0;
+    link->localPort = static_cast<uint16_t>(velcor_media_get_local_rtpport(static_cast<int32_t>(index)));
+    _ZnListZnVoidPtrConstruct(&link->connectedLinks, &znDefaultAlloc);
+    link->mode = ZN_MDMSTREAMMODE_SENDRECV;
+    link->hasRemote = 0;
+    return link;
+}
+
+void RtpLinkTermDestruct(ZnRtpLink* link)
+{
+    _ZnListZnVoidPtrDestruct(&link->connectedLinks);
+}
+
+int RtpLinkSetRemote(ZnRtpLink* link, const char* address, uint16_t port)
+{
+    const char* text = address != nullptr ? address : "";
+    if (std::strlen(text) >= sizeof link->remoteAddr)
+        return 0;
+    std::memcpy(link->remoteAddr, text, std::strlen(text) + 1);
+    link->remotePort = port;
+    link->hasRemote = port != 0 ? 1 : 0;
+    return 1;
+}
+
+void RtpLinkSetMode(ZnRtpLink* link, uint32_t mode)
+{
+    if (mode != 0)
+        link->mode = mode;
+}
+
+void RtpLinkConnect(ZnRtpLink* a, ZnRtpLink* b, uint32_t mode)
+{
+    switch (mode) {
+    case ZN_MDMSTREAMMODE_SENDONLY:
+        _ZnListZnVoidPtrPushBack(&a->connectedLinks, b);
+        _ZnListZnVoidPtrPushBack(&b->connectedLinks, a);
+        break;
+    case ZN_MDMSTREAMMODE_RECVONLY:
+        _ZnListZnVoidPtrPushBack(&a->connectedLinks, b);
+        break;
+    case ZN_MDMSTREAMMODE_SENDRECV:
+        _ZnListZnVoidPtrPushBack(&b->connectedLinks, a);
+        break;
+    default:
+        break;
+    }
+}
+
+void RtpLinkDisconnect(ZnRtpLink* a, ZnRtpLink* b)
+{
+    _ZnListZnVoidPtrRemove(&a->connectedLinks, b);
+    _ZnListZnVoidPtrRemove(&b->connectedLinks, a);
+}
+
+const char* RtpLinkGetLocalIpAddr()
+{
+    const velcor_config_str& addr = velcor_config_get_active()->host_media_addr;
+    if (addr.ptr != nullptr && addr.len > 0) {
+        VELCOR_LOG_DEBUG("config->mg.host_media_addr.str.ptr:%s RtpLinkGetLocalIpAddr,localIpAddr :%s \n", addr.ptr,
+                         addr.ptr);
+        return addr.ptr;
+    }
+    VELCOR_LOG_DEBUG("RtpLinkGetLocalIpAddr,localIpAddr :127.0.0.1 \n");
+    return "127.0.0.1";
+}
+
+namespace {
+
+// A format that is a payload number: digits only.
+bool payloadOf(const char* format, int32_t* payload)
+{
+    if (format == nullptr || *format == '\0' || std::strlen(format) > 9)
+        return false;
+    for (const char* c = format; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9')
+            return false;
+    }
+    *payload = static_cast<int32_t>(std::strtol(format, nullptr, 10));
+    return true;
+}
+
+}  // namespace
+
+int RtpLinkPayloadAt(ZnSdpMediaDescr* media, uint32_t i, int32_t* payload)
+{
+    return payloadOf(znSdpMediaDescrGetFormat(media, i), payload) ? 1 : 0;
+}
+
+int RtpLinkIsPayloadInSdp(ZnSdpMsg* msg, int32_t payload)
+{
+    const uint32_t n = znSdpMsgGetNumOfMediaDescr(msg);
+    for (uint32_t m = 0; m < n; ++m) {
+        ZnSdpMediaDescr* media = znSdpMsgGetMediaDescr(msg, m);
+        const uint32_t formats = znSdpMediaDescrGetNumOfFormats(media);
+        for (uint32_t i = 0; i < formats; ++i) {
+            int32_t number = 0;
+            if (RtpLinkPayloadAt(media, i, &number) != 0 && number == payload)
+                return 1;
+        }
+    }
+    return 0;
+}
+
+void znRtpLinkRegisterClass(ZnMdmTermClass* termClass)
+{
+    znMdmTermClassRegisterCreateMediaCB(termClass, znRtpLinkCreateMedia);
+    znMdmTermClassRegisterModifyMediaCB(termClass, znRtpLinkModifyMedia);
+    znMdmTermClassRegisterDestroyMediaCB(termClass, znRtpLinkDestroyMedia);
+    znMdmTermClassRegisterStatisticsCB(termClass, znRtpLinkstatisticsfunc);
+}
+
+int znRtpLinkCreateMedia(ZnMdmTerm* term, ZnMdmMediaStream*, ZnMdmMediaStreamInfo* info, ZnMdmError*)
+{
+    VELCOR_LOG_DEBUG("znRtpLinkCreateMedia \n");
+    return znRtpLinkProcessMedia(term, info);
+}
+
+int znRtpLinkModifyMedia(ZnMdmTerm* term, ZnMdmMediaStream*, ZnMdmMediaStreamInfo* info, ZnMdmError*)
+{
+    VELCOR_LOG_DEBUG("znRtpLinkModifyMedia \n");
+    return znRtpLinkProcessMedia(term, info);
+}
+
+int znRtpLinkFaxOfferLookup(ZnMdmTerm* term, const char** address, uint16_t* port)
+{
+    const auto* link = static_cast<const ZnRtpLink*>(znMdmTermGetUserData(term));
+    if (link == nullptr)
+        return 0;
+    *address = RtpLinkGetLocalIpAddr();
+    *port = link->localPort;
+    return 1;
+}

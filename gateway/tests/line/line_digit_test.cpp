@@ -1,0 +1,113 @@
+#include "gateway/tests/line/line_fixture.h"
+#include "media/voice/velcor_media.h"
+
+namespace {
+
+// Reads count line events; their times.
+std::vector<LineEvent> events(size_t count)
+{
+    std::vector<LineEvent> out;
+    while (out.size() < count) {
+        std::optional<LineEvent> e = LineEventTest::nextEvent(3000);
+        if (!e)
+            break;
+        out.push_back(*e);
+    }
+    return out;
+}
+
+TEST_F(LineEventTest, DigitsLeaveAbout800MsAfterTheFirstThenEvery200)
+{
+    g_tavgw_pots_line[0].dial_ind_enable = 1;
+    const Clock::time_point start = Clock::now();
+    digit(0, 1);
+    digit(0, 2);
+    digit(0, 11); // '#'
+    const std::vector<LineEvent> got = events(3);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].text, "1");
+    EXPECT_EQ(got[1].text, "2");
+    EXPECT_EQ(got[2].text, "#");
+    EXPECT_GE(msBetween(start, got[0].at), 650);
+    EXPECT_LE(msBetween(start, got[0].at), 2500);
+    for (size_t i = 1; i < got.size(); ++i) {
+        EXPECT_GE(msBetween(got[i - 1].at, got[i].at), 100) << i;
+        EXPECT_LE(msBetween(got[i - 1].at, got[i].at), 1000) << i;
+    }
+    // The queue is empty: the timer stops and the next digit waits 800 ms again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const Clock::time_point later = Clock::now();
+    digit(0, 5);
+    const std::optional<LineEvent> five = nextEvent();
+    ASSERT_TRUE(five.has_value());
+    EXPECT_EQ(five->text, "5");
+    EXPECT_GE(msBetween(later, five->at), 650);
+}
+
+TEST_F(LineEventTest, DigitsQueuedBeforeTheGateOpensWaitAndThenLeaveInOrder)
+{
+    EXPECT_EQ(tavgw_mg_dial_num_fifo_empty(1), 1);
+    digit(1, 7);
+    digit(1, 8);
+    digit(1, 10); // '*'
+    EXPECT_EQ(tavgw_mg_dial_num_fifo_empty(1), 0);
+    EXPECT_EQ(tavgw_mg_dial_num_fifo_empty(0), 1);
+    EXPECT_EQ(tavgw_mg_dial_num_fifo_empty(7), 1);
+    EXPECT_EQ(nextText(1200), "none"); // the gate is closed: the timer polls, nothing leaves
+    // The controller starts dial tone: the gate opens and the first digit
+    // leaves at once, the rest 200 ms apart.
+    g_tavgw_pots_line[1].dial_ind_enable = 1;
+    const Clock::time_point open = Clock::now();
+    megaco_pots_dial_num_fifo_buffer_func(1);
+    const std::vector<LineEvent> got = events(3);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].line, 1);
+    EXPECT_EQ(got[0].text + got[1].text + got[2].text, "78*");
+    EXPECT_LE(msBetween(open, got[0].at), 100);
+    EXPECT_GE(msBetween(got[0].at, got[1].at), 100);
+    EXPECT_LE(msBetween(got[0].at, got[1].at), 1000);
+}
+
+TEST_F(LineEventTest, The128thDigitClearsTheQueueAnd127AreKept)
+{
+    for (int i = 0; i < 127; ++i)
+        digit(0, static_cast<uint32_t>(i % 10));
+    g_tavgw_pots_line[0].dial_ind_enable = 1;
+    megaco_pots_dial_num_fifo_buffer_func(0);
+    EXPECT_EQ(nextText(500), "0:0");
+    g_tavgw_pots_line[0].dial_ind_enable = 0;
+    // 126 left, one more makes 127, the next is the 128th.
+    digit(0, 1);
+    digit(0, 2);
+    g_tavgw_pots_line[0].dial_ind_enable = 1;
+    megaco_pots_dial_num_fifo_buffer_func(0);
+    EXPECT_EQ(nextText(1500), "none");
+}
+
+TEST_F(LineEventTest, TheConfirmedOnHookClearsTheQueue)
+{
+    digit(0, 3);
+    slic(0, LIBSLIC_EVENT_ON_HOOK);
+    EXPECT_EQ(nextText(), "0:on");
+    g_tavgw_pots_line[0].dial_ind_enable = 1;
+    megaco_pots_dial_num_fifo_buffer_func(0);
+    EXPECT_EQ(nextText(500), "none");
+}
+
+TEST_F(LineEventTest, ADigitEventWithoutTheDigitBitStopsTheToneOnly)
+{
+    ASSERT_EQ(velcor_media_dialtone_start(0), 0);
+    pfSimMmpClearCommands();
+    mmp(0, 0, {2, 4, 0});
+    EXPECT_EQ(values(13, "line"), (std::vector<uint32_t>{0})); // tone stopped
+    g_tavgw_pots_line[0].dial_ind_enable = 1;
+    megaco_pots_dial_num_fifo_buffer_func(0);
+    EXPECT_EQ(nextText(300), "none");
+    // Line 5 and -1 are not lines of ours.
+    pfSimMmpClearCommands();
+    mmp(0, 5, {2, 4, TAVGW_UTD_DIGIT});
+    mmp(0, -1, {2, 4, TAVGW_UTD_DIGIT});
+    EXPECT_TRUE(pfSimMmpCommands().empty());
+}
+
+} // namespace

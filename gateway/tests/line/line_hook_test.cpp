@@ -1,0 +1,101 @@
+#include "gateway/tests/line/line_fixture.h"
+#include "media/voice/velcor_media_port.h"
+
+namespace {
+
+TEST_F(LineEventTest, FlashWindowBoundaries)
+{
+    const struct {
+        uint32_t sinceOnHookMs;
+        int flash;
+    } cases[] = {{49, 0}, {50, 1}, {899, 1}, {900, 0}, {5000, 0}};
+    for (const auto& c : cases) {
+        // Retried when the clock ticks between storing the time and the test,
+        // so the distance is exactly the one of the case.
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            tavgw_mg_set_flashhook_flag(0, 0);
+            const uint32_t before = tavgw_mg_now_ms();
+            g_OnHookTime[0] = before - c.sinceOnHookMs;
+            const int flash = tavgw_mg_is_flashhook(0);
+            if (tavgw_mg_now_ms() != before)
+                continue;
+            EXPECT_EQ(flash, c.flash) << c.sinceOnHookMs;
+            EXPECT_EQ(tavgw_mg_get_flashhook_flag(0), c.flash) << c.sinceOnHookMs;
+            EXPECT_EQ(tavgw_mg_get_flashhook_flag(1), 0);
+            break;
+        }
+    }
+}
+
+TEST_F(LineEventTest, OffOnAndFlashWithRealTimers)
+{
+    // Off hook: the port opens, "of", off-hook state, LED blinking, gate open.
+    slic(0, LIBSLIC_EVENT_OFF_HOOK);
+    EXPECT_EQ(nextText(), "0:of");
+    EXPECT_EQ(velcor_media_port_get(0)->open, 1);
+    EXPECT_EQ(g_tavgw_pots_line[0].pots_state, MEGACO_PORT_OFFHOOK);
+    EXPECT_EQ(g_tavgw_pots_line[0].dial_ind_enable, 1u);
+
+    // On hook and off hook again within the window: a flash, no "on".
+    slic(0, LIBSLIC_EVENT_ON_HOOK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    slic(0, LIBSLIC_EVENT_OFF_HOOK);
+    EXPECT_EQ(nextText(), "0:fl");
+    EXPECT_EQ(tavgw_mg_get_flashhook_flag(0), 1);
+    EXPECT_EQ(nextText(1500), "none");
+    EXPECT_EQ(velcor_media_port_get(0)->open, 1);
+
+    // The final on-hook is confirmed after the window and closes the port.
+    pfSimMmpClearCommands();
+    const Clock::time_point onHook = Clock::now();
+    slic(0, LIBSLIC_EVENT_ON_HOOK);
+    const std::optional<LineEvent> on = nextEvent();
+    ASSERT_TRUE(on.has_value());
+    EXPECT_EQ(on->text, "on");
+    EXPECT_GE(msBetween(onHook, on->at), 700);
+    EXPECT_EQ(tavgw_mg_get_flashhook_flag(0), 0);
+    EXPECT_EQ(g_tavgw_pots_line[0].pots_state, MEGACO_PORT_ONHOOK);
+    EXPECT_EQ(g_tavgw_pots_line[0].dial_ind_enable, 0u);
+    EXPECT_EQ(velcor_media_port_get(0)->open, 0);
+    EXPECT_EQ(values(16, "line"), (std::vector<uint32_t>{0})); // the simulator was told to close it
+}
+
+TEST_F(LineEventTest, OffHookSoonAfterOnHookIsNoFlashAndTheOnHookStillFollows)
+{
+    slic(1, LIBSLIC_EVENT_OFF_HOOK);
+    EXPECT_EQ(nextText(), "1:of");
+    slic(1, LIBSLIC_EVENT_ON_HOOK);
+    g_OnHookTime[1] = tavgw_mg_now_ms(); // 0 ms ago: below the window
+    slic(1, LIBSLIC_EVENT_OFF_HOOK);
+    EXPECT_EQ(nextText(), "1:of");
+    EXPECT_EQ(nextText(), "1:on");
+}
+
+TEST_F(LineEventTest, ASecondOnHookDoesNotMoveTheWindowAndConnectedStaysConnected)
+{
+    g_tavgw_pots_line[0].pots_state = MEGACO_PORT_CONNECTED;
+    slic(0, LIBSLIC_EVENT_OFF_HOOK);
+    EXPECT_EQ(nextText(), "0:of");
+    EXPECT_EQ(g_tavgw_pots_line[0].pots_state, MEGACO_PORT_CONNECTED);
+    slic(0, LIBSLIC_EVENT_ON_HOOK);
+    const uint32_t stored = g_OnHookTime[0];
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    slic(0, LIBSLIC_EVENT_ON_HOOK);
+    EXPECT_EQ(g_OnHookTime[0].load(), stored);
+    EXPECT_EQ(nextText(), "0:on");
+}
+
+TEST_F(LineEventTest, EventsOfOtherOrInactiveLinesAndHighCodesAreIgnored)
+{
+    config_->accounts[1].active = 0;
+    slic(1, LIBSLIC_EVENT_OFF_HOOK);
+    slic(5, LIBSLIC_EVENT_OFF_HOOK);
+    slic(static_cast<uint32_t>(-1), LIBSLIC_EVENT_OFF_HOOK);
+    slic(0, 6);
+    slic(0, 3);
+    EXPECT_EQ(nextText(300), "none");
+    EXPECT_TRUE(pfSimMmpCommands().empty());
+    EXPECT_EQ(g_tavgw_pots_line[1].pots_state, 0u);
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+#include "gateway/tests/phone/phone_fixture.h"
+
+namespace {
+
+class PhoneMediaTest : public PhoneMgrTest {
+protected:
+    void SetUp() override
+    {
+        PhoneMgrTest::SetUp();
+        term = registerLine(0);
+        ASSERT_NE(term, nullptr);
+        znMdmMediaStreamConstruct(&stream, nullptr, &znDefaultAlloc);
+        znMdmErrorConstruct(&error);
+        clearDevices();
+    }
+    void TearDown() override
+    {
+        if (znMdmMediaStreamGetUserData(&stream) != nullptr) {
+            znPhoneMgrDestroyMedia(term, &stream, &error);
+        }
+        znMdmMediaStreamDestruct(&stream);
+        PhoneMgrTest::TearDown();
+    }
+
+    int create(ZnMegacoParameterList* parameters, ZnMdmStreamMode mode = ZN_MDMSTREAMMODE_NOTSET)
+    {
+        ZnMdmMediaStreamInfo info{};
+        info.parameters = parameters;
+        info.mode = mode;
+        return znPhoneMgrCreateMedia(term, &stream, &info, &error);
+    }
+
+    ZnPhoneMedia* media() { return static_cast<ZnPhoneMedia*>(znMdmMediaStreamGetUserData(&stream)); }
+
+    ZnMdmTerm* term = nullptr;
+    ZnMdmMediaStream stream{};
+    ZnMdmError error{};
+};
+
+TEST_F(PhoneMediaTest, EchoCancellerFollowsTdmcEc)
+{
+    struct Case {
+        const char* value;
+        int enable; // -1: nothing sent
+    };
+    const Case cases[] = {{"ON", 1}, {"on", 1}, {"off", 0}, {"Off", 0}, {"maybe", -1}};
+    for (const Case& c : cases) {
+        clearDevices();
+        Parameters parameters{{"tdmc", "ec", c.value}};
+        ASSERT_EQ(create(&parameters.list), 1) << c.value;
+        znPhoneMgrDestroyMedia(term, &stream, &error);
+        auto ec = commands(15);
+        if (c.enable < 0) {
+            EXPECT_TRUE(ec.empty()) << c.value;
+        } else {
+            ASSERT_EQ(ec.size(), 1u) << c.value;
+            EXPECT_EQ(ec[0].values.at("line"), 0u);
+            EXPECT_EQ(ec[0].values.at("enable"), static_cast<uint32_t>(c.enable));
+        }
+    }
+}
+
+TEST_F(PhoneMediaTest, GainFixedOrAutomaticForBothDirections)
+{
+    Parameters fixed{{"tdmc", "gain", "-6"}};
+    ASSERT_EQ(create(&fixed.list), 1);
+    auto gain = commands(17);
+    ASSERT_EQ(gain.size(), 1u);
+    EXPECT_EQ(gain[0].values.at("direction"), 3u);
+    EXPECT_EQ(gain[0].values.at("gain"), 0xFFFAu);
+
+    ZnMdmMediaStreamInfo info{};
+    Parameters automatic{{"tdmc", "gain", "Automatic"}};
+    info.parameters = &automatic.list;
+    ASSERT_EQ(znPhoneMgrModifyMedia(term, &stream, &info, &error), 1);
+    auto agc = commands(37);
+    ASSERT_EQ(agc.size(), 1u);
+    EXPECT_EQ(agc[0].values.at("line"), 0u);
+    EXPECT_EQ(agc[0].values.at("direction"), 3u);
+    EXPECT_EQ(agc[0].values.at("enable"), 1u);
+
+    clearDevices();
+    Parameters junk{{"tdmc", "gain", "loud"}};
+    info.parameters = &junk.list;
+    EXPECT_EQ(znPhoneMgrModifyMedia(term, &stream, &info, &error), 1);
+    EXPECT_TRUE(commands(17).empty());
+}
+
+TEST_F(PhoneMediaTest, CreateWithoutStreamInformationIsSendReceive)
+{
+    ASSERT_EQ(znPhoneMgrCreateMedia(term, &stream, nullptr, &error), 1);
+    ASSERT_NE(media(), nullptr);
+    EXPECT_EQ(media()->line, 0u);
+    EXPECT_EQ(media()->rtpLink.mode, static_cast<uint32_t>(ZN_MDMSTREAMMODE_SENDRECV));
+    EXPECT_EQ(g_tavgw_pots_line[0].pots_state, MEGACO_PORT_CONNETING);
+}
+
+TEST_F(PhoneMediaTest, ModeComesFromTheRequest)
+{
+    ASSERT_EQ(create(nullptr, ZN_MDMSTREAMMODE_RECVONLY), 1);
+    EXPECT_EQ(media()->rtpLink.mode, static_cast<uint32_t>(ZN_MDMSTREAMMODE_RECVONLY));
+    ZnMdmMediaStreamInfo info{};
+    info.mode = ZN_MDMSTREAMMODE_SENDONLY;
+    ASSERT_EQ(znPhoneMgrModifyMedia(term, &stream, &info, &error), 1);
+    EXPECT_EQ(media()->rtpLink.mode, static_cast<uint32_t>(ZN_MDMSTREAMMODE_SENDONLY));
+}
+
+TEST_F(PhoneMediaTest, CreateRefusesWithoutTerminationOrLink)
+{
+    EXPECT_EQ(znPhoneMgrCreateMedia(nullptr, &stream, nullptr, &error), 0);
+    void* link = znMdmTermGetUserData(term);
+    znMdmTermSetUserData(term, nullptr);
+    EXPECT_EQ(znPhoneMgrCreateMedia(term, &stream, nullptr, &error), 0);
+    znMdmTermSetUserData(term, link);
+    EXPECT_EQ(media(), nullptr);
+    EXPECT_EQ(znPhoneMgrModifyMedia(nullptr, &stream, nullptr, &error), 0);
+}
+
+TEST_F(PhoneMediaTest, DestroyClosesTheLineAndLeavesItOnHook)
+{
+    ASSERT_EQ(velcor_media_port_open_line(0), 0); // the off-hook opened it
+    ASSERT_EQ(create(nullptr), 1);
+    clearDevices();
+    EXPECT_EQ(znPhoneMgrDestroyMedia(term, &stream, &error), 1);
+    EXPECT_EQ(media(), nullptr);
+    EXPECT_EQ(g_tavgw_pots_line[0].pots_state, MEGACO_PORT_ONHOOK);
+    auto close = commands(16);
+    ASSERT_EQ(close.size(), 1u);
+    EXPECT_EQ(close[0].values.at("line"), 0u);
+}
+
+TEST_F(PhoneMediaTest, TerminationStateKeepsTheCallType)
+{
+    CALLFAXTYPE = 0;
+    Parameters empty{};
+    EXPECT_EQ(znPhoneMgrsettermState(term, &empty.list, &error), 1);
+    EXPECT_EQ(CALLFAXTYPE, 0u);
+    Parameters root{{"", "maxNumberOfContexts", "4"}, {"fax", "faxstate", "Idle"}};
+    EXPECT_EQ(znPhoneMgrsettermState(term, &root.list, &error), 1);
+    EXPECT_EQ(CALLFAXTYPE, 0u);
+    Parameters fax{{"ctyp", "calltyp", "Fax"}};
+    EXPECT_EQ(znPhoneMgrsettermState(term, &fax.list, &error), 1);
+    EXPECT_EQ(CALLFAXTYPE, 1u);
+    CALLFAXTYPE = 0;
+}
+
+TEST_F(PhoneMediaTest, ConnectJoinsTheLineToTheCallOfTheRtpTermination)
+{
+    ZnMdmTerm* rtp = stack->ephemeral("RTP/7");
+    // No call of that name: nothing joined, still success.
+    EXPECT_EQ(znPhoneMgrMediaConnect(&termMgr, term, nullptr, rtp, nullptr, 0, &error), 1);
+    EXPECT_TRUE(commands(6).empty());
+
+    ASSERT_EQ(velcor_call_create_call(7, "RTP/7"), 0);
+    pfSimMmpSetReply(3, 12, {0xFF, 0xFF, 0xFF, 0xFF}); // the line is in no bridge yet
+    pfSimMmpClearCommands();
+    EXPECT_EQ(znPhoneMgrMediaConnect(&termMgr, rtp, nullptr, term, nullptr, 0, &error), 1);
+    EXPECT_EQ(g_tavgw_pots_line[0].pots_state, MEGACO_PORT_CONNECTED);
+    auto join = commands(6);
+    ASSERT_EQ(join.size(), 1u);
+    EXPECT_EQ(join[0].values.at("line"), 0u);
+    ASSERT_NE(velcor_call_find_by_name("RTP/7"), nullptr);
+    EXPECT_EQ(velcor_call_find_by_name("RTP/7")->acc_id, 0);
+
+    pfSimMmpSetResult(6, 3);
+    g_tavgw_pots_line[0].pots_state = MEGACO_PORT_OFFHOOK;
+    EXPECT_EQ(znPhoneMgrMediaConnect(&termMgr, term, nullptr, rtp, nullptr, 0, &error), 0);
+    EXPECT_EQ(g_tavgw_pots_line[0].pots_state, MEGACO_PORT_CONNETING);
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+#include <strings.h>
+
+#include <array>
+#include <set>
+
+#include "gateway/tests/phone/phone_fixture.h"
+
+namespace {
+
+using Record = PhoneStack::Record;
+
+TEST_F(PhoneMgrTest, ClassCarriesEveryPackageButRoot)
+{
+    ZnMegacoPackagesDescriptor* packages = znMdmTermClassGetPackages(phone.termClass);
+    std::set<std::string> names;
+    for (uint32_t i = 0; i < znMegacoPackagesDescriptorGetSize(packages); ++i) {
+        names.insert(znMegacoPackagesDescriptorGetPackageName(packages, i));
+    }
+    const std::set<std::string> expected = {"g",     "al",    "cg",     "dd",  "andisp", "dg",    "ct",    "tonedet",
+                                            "tonegen", "nt",  "rtp",    "cd",  "tdmc",   "auth",  "xcg",   "xal",
+                                            "alert", "srvtn", "xsrvtn", "it",  "ctyp",   "fax",   "ipfax", "mfd"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(phone.termClass->startSignal, znPhoneMgrStartSignal);
+    EXPECT_EQ(phone.termClass->playSignal, znPhoneMgrPlaySingle);
+    EXPECT_EQ(phone.termClass->updateTermState, znPhoneMgrsettermState);
+    auto* processors = static_cast<const ZnPhoneMgrEventProcessors*>(znMdmTermClassGetUserData(phone.termClass));
+    ASSERT_NE(processors, nullptr);
+    EXPECT_EQ(processors->alfl, znPhoneMgrProcessalfl);
+    EXPECT_EQ(processors->tonedetstd, znPhoneMgrProcesstonedetstd);
+}
+
+TEST_F(PhoneMgrTest, RegisterMakesThePhysicalTerminationWithItsLink)
+{
+    ZnMdmTerm* term = registerLine(1);
+    ASSERT_NE(term, nullptr);
+    auto seen = stack->records();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].what, "register");
+    EXPECT_EQ(seen[0].term, "aaln/1");
+    EXPECT_EQ(seen[0].method, ZN_MEGACOSERVICECHANGEMETHOD_RESTART);
+    EXPECT_EQ(seen[0].reason, 900u);
+    auto* link = static_cast<ZnPhoneLink*>(znMdmTermGetUserData(term));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->client, &phone.client);
+    ASSERT_NE(link->endpoint, nullptr);
+    EXPECT_EQ(link->endpoint->line_id, 1u);
+    EXPECT_EQ(link->endpoint->termination, term);
+    EXPECT_EQ(g_tavgw_pots_line[1].pots_state, MEGACO_PORT_ACTIVE);
+}
+
+TEST_F(PhoneMgrTest, RegisterTwiceUnregistersForcedThenRegistersRestart)
+{
+    mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
+    mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
+    auto seen = stack->wait(3);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].what, "register");
+    EXPECT_EQ(seen[1].what, "unregister");
+    EXPECT_EQ(seen[1].term, "aaln/0");
+    EXPECT_EQ(seen[1].method, ZN_MEGACOSERVICECHANGEMETHOD_FORCED);
+    EXPECT_EQ(seen[1].reason, 905u);
+    EXPECT_EQ(seen[2].what, "register");
+    EXPECT_EQ(seen[2].method, ZN_MEGACOSERVICECHANGEMETHOD_RESTART);
+    EXPECT_EQ(seen[2].reason, 900u);
+    EXPECT_EQ(stack->termCount(), 1u);
+}
+
+TEST_F(PhoneMgrTest, LineEventsBecomePackageEvents)
+{
+    registerLine(0);
+    for (const char* text : {"of", "5", "*", "#", "ansam", "EOF", "nonsense", "fl"}) {
+        mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_EVENT, text);
+    }
+    mgcMmpClientSendEvent(2, ZN_MMP_CLIENT_CMD_EVENT, "on");  // not a configured line
+    mgcMmpClientSendEvent(-1, ZN_MMP_CLIENT_CMD_EVENT, "on"); // not a line
+    mgcMmpClientSendEvent(1, ZN_MMP_CLIENT_CMD_EVENT, "on");  // no endpoint
+    mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_EVENT, "on");
+
+    auto seen = stack->wait(10);
+    ASSERT_EQ(seen.size(), 10u);
+    const std::array<std::array<const char*, 3>, 8> expected = {{
+        {"al", "of", ""},
+        {"dd", "d5", ""},
+        {"dd", "ds", ""},
+        {"dd", "do", ""},
+        {"ctyp", "dtone", "dtt=ansam"},
+        {"fax", "faxconnchange", "faxconnchng=EOF"},
+        {"al", "fl", ""},
+        {"al", "on", ""},
+    }};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const Record& r = seen[i + 2];
+        EXPECT_EQ(r.what, "event") << i;
+        EXPECT_EQ(r.term, "aaln/0") << i;
+        EXPECT_EQ(r.package, expected[i][0]) << i;
+        EXPECT_EQ(r.event, expected[i][1]) << i;
+        EXPECT_EQ(r.parameters, expected[i][2]) << i;
+    }
+}
+
+TEST_F(PhoneMgrTest, UnregisterTakesTheTerminationDown)
+{
+    registerLine(1);
+    mgcMmpClientSendEvent(1, ZN_MMP_CLIENT_CMD_UNREGISTER, nullptr);
+    auto seen = stack->wait(3);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2].what, "unregister");
+    EXPECT_EQ(seen[2].method, ZN_MEGACOSERVICECHANGEMETHOD_FORCED);
+    EXPECT_EQ(seen[2].reason, 905u);
+    EXPECT_EQ(stack->termCount(), 0u);
+}
+
+TEST_F(PhoneMgrTest, DestructUnregistersEveryLineWithoutServiceChange)
+{
+    registerLine(0);
+    registerLine(1);
+    g_tavgw_port_service[0].service_state = TAVGW_SERVICE_IN;
+    znPhoneMgrDestruct(&phone);
+    constructed = false;
+    auto seen = stack->records();
+    ASSERT_EQ(seen.size(), 6u);
+    for (size_t i = 4; i < 6; ++i) {
+        EXPECT_EQ(seen[i].what, "unregister");
+        EXPECT_EQ(seen[i].method, -1);
+    }
+    EXPECT_EQ(stack->termCount(), 0u);
+    EXPECT_EQ(g_tavgw_port_service[0].service_state, TAVGW_SERVICE_UNREGISTERED);
+    EXPECT_EQ(g_tavgw_pots_line[0].pots_state, MEGACO_PORT_ACTIVE);
+}
+
+TEST_F(PhoneMgrTest, HookProcessorFollowsTheInitialHookCheck)
+{
+    ZnMdmTerm* term = registerLine(0);
+    ZnMdmError error;
+    znMdmErrorConstruct(&error);
+    EXPECT_EQ(znPhoneMgrProcessHookEvent(term, "al", "*", nullptr, nullptr, &error), 1);
+    Parameters failWrong{{"", "strict", "failWrong"}};
+    EXPECT_EQ(znPhoneMgrProcessHookEvent(term, "al", "of", nullptr, &failWrong.list, &error), 0);
+    EXPECT_EQ(znMdmErrorGetCode(&error), 540u);
+    EXPECT_EQ(znPhoneMgrProcessalfl(term, "al", "fl", nullptr, nullptr, &error), 1);
+    EXPECT_EQ(znPhoneMgrProcessAny(term, "nt", "qualert", nullptr, nullptr, &error), 1);
+    EXPECT_EQ(znPhoneMgrProcesstonedetstd(term, "tonedet", "std", nullptr, nullptr, &error), 1);
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+#include <algorithm>
+#include <array>
+
+#include "gateway/tests/phone/phone_fixture.h"
+#include "media/voice/velcor_media.h"
+#include "media/slic/slicdrv.h"
+#include "testing/spawned_process.h"
+
+namespace {
+
+class PhoneSignalTest : public PhoneMgrTest {
+protected:
+    void SetUp() override
+    {
+        PhoneMgrTest::SetUp();
+        term = registerLine(1);
+        ASSERT_NE(term, nullptr);
+        clearDevices();
+    }
+
+    int start(const char* package, const char* id, ZnMegacoParameterList* arguments = nullptr)
+    {
+        ZnMdmSignal signal{id, package, arguments, nullptr};
+        ZnMdmError error;
+        znMdmErrorConstruct(&error);
+        return znPhoneMgrStartSignal(term, &signal, &error);
+    }
+
+    int play(const char* package, const char* id, ZnMegacoParameterList* arguments = nullptr)
+    {
+        ZnMdmSignal signal{id, package, arguments, nullptr};
+        ZnMdmError error;
+        znMdmErrorConstruct(&error);
+        return znPhoneMgrPlaySingle(term, &signal, 0, &error);
+    }
+
+    // Tones started on the line by the media processor (command 12).
+    static size_t tonesOnLine(int line)
+    {
+        auto tones = commands(12);
+        return static_cast<size_t>(std::count_if(tones.begin(), tones.end(), [&](const PfSimMmpCommand& c) {
+            return c.values.at("line") == static_cast<uint32_t>(line);
+        }));
+    }
+
+    ZnMdmTerm* term = nullptr;
+};
+
+TEST_F(PhoneSignalTest, TonesOfTheTablePlayOnTheLine)
+{
+    struct Case {
+        const char* package;
+        const char* id;
+        size_t tones;
+    };
+    const Case cases[] = {
+        {"cg", "bt", 1}, {"CG", "DT", 1}, {"cg", "wt", 1}, {"cg", "cw", 1},  {"xcg", "roh", 1},
+        {"xcg", "spec", 1}, {"srvtn", "rdt", 1}, {"cg", "ct", 0}, {"cg", "sit", 0}, {"cg", "prt", 0},
+        {"cg", "cr", 0}, {"ct", "ct", 0}, {"ct", "rsp", 0}, {"xsrvtn", "srdt", 0}, {"srvtn", "ht", 0},
+        {"alert", "ri", 0},
+    };
+    for (const Case& c : cases) {
+        clearDevices();
+        EXPECT_EQ(start(c.package, c.id), 1) << c.package << "/" << c.id;
+        EXPECT_EQ(tonesOnLine(1), c.tones) << c.package << "/" << c.id;
+        velcor_media_stop_tone(1);
+    }
+}
+
+TEST_F(PhoneSignalTest, RingbackAndRingSetTheLineState)
+{
+    EXPECT_EQ(start("cg", "rt"), 1);
+    EXPECT_EQ(g_tavgw_pots_line[1].pots_state, MEGACO_PORT_RINGBACK);
+    EXPECT_EQ(tonesOnLine(1), 1u);
+
+    Parameters ring{{"", "cad", "1"}, {"", "freq", "25"}};
+    EXPECT_EQ(start("al", "ri", &ring.list), 1);
+    EXPECT_EQ(g_tavgw_pots_line[1].pots_state, MEGACO_PORT_RINGING);
+    EXPECT_EQ(g_tavgw_pots_line[1].dial_ind_enable, 1u);
+}
+
+TEST_F(PhoneSignalTest, DialToneWithQueuedDigitsPlaysNoToneAndLetsTheFirstOut)
+{
+    // Dialled before the controller asked for dial tone: the gate is shut.
+    g_tavgw_pots_line[1].dial_ind_enable = 0;
+    tavgw_mg_dial_num_fifo_push(1, '7');
+    size_t before = stack->records().size();
+    EXPECT_EQ(start("cg", "dt"), 1);
+    EXPECT_EQ(tonesOnLine(1), 0u);
+    EXPECT_EQ(g_tavgw_pots_line[1].dial_ind_enable, 1u);
+    // The digit left at once and came back as an event of the line.
+    auto seen = stack->wait(before + 1);
+    ASSERT_EQ(seen.size(), before + 1);
+    EXPECT_EQ(seen.back().term, "aaln/1");
+    EXPECT_EQ(seen.back().package, "dd");
+    EXPECT_EQ(seen.back().event, "d7");
+    EXPECT_NE(tavgw_mg_dial_num_fifo_empty(1), 0);
+    // The pacing timer finds the queue empty and stops.
+    EXPECT_TRUE(zntest::waitFor([] { return g_DialIndTimer[1].state.load() != ZN_TIMER_STATE_ALIVE; }));
+
+    // With nothing queued the tone plays.
+    EXPECT_EQ(start("cg", "dt"), 1);
+    EXPECT_EQ(tonesOnLine(1), 1u);
+}
+
+TEST_F(PhoneSignalTest, SpecialDialToneOpensTheDigitGate)
+{
+    EXPECT_EQ(start("xcg", "spec"), 1);
+    EXPECT_EQ(g_tavgw_pots_line[1].dial_ind_enable, 1u);
+}
+
+TEST_F(PhoneSignalTest, UnknownSignalsFail)
+{
+    EXPECT_EQ(start("al", "xx"), 0);
+    EXPECT_EQ(start("cg", "ri"), 0); // ri only of al and alert
+    EXPECT_EQ(start("cg", nullptr), 0);
+    EXPECT_EQ(pfSimMmpCommands().size(), 0u);
+    ZnMdmError error;
+    znMdmErrorConstruct(&error);
+    EXPECT_EQ(znPhoneMgrStartSignal(term, nullptr, &error), 1);
+}
+
+TEST_F(PhoneSignalTest, StopRingsOffAndStopsTheTone)
+{
+    ZnMdmSignal signal{"bt", "cg", nullptr, nullptr};
+    ZnMdmError error;
+    znMdmErrorConstruct(&error);
+    ASSERT_EQ(start("cg", "bt"), 1);
+    clearDevices();
+    EXPECT_EQ(znPhoneMgrStopSignal(term, &signal, &error), 1);
+    auto stops = commands(13);
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0].values.at("line"), 1u);
+    // Ring off: the channel operation of line 1.
+    char ringOff[64];
+    std::snprintf(ringOff, sizeof ringOff, "6 line=1 operation=%d", static_cast<int>(SI_CHANNEL_OP_RING_OFF));
+    EXPECT_EQ(slicRequests(), std::vector<std::string>{ringOff});
+
+    ASSERT_EQ(start("cg", "bt"), 1);
+    pfSimMmpSetResult(13, 5);
+    EXPECT_EQ(znPhoneMgrStopSignal(term, &signal, &error), 0);
+    EXPECT_EQ(znPhoneMgrStopSignal(term, nullptr, &error), 1);
+}
+
+std::string recordText(const PfSimMmpCommand& command)
+{
+    const std::vector<uint8_t>& bytes = command.blobs.at("record");
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(PhoneSignalTest, CallerIdBlockReachesTheMediaProcessor)
+{
+    velcor_config_get_active_record()->cid_time_switch = 1;
+    // Single format: date-time 03211430 and ten digits.
+    const char* ddb = "041230333231313433303031323334353637383930";
+    Parameters arguments{{"", "ddb", ddb}};
+    EXPECT_EQ(play("andisp", "dwa", &arguments.list), 1);
+    auto cid = commands(9);
+    ASSERT_EQ(cid.size(), 1u);
+    EXPECT_EQ(cid[0].values.at("line"), 1u);
+    std::string record = recordText(cid[0]);
+    EXPECT_NE(record.find("0123456789"), std::string::npos);
+    EXPECT_NE(record.find("03211430"), std::string::npos);
+}
+
+TEST_F(PhoneSignalTest, CallerIdBlockThatDoesNotFitFails)
+{
+    const std::string tooLong = "0428" + std::string("3033323131343330") + std::string(64, '3');
+    for (const std::string& ddb : {tooLong, std::string("0412303332")}) {
+        Parameters arguments{{"", "ddb", ddb.c_str()}};
+        EXPECT_EQ(play("andisp", "dwa", &arguments.list), 0) << ddb;
+    }
+    EXPECT_TRUE(commands(9).empty());
+}
+
+TEST_F(PhoneSignalTest, CallerIdNumberAloneOrWithheld)
+{
+    Parameters withheld{{"", "r", "Private"}, {"", "c", "5551234"}};
+    EXPECT_EQ(play("andisp", "dwa", &withheld.list), 1);
+    Parameters outside{{"", "r", "Outside"}};
+    EXPECT_EQ(play("andisp", "dwa", &outside.list), 1);
+    EXPECT_TRUE(commands(9).empty());
+
+    Parameters number{{"", "c", "5551234"}};
+    EXPECT_EQ(play("andisp", "dwa", &number.list), 1);
+    auto cid = commands(9);
+    ASSERT_EQ(cid.size(), 1u);
+    EXPECT_NE(recordText(cid[0]).find("5551234"), std::string::npos);
+}
+
+TEST_F(PhoneSignalTest, BriefSignalsOfThePhonePackages)
+{
+    // Polarity reversal: the line chip's feed of line 1 becomes 5.
+    EXPECT_EQ(play("xal", "las"), 1);
+    EXPECT_EQ(slicRequests(), std::vector<std::string>{"10 line=1 line_feed=5"});
+    clearDevices();
+    for (const auto& [package, id] : std::vector<std::pair<const char*, const char*>>{
+             {"dg", "d5"}, {"tonegen", "pt"}, {"alert", "rs"}, {"alert", "cw"}, {"auth", "authreq"}, {"andisp", "dwa"}}) {
+        EXPECT_EQ(play(package, id), 1) << package << "/" << id;
+    }
+    EXPECT_TRUE(pfSimMmpCommands().empty());
+    EXPECT_TRUE(slicRequests().empty());
+    EXPECT_EQ(play("dg", nullptr), 0);
+    ZnMdmError error;
+    znMdmErrorConstruct(&error);
+    EXPECT_EQ(znPhoneMgrPlaySingle(term, nullptr, 0, &error), 0);
+}
+
+} // namespace

@@ -1,0 +1,248 @@
+#ifndef ZN_GATEWAY_TESTS_PROCESS_TAVRIN_PROCESS_H
+#define ZN_GATEWAY_TESTS_PROCESS_TAVRIN_PROCESS_H
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gateway/tests/phone/interop/h248_mgc_peer.h"
+#include "platform/mipc/mipcclient.h"
+
+// The real tavrin program as a process: a folder of its own with its
+// configuration file, media configuration, mipc runtime folder, device
+// simulator socket and log files; h248-mgc as its controller.
+class TavrinProcess : public ::testing::Test {
+protected:
+    // Each test case gets its own loopback addresses and event ports.
+    void setUpAddresses(int n)
+    {
+        gatewayIp = "127.0.5." + std::to_string(10 + 3 * n);
+        mgcIp = "127.0.5." + std::to_string(11 + 3 * n);
+        otherIp = "127.0.5." + std::to_string(12 + 3 * n);
+        ipcPort = 56000 + 2 * n;
+    }
+
+    void SetUp() override
+    {
+        if (access(H248MgcPeer::tool().c_str(), X_OK) != 0) {
+            GTEST_SKIP() << "no " << H248MgcPeer::tool() << " (../shared is absent)";
+        }
+        char pattern[] = "/tmp/tavrin-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        runDir = dir + "/run";
+        ASSERT_EQ(mkdir(runDir.c_str(), 0700), 0);
+        ASSERT_EQ(mkdir((dir + "/state").c_str(), 0700), 0);
+        std::ofstream(dir + "/mmp_cfg.xml") << "<mmp/>\n";
+        setenv("MIPC_RUNTIME_DIR", runDir.c_str(), 1);
+        setenv("PLATFORM_DEVSIM_SOCKET", (runDir + "/devsim.sock").c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        stop();
+        if (!dir.empty() && HasFailure()) {
+            std::fprintf(stderr, "--- tavrin stderr ---\n%s\n", readFile(dir + "/stderr.txt").c_str());
+        }
+        if (!dir.empty()) {
+            std::string command = "rm -rf '" + dir + "'";
+            if (std::system(command.c_str()) != 0) {
+                std::fprintf(stderr, "could not remove %s\n", dir.c_str());
+            }
+        }
+    }
+
+    std::string config(const std::string& host, const std::string& mgc, int active0 = 1, int active1 = 1,
+                       const std::string& extraH248 = "")
+    {
+        std::ostringstream x;
+        x << "<config>\n<host_addr>" << host << "</host_addr>\n"
+          << "<ipc_server_port>" << ipcPort << "</ipc_server_port><ipc_client_port>" << ipcPort + 1
+          << "</ipc_client_port>\n"
+          << "<logging><log_level>6</log_level></logging>\n"
+          << "<media><configuration_file>" << dir << "/mmp_cfg.xml</configuration_file></media>\n"
+          << "<h248_parameter><mg_port>" << mgPort << "</mg_port><mgc_ip>" << mgc
+          << "</mgc_ip><mgc_port>2944</mgc_port><reg_mode>0</reg_mode><heart_beat_type>0</heart_beat_type>"
+          << extraH248 << "</h248_parameter>\n"
+          << "<account><status>" << active0 << "</status></account><account><status>" << active1
+          << "</status></account>\n"
+          << "<h248_user_tid_name><port_id>0</port_id><user_tid_name>aaln/0</user_tid_name></h248_user_tid_name>\n"
+          << "<h248_user_tid_name><port_id>1</port_id><user_tid_name>aaln/1</user_tid_name></h248_user_tid_name>\n"
+          << "</config>\n";
+        return x.str();
+    }
+
+    void writeConfig(const std::string& text) { std::ofstream(dir + "/velcor.xml") << text; }
+
+    // Starts tavrin in its folder; its pid, or -1.
+    pid_t spawn()
+    {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir(dir.c_str()) != 0) {
+                _exit(126);
+            }
+            setenv("TAVRIN_LOG_PREFIX", (dir + "/log_mg_").c_str(), 1);
+            freopen((dir + "/stdout.txt").c_str(), "a", stdout);
+            freopen((dir + "/stderr.txt").c_str(), "a", stderr);
+            execl(TAVRIN_BIN, TAVRIN_BIN, "-f", (dir + "/velcor.xml").c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return child;
+    }
+
+    bool startMgc()
+    {
+        mgc = std::make_unique<H248MgcPeer>();
+        return mgc->start(mgcIp);
+    }
+
+    void start()
+    {
+        writeConfig(config(gatewayIp, mgcIp));
+        ASSERT_TRUE(startMgc()) << "h248-mgc does not start here";
+        pid = spawn();
+        ASSERT_GT(pid, 0);
+    }
+
+    // Waits for the registration of ROOT and of both lines.
+    void waitRegistered(H248MgcPeer& peer)
+    {
+        ASSERT_FALSE(peer.waitLine({"request\t", "ServiceChange = root", "901"}, 30000).empty()) << peer.transcript();
+        // The lines may come in either order.
+        ASSERT_FALSE(peer.waitLines({"request\t", "ServiceChange = aaln/0", "900"}, 1, 30000).empty())
+            << peer.transcript();
+        ASSERT_FALSE(peer.waitLines({"request\t", "ServiceChange = aaln/1", "900"}, 1, 30000).empty())
+            << peer.transcript();
+    }
+
+    // Exit status of the process within the bound, -1 if it still runs.
+    int waitExit(pid_t p, int boundMs = 10000)
+    {
+        int status = 0;
+        for (int waited = 0; waited < boundMs; waited += 20) {
+            if (waitpid(p, &status, WNOHANG) == p) {
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+
+    void stop()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        mgc.reset();
+    }
+
+    struct Reply {
+        int rc = -1;
+        std::vector<uint8_t> bytes;
+        int32_t word(size_t i) const
+        {
+            int32_t v = 0;
+            if (bytes.size() >= 4 * (i + 1)) {
+                std::memcpy(&v, bytes.data() + 4 * i, 4);
+            }
+            return v;
+        }
+    };
+
+    // One request to the "tavrin" endpoint (retried while it is not up yet).
+    Reply call(int32_t id, const std::vector<uint8_t>& request, int timeoutMs = 3000)
+    {
+        Reply r;
+        MipcClient client{};
+        for (int i = 0; i < 200 && mipc_client_open(&client, "tavrin") != 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        uint8_t buffer[64] = {};
+        uint32_t length = 0;
+        r.rc = mipc_client_call(&client, id, request.data(), static_cast<uint32_t>(request.size()), buffer,
+                                sizeof buffer, &length, timeoutMs);
+        if (r.rc == 0) {
+            r.bytes.assign(buffer, buffer + length);
+        }
+        mipc_client_close(&client);
+        return r;
+    }
+
+    static std::vector<uint8_t> words(std::initializer_list<uint32_t> values)
+    {
+        std::vector<uint8_t> out;
+        for (uint32_t v : values) {
+            for (int i = 0; i < 4; ++i) {
+                out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+            }
+        }
+        return out;
+    }
+
+    // Polls a getter until it answers the value.
+    bool waitWord(int32_t id, const std::vector<uint8_t>& request, int32_t value, int boundMs = 20000)
+    {
+        for (int waited = 0; waited < boundMs; waited += 100) {
+            Reply r = call(id, request);
+            if (r.rc == 0 && r.word(0) == value) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    // A devsim-ctl command; its output.
+    std::string devsim(const std::string& arguments)
+    {
+        std::string command = std::string(DEVSIM_CTL_BIN) + " " + arguments + " 2>&1";
+        FILE* p = popen(command.c_str(), "r");
+        std::string out;
+        if (p == nullptr) {
+            return out;
+        }
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p) != nullptr) {
+            out += buffer;
+        }
+        pclose(p);
+        return out;
+    }
+
+    static std::string readFile(const std::string& path)
+    {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::string dir;
+    std::string runDir;
+    std::string gatewayIp;
+    std::string mgcIp;
+    std::string otherIp;
+    int ipcPort = 56000;
+    int mgPort = 2946;
+    pid_t pid = -1;
+    std::unique_ptr<H248MgcPeer> mgc;
+};
+
+#endif

@@ -1,0 +1,152 @@
+#include "mdm/znmdmerror.h"
+#include "mdm/znmdmtermmgr.h"
+#include "megaco/client/termmgr/znmegacocontext.h"
+#include "megaco/client/termmgr/znmegacoterm.h"
+#include "megaco/client/termmgr/znmegacotermerr.h"
+#include "megaco/client/termmgr/znmegacotermmgr.h"
+
+// Turning topology and streams into connect and disconnect requests to the
+// media device manager. In every request the older termination comes first.
+
+namespace {
+
+constexpr int32_t insufficientResources = 510;
+constexpr const char* insufficientResourcesText = "Insufficient resources";
+
+ZnMegacoTerm* termOf(const ZnGraphVertexNode* v)
+{
+    return static_cast<ZnMegacoTerm*>(v->element.id);
+}
+
+ZnMdmTermMgr* mdmOf(ZnMegacoTerm* term)
+{
+    return znMegacoTermGetManager(term)->mdmTermMgr;
+}
+
+int connect(ZnMegacoTerm* older, ZnMdmMediaStream* olderStream, ZnMegacoTerm* newer, ZnMdmMediaStream* newerStream,
+            uint32_t direction, ZnMdmError* error)
+{
+    switch (direction) {
+    case ZN_MEGACOTOPOLOGY_BOTHWAY:
+    case ZN_MEGACOTOPOLOGY_ONEWAY:
+        return znMdmTermMgrConnect(mdmOf(older), &older->mdmTerm, olderStream, &newer->mdmTerm, newerStream,
+                                   direction, error);
+    case ZN_MEGACOTOPOLOGY_ONEWAY_REVERSE:
+        return znMdmTermMgrConnect(mdmOf(older), &newer->mdmTerm, newerStream, &older->mdmTerm, olderStream,
+                                   ZN_MEGACOTOPOLOGY_ONEWAY, error);
+    default: // isolate: nothing to join
+        return 1;
+    }
+}
+
+void disconnect(ZnMegacoTerm* older, ZnMdmMediaStream* olderStream, ZnMegacoTerm* newer,
+                ZnMdmMediaStream* newerStream, ZnMdmError* error)
+{
+    znMdmTermMgrDisconnect(mdmOf(older), &older->mdmTerm, olderStream, &newer->mdmTerm, newerStream, error);
+}
+
+} // namespace
+
+int updateConnections(ZnGraph* graph, ZnGraphVertexNode* vertex, ZnMdmMediaStream* stream, ZnMdmError* error)
+{
+    (void)graph;
+    ZnMegacoTerm* term = termOf(vertex);
+    const uint32_t streamId = znMdmMediaStreamGetId(stream);
+    for (ZnGraphEdgeNode* e = znGraphVertexOutEdgesBegin(vertex); e != znGraphVertexOutEdgesEnd(vertex); e = e->next) {
+        auto* other = static_cast<ZnMegacoTerm*>(e->element.other->id);
+        auto* record = static_cast<ZnMegacoTopologyRecord*>(e->element.data);
+        ZnMdmMediaStream* otherStream = znMegacoTermGetStream(other, streamId);
+        int ok = 1;
+        if (otherStream != nullptr && (stream->connected == 0 || otherStream->connected == 0)) {
+            ok = connect(term, stream, other, otherStream, record->current, error);
+        } else if (record->current != record->previous && otherStream != nullptr) {
+            if (record->previous == ZN_MEGACOTOPOLOGY_ISOLATE) {
+                ok = connect(term, stream, other, otherStream, record->current, error);
+            } else if (record->current == ZN_MEGACOTOPOLOGY_ISOLATE) {
+                disconnect(term, stream, other, otherStream, error);
+            } else {
+                disconnect(term, stream, other, otherStream, error);
+                ok = connect(term, stream, other, otherStream, record->current, error);
+            }
+        }
+        if (ok == 0) {
+            return 0;
+        }
+        record->previous = record->current;
+    }
+    return 1;
+}
+
+int znMegacoTopologyUpdateAllConnections(ZnGraph* graph, ZnMdmError* error)
+{
+    for (ZnGraphVertexNode* v = znGraphBegin(graph); v != znGraphEnd(graph); v = v->next) {
+        _ZnVectorZnMdmMediaStream* streams = &termOf(v)->mediaStreams;
+        for (uint32_t i = 0; i < streams->size; ++i) {
+            const int ok = updateConnections(graph, v, streams->data + i, error);
+            streams->data[i].connected = 1;
+            if (ok == 0) {
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+int znMegacoTopologyProcess(ZnGraph* graph, ZnMegacoTerm* term, ZnMegacoTerm* firstChosen,
+                            const ZnMegacoTopologyDescriptor* topology, ZnMegacoCommandReply* reply, ZnAlloc* alloc)
+{
+    if (!znMegacoTermReplyIsOk(reply)) {
+        return 0;
+    }
+    if (topology != nullptr) {
+        znMegacoTopologyApplyTerm(graph, firstChosen, topology, znGraphFindVertex(graph, term));
+    }
+    ZnMdmError error;
+    znMdmErrorConstruct(&error);
+    if (znMegacoTopologyUpdateAllConnections(graph, &error) == 0) {
+        return znMegacoTermSetReplyMdmError(reply, &error, insufficientResources, insufficientResourcesText, alloc);
+    }
+    return 1;
+}
+
+void znMegacoTopologyDisconnectTermMedia(ZnGraph* graph, ZnMegacoTerm* term, ZnMdmMediaStream* stream)
+{
+    ZnGraphVertexNode* vertex = znGraphFindVertex(graph, term);
+    if (vertex == znGraphEnd(graph)) {
+        return;
+    }
+    const uint32_t streamId = znMdmMediaStreamGetId(stream);
+    ZnMdmError error;
+    znMdmErrorConstruct(&error);
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool out = pass == 0;
+        ZnGraphEdgeNode* end = out ? znGraphVertexOutEdgesEnd(vertex) : znGraphVertexInEdgesEnd(vertex);
+        for (ZnGraphEdgeNode* e = out ? znGraphVertexOutEdgesBegin(vertex) : znGraphVertexInEdgesBegin(vertex);
+             e != end; e = e->next) {
+            auto* other = static_cast<ZnMegacoTerm*>(e->element.other->id);
+            auto* record = static_cast<ZnMegacoTopologyRecord*>(e->element.data);
+            ZnMdmMediaStream* otherStream = znMegacoTermGetStream(other, streamId);
+            // Only what the last update joined is separated: an edge not yet
+            // updated (a termination whose Add failed before its topology
+            // step) or isolated at its last update holds no connection, and
+            // the application's disconnect tears down both sides' media.
+            if (record->previous == ZN_MEGACOTOPOLOGY_ISOLATE || otherStream == nullptr) {
+                continue;
+            }
+            if (out) {
+                disconnect(term, stream, other, otherStream, &error);
+            } else {
+                disconnect(other, otherStream, term, stream, &error);
+            }
+        }
+    }
+}
+
+void znMegacoTopologyDisconnectTerm(ZnGraph* graph, ZnMegacoTerm* term)
+{
+    _ZnVectorZnMdmMediaStream* streams = &term->mediaStreams;
+    for (uint32_t i = 0; i < streams->size; ++i) {
+        znMegacoTopologyDisconnectTermMedia(graph, term, streams->data + i);
+        streams->data[i].connected = 0;
+    }
+}

@@ -1,0 +1,84 @@
+#include "mdm/znmdmterm.h"
+#include "mdm/znmdmtermmgr.h"
+#include "megaco/client/termmgr/znmdmmediastreamops.h"
+#include "megaco/client/termmgr/znmegacocontext.h"
+#include "megaco/client/termmgr/znmegacoterm.h"
+#include "megaco/client/termmgr/znmegacotermerr.h"
+#include "megaco/client/termmgr/znmegacotermmgr.h"
+
+// Terminations entering and leaving contexts.
+
+namespace {
+
+// Every stream released through the class, then the streams and their stored
+// descriptors dropped together, so the two stay in step.
+void releaseStreams(ZnMegacoTerm* term, ZnMegacoCommandReply* reply)
+{
+    _ZnVectorZnMdmMediaStream* streams = &term->mediaStreams;
+    for (uint32_t i = 0; i < streams->size; ++i) {
+        znMdmMediaStreamRelease(streams->data + i, &term->mdmTerm, reply);
+    }
+    _ZnVectorZnMdmMediaStreamClear(streams);
+    znMegacoMediaDescriptorClear(&term->media);
+}
+
+void leave(ZnMegacoContext* context, ZnMegacoTerm* term, ZnMegacoCommandReply* reply, uint32_t removeVertex,
+           uint32_t wantStatistics)
+{
+    znMegacoTopologyDisconnectTerm(&context->graph, term);
+    if (removeVertex != 0) {
+        znMegacoTopologyRemoveTerm(&context->graph, term, context->allocator);
+    }
+    if (removeVertex == 0) {
+        znMdmTermLeftContext(&term->mdmTerm, context);
+    } else {
+        if (znMegacoTermReplyIsOk(reply)) {
+            releaseStreams(term, reply);
+        }
+        znMdmTermRemovedFromContext(&term->mdmTerm, context);
+        if (wantStatistics != 0) {
+            znMdmTermGetStatistics(&term->mdmTerm, znMegacoCommandReplyGetStatistics(reply));
+        }
+        znMdmTermLeaving(&term->mdmTerm);
+    }
+    term->previousContext = term->context;
+}
+
+} // namespace
+
+void znMegacoTermEnterContext(ZnMegacoTerm* term, ZnMegacoContext* context)
+{
+    term->previousContext = term->context;
+    term->context = context;
+    znMdmTermEnteredContext(&term->mdmTerm, context);
+}
+
+void znMegacoTermLeaveContext(ZnMegacoContext* context, ZnMegacoTerm* term, ZnMegacoCommandReply* reply,
+                              uint32_t removeVertex, uint32_t wantStatistics)
+{
+    ZnMutexLock lock(&context->mutex);
+    if (reply != nullptr) {
+        leave(context, term, reply, removeVertex, wantStatistics);
+        return;
+    }
+    ZnMegacoTerminationId id;
+    znMegacoTerminationIdConstructA(&id, znMegacoTermGetIdText(&term->mdmTerm), context->allocator);
+    ZnMegacoCommandReply scratch;
+    znMegacoCommandReplyConstructA(&scratch, ZN_MEGACOCOMMANDTYPE_SUBTRACT, &id, context->allocator);
+    leave(context, term, &scratch, removeVertex, wantStatistics);
+    znMegacoCommandReplyDestruct(&scratch);
+    znMegacoTerminationIdDestruct(&id);
+}
+
+void znMegacoTermDeleteEphemeral(ZnMegacoContext* context, ZnMegacoTerm* term)
+{
+    ZnMegacoTermMgr* manager = context->manager;
+    ZnMdmTermMgr* mdm = manager->mdmTermMgr;
+    znMdmTermMgrDeleteEphTerm(mdm, &term->mdmTerm, mdm);
+    // Out of the manager's holder before the termination is taken apart, so
+    // no lookup meets a destroyed termination.
+    znMegacoTermMgrRemoveEphemeral(manager, term);
+    ZnAlloc* alloc = term->allocator;
+    znMegacoTermDestruct(term);
+    znAllocDeallocate(alloc, sizeof(ZnMegacoTerm), term);
+}

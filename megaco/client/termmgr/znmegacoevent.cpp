@@ -1,0 +1,196 @@
+#include "megaco/client/termmgr/znmegacoevent.h"
+
+#include <strings.h>
+
+#include <cstdint>
+
+#include "mdm/znmdmmediastream.h"
+#include "megaco/client/termmgr/znmegacoregister.h"
+#include "megaco/client/termmgr/znmegacoterm.h"
+#include "megaco/client/termmgr/znmegacotermmgr.h"
+
+// Intake of application events and the event thread. The event mutex guards
+// the pending list, the busy flag and the queue bookkeeping; it is never held
+// while the termination lock is waited for, so a signal time-out that holds
+// the termination lock and reports its completion through the event mutex
+// cannot deadlock with the event thread.
+
+namespace {
+
+// An al/of or al/on report of the hook state found when the event was
+// requested: it only answers the request and is never reported.
+bool isInitialHookReport(const char* package, const char* eventId, const ZnMegacoParameterList* parameters)
+{
+    if (strcasecmp(package, "al") != 0 || (strcasecmp(eventId, "of") != 0 && strcasecmp(eventId, "on") != 0)) {
+        return false;
+    }
+    if (parameters == nullptr || znMegacoParameterListIsEmpty(parameters)) {
+        return false;
+    }
+    const ZnMegacoParameterValue* init = znMegacoParameterListGetByName(parameters, "init");
+    const char* text = init == nullptr ? nullptr : znMegacoParameterValueGetValue(init);
+    return text != nullptr && strcasecmp(text, "True") == 0;
+}
+
+// The toolkit's strings count their sharers without atomics, so an event
+// that crosses to the event thread must share no text with the caller's
+// objects: every text is built again from its characters.
+void copyValueFresh(ZnMegacoParameterValue* value, const ZnMegacoParameterValue* source, ZnAlloc* alloc)
+{
+    const ZnRelation type = znMegacoParameterValueGetType(source);
+    if (type == ZN_RELATION_RANGE) {
+        znMegacoParameterValueConstructRangeA(value, znMegacoParameterValueGetRangeMin(source),
+                                              znMegacoParameterValueGetRangeMax(source), alloc);
+    } else if (type == ZN_RELATION_AND || type == ZN_RELATION_OR) {
+        znMegacoParameterValueConstructListA(value, type, alloc);
+        for (uint32_t i = 0; i < znMegacoParameterValueGetListSize(source); ++i) {
+            znMegacoParameterValueAddToList(value, znMegacoParameterValueGetListValue(source, i));
+        }
+    } else {
+        const char* text = znMegacoParameterValueGetValue(source);
+        znMegacoParameterValueConstructSpecialA(value, text == nullptr ? "" : text, type, alloc);
+    }
+}
+
+struct FreshCopy {
+    ZnMegacoParameterList* target;
+    ZnAlloc* alloc;
+};
+
+int copyParameterFresh(const ZnMegacoPackageItem* name, ZnMegacoParameterValue* value, void* data)
+{
+    auto* copy = static_cast<FreshCopy*>(data);
+    ZnMegacoPackageItem item;
+    znMegacoPackageItemConstructA(&item, znMegacoPackageItemGetPackage(name), znMegacoPackageItemGetItem(name),
+                                  copy->alloc);
+    ZnMegacoParameterValue fresh;
+    copyValueFresh(&fresh, value, copy->alloc);
+    znMegacoParameterListSet(copy->target, &item, &fresh);
+    znMegacoParameterValueDestruct(&fresh);
+    znMegacoPackageItemDestruct(&item);
+    return 0;
+}
+
+} // namespace
+
+int znMegacoTermProcessMdmEvent(ZnMdmTerm* mdmTerm, const char* package, const char* eventId,
+                                ZnMdmMediaStream* stream, ZnMegacoParameterList* parameters)
+{
+    if (isInitialHookReport(package, eventId, parameters)) {
+        return 1;
+    }
+    ZnMegacoTerm* term = znMegacoTermFromMdm(mdmTerm);
+    if (term == nullptr || term->outOfService.load()) {
+        return 1;
+    }
+    // Built, queued and its temporaries gone before the event mutex is
+    // released, so the queued copy's texts are the event thread's alone.
+    ZnMutexLock lock(&term->eventMutex);
+    ZnMegacoPackageItem name;
+    znMegacoPackageItemConstructA(&name, package, eventId, term->allocator);
+    ZnMegacoTimeStamp none;
+    znMegacoTimeStampConstruct(&none);
+    ZnMegacoObservedEvent event;
+    znMegacoObservedEventConstructA(&event, &name, &none, term->allocator);
+    znMegacoEventSetStreamId(&event, stream == nullptr ? 0 : znMdmMediaStreamGetId(stream));
+    if (parameters != nullptr) {
+        FreshCopy copy = {znMegacoEventGetParameters(&event), term->allocator};
+        znMegacoParameterListForEach(parameters, copyParameterFresh, &copy);
+    }
+    znMegacoTermQueueEvent(term, &event);
+    znMegacoObservedEventDestruct(&event);
+    znMegacoPackageItemDestruct(&name);
+    return 1;
+}
+
+void znMegacoTermQueueEvent(ZnMegacoTerm* term, const ZnMegacoObservedEvent* event)
+{
+    ZnMutexLock lock(&term->eventMutex);
+    _ZnListZnMegacoObservedEventPushBack(&term->pendingEvents, event);
+    znMegacoTermScheduleEvents(term);
+}
+
+void znMegacoTermScheduleEvents(ZnMegacoTerm* term)
+{
+    ZnMutexLock lock(&term->eventMutex);
+    // A command holds the termination: its release restarts the retry.
+    if (term->busy || term->queued || _ZnListZnMegacoObservedEventSize(&term->pendingEvents) == 0) {
+        return;
+    }
+    ZnMegacoTermMgr* manager = znMegacoTermGetManager(term);
+    if (manager == nullptr) {
+        return;
+    }
+    if (znQueueSize(&manager->eventQueue) >= ZN_MEGACO_EVENT_QUEUE_SIZE) {
+        znTimerReset(&term->retryTimer, ZN_MEGACO_EVENT_RETRY_MS);
+        return;
+    }
+    if (znQueuePush(&manager->eventQueue, term) == 0) {
+        term->queued = 1;
+    }
+}
+
+void znMegacoTermRetryTimerExpire(ZnTimer*, void* data)
+{
+    znMegacoTermScheduleEvents(static_cast<ZnMegacoTerm*>(data));
+}
+
+void* znMegacoTermProcessEventQueue(void* manager)
+{
+    auto* m = static_cast<ZnMegacoTermMgr*>(manager);
+    for (;;) {
+        void* item = nullptr;
+        const int rc = znQueuePop(&m->eventQueue, &item);
+        if (rc == -1 && item != nullptr) {
+            auto* term = static_cast<ZnMegacoTerm*>(item);
+            ZnMutexLock lock(&term->eventMutex);
+            term->queued = 0;
+        }
+        if (rc != 0) {
+            return reinterpret_cast<void*>(static_cast<intptr_t>(rc));
+        }
+        if (item == nullptr) {
+            return nullptr;
+        }
+        znMegacoTermProcessBlockedEvent(static_cast<ZnMegacoTerm*>(item));
+    }
+}
+
+void znMegacoTermProcessBlockedEvent(ZnMegacoTerm* term)
+{
+    _ZnListZnMegacoObservedEvent events;
+    _ZnListZnMegacoObservedEventConstruct(&events, term->allocator);
+    ZnMegacoTermMgr* manager = nullptr;
+    {
+        ZnMutexLock lock(&term->eventMutex);
+        term->queued = 0;
+        if (term->busy) {
+            _ZnListZnMegacoObservedEventDestruct(&events);
+            return;
+        }
+        // Read while no command holds the termination: a command moves it
+        // between contexts and deletes the one it left.
+        manager = znMegacoTermGetManager(term);
+        _ZnListZnMegacoObservedEventSwap(&events, &term->pendingEvents);
+        term->processing = 1;
+    }
+    if (manager != nullptr) {
+        znMegacoTermMgrCheckStartMdm(manager);
+    }
+    {
+        ZnMutexLock lock(&term->lock);
+        for (auto* n = _ZnListZnMegacoObservedEventBegin(&events); n != _ZnListZnMegacoObservedEventEnd(&events);
+             n = n->next) {
+            ZnMegacoObservedEvent* event = &n->element;
+            const uint32_t streamId = znMegacoEventGetStreamId(event);
+            ZnMdmMediaStream* stream = streamId == 0 ? nullptr : znMegacoTermGetStream(term, streamId);
+            ZnMegacoParameterList* parameters = znMegacoEventGetParameters(event);
+            znMegacoTermProcessObsEvent(&term->mdmTerm, znMegacoPackageItemGetPackage(&event->name),
+                                        znMegacoPackageItemGetItem(&event->name), stream,
+                                        znMegacoParameterListIsEmpty(parameters) ? nullptr : parameters);
+        }
+    }
+    _ZnListZnMegacoObservedEventDestruct(&events);
+    ZnMutexLock lock(&term->eventMutex);
+    term->processing = 0;
+}

@@ -1,0 +1,67 @@
+#ifndef ZN_MEGACO_CLIENT_TERMMGR_ZNMEGACOEVENT_H
+#define ZN_MEGACO_CLIENT_TERMMGR_ZNMEGACOEVENT_H
+
+#include <cstdint>
+
+#include "core/kernel/zntimer.h"
+#include "mdm/znmdmterm.h"
+#include "megaco/common/parser/znmegacodescriptors.h"
+#include "megaco/common/parser/znmegacoevents.h"
+#include "megaco/common/parser/znmegacoreply.h"
+
+// Line events from the application become H.248 Notify requests: an event
+// is queued on its termination, the termination on the manager's event
+// queue, and the "Megaco Event Thread" matches it against the requested
+// events, buffers it, feeds it to digit collection or reports it.
+
+struct ZnMegacoTerm;
+struct ZnMegacoTermMgr;
+struct ZnMegacoContext;
+
+// Slots of the manager's event queue.
+constexpr uint32_t ZN_MEGACO_EVENT_QUEUE_SIZE = 32;
+// Retry of a termination that is busy or finds the queue full.
+constexpr uint32_t ZN_MEGACO_EVENT_RETRY_MS = 20;
+
+// Operation 1 of the termination operations table. Always 1.
+int znMegacoTermProcessMdmEvent(ZnMdmTerm* mdmTerm, const char* package, const char* eventId,
+                                ZnMdmMediaStream* stream, ZnMegacoParameterList* parameters);
+// Appends a pending event (under the event mutex) and schedules.
+void znMegacoTermQueueEvent(ZnMegacoTerm* term, const ZnMegacoObservedEvent* event);
+// Also the callback of the termination's 20 ms retry timer.
+void znMegacoTermScheduleEvents(ZnMegacoTerm* term);
+void znMegacoTermRetryTimerExpire(ZnTimer* timer, void* data);
+// The event thread's body (argument: the termination manager).
+void* znMegacoTermProcessEventQueue(void* manager);
+void znMegacoTermProcessBlockedEvent(ZnMegacoTerm* term);
+// 1 when the event led to a Notify or was consumed.
+int znMegacoTermProcessObsEvent(ZnMdmTerm* mdmTerm, const char* package, const char* item, ZnMdmMediaStream* stream,
+                                ZnMegacoParameterList* parameters);
+
+// Events descriptors from commands (reply NULL: errors go out in a Notify).
+int znMegacoTermSetEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* events, ZnMegacoCommandReply* reply);
+void znMegacoTermSetEventBuffer(ZnMegacoTerm* term, const ZnMegacoEventBufferDescriptor* buffer,
+                                ZnMegacoCommandReply* reply);
+void znMegacoTermSetEventBufferControl(ZnMegacoTerm* term, uint32_t control);
+
+// Requested-event search and recording, and digit-map collection.
+ZnMegacoRequestedEvent* znMegacoTermFindRequestedEvent(ZnMegacoTerm* term, const ZnMegacoPackageItem* name,
+                                                       ZnMdmMediaStream* stream);
+ZnMegacoRequestedEvent* znMegacoTermRecordEvent(ZnMegacoTerm* term, const ZnMegacoPackageItem* name,
+                                                ZnMdmMediaStream* stream, const ZnMegacoParameterList* parameters);
+int znMegacoTermNotifyEvent(ZnMegacoTerm* term, const ZnMegacoPackageItem* name, ZnMdmMediaStream* stream,
+                            const ZnMegacoParameterList* parameters);
+int znMegacoTermProcessDigitMapEvent(ZnMegacoTerm* term, const ZnMegacoPackageItem* name, ZnMdmMediaStream* stream,
+                                     const ZnMegacoParameterList* parameters);
+void znMegacoTermFinishDigitMap(ZnMegacoTerm* term);
+// The completion event with the digits so far (for audits); 0 when none.
+int znMegacoTermBuildDigitMapCompletion(ZnMegacoTerm* term, uint32_t matchState, ZnMegacoObservedEvent* out);
+
+// Notify: the observed events of the termination, then cleared.
+void znMegacoTermSendNotify(ZnMegacoTerm* term);
+// One Notify request for a termination of a context; sent only while the
+// manager is registered.
+void znMegacoContextSendNotify(ZnMegacoContext* context, const char* termId,
+                               const ZnMegacoObservedEventsDescriptor* observed, const ZnMegacoErrorDescriptor* error);
+
+#endif

@@ -1,0 +1,28 @@
+#ifndef ZN_MEGACO_CLIENT_TERMMGR_ZNMEGACOTERMERR_H
+#define ZN_MEGACO_CLIENT_TERMMGR_ZNMEGACOTERMERR_H
+
+#include <cstdint>
+
+#include "core/memory/znalloc.h"
+#include "mdm/znmdmerror.h"
+#include "megaco/common/parser/znmegacoreply.h"
+
+// H.248 errors on command replies. An application callback that filled the
+// MDM error record decides what the controller sees; the stack's code and
+// text only fill what it left empty. An error without a reply goes to the
+// controller in a Notify.
+
+struct ZnMegacoTerm;
+
+void znMegacoTermSetReplyError(ZnMegacoCommandReply* reply, int32_t code, const char* text, ZnAlloc* alloc);
+// Record's code when not 0 and text when not empty, else the defaults; 0.
+int znMegacoTermSetReplyMdmError(ZnMegacoCommandReply* reply, const ZnMdmError* error, int32_t defaultCode,
+                                 const char* defaultText, ZnAlloc* alloc);
+// 1 when there is no reply or its error descriptor is not set.
+int znMegacoTermReplyIsOk(const ZnMegacoCommandReply* reply);
+// Fills the record's gaps with code and text, then sets it on the reply, or
+// without a reply sends it to the controller in a Notify of the termination.
+void znMegacoTermReportMdmError(ZnMegacoTerm* term, ZnMdmError* error, uint32_t code, const char* text,
+                                ZnMegacoCommandReply* reply);
+
+#endif

@@ -1,0 +1,153 @@
+#include <cstdio>
+#include <vector>
+
+#include "core/kernel/znlog.h"
+#include "megaco/client/termmgr/znmegacocmd.h"
+#include "megaco/client/termmgr/znmegacocontext.h"
+#include "megaco/client/termmgr/znmegacoregister.h"
+#include "megaco/client/termmgr/znmegacotermmgr.h"
+#include "megaco/common/transport/znmegacotransmgr.h"
+
+// Requests from the controller: who may send them, and how each action
+// finds its context.
+
+namespace {
+
+constexpr int32_t kBeforeRestart = 505;
+constexpr const char* kBeforeRestartText = "Command Received before Restart Response";
+constexpr int32_t kNoContextIds = 412;
+constexpr const char* kNoContextIdsText = "No ContextIDs available";
+constexpr int32_t kUnknownContext = 411;
+constexpr const char* kUnknownContextText = "The transaction refers to an unknown ContextId";
+
+void setError(ZnMegacoTermMgr* manager, ZnMegacoTransactionReply* reply, int32_t code, const char* text)
+{
+    ZnMegacoErrorDescriptor error;
+    znMegacoErrorDescriptorConstructWithCodeA(&error, code, text, manager->allocator);
+    znMegacoTransactionReplySetError(reply, &error);
+    znMegacoErrorDescriptorDestruct(&error);
+}
+
+// One warning line for each refused address the manager can remember.
+void warnRefused(ZnMegacoTermMgr* manager, uint32_t ipv4, const ZnSocketAddr* sender)
+{
+    {
+        ZnMutexLock lock(&manager->refusedMutex);
+        for (uint32_t i = 0; i < manager->refusedSenderCount; ++i) {
+            if (manager->refusedSenders[i] == ipv4) {
+                return;
+            }
+        }
+        if (manager->refusedSenderCount == ZN_MEGACO_REFUSED_SENDERS_LOGGED) {
+            return;
+        }
+        manager->refusedSenders[manager->refusedSenderCount++] = ipv4;
+    }
+    char address[ZN_SOCKETADDR_TEXT_SIZE + 1];
+    znSocketAddrToStringWithPort(sender, address);
+    char line[96];
+    std::snprintf(line, sizeof line, "messages from %s dropped: not the controller", address);
+    if (ZnLog* log = znLogDefault(); log != nullptr) {
+        znLogPrint(log, ZN_LOG_WARNING, line);
+    }
+}
+
+} // namespace
+
+int znMegacoTermMgrAdmitSender(const ZnSocketAddr* sender, uint32_t, void* data)
+{
+    auto* manager = static_cast<ZnMegacoTermMgr*>(data);
+    ZnSocketAddr copy;
+    znSocketAddrConstructCopy(&copy, sender);
+    const uint32_t* ipv4 = znSocketAddrGetIpv4Addr(&copy);
+    const uint32_t controller = manager->controllerIpv4;
+    if (ipv4 != nullptr && controller != 0 && *ipv4 == controller) {
+        return 1;
+    }
+    ++manager->refusedMessages;
+    warnRefused(manager, ipv4 != nullptr ? *ipv4 : 0, sender);
+    return 0;
+}
+
+void znMegacoTermMgrOnRequest(ZnMegacoTcb* tcb, ZnMegacoTransaction* transaction, void* data)
+{
+    auto* manager = static_cast<ZnMegacoTermMgr*>(data);
+    ZnMegacoTransactionReply reply;
+    znMegacoTransactionReplyConstructFromTransactionA(&reply, transaction, manager->allocator);
+    {
+        ZnMutexLock lock(&manager->mutex);
+        if (manager->registerState == ZN_MEGACO_REG_REGISTERED) {
+            const uint32_t n = znMegacoTransactionGetActionListSize(transaction);
+            for (uint32_t i = 0; i < n; ++i) {
+                znMegacoTermMgrProcessAction(manager, znMegacoTransactionGetActionListElem(transaction, i), &reply);
+            }
+            if (manager->subtractAllPending) {
+                manager->subtractAllPending = 0;
+                znMegacoTermMgrSubtractAll(manager);
+                manager->registerState = ZN_MEGACO_REG_OUT_OF_SERVICE;
+            }
+        } else {
+            setError(manager, &reply, kBeforeRestart, kBeforeRestartText);
+        }
+    }
+    znMegacoTcbSendReply(tcb, &reply, znMegacoTermMgrOnReplyStatus, manager);
+    // The reply shares strings with the terminations: it goes under the
+    // mutex that guards them.
+    ZnMutexLock lock(&manager->mutex);
+    znMegacoTransactionReplyDestruct(&reply);
+}
+
+void znMegacoTermMgrOnReplyStatus(ZnMegacoTcb*, void* data, ZnMegacoTransactionStatus reason)
+{
+    if (reason == ZNTRANSACTIONSTATUS_REPLY_SEND_FAILED) {
+        znMegacoTermMgrFailover(static_cast<ZnMegacoTermMgr*>(data));
+    }
+}
+
+void znMegacoTermMgrProcessAction(ZnMegacoTermMgr* manager, const ZnMegacoAction* action,
+                                  ZnMegacoTransactionReply* reply)
+{
+    ZnMutexLock lock(&manager->mutex);
+    const ZnMegacoContextId* id = znMegacoActionGetContextId(action);
+    ZnMegacoContext* context = nullptr;
+    switch (znMegacoContextIdGetType(id)) {
+    case ZN_MEGACOCONTEXTID_ALL: {
+        const uint32_t before = znMegacoTransactionReplyGetActionReplyListSize(reply);
+        // The ids are taken first and each context looked up again: an
+        // action may delete a context (Subtract = * empties it).
+        std::vector<uint32_t> ids;
+        auto* table = &manager->contextTable;
+        for (auto it = _ZnHashZnUint32ZnMegacoContextPtrBegin(table); it.node != nullptr;
+             it = _ZnHashZnUint32ZnMegacoContextPtrNext(it)) {
+            ids.push_back(it.node->key);
+        }
+        for (uint32_t contextId : ids) {
+            if (ZnMegacoContext** found = _ZnHashZnUint32ZnMegacoContextPtrFind(table, &contextId); found != nullptr) {
+                znMegacoContextProcessAction(*found, action, reply, 1);
+            }
+        }
+        if (znMegacoTransactionReplyGetActionReplyListSize(reply) == before) {
+            znMegacoContextAddAllContextsError(reply, manager->allocator);
+        }
+        return;
+    }
+    case ZN_MEGACOCONTEXTID_CHOOSE:
+        context = znMegacoTermMgrCreateContext(manager);
+        if (context == nullptr) {
+            setError(manager, reply, kNoContextIds, kNoContextIdsText);
+            return;
+        }
+        break;
+    case ZN_MEGACOCONTEXTID_NORMAL:
+        context = znMegacoTermMgrFindContext(manager, znMegacoContextIdGetId(id));
+        if (context == nullptr) {
+            setError(manager, reply, kUnknownContext, kUnknownContextText);
+            return;
+        }
+        break;
+    case ZN_MEGACOCONTEXTID_NULL:
+        context = manager->nullContext;
+        break;
+    }
+    znMegacoContextProcessAction(context, action, reply, 0);
+}

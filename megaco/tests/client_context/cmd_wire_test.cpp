@@ -1,0 +1,305 @@
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "megaco/tests/client_context/cmd_testkit.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+const char* kAudioStream = "Media { Stream = 1 { LocalControl { Mode = SendReceive } } }";
+
+std::string addChoose()
+{
+    return std::string("Context = $ { Add = $ { ") + kAudioStream + " } }";
+}
+
+TEST_F(CmdFixture, ChooseWithNothingChosenAnswers432WithTheChooseIdAndLeavesNothing)
+{
+    start("127.0.3.10", "127.0.3.11");
+    wire_.chooseNothing = true;
+    const std::string reply = request(addChoose());
+    EXPECT_NE(reply.find("432"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("No TerminationID available"), std::string::npos) << reply;
+    EXPECT_TRUE(std::regex_search(reply, std::regex(R"((A|Add)\s*=\s*\$)"))) << reply;
+    EXPECT_EQ(errorCount(reply), 1u) << reply;
+    EXPECT_EQ(manager_.contextTable.count, 0u) << "the emptied context is deleted";
+    EXPECT_EQ(wire_.take(), Calls{"select $ type 0"});
+    EXPECT_EQ(znMegacoTopologyCount(&manager_.ephemeralHolder->graph), 0u);
+}
+
+TEST_F(CmdFixture, ChooseAddsAnEphemeralTerminationAndConnectsItToTheLine)
+{
+    start("127.0.3.12", "127.0.3.13");
+    const std::string first = request(std::string("Context = $ { Add = line/1 { ") + kAudioStream + " }, Add = $ { " +
+                                      kAudioStream + " } }");
+    EXPECT_EQ(errorCount(first), 0u) << first;
+    EXPECT_NE(first.find("rtp/1"), std::string::npos) << first;
+    EXPECT_EQ(wire_.take(), (Calls{"create line/1/1", "select $ type 0", "create rtp/1/1", "connect line/1 rtp/1 2"}));
+    ZnMegacoContext* c = context(contextOf(first));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(znMegacoTopologyCount(&c->graph), 2u);
+
+    // A failed Add of a chosen termination leaves nothing and answers with the CHOOSE id.
+    wire_.rtpCreateResult = 0;
+    const std::string failed =
+        request("Context = " + std::to_string(contextOf(first)) + " { Add = $ { " + kAudioStream + " } }");
+    EXPECT_NE(failed.find("500"), std::string::npos) << failed;
+    EXPECT_TRUE(std::regex_search(failed, std::regex(R"((A|Add)\s*=\s*\$)"))) << failed;
+    EXPECT_EQ(errorCount(failed), 1u) << failed;
+    // The new termination's stream was never joined: nobody is asked to
+    // disconnect it.
+    EXPECT_EQ(wire_.take(), (Calls{"select $ type 0", "create rtp/2/1", "delete rtp/2"}));
+    EXPECT_EQ(znMegacoTopologyCount(&c->graph), 2u);
+    EXPECT_EQ(znMegacoContextFindTerm(manager_.ephemeralHolder, "rtp/2"), nullptr);
+}
+
+TEST_F(CmdFixture, AddFindsOneErrorForATerminationInAContextOrUnknown)
+{
+    start("127.0.3.14", "127.0.3.15");
+    const std::string first = request("Context = $ { Add = line/1 }");
+    EXPECT_EQ(errorCount(first), 0u) << first;
+    const std::string again = request("Context = $ { Add = line/1 }");
+    EXPECT_NE(again.find("433"), std::string::npos) << again;
+    EXPECT_NE(again.find("TerminationID is already in a Context"), std::string::npos) << again;
+    EXPECT_EQ(errorCount(again), 1u) << again;
+    const std::string unknown = request("Context = $ { Add = line/9 }");
+    EXPECT_NE(unknown.find("430"), std::string::npos) << unknown;
+    EXPECT_NE(unknown.find("Unknown TerminationID"), std::string::npos) << unknown;
+    EXPECT_EQ(errorCount(unknown), 1u) << unknown;
+    EXPECT_EQ(manager_.contextTable.count, 1u) << "only the first context holds something";
+    // A Notify from the controller names nothing the gateway knows.
+    const std::string notify = request("Context = - { Notify = line/1 { ObservedEvents = 1 { al/of } } }");
+    EXPECT_NE(notify.find("430"), std::string::npos) << notify;
+}
+
+TEST_F(CmdFixture, AddAllGivesOneReplyPerLineAndAuditAllListsThem)
+{
+    start("127.0.3.16", "127.0.3.17");
+    const std::string added = request("Context = $ { Add = * }");
+    EXPECT_EQ(errorCount(added), 0u) << added;
+    EXPECT_NE(added.find("line/1"), std::string::npos) << added;
+    EXPECT_NE(added.find("line/2"), std::string::npos) << added;
+    EXPECT_EQ(added.find("ROOT"), std::string::npos) << added;
+    const std::regex addReply(R"((^|[^A-Za-z])(A|Add)\s*=)");
+    EXPECT_EQ(std::distance(std::sregex_iterator(added.begin(), added.end(), addReply), std::sregex_iterator()), 2)
+        << added;
+    const uint32_t id = contextOf(added);
+    ASSERT_NE(context(id), nullptr);
+    EXPECT_EQ(line(0)->context, context(id));
+    EXPECT_EQ(line(0)->inNullContext, 0u);
+
+    const std::string audit = request("Context = " + std::to_string(id) + " { AuditValue = * { Audit { } } }");
+    EXPECT_EQ(errorCount(audit), 0u) << audit;
+    EXPECT_TRUE(std::regex_search(
+        audit, std::regex(R"((AV|AuditValue)\s*=\s*(C|Context)\s*\{\s*line/1\s*,\s*line/2\s*\})")))
+        << audit;
+
+    // Nothing left to add: 431 with the pattern.
+    const std::string none = request("Context = $ { Add = line* }");
+    EXPECT_NE(none.find("431"), std::string::npos) << none;
+    EXPECT_EQ(manager_.contextTable.count, 1u);
+}
+
+TEST_F(CmdFixture, MoveAllSkipsWhatIsAlreadyInTheDestination)
+{
+    start("127.0.3.18", "127.0.3.19");
+    const uint32_t a = contextOf(request("Context = $ { Add = line/1 }"));
+    const uint32_t b = contextOf(request("Context = $ { Add = line/2 }"));
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    const std::string moved = request("Context = " + std::to_string(a) + " { Move = * }");
+    EXPECT_EQ(errorCount(moved), 0u) << moved;
+    EXPECT_NE(moved.find("line/2"), std::string::npos) << moved;
+    EXPECT_EQ(moved.find("line/1"), std::string::npos) << "line/1 is already there: " << moved;
+    EXPECT_EQ(context(b), nullptr) << "the emptied source is deleted";
+    ASSERT_NE(context(a), nullptr);
+    EXPECT_EQ(znMegacoTopologyCount(&context(a)->graph), 2u);
+    EXPECT_EQ(line(1)->context, context(a));
+    // Moving to the null context is refused.
+    const std::string toNull = request("Context = - { Move = line/1 }");
+    EXPECT_NE(toNull.find("401"), std::string::npos) << toNull;
+    EXPECT_NE(toNull.find("Cannot move termination to NULL context"), std::string::npos) << toNull;
+    EXPECT_EQ(line(0)->context, context(a));
+}
+
+TEST_F(CmdFixture, SubtractReturnsTheLineWithEventsAlAll)
+{
+    start("127.0.3.20", "127.0.3.21");
+    const uint32_t id = contextOf(request(std::string("Context = $ { Add = line/1 { ") + kAudioStream + " } }"));
+    ASSERT_NE(id, 0u);
+    wire_.take();
+    const std::string reply =
+        request("Context = " + std::to_string(id) + " { Subtract = line/1 { Audit { Statistics } } }");
+    EXPECT_EQ(errorCount(reply), 0u) << reply;
+    EXPECT_EQ(manager_.contextTable.count, 0u);
+    EXPECT_EQ(line(0)->inNullContext, 1u);
+    EXPECT_EQ(line(0)->context, manager_.nullContext);
+    EXPECT_EQ(line(0)->mediaStreams.size, 0u);
+    ASSERT_EQ(znMegacoEventsDescriptorGetNumEvents(&line(0)->events), 1u);
+    const ZnMegacoPackageItem* name = &znMegacoEventsDescriptorGetEvent(&line(0)->events, 0)->name;
+    EXPECT_STREQ(znMegacoPackageItemGetPackage(name), "al");
+    EXPECT_STREQ(znMegacoPackageItemGetItem(name), "*");
+    const Calls calls = wire_.take();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "destroy line/1/1"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "statistics line/1"), calls.end());
+    // Back in the null context it can be added again.
+    EXPECT_EQ(errorCount(request("Context = $ { Add = line/1 }")), 0u);
+}
+
+TEST_F(CmdFixture, ServiceChangeOnLinesAndForcedRootEmptiesEverything)
+{
+    start("127.0.3.22", "127.0.3.23");
+    const std::string bad = request("Context = - { ServiceChange = line/1 { Services { Method = Disconnected } } }");
+    EXPECT_NE(bad.find("455"), std::string::npos) << bad;
+    EXPECT_NE(bad.find("Invalid SVC Method"), std::string::npos) << bad;
+    EXPECT_EQ(errorCount(bad), 1u) << bad;
+
+    const std::string forced = request("Context = - { ServiceChange = line/1 { Services { Method = Forced } } }");
+    EXPECT_EQ(errorCount(forced), 0u) << forced;
+    EXPECT_EQ(line(0)->outOfService.load(), 1u);
+    EXPECT_EQ(g_tavgw_port_service[0].service_state.load(), TAVGW_SERVICE_FORCED_OUT);
+    const std::string restart = request("Context = - { ServiceChange = line/1 { Services { Method = Restart } } }");
+    EXPECT_EQ(errorCount(restart), 0u) << restart;
+    EXPECT_EQ(line(0)->outOfService.load(), 0u);
+    EXPECT_EQ(g_tavgw_port_service[0].service_state.load(), TAVGW_SERVICE_IN);
+
+    EXPECT_NE(contextOf(request("Context = $ { Add = line/1 }")), 0u);
+    EXPECT_NE(contextOf(request("Context = $ { Add = line/2, Add = $ }")), 0u);
+    EXPECT_EQ(manager_.contextTable.count, 2u);
+    const std::string root = request("Context = - { ServiceChange = ROOT { Services { Method = Forced } } }");
+    EXPECT_EQ(errorCount(root), 0u) << root;
+    // The subtraction may follow the reply.
+    EXPECT_TRUE(waitUntil([&] { return manager_.contextTable.count == 0; }));
+    EXPECT_EQ(line(0)->inNullContext, 1u);
+    EXPECT_EQ(line(1)->inNullContext, 1u);
+    EXPECT_EQ(znMegacoTermMgrGetRegisterState(&manager_), ZN_MEGACO_REG_OUT_OF_SERVICE);
+    const std::string after = request("Context = - { AuditValue = line/1 { Audit { } } }");
+    EXPECT_NE(after.find("505"), std::string::npos) << after;
+}
+
+TEST_F(CmdFixture, FullContextRefusesWithNothingChanged)
+{
+    start("127.0.3.26", "127.0.3.27");
+    mdm_.maxTerminationsPerContext = 1;
+    const uint32_t id = contextOf(request("Context = $ { Add = line/1 }"));
+    ASSERT_NE(id, 0u);
+    const std::string full = request("Context = " + std::to_string(id) + " { Add = line/2 }");
+    EXPECT_NE(full.find("432"), std::string::npos) << full;
+    EXPECT_EQ(errorCount(full), 1u) << full;
+    EXPECT_EQ(znMegacoTopologyCount(&context(id)->graph), 1u);
+    EXPECT_EQ(line(1)->inNullContext, 1u);
+    EXPECT_EQ(line(1)->context, manager_.nullContext);
+}
+
+TEST_F(CmdFixture, OptionalFailureAndNotifyAllLetTheActionGoOn)
+{
+    start("127.0.3.28", "127.0.3.29");
+    const std::string reply =
+        request("Context = $ { O-Add = line/9, Notify = * { ObservedEvents = 1 { al/of } }, Add = line/1 }");
+    EXPECT_NE(reply.find("430"), std::string::npos) << reply;
+    EXPECT_EQ(errorCount(reply), 1u) << reply;
+    EXPECT_NE(reply.find("line/1"), std::string::npos) << reply;
+    EXPECT_EQ(line(0)->inNullContext, 0u);
+    // Without "O-" the first failure ends the action.
+    const std::string stopped = request("Context = $ { Add = line/9, Add = line/2 }");
+    EXPECT_NE(stopped.find("430"), std::string::npos) << stopped;
+    EXPECT_EQ(stopped.find("line/2"), std::string::npos) << stopped;
+    EXPECT_EQ(line(1)->inNullContext, 1u);
+}
+
+TEST_F(CmdFixture, SubtractOfAnEphemeralTerminationDeletesIt)
+{
+    start("127.0.3.30", "127.0.3.31");
+    const uint32_t id = contextOf(request(std::string("Context = $ { Add = line/1 { ") + kAudioStream +
+                                          " }, Add = $ { " + kAudioStream + " } }"));
+    ASSERT_NE(id, 0u);
+    wire_.take();
+    const std::string reply = request("Context = " + std::to_string(id) + " { Subtract = rtp/1 }");
+    EXPECT_EQ(errorCount(reply), 0u) << reply;
+    // A Subtract without an Audit descriptor asks for Statistics: once for
+    // the audit, once as the termination leaves.
+    EXPECT_EQ(wire_.take(), (Calls{"statistics rtp/1", "disconnect line/1 rtp/1", "destroy rtp/1/1",
+                                   "statistics rtp/1", "delete rtp/1"}));
+    EXPECT_EQ(znMegacoContextFindTerm(manager_.ephemeralHolder, "rtp/1"), nullptr);
+    ASSERT_NE(context(id), nullptr) << "line/1 is still there";
+    EXPECT_EQ(znMegacoTopologyCount(&context(id)->graph), 1u);
+}
+
+TEST_F(CmdFixture, FailedMoveReturnsTheTerminationToItsSource)
+{
+    start("127.0.3.32", "127.0.3.33");
+    const uint32_t a = contextOf(request(std::string("Context = $ { Add = line/1 { ") + kAudioStream +
+                                         " }, Add = $ { " + kAudioStream + " } }"));
+    const uint32_t b = contextOf(request("Context = $ { Add = line/2 }"));
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    const uint32_t index = line(0)->orderIndex;
+    wire_.take();
+    // An event of a package the line's class lacks fails the Move.
+    const std::string failed = request("Context = " + std::to_string(b) + " { Move = line/1 { Events = 9 { xx/yy } } }");
+    EXPECT_NE(failed.find("512"), std::string::npos) << failed;
+    EXPECT_EQ(errorCount(failed), 1u) << failed;
+    EXPECT_EQ(line(0)->context, context(a));
+    EXPECT_EQ(line(0)->orderIndex, index);
+    EXPECT_EQ(znMegacoTopologyCount(&context(a)->graph), 2u);
+    EXPECT_EQ(znMegacoTopologyCount(&context(b)->graph), 1u);
+    EXPECT_EQ(wire_.take(), Calls{"disconnect line/1 rtp/1"});
+    // Back in its context it is joined again by the next update there.
+    const std::string modified = request("Context = " + std::to_string(a) + " { Modify = line/1 }");
+    EXPECT_EQ(errorCount(modified), 0u) << modified;
+    EXPECT_EQ(wire_.take(), Calls{"connect line/1 rtp/1 2"});
+}
+
+// The event thread works on line/1's events while commands add and subtract
+// it; ASan and ThreadSanitizer runs show the two never meet in the
+// termination.
+TEST_F(CmdFixture, SubtractWhileTheEventThreadProcessesTheLine)
+{
+    start("127.0.3.24", "127.0.3.25");
+    std::atomic<bool> stop{false};
+    std::thread events([&] {
+        while (!stop.load()) {
+            // Digits nobody asked for: processed by the event thread, never
+            // reported, so no Notify waits on this controller.
+            znMdmTermProcessEvent(lines_[0], "dd", "d1", nullptr, nullptr);
+            znMdmTermProcessEvent(lines_[0], "dd", "d2", nullptr, nullptr);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    struct Joiner {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~Joiner()
+        {
+            stop = true;
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+    } joiner{stop, events};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int rounds = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        const uint32_t id = contextOf(request(std::string("Context = $ { Add = line/1 { ") + kAudioStream + " } }"));
+        ASSERT_NE(id, 0u);
+        const std::string sub = request("Context = " + std::to_string(id) + " { Subtract = line/1 }");
+        ASSERT_EQ(errorCount(sub), 0u) << sub;
+        ++rounds;
+    }
+    EXPECT_GT(rounds, 0);
+    EXPECT_EQ(line(0)->inNullContext, 1u);
+    EXPECT_EQ(manager_.contextTable.count, 0u);
+    // The event thread catches up before the gateway is taken down.
+    stop = true;
+    events.join();
+    ZnMegacoTerm* term = line(0);
+    EXPECT_TRUE(waitUntil([&] {
+        ZnMutexLock lock(&term->eventMutex);
+        return term->queued == 0 && term->processing == 0 && _ZnListZnMegacoObservedEventSize(&term->pendingEvents) == 0;
+    }));
+}
+
+} // namespace

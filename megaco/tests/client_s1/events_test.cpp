@@ -1,0 +1,239 @@
+#include <atomic>
+
+#include "megaco/tests/client_s1/events_testkit.h"
+
+// Line events through the media device manager to Notify requests at a test
+// controller over UDP, on the real event thread.
+
+namespace {
+
+ZnMegacoParameterList* initTrue()
+{
+    static ZnMegacoParameterList list;
+    static bool made = false;
+    if (!made) {
+        znMegacoParameterListConstruct(&list);
+        ZnMegacoParameterValue v;
+        znMegacoParameterValueConstruct(&v, "True");
+        znMegacoParameterListSetByName(&list, "init", &v);
+        znMegacoParameterValueDestruct(&v);
+        made = true;
+    }
+    return &list;
+}
+
+bool has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// A command reply for the termination, in either encoding.
+bool replied(const std::string& text, const std::string& term)
+{
+    return std::regex_search(text, std::regex("(MF|Modify)\\s*=\\s*" + term + "\\b")) && !has(text, "rror");
+}
+
+} // namespace
+
+TEST_F(EventFlow, DigitOutsideADigitMapIsAToneWithItsId)
+{
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Events = 1 { tonedet/std }"), "line/1"));
+    event(0, "dd", "d5");
+    const std::string n = notify();
+    EXPECT_EQ(notifiedTerm(n), "line/1") << n;
+    EXPECT_TRUE(has(n, "tonedet/std")) << n;
+    EXPECT_TRUE(has(n, "tid=d5")) << n;
+    EXPECT_TRUE(std::regex_search(n, std::regex("(OE|ObservedEvents)\\s*=\\s*1\\b"))) << n;
+    // Neither requested: nothing goes out.
+    ASSERT_TRUE(replied(modify("line/1", "Events = 2 { al/on }"), "line/1"));
+    event(0, "dd", "d6");
+    EXPECT_EQ(notify(500), "");
+}
+
+TEST_F(EventFlow, FourDigitsCompleteTheMapUnambiguously)
+{
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Events = 3 { dd/ce { DigitMap = { xxxx } } }"), "line/1"));
+    for (const char* d : {"d1", "d2", "d3", "d4"}) {
+        event(0, "dd", d);
+    }
+    const std::string n = notify();
+    EXPECT_TRUE(has(n, "dd/ce")) << n;
+    EXPECT_TRUE(has(n, "ds=\"1234\"")) << n;
+    EXPECT_TRUE(has(n, "Meth=UM")) << n;
+}
+
+TEST_F(EventFlow, InterDigitTimerEndsCollectionWithPartialMatch)
+{
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Events = 4 { dd/ce { DigitMap = { T:2, S:1, xxxx } } }"), "line/1"));
+    event(0, "dd", "d1");
+    event(0, "dd", "d2");
+    // The short timer is one second; the bound is generous.
+    const std::string n = notify(10000);
+    EXPECT_TRUE(has(n, "ds=\"12\"")) << n;
+    EXPECT_TRUE(has(n, "Meth=PM")) << n;
+}
+
+TEST_F(EventFlow, NonMatchingDigitEndsCollectionAndIsReportedAlone)
+{
+    connect();
+    ASSERT_TRUE(
+        replied(modify("line/1", "Events = 5 { dd/ce { DigitMap = { 12xx } }, tonedet/std }"), "line/1"));
+    event(0, "dd", "d1");
+    event(0, "dd", "d5");
+    const std::string completion = notify();
+    EXPECT_TRUE(has(completion, "dd/ce")) << completion;
+    EXPECT_TRUE(has(completion, "ds=\"1\"")) << completion;
+    EXPECT_TRUE(has(completion, "Meth=PM")) << completion;
+    const std::string alone = notify();
+    EXPECT_TRUE(has(alone, "tonedet/std")) << alone;
+    EXPECT_TRUE(has(alone, "tid=d5")) << alone;
+    EXPECT_FALSE(has(alone, "dd/ce")) << alone;
+}
+
+TEST_F(EventFlow, InitialHookStateReportIsNeverReported)
+{
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Events = 6 { al/of, al/on }"), "line/1"));
+    event(0, "al", "of", initTrue());
+    event(0, "al", "on");
+    const std::string n = notify();
+    EXPECT_TRUE(has(n, "al/on")) << n;
+    EXPECT_FALSE(has(n, "al/of")) << n;
+    EXPECT_FALSE(has(n, "init")) << n;
+}
+
+TEST_F(EventFlow, LockStepBuffersUntilANewEventsDescriptor)
+{
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Media { TerminationState { Buffer = LockStep } }, EventBuffer { al/on }, "
+                                         "Events = 7 { al/of, al/on }"),
+                        "line/1"));
+    event(0, "al", "of");
+    const std::string first = notify();
+    EXPECT_TRUE(has(first, "al/of")) << first;
+    event(0, "al", "on");
+    EXPECT_EQ(notify(500), "");
+    ASSERT_TRUE(replied(modify("line/1", "Events = 8 { al/on }"), "line/1"));
+    const std::string drained = notify();
+    EXPECT_TRUE(has(drained, "al/on")) << drained;
+    EXPECT_TRUE(std::regex_search(drained, std::regex("(OE|ObservedEvents)\\s*=\\s*8\\b"))) << drained;
+}
+
+TEST_F(EventFlow, UnsupportedPackageAndMissingDigitMap)
+{
+    connect();
+    const std::string unsupported = modify("line/1", "Events = 9 { it/ito }");
+    EXPECT_TRUE(has(unsupported, "512")) << unsupported;
+    const std::string noMap = modify("line/1", "Events = 10 { al/of { DigitMap = { xxxx } } }");
+    EXPECT_TRUE(has(noMap, "520")) << noMap;
+    EXPECT_TRUE(has(noMap, "Media Gateway does not have a digit map")) << noMap;
+}
+
+TEST_F(EventFlow, ThirtyThreeBusyTerminationsAllGetTheirNotify)
+{
+    ZnMdmTermInitialState state;
+    znMdmTermInitialStateConstruct(&state);
+    std::vector<ZnMdmTerm*> terms = {lines_[0], lines_[1]};
+    for (int i = 3; i <= 33; ++i) {
+        const std::string name = "line/" + std::to_string(i);
+        terms.push_back(znMdmTermMgrRegisterPhysTerm(&mdm_, lineClass_, name.c_str(), &state, nullptr));
+        ASSERT_NE(terms.back(), nullptr);
+    }
+    znMdmTermInitialStateDestruct(&state);
+    connect();
+    ZnMegacoEventsDescriptor events;
+    znMegacoEventsDescriptorConstruct(&events, 11);
+    ZnMegacoPackageItem of;
+    znMegacoPackageItemConstruct(&of, "al", "of");
+    ZnMegacoRequestedEvent requested;
+    znMegacoRequestedEventConstruct(&requested, &of);
+    znMegacoEventsDescriptorAddEvent(&events, &requested);
+    for (ZnMdmTerm* t : terms) {
+        ASSERT_EQ(znMegacoTermSetEvents(znMegacoTermFromMdm(t), &events, nullptr), 1);
+    }
+    znMegacoRequestedEventDestruct(&requested);
+    znMegacoPackageItemDestruct(&of);
+    znMegacoEventsDescriptorDestruct(&events);
+    // Commands hold every termination while the events arrive.
+    for (ZnMdmTerm* t : terms) {
+        znMegacoTermLock(znMegacoTermFromMdm(t));
+    }
+    for (ZnMdmTerm* t : terms) {
+        znMdmTermProcessEvent(t, "al", "of", nullptr, nullptr);
+    }
+    for (ZnMdmTerm* t : terms) {
+        znMegacoTermUnlock(znMegacoTermFromMdm(t));
+    }
+    std::set<std::string> seen;
+    for (size_t i = 0; i < terms.size(); ++i) {
+        const std::string n = notify(10000);
+        ASSERT_FALSE(n.empty()) << "after " << seen.size() << " Notify";
+        seen.insert(notifiedTerm(n));
+    }
+    EXPECT_EQ(seen.size(), 33u);
+}
+
+TEST_F(EventFlow, OutOfServiceLineDropsItsEvents)
+{
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Media { TerminationState { ServiceStates = OutOfService } }, "
+                                         "Events = 12 { al/of }"),
+                        "line/1"));
+    event(0, "al", "of");
+    EXPECT_EQ(notify(500), "");
+    // The other line, in service, reports the same event.
+    ASSERT_TRUE(replied(modify("line/2", "Events = 13 { al/of }"), "line/2"));
+    event(1, "al", "of");
+    const std::string n = notify();
+    EXPECT_EQ(notifiedTerm(n), "line/2") << n;
+}
+
+namespace {
+
+std::atomic<int> enabled{0};
+
+} // namespace
+
+TEST_F(EventFlow, RequestHandlerRefusalAndEnableCallback)
+{
+    ZnMdmPackage* al = znMdmTermMgrGetPackage(&mdm_, "al");
+    znMdmPackageRegisterRequestEventCB(al, "fl",
+                                       [](ZnMdmTerm*, const char*, const char*, ZnMdmMediaStream*,
+                                          ZnMegacoParameterList*, ZnMdmError* error) {
+                                           znMdmErrorSet(error, 599, "line busy");
+                                           return 0;
+                                       });
+    znMdmPackageRegisterEnableEventCB(al, "on", [](ZnMdmTerm*, const char*, const char*) {
+        ++enabled;
+        return 1;
+    });
+    enabled = 0;
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Events = 14 { al/on }"), "line/1"));
+    EXPECT_EQ(enabled.load(), 1);
+    const std::string refused = modify("line/1", "Events = 15 { al/on, al/fl }");
+    EXPECT_TRUE(has(refused, "599")) << refused;
+    EXPECT_TRUE(has(refused, "line busy")) << refused;
+    EXPECT_EQ(enabled.load(), 2);
+}
+
+TEST_F(EventFlow, EmbeddedSignalsAndEventsFollowTheReport)
+{
+    connect();
+    ASSERT_TRUE(replied(
+        modify("line/1", "Events = 16 { al/of { Embed { Signals { cg/dt }, Events = 17 { al/on } } } }"), "line/1"));
+    event(0, "al", "of");
+    const std::string first = notify();
+    EXPECT_TRUE(has(first, "al/of")) << first;
+    EXPECT_TRUE(waitUntil([&] { return !calls().empty(); }));
+    EXPECT_EQ(calls(), std::vector<std::string>{"start:cg/dt"});
+    event(0, "al", "on");
+    const std::string second = notify();
+    EXPECT_TRUE(has(second, "al/on")) << second;
+    EXPECT_TRUE(std::regex_search(second, std::regex("(OE|ObservedEvents)\\s*=\\s*17\\b"))) << second;
+    // The new event ended the signal it started.
+    EXPECT_EQ(calls(), (std::vector<std::string>{"start:cg/dt", "stop:cg/dt"}));
+}

@@ -1,0 +1,131 @@
+#include "platform/devices/pfdevsimctl.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "platform/devices/pfdevice.h"
+#include "platform/devices/pfdevpath.h"
+#include "platform/devices/pfdevsim.h"
+#include "platform/pfbytes.h"
+#include "testing/spawned_process.h"
+
+namespace {
+
+class DevSimControl : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pfDevSimInstall();
+        socket = scratch.file("ctl/devsim.sock");
+        ASSERT_EQ(pfDevSimControlStart(socket), 0);
+    }
+    void TearDown() override
+    {
+        pfDevSimControlStop();
+        pfDevSimUninstall();
+    }
+
+    // Runs the command-line client as a real process; its output and exit code.
+    std::pair<std::string, int> ctl(const std::vector<std::string>& words)
+    {
+        std::vector<std::string> argv = {DEVSIM_CTL, "-s", socket};
+        argv.insert(argv.end(), words.begin(), words.end());
+        zntest::SpawnedProcess tool;
+        std::string out = scratch.file("ctl.out");
+        EXPECT_TRUE(tool.start(argv, {}, out));
+        int status = tool.wait();
+        return {zntest::readWholeFile(out), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    }
+
+    zntest::ScratchDir scratch;
+    std::string socket;
+};
+
+TEST_F(DevSimControl, HookChangesReachTheDriverAsEvents)
+{
+    EXPECT_EQ(ctl({"hook", "1", "off"}), std::make_pair(std::string("ok\n"), 0));
+    EXPECT_EQ(pfSimSlicPendingBatches(), 1u);
+    EXPECT_EQ(ctl({"hook", "0", "on"}).second, 0);
+    EXPECT_EQ(pfSimSlicPendingBatches(), 2u);
+}
+
+TEST_F(DevSimControl, DigitsBecomeToneDetectionEventsWithTheDigitBit)
+{
+    EXPECT_EQ(ctl({"digits", "0", "5*#"}).second, 0);
+    ASSERT_EQ(pfSimMmpPendingEvents(), 3u);
+    int fd = pfDevOpen(pfDevicePath(PF_DEVICE_MMP_EVENT).c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    for (uint32_t tone : {5u, 10u, 11u}) {
+        uint8_t event[240];
+        ASSERT_EQ(pfDevRead(fd, event, sizeof event), 240);
+        EXPECT_EQ(pfLoadU32(event), 0u) << "tone detection";
+        EXPECT_EQ(pfLoadU32(event + 4), 0u) << "line";
+        EXPECT_EQ(pfLoadU32(event + 12), tone);
+        EXPECT_EQ(pfLoadU32(event + 16), 0x1000u) << "a digit";
+    }
+    pfDevClose(fd);
+    EXPECT_EQ(ctl({"mmp-event", "0300000001000000"}).second, 0);
+    EXPECT_EQ(pfSimMmpPendingEvents(), 1u);
+    EXPECT_EQ(pfDevSimKeyToneId('5'), 5);
+    EXPECT_EQ(pfDevSimKeyToneId('*'), 10);
+    EXPECT_EQ(pfDevSimKeyToneId('#'), 11);
+    EXPECT_EQ(pfDevSimKeyToneId('D'), 15);
+    EXPECT_EQ(pfDevSimKeyToneId('x'), -1);
+    EXPECT_EQ(pfDevSimKeyToneId('\0'), -1);
+}
+
+TEST_F(DevSimControl, RecordsAreListedAndCleared)
+{
+    auto [empty, code] = ctl({"mmp-commands"});
+    EXPECT_EQ(empty, "ok\n");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ctl({"slic-calls"}).first, "ok\n");
+    EXPECT_EQ(ctl({"clear"}).second, 0);
+}
+
+TEST_F(DevSimControl, BadCommandsAreRefusedWithTheirReason)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"hook 2 off", "error usage: hook LINE off|on\n"},
+        {"hook 0 sideways", "error usage: hook LINE off|on\n"},
+        {"digits 0 12x", "error not a key: x\n"},
+        {"digits 1", "error usage: digits LINE KEYS\n"},
+        {"mmp-event 0g", "error usage: mmp-event HEX (1 to 240 bytes)\n"},
+        {"mmp-event " + std::string(482, '0'), "error usage: mmp-event HEX (1 to 240 bytes)\n"},
+        {"clear now", "error too many words\n"},
+        {"reboot", "error unknown command\n"},
+        {"", "error unknown command\n"},
+    };
+    for (const auto& [command, reply] : cases) {
+        EXPECT_EQ(pfDevSimControlRun(command), reply) << command;
+    }
+    EXPECT_EQ(pfSimSlicPendingBatches(), 0u);
+    EXPECT_EQ(pfSimMmpPendingEvents(), 0u);
+    EXPECT_EQ(ctl({"reboot"}), std::make_pair(std::string("error unknown command\n"), 1));
+}
+
+TEST_F(DevSimControl, TheSocketIsClosedToOtherUsers)
+{
+    struct stat st;
+    ASSERT_EQ(stat(socket.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat(scratch.file("ctl").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(DevSimControlStart, ASocketInAFolderOthersCanWriteIsRefused)
+{
+    zntest::ScratchDir scratch;
+    std::string open = scratch.file("open");
+    ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    EXPECT_EQ(pfDevSimControlStart(open + "/devsim.sock"), -1);
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// devsim-ctl: works the device simulator of a running program through its
+// control channel.
+//
+//   devsim-ctl [-s SOCKET] COMMAND [ARG...]
+//
+// SOCKET defaults to PLATFORM_DEVSIM_SOCKET. The channel's answer is printed;
+// the exit status is 0 for "ok", 1 for an error answer, 2 for a usage or
+// connection failure.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: devsim-ctl [-s SOCKET] COMMAND [ARG...]\n"
+                         "commands: hook LINE off|on, digits LINE KEYS, mmp-event HEX, slic-calls, mmp-commands, clear\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const char* path = std::getenv("PLATFORM_DEVSIM_SOCKET");
+    int first = 1;
+    if (argc > 2 && std::strcmp(argv[1], "-s") == 0) {
+        path = argv[2];
+        first = 3;
+    }
+    if (path == nullptr || first >= argc) {
+        return usage();
+    }
+    std::string command;
+    for (int i = first; i < argc; ++i) {
+        command += (i > first ? " " : "") + std::string(argv[i]);
+    }
+    command += '\n';
+
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (std::strlen(path) >= sizeof address.sun_path) {
+        return usage();
+    }
+    std::strcpy(address.sun_path, path);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        write(fd, command.data(), command.size()) != static_cast<ssize_t>(command.size())) {
+        std::perror("devsim-ctl");
+        return 2;
+    }
+    std::string reply;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+        reply.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    std::fputs(reply.c_str(), stdout);
+    return reply.rfind("ok", 0) == 0 ? 0 : reply.empty() ? 2 : 1;
+}
