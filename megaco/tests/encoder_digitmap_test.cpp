@@ -95,8 +95,9 @@ TEST(EncoderDigitMap, PositionSets)
         {"[0-3]", "[0-3]"},
         {"[AK]", "[AK]"},
         {"[eE]", "E"},
-        {"#", "C"}, // '#' takes the bit of C (9 + ('#' & 15))
-        {"*", "J"},
+        {"#", "F"}, // the keys "#" and "*" are the events F and E
+        {"*", "E"},
+        {"[*#0]", "[0EF]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spec);

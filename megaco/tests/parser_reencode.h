@@ -5,6 +5,7 @@
 
 #include "core/util/zntextstream.h"
 #include "megaco/common/parser/znmegacoencoder.h"
+#include "megaco/common/parser/znmegacoencoderoptions.h"
 #include "megaco/common/parser/znmegacoparser.h"
 
 // Parses a message and writes everything that arrives through the callbacks
@@ -75,7 +76,12 @@ inline ZnTestReencoded znTestReencode(const char* text)
             znMegacoMessageErrorEncode(e, &st->forms[compact], compact);
         }
     };
+    // Written in the stream form that was read, as the gateway answers.
+    callbacks.onStreamWrapper = [](void*) { znMegacoEncoderSetStreamWrap(1); };
+    const uint32_t wrapBefore = znMegacoEncoderGetStreamWrap();
+    znMegacoEncoderSetStreamWrap(0);
     znMegacoTextParse(text, &callbacks, &s, &znDefaultAlloc);
+    znMegacoEncoderSetStreamWrap(wrapBefore);
     ZnTestReencoded out;
     out.parsed = !s.failed;
     out.error = s.error;

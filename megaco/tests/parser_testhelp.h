@@ -15,6 +15,7 @@ struct ParseLog {
     uint32_t line = 0;
     uint32_t column = 0;
     int midResult = 1;
+    uint32_t streamWrappers = 0;
     std::function<void(ZnMegacoEntityAddress*)> onMid;
     std::function<void(ZnMegacoTransaction*)> onRequest;
     std::function<void(ZnMegacoTransactionReply*)> onReply;
@@ -67,6 +68,7 @@ inline const ZnMegacoParserCallbacks* parseLogCallbacks()
                 log->onMessageError(e);
             }
         },
+        [](void* user) { static_cast<ParseLog*>(user)->streamWrappers++; },
     };
     return &callbacks;
 }

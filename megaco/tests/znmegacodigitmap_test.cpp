@@ -140,7 +140,10 @@ TEST(MegacoDigitPosition, EventBitsAndRanges)
     EXPECT_EQ(znMegacoDigitPositionEventBit('K'), 1u << 20);
     EXPECT_EQ(znMegacoDigitPositionEventBit('E'), 1u << 14);
     EXPECT_EQ(znMegacoDigitPositionEventBit('e'), 1u << 14);
-    EXPECT_EQ(znMegacoDigitPositionEventBit('*'), 1u << (9 + ('*' & 15)));
+    EXPECT_EQ(znMegacoDigitPositionEventBit('K'), 1u << (9 + ('K' & 15)));
+    // The keys "*" and "#" are the events E and F.
+    EXPECT_EQ(znMegacoDigitPositionEventBit('*'), 1u << 14);
+    EXPECT_EQ(znMegacoDigitPositionEventBit('#'), 1u << 15);
 
     ZnMegacoDigitPosition p;
     znMegacoDigitPositionConstruct(&p);

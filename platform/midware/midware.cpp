@@ -26,12 +26,16 @@ void applyUpdate(const MidwareTableSchema& schema, uint32_t mask, const uint8_t*
 }
 
 // A failure injected for the table answers the call in its place (and is
-// used up). True when the call goes on.
+// used up). True when the call goes on. A read transaction is only begun
+// once no failure waits (readCall), so it has nothing to use up.
 bool notInjected(MidwareTxn& txn, int32_t tableId, int* result)
 {
     if (!txn.ok()) {
         *result = MIDWARE_ERR_STORE;
         return false;
+    }
+    if (!txn.writable()) {
+        return true;
     }
     int32_t code;
     int injected = txn.takeInjected(tableId, &code);
@@ -75,9 +79,24 @@ int finish(MidwareTxn& txn, int result)
     return txn.commit() ? result : MIDWARE_ERR_STORE;
 }
 
-int getEntry(MidwareView view, int32_t tableId, void* row, uint32_t size)
+// A call that only reads runs in a read transaction, which never waits for
+// the write lock; a failure injected for the table is used up, which is a
+// write, so then the call runs in a write transaction instead.
+template <typename Body>
+int readCall(int32_t tableId, Body body)
 {
+    {
+        MidwareTxn txn(false);
+        if (txn.ok() && txn.injectedWaiting(tableId) == 0) {
+            return body(txn);
+        }
+    }
     MidwareTxn txn(true);
+    return body(txn);
+}
+
+int getEntryIn(MidwareTxn& txn, MidwareView view, int32_t tableId, void* row, uint32_t size)
+{
     const MidwareTableSchema* schema;
     int result;
     if (!admitRow(txn, tableId, row, size, &schema, &result)) {
@@ -90,6 +109,11 @@ int getEntry(MidwareView view, int32_t tableId, void* row, uint32_t size)
     }
     std::memcpy(row, stored.data(), size);
     return finish(txn, MIDWARE_OK);
+}
+
+int getEntry(MidwareView view, int32_t tableId, void* row, uint32_t size)
+{
+    return readCall(tableId, [&](MidwareTxn& txn) { return getEntryIn(txn, view, tableId, row, size); });
 }
 
 // Updates one view's row; 1 done, 0 no such row, -1 failure.
@@ -229,44 +253,46 @@ int midware_remove_entry_from_db(int32_t table_id, void* row, uint32_t size)
 
 int midware_get_entry_count(int32_t table_id, uint32_t* count)
 {
-    MidwareTxn txn(true);
-    int result;
-    if (!notInjected(txn, table_id, &result)) {
-        return result == MIDWARE_ERR_STORE ? -1 : result;
-    }
-    if (count == nullptr) {
-        return -1;
-    }
-    int64_t n = midwareSchemaFind(table_id) != nullptr ? txn.countRows(MidwareView::running, table_id) : -1;
-    if (n < 0 || !txn.commit()) {
-        return -1;
-    }
-    *count = static_cast<uint32_t>(n);
-    return 0;
+    return readCall(table_id, [&](MidwareTxn& txn) {
+        int result;
+        if (!notInjected(txn, table_id, &result)) {
+            return result == MIDWARE_ERR_STORE ? -1 : result;
+        }
+        if (count == nullptr) {
+            return -1;
+        }
+        int64_t n = midwareSchemaFind(table_id) != nullptr ? txn.countRows(MidwareView::running, table_id) : -1;
+        if (n < 0 || !txn.commit()) {
+            return -1;
+        }
+        *count = static_cast<uint32_t>(n);
+        return 0;
+    });
 }
 
 int midware_get_all_entry(int32_t table_id, uint32_t* count, void* buffer, uint32_t size)
 {
-    MidwareTxn txn(true);
-    const MidwareTableSchema* schema;
-    int result;
-    if (!admit(txn, table_id, &schema, &result)) {
-        return result;
-    }
-    if (count == nullptr || (buffer == nullptr && size != 0)) {
-        return MIDWARE_ERR_INVALID;
-    }
-    std::vector<std::string> rows;
-    if (!txn.listRows(MidwareView::running, table_id, &rows)) {
-        return MIDWARE_ERR_STORE;
-    }
-    uint32_t fit = size / schema->rowSize;
-    uint32_t copied = 0;
-    for (; copied < rows.size() && copied < fit; ++copied) {
-        std::memcpy(static_cast<uint8_t*>(buffer) + copied * schema->rowSize, rows[copied].data(), schema->rowSize);
-    }
-    *count = copied;
-    return finish(txn, MIDWARE_OK);
+    return readCall(table_id, [&](MidwareTxn& txn) {
+        const MidwareTableSchema* schema;
+        int result;
+        if (!admit(txn, table_id, &schema, &result)) {
+            return result;
+        }
+        if (count == nullptr || (buffer == nullptr && size != 0)) {
+            return MIDWARE_ERR_INVALID;
+        }
+        std::vector<std::string> rows;
+        if (!txn.listRows(MidwareView::running, table_id, &rows)) {
+            return MIDWARE_ERR_STORE;
+        }
+        uint32_t fit = size / schema->rowSize;
+        uint32_t copied = 0;
+        for (; copied < rows.size() && copied < fit; ++copied) {
+            std::memcpy(static_cast<uint8_t*>(buffer) + copied * schema->rowSize, rows[copied].data(), schema->rowSize);
+        }
+        *count = copied;
+        return finish(txn, MIDWARE_OK);
+    });
 }
 
 int midware_get_eth_port_stat(uint32_t port, uint32_t operation, void* buffer, uint32_t size)

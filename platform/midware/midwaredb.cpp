@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <string>
+#include <unordered_map>
+
 #include "platform/common/pfdir.h"
 
 namespace {
@@ -20,14 +23,47 @@ constexpr const char* CREATE_SQL =
     "CREATE TABLE IF NOT EXISTS injected(table_id INTEGER PRIMARY KEY, code INTEGER NOT NULL);";
 
 std::mutex connectionLock;
-sqlite3* connection = nullptr;
+
+// The process's connection and its statements, compiled once and kept: a
+// request must not pay for compiling the same SQL again.
+struct Connection {
+    sqlite3* db = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> statements;
+
+    sqlite3_stmt* statement(const std::string& sql)
+    {
+        auto found = statements.find(sql);
+        if (found != statements.end()) {
+            return found->second;
+        }
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            return nullptr;
+        }
+        statements.emplace(sql, stmt);
+        return stmt;
+    }
+
+    void close()
+    {
+        for (auto& entry : statements) {
+            sqlite3_finalize(entry.second);
+        }
+        statements.clear();
+        sqlite3_close(db);
+        db = nullptr;
+    }
+};
+
+Connection connection;
 
 // Opens the database, made 0600 in a private state folder, in WAL mode so
 // that readers in other processes never wait for a writer.
 sqlite3* openConnection()
 {
-    if (connection != nullptr) {
-        return connection;
+    if (connection.db != nullptr) {
+        return connection.db;
     }
     if (!pfPrivateDirReady(pfStateDir())) {
         return nullptr;
@@ -42,12 +78,13 @@ sqlite3* openConnection()
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK ||
         sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS) != SQLITE_OK ||
         sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, "PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(db, CREATE_SQL, nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;
     }
-    connection = db;
-    return connection;
+    connection.db = db;
+    return connection.db;
 }
 
 const char* journalTable(MidwareJournal kind)
@@ -55,11 +92,18 @@ const char* journalTable(MidwareJournal kind)
     return kind == MidwareJournal::notify ? "notify_journal" : "save_journal";
 }
 
-// A prepared statement that finalizes itself.
+// One use of a kept statement: reset and unbound when the use ends, so the
+// next use starts clean and no read stays open.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    explicit Statement(const std::string& sql) : stmt_(connection.statement(sql)) {}
+    ~Statement()
+    {
+        if (stmt_ != nullptr) {
+            sqlite3_reset(stmt_);
+            sqlite3_clear_bindings(stmt_);
+        }
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -105,7 +149,7 @@ std::string midwareDbPath()
     return pfStateDir() + "/midware.db";
 }
 
-MidwareTxn::MidwareTxn(bool write) : lock_(connectionLock)
+MidwareTxn::MidwareTxn(bool write) : lock_(connectionLock), write_(write)
 {
     db_ = openConnection();
     open_ = db_ != nullptr && run(write ? "BEGIN IMMEDIATE" : "BEGIN");
@@ -138,7 +182,7 @@ bool MidwareTxn::commit()
 
 int MidwareTxn::getRow(MidwareView view, int32_t table, const std::string& key, std::string* row)
 {
-    Statement s(db_, "SELECT row FROM rows WHERE view = ?1 AND table_id = ?2 AND key = ?3");
+    Statement s("SELECT row FROM rows WHERE view = ?1 AND table_id = ?2 AND key = ?3");
     s.bind(1, viewNumber(view)).bind(2, table).bind(3, key);
     int r = s.step();
     if (r == SQLITE_ROW) {
@@ -150,14 +194,14 @@ int MidwareTxn::getRow(MidwareView view, int32_t table, const std::string& key, 
 
 bool MidwareTxn::putRow(MidwareView view, int32_t table, const std::string& key, const std::string& row)
 {
-    Statement s(db_, "INSERT OR REPLACE INTO rows(view, table_id, key, row) VALUES(?1, ?2, ?3, ?4)");
+    Statement s("INSERT OR REPLACE INTO rows(view, table_id, key, row) VALUES(?1, ?2, ?3, ?4)");
     s.bind(1, viewNumber(view)).bind(2, table).bind(3, key).bind(4, row);
     return s.step() == SQLITE_DONE;
 }
 
 int MidwareTxn::deleteRow(MidwareView view, int32_t table, const std::string& key)
 {
-    Statement s(db_, "DELETE FROM rows WHERE view = ?1 AND table_id = ?2 AND key = ?3");
+    Statement s("DELETE FROM rows WHERE view = ?1 AND table_id = ?2 AND key = ?3");
     s.bind(1, viewNumber(view)).bind(2, table).bind(3, key);
     if (s.step() != SQLITE_DONE) {
         return -1;
@@ -167,14 +211,14 @@ int MidwareTxn::deleteRow(MidwareView view, int32_t table, const std::string& ke
 
 int64_t MidwareTxn::countRows(MidwareView view, int32_t table)
 {
-    Statement s(db_, "SELECT count(*) FROM rows WHERE view = ?1 AND table_id = ?2");
+    Statement s("SELECT count(*) FROM rows WHERE view = ?1 AND table_id = ?2");
     s.bind(1, viewNumber(view)).bind(2, table);
     return s.step() == SQLITE_ROW ? s.integer(0) : -1;
 }
 
 bool MidwareTxn::listRows(MidwareView view, int32_t table, std::vector<std::string>* rows)
 {
-    Statement s(db_, "SELECT row FROM rows WHERE view = ?1 AND table_id = ?2 ORDER BY key");
+    Statement s("SELECT row FROM rows WHERE view = ?1 AND table_id = ?2 ORDER BY key");
     s.bind(1, viewNumber(view)).bind(2, table);
     int r;
     while ((r = s.step()) == SQLITE_ROW) {
@@ -185,7 +229,7 @@ bool MidwareTxn::listRows(MidwareView view, int32_t table, std::vector<std::stri
 
 bool MidwareTxn::listTables(MidwareView view, std::vector<int32_t>* tables)
 {
-    Statement s(db_, "SELECT DISTINCT table_id FROM rows WHERE view = ?1 ORDER BY table_id");
+    Statement s("SELECT DISTINCT table_id FROM rows WHERE view = ?1 ORDER BY table_id");
     s.bind(1, viewNumber(view));
     int r;
     while ((r = s.step()) == SQLITE_ROW) {
@@ -194,9 +238,17 @@ bool MidwareTxn::listTables(MidwareView view, std::vector<int32_t>* tables)
     return r == SQLITE_DONE;
 }
 
+int MidwareTxn::injectedWaiting(int32_t table)
+{
+    Statement s("SELECT 1 FROM injected WHERE table_id = ?1");
+    s.bind(1, table);
+    int r = s.step();
+    return r == SQLITE_ROW ? 1 : r == SQLITE_DONE ? 0 : -1;
+}
+
 int MidwareTxn::takeInjected(int32_t table, int32_t* code)
 {
-    Statement s(db_, "DELETE FROM injected WHERE table_id = ?1 RETURNING code");
+    Statement s("DELETE FROM injected WHERE table_id = ?1 RETURNING code");
     s.bind(1, table);
     int r = s.step();
     if (r == SQLITE_ROW) {
@@ -208,7 +260,7 @@ int MidwareTxn::takeInjected(int32_t table, int32_t* code)
 
 bool MidwareTxn::inject(int32_t table, int32_t code)
 {
-    Statement s(db_, "INSERT OR REPLACE INTO injected(table_id, code) VALUES(?1, ?2)");
+    Statement s("INSERT OR REPLACE INTO injected(table_id, code) VALUES(?1, ?2)");
     s.bind(1, table).bind(2, code);
     return s.step() == SQLITE_DONE;
 }
@@ -217,7 +269,7 @@ bool MidwareTxn::journalAdd(MidwareJournal kind, int32_t table)
 {
     std::string sql = std::string("INSERT INTO ") + journalTable(kind) +
                       "(table_id, at) VALUES(?1, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))";
-    Statement s(db_, sql.c_str());
+    Statement s(sql);
     s.bind(1, table);
     return s.step() == SQLITE_DONE;
 }
@@ -225,7 +277,7 @@ bool MidwareTxn::journalAdd(MidwareJournal kind, int32_t table)
 bool MidwareTxn::journalRead(MidwareJournal kind, std::vector<MidwareJournalEntry>* entries)
 {
     std::string sql = std::string("SELECT seq, table_id, at FROM ") + journalTable(kind) + " ORDER BY seq";
-    Statement s(db_, sql.c_str());
+    Statement s(sql);
     int r;
     while ((r = s.step()) == SQLITE_ROW) {
         entries->push_back({s.integer(0), static_cast<int32_t>(s.integer(1)), s.text(2)});
@@ -235,7 +287,7 @@ bool MidwareTxn::journalRead(MidwareJournal kind, std::vector<MidwareJournalEntr
 
 int MidwareTxn::portStatGet(uint32_t port, std::string* block)
 {
-    Statement s(db_, "SELECT block FROM port_counters WHERE port = ?1");
+    Statement s("SELECT block FROM port_counters WHERE port = ?1");
     s.bind(1, port);
     int r = s.step();
     if (r == SQLITE_ROW) {
@@ -247,7 +299,7 @@ int MidwareTxn::portStatGet(uint32_t port, std::string* block)
 
 bool MidwareTxn::portStatPut(uint32_t port, const std::string& block)
 {
-    Statement s(db_, "INSERT OR REPLACE INTO port_counters(port, block) VALUES(?1, ?2)");
+    Statement s("INSERT OR REPLACE INTO port_counters(port, block) VALUES(?1, ?2)");
     s.bind(1, port).bind(2, block);
     return s.step() == SQLITE_DONE;
 }
@@ -255,8 +307,5 @@ bool MidwareTxn::portStatPut(uint32_t port, const std::string& block)
 void midwareDbClose()
 {
     std::lock_guard<std::mutex> guard(connectionLock);
-    if (connection != nullptr) {
-        sqlite3_close(connection);
-        connection = nullptr;
-    }
+    connection.close();
 }

@@ -11,7 +11,8 @@
 // The database behind the midware tables: rows of both views keyed by
 // (view, table id, key bytes), the notify and save journals, the port
 // counters and the failure-injection hook. One connection per process,
-// opened on first use; every operation runs inside a MidwareTxn.
+// opened on first use, with its statements compiled once; every operation
+// runs inside a MidwareTxn. Writes are synced before the commit returns.
 
 enum class MidwareView : int { running = 0, stored = 1 };
 
@@ -37,6 +38,7 @@ public:
     MidwareTxn& operator=(const MidwareTxn&) = delete;
 
     bool ok() const { return open_; }
+    bool writable() const { return write_; }
     bool commit();
 
     // 1 found (row filled), 0 missing, -1 failure.
@@ -52,8 +54,10 @@ public:
     bool listTables(MidwareView view, std::vector<int32_t>* tables);
 
     // 1 when a code was waiting for the table (and is now used up), 0 when
-    // not, -1 on failure.
+    // not, -1 on failure. Only in a write transaction.
     int takeInjected(int32_t table, int32_t* code);
+    // 1 when a code waits for the table, 0 when not, -1 on failure.
+    int injectedWaiting(int32_t table);
     bool inject(int32_t table, int32_t code);
 
     bool journalAdd(MidwareJournal kind, int32_t table);
@@ -68,6 +72,7 @@ private:
     std::unique_lock<std::mutex> lock_;
     sqlite3* db_ = nullptr;
     bool open_ = false;
+    bool write_;
 };
 
 // Closes the process's connection; the next transaction opens it again.

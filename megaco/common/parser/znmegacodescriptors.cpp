@@ -16,6 +16,7 @@ ZnMegacoTerminationStateDescriptor* znMegacoTerminationStateDescriptorConstructA
     d->serviceState = 0;
     d->eventBufferControl = 0;
     znMegacoParameterListConstructA(&d->properties, alloc);
+    d->given = 0;
     return d;
 }
 
@@ -25,6 +26,7 @@ ZnMegacoTerminationStateDescriptor* znMegacoTerminationStateDescriptorConstructC
     d->serviceState = src->serviceState;
     d->eventBufferControl = src->eventBufferControl;
     znMegacoParameterListConstructCopy(&d->properties, &src->properties, alloc);
+    d->given = src->given;
     return d;
 }
 
@@ -39,6 +41,7 @@ ZnMegacoTerminationStateDescriptor* znMegacoTerminationStateDescriptorCopy(
     d->serviceState = src->serviceState;
     d->eventBufferControl = src->eventBufferControl;
     znMegacoParameterListCopy(&d->properties, &src->properties);
+    d->given = src->given;
     return d;
 }
 
@@ -80,10 +83,22 @@ ZnMegacoParameterList* znMegacoTerminationStateDescriptorGetParameters(const ZnM
     return const_cast<ZnMegacoParameterList*>(&d->properties);
 }
 
+void znMegacoTerminationStateDescriptorMarkGiven(ZnMegacoTerminationStateDescriptor* d, uint32_t fields)
+{
+    d->given |= fields;
+}
+
+uint32_t znMegacoTerminationStateDescriptorGetGiven(const ZnMegacoTerminationStateDescriptor* d)
+{
+    return d->given;
+}
+
 int znMegacoTerminationStateDescriptorIsSet(const ZnMegacoTerminationStateDescriptor* d)
 {
-    return d->serviceState != 0 || d->eventBufferControl != 0 || !znMegacoParameterListIsEmpty(&d->properties) ? 1
-                                                                                                                : 0;
+    return d->serviceState != 0 || d->eventBufferControl != 0 || d->given != 0 ||
+                   !znMegacoParameterListIsEmpty(&d->properties)
+               ? 1
+               : 0;
 }
 
 ZnMegacoModemDescriptor* znMegacoModemDescriptorConstruct(ZnMegacoModemDescriptor* d)

@@ -16,6 +16,13 @@ struct ZnMegacoTerminationStateDescriptor {
     uint32_t serviceState;       // 0 InService (default), 1 OutOfService, 2 Test
     uint32_t eventBufferControl; // 0 Off, 1 LockStep
     ZnMegacoParameterList properties;
+    uint32_t given; // ZN_MEGACOTERMSTATE_GIVEN_* bits: fields a peer wrote, even with the default value
+};
+
+// The fields of a TerminationState descriptor that were read from a message.
+enum : uint32_t {
+    ZN_MEGACOTERMSTATE_GIVEN_SERVICESTATE = 1,
+    ZN_MEGACOTERMSTATE_GIVEN_EVENTBUFFERCONTROL = 2,
 };
 
 ZnMegacoTerminationStateDescriptor* znMegacoTerminationStateDescriptorConstruct(
@@ -38,6 +45,10 @@ uint32_t znMegacoTerminationStateDescriptorGetEventBufferControl(const ZnMegacoT
 ZnMegacoParameterValue* znMegacoTerminationStateDescriptorGetParameter(const ZnMegacoTerminationStateDescriptor* d,
                                                                        const ZnMegacoPackageItem* name);
 ZnMegacoParameterList* znMegacoTerminationStateDescriptorGetParameters(const ZnMegacoTerminationStateDescriptor* d);
+// Marks fields as given (ZN_MEGACOTERMSTATE_GIVEN_* bits): the descriptor is then
+// set and the encoder writes those fields even when they hold the default.
+void znMegacoTerminationStateDescriptorMarkGiven(ZnMegacoTerminationStateDescriptor* d, uint32_t fields);
+uint32_t znMegacoTerminationStateDescriptorGetGiven(const ZnMegacoTerminationStateDescriptor* d);
 int znMegacoTerminationStateDescriptorIsSet(const ZnMegacoTerminationStateDescriptor* d);
 
 struct ZnMegacoModemDescriptor {

@@ -22,11 +22,19 @@ ZnMegacoDigitPosition* znMegacoDigitPositionConstruct(ZnMegacoDigitPosition* p)
     return p;
 }
 
+// The keys "*" and "#" are the DTMF events E and F; written either way in a
+// map or dialled either way, they must match the same key.
 uint32_t znMegacoDigitPositionEventBit(char c)
 {
     const auto u = static_cast<unsigned char>(c);
     if (std::isdigit(u)) {
         return 1u << (u - '0');
+    }
+    if (c == '*') {
+        return znMegacoDigitPositionEventBit('E');
+    }
+    if (c == '#') {
+        return znMegacoDigitPositionEventBit('F');
     }
     return 1u << (9 + (u & 15));
 }
@@ -244,6 +252,7 @@ ZnMegacoDigitMap* znMegacoDigitMapConstructA(ZnMegacoDigitMap* m, ZnAlloc* alloc
     m->startTimer = defaultTimers[0].load(std::memory_order_relaxed);
     m->shortTimer = defaultTimers[1].load(std::memory_order_relaxed);
     m->longTimer = defaultTimers[2].load(std::memory_order_relaxed);
+    m->givenTimers = 0;
     return m;
 }
 
@@ -254,6 +263,7 @@ ZnMegacoDigitMap* znMegacoDigitMapConstructCopy(ZnMegacoDigitMap* m, const ZnMeg
     m->startTimer = src->startTimer;
     m->shortTimer = src->shortTimer;
     m->longTimer = src->longTimer;
+    m->givenTimers = src->givenTimers;
     return m;
 }
 
@@ -268,6 +278,7 @@ ZnMegacoDigitMap* znMegacoDigitMapCopy(ZnMegacoDigitMap* m, const ZnMegacoDigitM
     m->startTimer = src->startTimer;
     m->shortTimer = src->shortTimer;
     m->longTimer = src->longTimer;
+    m->givenTimers = src->givenTimers;
     return m;
 }
 
@@ -321,6 +332,16 @@ uint32_t znMegacoDigitMapGetShortTimer(const ZnMegacoDigitMap* m)
 uint32_t znMegacoDigitMapGetLongTimer(const ZnMegacoDigitMap* m)
 {
     return m->longTimer;
+}
+
+void znMegacoDigitMapMarkTimersGiven(ZnMegacoDigitMap* m, uint32_t timers)
+{
+    m->givenTimers |= timers;
+}
+
+uint32_t znMegacoDigitMapGetGivenTimers(const ZnMegacoDigitMap* m)
+{
+    return m->givenTimers;
 }
 
 int znMegacoDigitMapMatch(const ZnMegacoDigitMap* m, const char* dialled, uint32_t* timerOut)

@@ -74,6 +74,7 @@ struct ZnMegacoDigitMap {
     uint32_t startTimer;
     uint32_t shortTimer;
     uint32_t longTimer;
+    uint32_t givenTimers; // 1 T, 2 S, 4 L: timers a peer wrote, even with the default value
 };
 
 ZnMegacoDigitMap* znMegacoDigitMapConstruct(ZnMegacoDigitMap* m);
@@ -91,6 +92,10 @@ void znMegacoDigitMapSetLongTimer(ZnMegacoDigitMap* m, uint32_t seconds);
 uint32_t znMegacoDigitMapGetStartTimer(const ZnMegacoDigitMap* m);
 uint32_t znMegacoDigitMapGetShortTimer(const ZnMegacoDigitMap* m);
 uint32_t znMegacoDigitMapGetLongTimer(const ZnMegacoDigitMap* m);
+// Marks timers as given (1 T, 2 S, 4 L): the encoder writes them even when
+// they hold the default.
+void znMegacoDigitMapMarkTimersGiven(ZnMegacoDigitMap* m, uint32_t timers);
+uint32_t znMegacoDigitMapGetGivenTimers(const ZnMegacoDigitMap* m);
 // 0 no match, 1 partial, 2 ambiguous (a full match more digits could still
 // extend or change), 3 one unique full match. The timer to run (seconds) goes
 // to *timerOut: S or L for results 1 and 2, 0 otherwise.

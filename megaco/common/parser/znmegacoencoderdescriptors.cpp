@@ -149,11 +149,29 @@ void znMegacoEncodeTopologyDescriptor(ZnTextStream* ts, const ZnMegacoTopologyDe
     znTextStreamPutChar(ts, '}');
 }
 
+// A statistic without a value (as an audit asks for one) is its name alone:
+// the value is optional in the grammar and an empty one is not written.
 void znMegacoEncodeStatisticsDescriptor(ZnTextStream* ts, const ZnMegacoStatisticsDescriptor* d)
 {
     znMegacoWriteToken(ts, ZN_MEGACOTOKEN_STATISTICS);
     ZnMegacoParts parts(ts, "{", znMegacoSeparator(ts, ZN_MEGACOSEP_LIST));
-    znMegacoEncodeParameters(ts, znMegacoStatisticsDescriptorGetParameters(d), &parts);
+    struct Writer {
+        ZnTextStream* ts;
+        ZnMegacoParts* parts;
+    } writer{ts, &parts};
+    znMegacoParameterListForEach(
+        znMegacoStatisticsDescriptorGetParameters(d),
+        [](const ZnMegacoPackageItem* name, ZnMegacoParameterValue* value, void* data) {
+            auto* w = static_cast<Writer*>(data);
+            w->parts->next();
+            znMegacoEncodePackageItem(w->ts, name);
+            if (znMegacoParameterValueGetType(value) != ZN_RELATION_EQUAL ||
+                znMegacoParameterValueGetValue(value)[0] != '\0') {
+                znMegacoEncodeParameterValue(w->ts, value);
+            }
+            return 1;
+        },
+        &writer);
     parts.close("}");
 }
 
@@ -230,6 +248,12 @@ void znMegacoEncodeServiceChangeReplyParameters(ZnTextStream* ts, const ZnMegaco
     writeMgcId(ts, &parts, znMegacoServiceChangeDescriptorGetMgcIdToTry(d));
     writeProfile(ts, &parts, d);
     writeVersion(ts, &parts, znMegacoServiceChangeDescriptorGetVersion(d));
+    // A controller may date its answer; the stamp is part of what it said.
+    const ZnMegacoTimeStamp* stamp = znMegacoServiceChangeDescriptorGetTimeStamp(d);
+    if (znMegacoTimeStampIsSet(stamp)) {
+        parts.next();
+        znMegacoEncodeTimeStamp(ts, stamp);
+    }
     parts.close("}}");
 }
 

@@ -13,9 +13,9 @@ constexpr uint32_t kAnyDigit = 1023;
 constexpr uint32_t kEventBits = 21;
 constexpr char kEventLetters[] = "0123456789ABCDEFGHIJK";
 
-void writeTimer(ZnTextStream* ts, char letter, uint32_t value, uint32_t defaultValue)
+void writeTimer(ZnTextStream* ts, char letter, uint32_t value, uint32_t defaultValue, bool given)
 {
-    if (value != defaultValue) {
+    if (value != defaultValue || given) {
         znTextStreamPutChar(ts, letter);
         znTextStreamPutChar(ts, ':');
         znTextStreamWriteUint(ts, value);
@@ -111,9 +111,10 @@ void writeDigitString(ZnTextStream* ts, const ZnMegacoDigitString* string)
 
 void znMegacoEncodeDigitMapBody(ZnTextStream* ts, const ZnMegacoDigitMap* map)
 {
-    writeTimer(ts, 'T', znMegacoDigitMapGetStartTimer(map), kDefaultStartTimer);
-    writeTimer(ts, 'S', znMegacoDigitMapGetShortTimer(map), kDefaultShortTimer);
-    writeTimer(ts, 'L', znMegacoDigitMapGetLongTimer(map), kDefaultLongTimer);
+    const uint32_t given = znMegacoDigitMapGetGivenTimers(map);
+    writeTimer(ts, 'T', znMegacoDigitMapGetStartTimer(map), kDefaultStartTimer, (given & 1) != 0);
+    writeTimer(ts, 'S', znMegacoDigitMapGetShortTimer(map), kDefaultShortTimer, (given & 2) != 0);
+    writeTimer(ts, 'L', znMegacoDigitMapGetLongTimer(map), kDefaultLongTimer, (given & 4) != 0);
     const uint32_t size = znMegacoDigitMapGetSize(map);
     if (size > 1) {
         znTextStreamPutChar(ts, '(');

@@ -4,6 +4,16 @@
 
 namespace {
 
+void writeRequestId(ZnTextStream* ts, uint32_t id)
+{
+    if (id == ZN_MEGACO_REQUESTID_ALL) {
+        znTextStreamPutChar(ts, '*');
+    } else {
+        znTextStreamWriteUint(ts, id);
+    }
+}
+
+
 void writeStreamPart(ZnTextStream* ts, ZnMegacoParts* parts, uint32_t streamId)
 {
     if (streamId != 0) {
@@ -76,6 +86,17 @@ constexpr ZnMegacoToken kCompletionTokens[] = {
     ZN_MEGACOTOKEN_OTHER_REASON,
 };
 
+void writeDuration(ZnTextStream* ts, ZnMegacoParts* parts, const ZnMegacoSignal* signal)
+{
+    if (znMegacoSignalGetDuration(signal) != 0) {
+        parts->next();
+        znMegacoWriteToken(ts, ZN_MEGACOTOKEN_DURATION_EQ);
+        znTextStreamWriteUint(ts, znMegacoSignalGetDuration(signal));
+    }
+}
+
+// A signal given without its type has the type its package defines, which
+// may be TimeOut: its duration is written as well as a TimeOut signal's.
 void writeSignal(ZnTextStream* ts, const ZnMegacoSignal* signal)
 {
     znMegacoEncodePackageItem(ts, znMegacoEventGetName(signal));
@@ -83,6 +104,7 @@ void writeSignal(ZnTextStream* ts, const ZnMegacoSignal* signal)
     writeStreamPart(ts, &parts, znMegacoEventGetStreamId(signal));
     switch (static_cast<uint32_t>(znMegacoSignalGetType(signal))) {
     case 0:
+        writeDuration(ts, &parts, signal);
         break;
     case ZN_MEGACOSIGNALTYPE_ONOFF:
         parts.next();
@@ -93,11 +115,7 @@ void writeSignal(ZnTextStream* ts, const ZnMegacoSignal* signal)
         parts.next();
         znMegacoWriteToken(ts, ZN_MEGACOTOKEN_SIGNAL_TYPE_EQ);
         znMegacoWriteToken(ts, ZN_MEGACOTOKEN_TIME_OUT);
-        if (znMegacoSignalGetDuration(signal) != 0) {
-            parts.next();
-            znMegacoWriteToken(ts, ZN_MEGACOTOKEN_DURATION_EQ);
-            znTextStreamWriteUint(ts, znMegacoSignalGetDuration(signal));
-        }
+        writeDuration(ts, &parts, signal);
         break;
     case ZN_MEGACOSIGNALTYPE_BRIEF:
         parts.next();
@@ -139,7 +157,7 @@ void znMegacoEncodeObservedEventsDescriptor(ZnTextStream* ts, const ZnMegacoObse
         return;
     }
     znTextStreamPutChar(ts, '=');
-    znTextStreamWriteUint(ts, znMegacoObservedEventsDescriptorGetRequestId(d));
+    writeRequestId(ts, znMegacoObservedEventsDescriptorGetRequestId(d));
     znTextStreamPutChar(ts, '{');
     for (uint32_t i = 0; i < size; ++i) {
         if (i > 0) {
@@ -158,7 +176,7 @@ void znMegacoEncodeEventsDescriptor(ZnTextStream* ts, const ZnMegacoEventsDescri
         return;
     }
     znTextStreamPutChar(ts, '=');
-    znTextStreamWriteUint(ts, znMegacoEventsDescriptorGetRequestId(d));
+    writeRequestId(ts, znMegacoEventsDescriptorGetRequestId(d));
     znTextStreamPutChar(ts, '{');
     for (uint32_t i = 0; i < size; ++i) {
         if (i > 0) {

@@ -52,7 +52,10 @@ void writeLocalControl(ZnTextStream* ts, const ZnMegacoStreamDescriptor* stream,
     const uint32_t mode = znMegacoStreamDescriptorGetMode(stream);
     const bool reserveValue = znMegacoStreamDescriptorGetReserveValue(stream) != 0;
     const bool reserveGroup = znMegacoStreamDescriptorGetReserveGroup(stream) != 0;
-    if (mode == 0 && !reserveValue && !reserveGroup && znMegacoParameterListIsEmpty(parameters)) {
+    const uint32_t given = znMegacoStreamDescriptorGetGiven(stream);
+    const bool writeValue = reserveValue || (given & ZN_MEGACOSTREAM_GIVEN_RESERVEVALUE) != 0;
+    const bool writeGroup = reserveGroup || (given & ZN_MEGACOSTREAM_GIVEN_RESERVEGROUP) != 0;
+    if (mode == 0 && !writeValue && !writeGroup && znMegacoParameterListIsEmpty(parameters)) {
         return;
     }
     streamParts->next();
@@ -67,13 +70,13 @@ void writeLocalControl(ZnTextStream* ts, const ZnMegacoStreamDescriptor* stream,
         znMegacoWriteToken(ts, ZN_MEGACOTOKEN_MODE_EQ);
         znMegacoWriteToken(ts, kModeTokens[mode - 1]);
     }
-    if (reserveValue) {
+    if (writeValue) {
         parts.next();
-        znMegacoWriteToken(ts, ZN_MEGACOTOKEN_RESERVED_VALUE_ON);
+        znMegacoWriteToken(ts, reserveValue ? ZN_MEGACOTOKEN_RESERVED_VALUE_ON : ZN_MEGACOTOKEN_RESERVED_VALUE_OFF);
     }
-    if (reserveGroup) {
+    if (writeGroup) {
         parts.next();
-        znMegacoWriteToken(ts, ZN_MEGACOTOKEN_RESERVED_GROUP_ON);
+        znMegacoWriteToken(ts, reserveGroup ? ZN_MEGACOTOKEN_RESERVED_GROUP_ON : ZN_MEGACOTOKEN_RESERVED_GROUP_OFF);
     }
     znMegacoEncodeParameters(ts, parameters, &parts);
     znTextStreamPutChar(ts, '}');
@@ -105,8 +108,14 @@ void writeTerminationState(ZnTextStream* ts, const ZnMegacoTerminationStateDescr
 {
     znMegacoWriteToken(ts, ZN_MEGACOTOKEN_TERMINATION_STATE_OPEN);
     ZnMegacoParts parts(ts, "", znMegacoSeparator(ts, ZN_MEGACOSEP_LIST));
+    const uint32_t given = znMegacoTerminationStateDescriptorGetGiven(d);
     switch (znMegacoTerminationStateDescriptorGetServiceState(d)) {
     case 0:
+        if ((given & ZN_MEGACOTERMSTATE_GIVEN_SERVICESTATE) != 0) {
+            parts.next();
+            znMegacoWriteToken(ts, ZN_MEGACOTOKEN_SERVICE_STATES_EQ);
+            znMegacoWriteToken(ts, ZN_MEGACOTOKEN_IN_SERVICE);
+        }
         break;
     case 1:
         parts.next();
@@ -125,6 +134,9 @@ void writeTerminationState(ZnTextStream* ts, const ZnMegacoTerminationStateDescr
     if (znMegacoTerminationStateDescriptorGetEventBufferControl(d) == 1) {
         parts.next();
         znMegacoWriteToken(ts, ZN_MEGACOTOKEN_BUFFER_LOCKSTEP);
+    } else if ((given & ZN_MEGACOTERMSTATE_GIVEN_EVENTBUFFERCONTROL) != 0) {
+        parts.next();
+        znMegacoWriteToken(ts, ZN_MEGACOTOKEN_BUFFER_OFF);
     }
     znMegacoEncodeParameters(ts, znMegacoTerminationStateDescriptorGetParameters(d), &parts);
     znTextStreamPutChar(ts, '}');

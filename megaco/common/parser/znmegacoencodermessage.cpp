@@ -82,29 +82,33 @@ void writeAction(ZnTextStream* ts, const ZnMegacoAction* action)
     writeContextClose(ts);
 }
 
+// The command replies of the commands that ran come before the error that
+// stopped the action: the controller learns what was done before the failure.
 void writeActionReply(ZnTextStream* ts, const ZnMegacoActionReply* reply)
 {
     writeContextOpen(ts, znMegacoActionReplyGetContextId(reply));
+    ZnMegacoParts items(ts, znMegacoSeparator(ts, ZN_MEGACOSEP_ACTION_ITEM),
+                        znMegacoSeparator(ts, ZN_MEGACOSEP_ACTION_NEXT));
+    writeContextProperties(ts, &items, znMegacoActionReplyGetContextProperties(reply));
+    // Each command reply and the error start a line of their own, after a
+    // list separator when something came before them.
+    bool first = !items.any();
+    auto startItem = [&]() {
+        if (!first) {
+            znMegacoWriteSep(ts, ZN_MEGACOSEP_LIST);
+        }
+        first = false;
+        znMegacoWriteSep(ts, ZN_MEGACOSEP_ACTION_ITEM);
+    };
+    const uint32_t size = znMegacoActionReplyGetCommandReplyListSize(reply);
+    for (uint32_t i = 0; i < size; ++i) {
+        startItem();
+        znMegacoEncodeCommandReply(ts, znMegacoActionReplyGetCommandReplyListElem(reply, i));
+    }
     const ZnMegacoErrorDescriptor* error = znMegacoActionReplyGetError(reply);
     if (znMegacoErrorDescriptorIsSet(error)) {
-        znMegacoWriteSep(ts, ZN_MEGACOSEP_ACTION_ITEM);
+        startItem();
         znMegacoEncodeErrorDescriptor(ts, error);
-    } else {
-        ZnMegacoParts items(ts, znMegacoSeparator(ts, ZN_MEGACOSEP_ACTION_ITEM),
-                            znMegacoSeparator(ts, ZN_MEGACOSEP_ACTION_NEXT));
-        writeContextProperties(ts, &items, znMegacoActionReplyGetContextProperties(reply));
-        // Each command reply starts a line of its own, after a list
-        // separator when something came before it.
-        bool first = !items.any();
-        const uint32_t size = znMegacoActionReplyGetCommandReplyListSize(reply);
-        for (uint32_t i = 0; i < size; ++i) {
-            if (!first) {
-                znMegacoWriteSep(ts, ZN_MEGACOSEP_LIST);
-            }
-            first = false;
-            znMegacoWriteSep(ts, ZN_MEGACOSEP_ACTION_ITEM);
-            znMegacoEncodeCommandReply(ts, znMegacoActionReplyGetCommandReplyListElem(reply, i));
-        }
     }
     writeContextClose(ts);
 }

@@ -2,6 +2,29 @@
 
 #include "megaco/common/parser/znmegacomodelalloc.h"
 
+namespace {
+
+// An Events descriptor can be given empty (clear all events); observed events
+// are reported only when there are some, so they have no mark of their own.
+void setGivenMark(ZnMegacoEventsDescriptor* d, uint32_t set)
+{
+    d->set = set;
+}
+
+uint32_t givenMark(const ZnMegacoEventsDescriptor* d)
+{
+    return d->set;
+}
+
+void setGivenMark(ZnMegacoObservedEventsDescriptor*, uint32_t) {}
+
+uint32_t givenMark(const ZnMegacoObservedEventsDescriptor*)
+{
+    return 0;
+}
+
+} // namespace
+
 // The events and the observed events descriptors: a request id and a vector
 // of events, with the same operations under each descriptor's names.
 #define ZN_MEGACO_EVENT_LIST_DESCRIPTOR(Name, Event)                                                                  \
@@ -16,6 +39,7 @@
     {                                                                                                                 \
         d->requestId = requestId;                                                                                     \
         _ZnVectorZnMegaco##Event##Construct(&d->events, alloc);                                                       \
+        setGivenMark(d, 0);                                                                                           \
         return d;                                                                                                     \
     }                                                                                                                 \
                                                                                                                       \
@@ -23,6 +47,7 @@
         ZnMegaco##Name##Descriptor* d, const ZnMegaco##Name##Descriptor* src, ZnAlloc* alloc)                         \
     {                                                                                                                 \
         d->requestId = src->requestId;                                                                                \
+        setGivenMark(d, givenMark(src));                                                                              \
         znMegacoModelVectorConstructCopy<_ZnVectorZnMegaco##Event##Impl>(&d->events, &src->events, alloc,             \
                                                                          "znMegaco" #Name "DescriptorConstructCopy"); \
         return d;                                                                                                     \
@@ -37,6 +62,7 @@
                                                                const ZnMegaco##Name##Descriptor* src)                 \
     {                                                                                                                 \
         d->requestId = src->requestId;                                                                                \
+        setGivenMark(d, givenMark(src));                                                                              \
         znMegacoModelVectorCopy<_ZnVectorZnMegaco##Event##Impl>(&d->events, &src->events,                             \
                                                                 "znMegaco" #Name "DescriptorCopy");                   \
         return d;                                                                                                     \
@@ -69,7 +95,7 @@
                                                                                                                       \
     int znMegaco##Name##DescriptorIsSet(const ZnMegaco##Name##Descriptor* d)                                          \
     {                                                                                                                 \
-        return d->events.size > 0 ? 1 : 0;                                                                            \
+        return givenMark(d) != 0 || d->events.size > 0 ? 1 : 0;                                                       \
     }
 
 ZnMegacoEvent* znMegacoEventConstruct(ZnMegacoEvent* e, const ZnMegacoPackageItem* name)
@@ -532,6 +558,11 @@ ZnAlloc* znMegacoRequestedEventGetAllocator(const ZnMegacoRequestedEvent* r)
 
 ZN_MEGACO_EVENT_LIST_DESCRIPTOR(Events, RequestedEvent)
 
+void znMegacoEventsDescriptorMarkSet(ZnMegacoEventsDescriptor* d)
+{
+    d->set = 1;
+}
+
 ZnMegacoEventBufferDescriptor* znMegacoEventBufferDescriptorConstruct(ZnMegacoEventBufferDescriptor* d)
 {
     return znMegacoEventBufferDescriptorConstructA(d, &znDefaultAlloc);
@@ -541,6 +572,7 @@ ZnMegacoEventBufferDescriptor* znMegacoEventBufferDescriptorConstructA(ZnMegacoE
                                                                        ZnAlloc* alloc)
 {
     _ZnVectorZnMegacoEventConstruct(&d->events, alloc);
+    d->set = 0;
     return d;
 }
 
@@ -550,6 +582,7 @@ ZnMegacoEventBufferDescriptor* znMegacoEventBufferDescriptorConstructCopy(ZnMega
 {
     znMegacoModelVectorConstructCopy<_ZnVectorZnMegacoEventImpl>(&d->events, &src->events, alloc,
                                                                  "znMegacoEventBufferDescriptorConstructCopy");
+    d->set = src->set;
     return d;
 }
 
@@ -562,6 +595,7 @@ ZnMegacoEventBufferDescriptor* znMegacoEventBufferDescriptorCopy(ZnMegacoEventBu
                                                                  const ZnMegacoEventBufferDescriptor* src)
 {
     znMegacoModelVectorCopy<_ZnVectorZnMegacoEventImpl>(&d->events, &src->events, "znMegacoEventBufferDescriptorCopy");
+    d->set = src->set;
     return d;
 }
 
@@ -585,7 +619,12 @@ ZnMegacoEvent* znMegacoEventBufferDescriptorGetEvent(const ZnMegacoEventBufferDe
     return d->events.data + i;
 }
 
+void znMegacoEventBufferDescriptorMarkSet(ZnMegacoEventBufferDescriptor* d)
+{
+    d->set = 1;
+}
+
 int znMegacoEventBufferDescriptorIsSet(const ZnMegacoEventBufferDescriptor* d)
 {
-    return d->events.size > 0 ? 1 : 0;
+    return d->set != 0 || d->events.size > 0 ? 1 : 0;
 }

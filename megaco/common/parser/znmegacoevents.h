@@ -227,9 +227,15 @@ struct ZnMegacoRequestedEventOps {
 ZN_VECTOR_DECLARE(ZnMegacoRequestedEvent, ZnMegacoRequestedEvent, ZnMegacoRequestedEventOps)
 ZN_VECTOR_DECLARE_POPBACK(ZnMegacoRequestedEvent)
 
+// The request id ZN_MEGACO_REQUESTID_ALL is written "*" (all events, as an
+// AuditCapabilities reply lists them).
+constexpr uint32_t ZN_MEGACO_REQUESTID_ALL = 0xFFFFFFFFu;
+
+// Given even when empty: a bare Events descriptor clears the requested events.
 struct ZnMegacoEventsDescriptor {
     uint32_t requestId;
     _ZnVectorZnMegacoRequestedEvent events;
+    uint32_t set;
 };
 
 ZnMegacoEventsDescriptor* znMegacoEventsDescriptorConstruct(ZnMegacoEventsDescriptor* d, uint32_t requestId);
@@ -245,10 +251,14 @@ void znMegacoEventsDescriptorClear(ZnMegacoEventsDescriptor* d);
 uint32_t znMegacoEventsDescriptorGetRequestId(const ZnMegacoEventsDescriptor* d);
 uint32_t znMegacoEventsDescriptorGetNumEvents(const ZnMegacoEventsDescriptor* d);
 ZnMegacoRequestedEvent* znMegacoEventsDescriptorGetEvent(const ZnMegacoEventsDescriptor* d, uint32_t i);
+// Marks the descriptor as given (set flag 1), so that an empty one is written and applied.
+void znMegacoEventsDescriptorMarkSet(ZnMegacoEventsDescriptor* d);
 int znMegacoEventsDescriptorIsSet(const ZnMegacoEventsDescriptor* d);
 
+// Given even when empty: a bare EventBuffer descriptor empties the buffer.
 struct ZnMegacoEventBufferDescriptor {
     _ZnVectorZnMegacoEvent events;
+    uint32_t set;
 };
 
 ZnMegacoEventBufferDescriptor* znMegacoEventBufferDescriptorConstruct(ZnMegacoEventBufferDescriptor* d);
@@ -264,6 +274,8 @@ void znMegacoEventBufferDescriptorAddEvent(ZnMegacoEventBufferDescriptor* d, con
 void znMegacoEventBufferDescriptorClear(ZnMegacoEventBufferDescriptor* d);
 uint32_t znMegacoEventBufferDescriptorGetNumEvents(const ZnMegacoEventBufferDescriptor* d);
 ZnMegacoEvent* znMegacoEventBufferDescriptorGetEvent(const ZnMegacoEventBufferDescriptor* d, uint32_t i);
+// Marks the descriptor as given (set flag 1), so that an empty one is written and applied.
+void znMegacoEventBufferDescriptorMarkSet(ZnMegacoEventBufferDescriptor* d);
 int znMegacoEventBufferDescriptorIsSet(const ZnMegacoEventBufferDescriptor* d);
 
 #endif

@@ -18,6 +18,7 @@ ZnMegacoStreamDescriptor* znMegacoStreamDescriptorConstructA(ZnMegacoStreamDescr
     d->mode = ZnMegacoStreamMode{0};
     d->reserveValue = 0;
     d->reserveGroup = 0;
+    d->given = 0;
     znMegacoParameterListConstructA(&d->localControl, alloc);
     return d;
 }
@@ -35,6 +36,7 @@ ZnMegacoStreamDescriptor* znMegacoStreamDescriptorConstructCopy(ZnMegacoStreamDe
     d->mode = src->mode;
     d->reserveValue = src->reserveValue;
     d->reserveGroup = src->reserveGroup;
+    d->given = src->given;
     znMegacoParameterListConstructCopy(&d->localControl, &src->localControl, alloc);
     return d;
 }
@@ -60,6 +62,7 @@ ZnMegacoStreamDescriptor* znMegacoStreamDescriptorCopy(ZnMegacoStreamDescriptor*
     d->mode = src->mode;
     d->reserveValue = src->reserveValue;
     d->reserveGroup = src->reserveGroup;
+    d->given = src->given;
     znMegacoParameterListCopy(&d->localControl, &src->localControl);
     return d;
 }
@@ -220,10 +223,20 @@ uint32_t znMegacoStreamDescriptorGetReserveGroup(const ZnMegacoStreamDescriptor*
     return d->reserveGroup;
 }
 
+void znMegacoStreamDescriptorMarkGiven(ZnMegacoStreamDescriptor* d, uint32_t fields)
+{
+    d->given |= fields;
+}
+
+uint32_t znMegacoStreamDescriptorGetGiven(const ZnMegacoStreamDescriptor* d)
+{
+    return d->given;
+}
+
 int znMegacoStreamDescriptorIsSet(const ZnMegacoStreamDescriptor* d)
 {
     return d->localSet != 0 || d->remoteSet != 0 || d->mode != 0 || d->reserveValue != 0 || d->reserveGroup != 0 ||
-                   !znMegacoParameterListIsEmpty(&d->localControl)
+                   d->given != 0 || !znMegacoParameterListIsEmpty(&d->localControl)
                ? 1
                : 0;
 }

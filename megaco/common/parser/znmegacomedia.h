@@ -31,6 +31,13 @@ struct ZnMegacoStreamDescriptor {
     uint32_t reserveValue;
     uint32_t reserveGroup;
     ZnMegacoParameterList localControl;
+    uint32_t given; // ZN_MEGACOSTREAM_GIVEN_* bits: LocalControl fields a peer wrote, even as Off
+};
+
+// The LocalControl fields of a stream that were read from a message.
+enum : uint32_t {
+    ZN_MEGACOSTREAM_GIVEN_RESERVEVALUE = 1,
+    ZN_MEGACOSTREAM_GIVEN_RESERVEGROUP = 2,
 };
 
 ZnMegacoStreamDescriptor* znMegacoStreamDescriptorConstruct(ZnMegacoStreamDescriptor* d, uint32_t streamId);
@@ -71,6 +78,10 @@ ZnMegacoParameterValue* znMegacoStreamDescriptorGetLocalControlParameter(const Z
 ZnMegacoParameterList* znMegacoStreamDescriptorGetLocalControlParameters(const ZnMegacoStreamDescriptor* d);
 uint32_t znMegacoStreamDescriptorGetReserveValue(const ZnMegacoStreamDescriptor* d);
 uint32_t znMegacoStreamDescriptorGetReserveGroup(const ZnMegacoStreamDescriptor* d);
+// Marks LocalControl fields as given (ZN_MEGACOSTREAM_GIVEN_* bits): the stream
+// is then set and the encoder writes them even when they are Off.
+void znMegacoStreamDescriptorMarkGiven(ZnMegacoStreamDescriptor* d, uint32_t fields);
+uint32_t znMegacoStreamDescriptorGetGiven(const ZnMegacoStreamDescriptor* d);
 int znMegacoStreamDescriptorIsSet(const ZnMegacoStreamDescriptor* d);
 
 struct ZnMegacoStreamDescriptorOps {

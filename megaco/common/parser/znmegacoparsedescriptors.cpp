@@ -127,8 +127,10 @@ bool localControl(Ctl& c, ZnMegacoStreamDescriptor* stream)
             const uint32_t on = toggle == ZN_KW_ON ? 1 : 0;
             if (k == ZN_KW_RESERVEDVALUE) {
                 znMegacoStreamDescriptorSetReserveValue(stream, on);
+                znMegacoStreamDescriptorMarkGiven(stream, ZN_MEGACOSTREAM_GIVEN_RESERVEVALUE);
             } else {
                 znMegacoStreamDescriptorSetReserveGroup(stream, on);
+                znMegacoStreamDescriptorMarkGiven(stream, ZN_MEGACOSTREAM_GIVEN_RESERVEGROUP);
             }
         } else if (!propertyParm(c, [stream](ZnMegacoPackageItem* n, ZnMegacoParameterValue* v) {
                        znMegacoStreamDescriptorSetLocalControlParameter(stream, n, v);
@@ -170,6 +172,7 @@ bool terminationState(Ctl& c, ZnMegacoTerminationStateDescriptor* d)
             if (!s.punct('=')) {
                 return false;
             }
+            znMegacoTerminationStateDescriptorMarkGiven(d, ZN_MEGACOTERMSTATE_GIVEN_SERVICESTATE);
             switch (s.keyword(znMegacoKeywords({ZN_KW_TEST, ZN_KW_OUTOFSERVICE, ZN_KW_INSERVICE}))) {
             case ZN_KW_TEST:
                 znMegacoTerminationStateDescriptorSetServiceState(d, 2);
@@ -187,6 +190,7 @@ bool terminationState(Ctl& c, ZnMegacoTerminationStateDescriptor* d)
             if (!s.punct('=')) {
                 return false;
             }
+            znMegacoTerminationStateDescriptorMarkGiven(d, ZN_MEGACOTERMSTATE_GIVEN_EVENTBUFFERCONTROL);
             switch (s.keyword(znMegacoKeywords({ZN_KW_OFF, ZN_KW_LOCKSTEP}))) {
             case ZN_KW_OFF:
                 znMegacoTerminationStateDescriptorSetEventBufferControl(d, 0);
@@ -250,6 +254,9 @@ bool mediaDescriptor(Ctl& c, ZnMegacoMediaDescriptor* m)
             uint32_t id = 0;
             if (!streamParameter(c, &id) || !s.open()) {
                 return false;
+            }
+            if (c.callbacks->onStreamWrapper != nullptr) {
+                c.callbacks->onStreamWrapper(c.user);
             }
             ZnMegacoStreamDescriptor* stream = _ZnVectorZnMegacoStreamDescriptorAllocBack(&m->streams);
             znMegacoModelCheckAlloc(stream, "mediaDescriptor");
@@ -359,18 +366,15 @@ bool modemDescriptor(Ctl& c, ZnMegacoModemDescriptor* m)
     if (!s.enter()) {
         return false;
     }
+    // The properties keep their package, as those of the other descriptors,
+    // so that they are written back as read.
     bool ok = true;
     do {
-        PkgdName name;
-        ZnMegacoParameterValue v;
-        if (!pkgdName(c, &name) || !parmValue(c, &v)) {
+        if (!propertyParm(c, [m](ZnMegacoPackageItem* n, ZnMegacoParameterValue* v) {
+                znMegacoParameterListSet(znMegacoModemDescriptorGetParameters(m), n, v);
+            })) {
             return false;
         }
-        const std::string_view full(name.package.data(),
-                                    static_cast<size_t>(name.item.data() + name.item.size() - name.package.data()));
-        const ZnMegacoCText text(full, c.alloc);
-        znMegacoModemDescriptorSetParameter(m, text.c_str(), &v);
-        znMegacoParameterValueDestruct(&v);
     } while (s.nextOrClose(&ok));
     return ok;
 }
@@ -434,14 +438,16 @@ bool eventsBody(Ctl& c, ZnMegacoEventsDescriptor* e, bool second)
 {
     ZnMegacoScanner& s = c.scan;
     if (!s.accept('=')) {
+        znMegacoEventsDescriptorMarkSet(e);
         return true;
     }
     uint32_t id = 0;
-    if (!s.integer(&id) || !s.open()) {
+    if (!requestId(c, &id) || !s.open()) {
         return false;
     }
     znMegacoEventsDescriptorDestruct(e);
     znMegacoEventsDescriptorConstructA(e, id, c.alloc);
+    znMegacoEventsDescriptorMarkSet(e);
     return requestedEvents(c, e, second);
 }
 
@@ -490,8 +496,9 @@ bool embed(Ctl& c, ZnMegacoRequestedEvent* r, bool second)
 bool eventDigitMap(Ctl& c, ZnMegacoRequestedEvent* r)
 {
     ZnMegacoScanner& s = c.scan;
-    if (!s.punct('=')) {
-        return false;
+    // "DM{...}" without the "=" is how some controllers write a value.
+    if (!s.accept('=') && !s.peekOpen()) {
+        return s.missing(ZnMegacoScanner::charName('='));
     }
     ZnMegacoDigitMapDescriptor dm;
     if (*s.p == '{') {
@@ -759,6 +766,7 @@ bool digitMapDescriptor(Ctl& c, ZnMegacoDigitMapDescriptor* d)
 bool eventBufferDescriptor(Ctl& c, ZnMegacoEventBufferDescriptor* d)
 {
     ZnMegacoScanner& s = c.scan;
+    znMegacoEventBufferDescriptorMarkSet(d);
     if (!s.peekOpen()) {
         return true;
     }
@@ -845,7 +853,7 @@ bool observedEventsDescriptor(Ctl& c, ZnMegacoObservedEventsDescriptor* d)
 {
     ZnMegacoScanner& s = c.scan;
     uint32_t id = 0;
-    if (!s.punct('=') || !s.integer(&id) || !s.open()) {
+    if (!s.punct('=') || !requestId(c, &id) || !s.open()) {
         return false;
     }
     znMegacoObservedEventsDescriptorDestruct(d);

@@ -40,6 +40,8 @@ bool timeStamp(Ctl& c, ZnMegacoTimeStamp* ts);
 bool extensionName(Ctl& c, std::string_view* out); // "X-" or "X+" and the name
 void extensionText(std::string_view written, char* out); // "X", sign, rest
 bool streamId(Ctl& c, uint32_t* id);
+// UINT32 or "*" (ZN_MEGACO_REQUESTID_ALL).
+bool requestId(Ctl& c, uint32_t* id);
 bool digitMapValue(Ctl& c, ZnMegacoDigitMap* map);
 // The octet string between the "{" at the scanner's position and its closing
 // "}" (both consumed), escapes still in it.

@@ -9,7 +9,7 @@
 #include "megaco/common/parser/znmegacotransaction.h"
 
 // The H.248 text parser: one complete message in, its parts out through a
-// table of seven callbacks, in the order of the text. Every object handed to
+// table of callbacks, in the order of the text. Every object handed to
 // a callback belongs to the parser and is destroyed when the callback
 // returns; a callee copies what it keeps. Any slot may be null.
 struct ZnMegacoParserCallbacks {
@@ -21,6 +21,9 @@ struct ZnMegacoParserCallbacks {
     void (*onTransactionPending)(uint32_t transactionId, void* user);
     void (*onResponseAck)(uint32_t first, uint32_t last, void* user);
     void (*onMessageError)(ZnMegacoErrorDescriptor* error, void* user);
+    // A Media descriptor wrote a stream inside "Stream=" id braces; called
+    // before the transaction or reply that holds it is delivered.
+    void (*onStreamWrapper)(void* user);
 };
 
 // Parses text (up to its first NUL) with the given callbacks; every semantic

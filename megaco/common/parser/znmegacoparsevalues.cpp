@@ -137,7 +137,9 @@ bool digitLetter(ZnMegacoScanner& s, ZnMegacoDigitPosition* pos)
         }
         if (s.p[1] == '-' && isDigitMapLetter(s.p[2])) {
             const char last = s.p[2];
-            if (static_cast<unsigned char>(last) < static_cast<unsigned char>(c)) {
+            // "*" and "#" stand for E and F: a range cannot run through them by their codes.
+            if (static_cast<unsigned char>(last) < static_cast<unsigned char>(c) || c == '*' || c == '#' ||
+                last == '*' || last == '#') {
                 s.p += 3;
                 return s.semantic("Bad digit map");
             }
@@ -520,6 +522,15 @@ bool streamId(Ctl& c, uint32_t* id)
     return c.scan.bounded(65535, "Integer out of range", id);
 }
 
+bool requestId(Ctl& c, uint32_t* id)
+{
+    if (c.scan.accept('*')) {
+        *id = ZN_MEGACO_REQUESTID_ALL;
+        return true;
+    }
+    return c.scan.integer(id);
+}
+
 bool digitMapValue(Ctl& c, ZnMegacoDigitMap* map)
 {
     ZnMegacoScanner& s = c.scan;
@@ -533,6 +544,7 @@ bool digitMapValue(Ctl& c, ZnMegacoDigitMap* map)
         if (!s.bounded(99, "Bad timer value", &seconds) || !s.punct(',')) {
             return false;
         }
+        znMegacoDigitMapMarkTimersGiven(map, 1u << i);
         if (i == 0) {
             znMegacoDigitMapSetStartTimer(map, seconds);
         } else if (i == 1) {

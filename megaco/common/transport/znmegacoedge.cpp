@@ -17,9 +17,16 @@ namespace {
 constexpr uint32_t kAuthHeaderRoom = 109;
 constexpr uint32_t kErrorMessageSize = 2048;
 
+// Outgoing messages follow the stream form of the last message received: a
+// Stream wrapper that the parser read, however the peer spaced it.
+void onStreamWrapper(void*)
+{
+    znMegacoEncoderSetStreamWrap(1);
+}
+
 const ZnMegacoParserCallbacks kCallbacks = {
-    znMegacoStackOnParseError, znMegacoStackOnMid,     znMegacoStackOnTransaction,  znMegacoStackOnReply,
-    znMegacoStackOnPending,    znMegacoStackOnResponseAck, znMegacoStackOnErrorMessage,
+    znMegacoStackOnParseError, znMegacoStackOnMid,         znMegacoStackOnTransaction,  znMegacoStackOnReply,
+    znMegacoStackOnPending,    znMegacoStackOnResponseAck, znMegacoStackOnErrorMessage, onStreamWrapper,
 };
 
 void logText(uint32_t event, const char* text)
@@ -254,7 +261,7 @@ int znMegacoStackRecvMessage(char* text, uint32_t length, ZnSocket* socket, ZnSo
                              uint32_t transportKind, void* userData)
 {
     auto* local = static_cast<ZnMegacoEntity*>(userData);
-    znMegacoEncoderSetStreamWrap(std::strstr(text, "ST=") != nullptr || std::strstr(text, "Stream=") != nullptr);
+    znMegacoEncoderSetStreamWrap(0);
     if (local == nullptr || local->deleting) {
         return 0;
     }

@@ -103,20 +103,34 @@ TEST_F(StackEdge, AuthenticatedExchange)
     EXPECT_EQ(probe.count(ZNTRANSACTIONSTATUS_RCV_REPLY), 1u);
 }
 
-TEST_F(StackEdge, StreamKeywordInAReceivedTextSetsTheWrapFlag)
+// The stream form follows the last message received, as parsed: a Stream
+// wrapper however it is spaced sets the flag; the same letters inside a
+// quoted value, or no wrapper at all, clear it.
+TEST_F(StackEdge, AStreamWrapperInAReceivedMessageSetsTheWrapFlag)
 {
     startGateway("127.0.0.42");
     TestController controller;
-    char withStream[] = "MEGACO/1 [127.0.0.1]:9\nT=9{C=1{MF=a{M{ST=1{O{MO=SR}}}}}}";
-    char without[] = "MEGACO/1 [127.0.0.1]:9\nT=10{C=1{MF=a}}";
     ZnSocketAddr sender;
     znSocketAddrConstructInetByName(&sender, "127.0.0.1", controller.port());
-    local_.deleting = 1; // only the flag is looked at
-    znMegacoStackRecvMessage(withStream, sizeof withStream - 1, local_.socket, &sender, ZN_TRANSPORT_UDP, &local_);
-    EXPECT_EQ(znMegacoEncoderGetStreamWrap(), 1u);
-    znMegacoStackRecvMessage(without, sizeof without - 1, local_.socket, &sender, ZN_TRANSPORT_UDP, &local_);
-    EXPECT_EQ(znMegacoEncoderGetStreamWrap(), 0u);
-    local_.deleting = 0;
+    const struct {
+        const char* text;
+        uint32_t wrap;
+    } cases[] = {
+        {"MEGACO/1 [127.0.0.1]:9\nT=9{C=1{MF=a{M{ST=1{O{MO=SR}}}}}}", 1},
+        {"MEGACO/1 [127.0.0.1]:9\nT=10{C=1{MF=a}}", 0},
+        {"MEGACO/1 [127.0.0.1]:9\nTransaction = 11 { Context = 1 { Modify = a { Media { Stream = 1 { "
+         "LocalControl { Mode = SendReceive } } } } } }",
+         1},
+        {"MEGACO/1 [127.0.0.1]:9\nT=12{C=1{MF=a{E=1{al/of{ds=\"ST=1 Stream=1\"}}}}}", 0},
+        {"MEGACO/1 [127.0.0.1]:9\nT=13{C=1{MF=a{M{O{MO=SR}}}}}", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string text = c.text;
+        znMegacoStackRecvMessage(text.data(), static_cast<uint32_t>(text.size()), local_.socket, &sender,
+                                 ZN_TRANSPORT_UDP, &local_);
+        EXPECT_EQ(znMegacoEncoderGetStreamWrap(), c.wrap);
+    }
 }
 
 TEST_F(StackEdge, TooBigTransactionFailsItsRequest)

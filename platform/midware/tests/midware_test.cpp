@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "platform/midware/midware.h"
 #include "platform/midware/midwareadmin.h"
@@ -224,6 +225,34 @@ TEST_F(MidwareStore, InjectedFailureAnswersTheNextCallOnTheTableOnly)
     ASSERT_EQ(midwareAdminInject(MIDWARE_INJECT_NO_TABLE, -9), MIDWARE_OK);
     EXPECT_EQ(midware_set_db_save_flg(), -9);
     EXPECT_EQ(midware_set_db_save_flg(), 0);
+}
+
+TEST_F(MidwareStore, ReadsGoOnWhileAnotherProcessHoldsTheWriteLock)
+{
+    ASSERT_EQ(midware_insert_entry(MIDWARE_TABLE_UNI_PORT, portRow(3, 0x11).data(), PORT_ROW), MIDWARE_OK);
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(midwareDbPath().c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    EXPECT_EQ(get(MIDWARE_TABLE_UNI_PORT, portRow(3, 0)), portRow(3, 0x11));
+    uint32_t count = 0;
+    EXPECT_EQ(midware_get_entry_count(MIDWARE_TABLE_UNI_PORT, &count), 0);
+    EXPECT_EQ(count, 1u);
+    std::vector<uint8_t> all(PORT_ROW * 2);
+    EXPECT_EQ(midware_get_all_entry(MIDWARE_TABLE_UNI_PORT, &count, all.data(), all.size()), MIDWARE_OK);
+    EXPECT_EQ(count, 1u);
+
+    EXPECT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(writer);
+}
+
+TEST_F(MidwareStore, AFailureInjectedForAReadIsUsedUpByIt)
+{
+    ASSERT_EQ(midware_insert_entry(MIDWARE_TABLE_UNI_PORT, portRow(1, 0x11).data(), PORT_ROW), MIDWARE_OK);
+    ASSERT_EQ(midwareAdminInject(MIDWARE_TABLE_UNI_PORT, -42), MIDWARE_OK);
+    std::vector<uint8_t> row = portRow(1, 0);
+    EXPECT_EQ(midware_get_entry(MIDWARE_TABLE_UNI_PORT, 0, row.data(), PORT_ROW), -42);
+    EXPECT_EQ(get(MIDWARE_TABLE_UNI_PORT, portRow(1, 0)), portRow(1, 0x11));
 }
 
 TEST_F(MidwareStore, NotificationsAndSavesAreJournalled)

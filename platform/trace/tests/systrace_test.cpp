@@ -1,7 +1,9 @@
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,54 @@ TEST(SysTrace, AStateFolderThatIsNotPrivateGetsNoTrace)
     EXPECT_EQ(sys_log(5, 7, 255, "s", 1, "f", "IN \r\n"), -1);
     struct stat st;
     EXPECT_NE(stat(sysTracePath().c_str(), &st), 0);
+}
+
+TEST(SysTrace, TheFileRotatesAtItsBoundAndKeepsOneOldFile)
+{
+    zntest::ScratchDir scratch;
+    std::string state = scratch.file("rotating");
+    setenv("PLATFORM_STATE_DIR", state.c_str(), 1);
+    setenv("PLATFORM_TRACE_MAX_BYTES", "8192", 1);
+    ASSERT_EQ(sysTraceMaxBytes(), 8192u);
+
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(sys_log(5, 7, 255, "s", i, "f", "line %04d %s", i, std::string(60, 'x').c_str()), 0);
+        struct stat st;
+        ASSERT_EQ(stat(sysTracePath().c_str(), &st), 0);
+        ASSERT_LE(static_cast<size_t>(st.st_size), 8192u) << "after line " << i;
+    }
+    std::string current = zntest::readWholeFile(sysTracePath());
+    std::string old = zntest::readWholeFile(sysTracePath() + ".1");
+    EXPECT_LE(old.size(), 8192u);
+    EXPECT_GT(old.size(), 8192u - 200);
+    // Nothing between the old file and the current one is lost.
+    size_t first = current.find("line ");
+    ASSERT_NE(first, std::string::npos);
+    int firstNumber = std::atoi(current.c_str() + first + 5);
+    char previous[16];
+    std::snprintf(previous, sizeof previous, "line %04d", firstNumber - 1);
+    EXPECT_NE(old.find(previous), std::string::npos);
+    EXPECT_NE(current.find("line 0999"), std::string::npos);
+    unsetenv("PLATFORM_TRACE_MAX_BYTES");
+}
+
+TEST(SysTrace, ABoundBelowTheLongestLineIsNotTaken)
+{
+    for (const char* value : {"100", "", "12abc", "-5"}) {
+        setenv("PLATFORM_TRACE_MAX_BYTES", value, 1);
+        EXPECT_EQ(sysTraceMaxBytes(), SYS_TRACE_DEFAULT_MAX_BYTES) << value;
+    }
+    unsetenv("PLATFORM_TRACE_MAX_BYTES");
+}
+
+TEST(SysTrace, ARemovedFileIsCreatedAgain)
+{
+    zntest::ScratchDir scratch;
+    setenv("PLATFORM_STATE_DIR", scratch.file("state").c_str(), 1);
+    ASSERT_EQ(sys_log(5, 7, 255, "s", 1, "f", "before"), 0);
+    ASSERT_EQ(unlink(sysTracePath().c_str()), 0);
+    ASSERT_EQ(sys_log(5, 7, 255, "s", 2, "f", "after"), 0);
+    EXPECT_EQ(zntest::readWholeFile(sysTracePath()), "5 7 255 s:2 f: after\n");
 }
 
 }  // namespace
