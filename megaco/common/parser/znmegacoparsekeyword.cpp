@@ -115,27 +115,29 @@ constexpr uint32_t kMaxKeywordLength = 22; // TRANSACTIONRESPONSEACK
 constexpr uint32_t kSlots = 512;           // power of two, well above twice the forms
 
 // Keywords are ASCII letters and digits (and "!"), so ASCII folding is enough:
-// a Latin-1 letter folds to a byte no keyword holds.
-constexpr unsigned char foldAscii(unsigned char c)
+// a Latin-1 letter folds to a byte no keyword holds. A table of 256 folded
+// bytes folds with one load.
+constexpr std::array<unsigned char, 256> buildFold()
 {
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+    std::array<unsigned char, 256> t{};
+    for (unsigned c = 0; c < 256; ++c) {
+        t[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    }
+    return t;
+}
+
+constexpr std::array<unsigned char, 256> kFold = buildFold();
+
+constexpr uint32_t fold(char c)
+{
+    return kFold[static_cast<unsigned char>(c)];
 }
 
 // Length, first, middle and last character: independent products, so the
 // hash costs the same for the longest keyword as for the shortest.
-constexpr uint32_t hashFolded(const unsigned char* s, uint32_t n)
+constexpr uint32_t hashWord(const char* s, uint32_t n)
 {
-    return n * 0x9E3779B1u ^ s[0] * 0x85EBCA77u ^ s[n / 2] * 0xC2B2AE3Du ^ s[n - 1] * 0x27D4EB2Fu;
-}
-
-constexpr uint32_t hashText(const char* s)
-{
-    unsigned char folded[kMaxKeywordLength]{};
-    uint32_t n = 0;
-    for (; s[n] != '\0'; ++n) {
-        folded[n] = static_cast<unsigned char>(s[n]);
-    }
-    return hashFolded(folded, n);
+    return n * 0x9E3779B1u ^ fold(s[0]) * 0x85EBCA77u ^ fold(s[n / 2]) * 0xC2B2AE3Du ^ fold(s[n - 1]) * 0x27D4EB2Fu;
 }
 
 struct Slot {
@@ -158,7 +160,7 @@ constexpr std::array<Slot, kSlots> buildTable()
 {
     std::array<Slot, kSlots> table{};
     auto put = [&table](const char* form, unsigned keyword) {
-        uint32_t i = hashText(form) & (kSlots - 1);
+        uint32_t i = hashWord(form, lengthOf(form)) & (kSlots - 1);
         while (table[i].form != nullptr) {
             i = (i + 1) & (kSlots - 1);
         }
@@ -182,16 +184,13 @@ ZnMegacoKeyword znMegacoKeywordLookup(const char* input, uint32_t length)
     if (length == 0 || length > kMaxKeywordLength) {
         return ZN_KW_NONE;
     }
-    unsigned char folded[kMaxKeywordLength];
-    for (uint32_t i = 0; i < length; ++i) {
-        folded[i] = foldAscii(static_cast<unsigned char>(input[i]));
-    }
-    for (uint32_t i = hashFolded(folded, length) & (kSlots - 1); kTable[i].form != nullptr; i = (i + 1) & (kSlots - 1)) {
+    for (uint32_t i = hashWord(input, length) & (kSlots - 1); kTable[i].form != nullptr; i = (i + 1) & (kSlots - 1)) {
         if (kTable[i].length != length) {
             continue;
         }
+        const char* form = kTable[i].form;
         uint32_t j = 0;
-        while (j < length && static_cast<unsigned char>(kTable[i].form[j]) == folded[j]) {
+        while (j < length && static_cast<unsigned char>(form[j]) == fold(input[j])) {
             ++j;
         }
         if (j == length) {
