@@ -110,6 +110,14 @@ stopAll()
 }
 trap stopAll INT TERM HUP
 
+# Remembers a started program (and writes it to the unit's "pids" file, for
+# tools that watch the programs).
+started()
+{
+    pids+=("$1 $2 $3")
+    echo "$1 $2" >>"$unit/pids"
+}
+
 # Each program: its runtime folder (mipc sockets) and its state folder.
 for p in kelto lintaro tavrin; do
     mkdir -p -m 0700 "$unit/$p/run" "$unit/$p/state"
@@ -118,7 +126,7 @@ done
 # kelto, the management API server.
 MIPC_RUNTIME_DIR=$unit/kelto/run PLATFORM_STATE_DIR=$unit/kelto/state \
     "$build/management/kelto" >"$unit/kelto/out.log" 2>&1 &
-pids+=("kelto $! TERM")
+started kelto $! TERM
 
 # lintaro changes real network state: only as root, and only inside a
 # namespace of its own whose pon0 is one end of a veth pair.
@@ -130,7 +138,7 @@ if [ $root = 1 ] && command -v ip >/dev/null; then
         MIPC_RUNTIME_DIR=$unit/lintaro/run PLATFORM_STATE_DIR=$unit/lintaro/state \
             PLATFORM_TOOLS_DIR=$here/wan/tools LINTARO_TMP_DIR=$unit/lintaro/tmp LINTARO_PID_DIR=$unit/lintaro/run \
             ip netns exec "$netns" "$build/wan/lintaro" >"$unit/lintaro/out.log" 2>&1 &
-        pids+=("lintaro $! TERM")
+        started lintaro $! TERM
     else
         echo "could not make network namespace $netns: lintaro not started" >&2
         ip netns del "$netns" 2>/dev/null
@@ -154,6 +162,7 @@ if [ -z "$mgcIp" ]; then
     "$shared/tools/h248-mgc" --ip "$mgcIp" --port 2944 --log "$unit/mgc/mgc.log" \
         <"$unit/mgc/in" >"$unit/mgc/out" 2>"$unit/mgc/err" &
     mgcPid=$!
+    echo "h248-mgc $mgcPid" >>"$unit/pids"
     for _ in $(seq 300); do grep -q '^ready' "$unit/mgc/out" && break; sleep 0.1; done
     if ! grep -q '^ready' "$unit/mgc/out"; then
         echo "h248-mgc did not start:" >&2
@@ -183,7 +192,7 @@ ipcns=()
 (cd "$t/state" && MIPC_RUNTIME_DIR=$t/run PLATFORM_STATE_DIR=$t/state PLATFORM_DEVSIM_SOCKET=$t/run/devsim.sock \
     TAVRIN_LOG_PREFIX=$t/state/log_mg_ exec "${ipcns[@]}" "$build/gateway/tavrin" -f "$t/state/velcor.xml") \
     >"$t/out.log" 2>&1 &
-pids+=("tavrin $! INT")
+started tavrin $! INT
 
 registered="no registration yet"
 if [ -n "$mgcPid" ]; then
