@@ -59,12 +59,21 @@ protected:
                            "' 2>&1",
                        &status);
             ASSERT_EQ(status, 0) << side.name;
-            const std::string megaco =
-                runCommand("tshark -r '" + pcap + "' -Y megaco -T fields -e frame.number 2>&1 | wc -l", &status);
-            EXPECT_EQ(std::stoul(megaco), side.packets->size()) << side.name;
-            const std::string marks = runCommand(
-                "tshark -r '" + pcap + "' -Y '_ws.malformed || _ws.expert.severity >= \"error\"' 2>&1", &status);
-            EXPECT_EQ(marks, "") << side.name;
+            const std::string dissected = runCommand("tshark -r '" + pcap + "' -V 2>/dev/null", &status);
+            ASSERT_EQ(status, 0) << side.name;
+            std::vector<std::string> frames;
+            for (size_t at = dissected.find("Frame "); at != std::string::npos;) {
+                const size_t next = dissected.find("\nFrame ", at);
+                frames.push_back(dissected.substr(at, next == std::string::npos ? std::string::npos : next - at));
+                at = next == std::string::npos ? next : next + 1;
+            }
+            ASSERT_EQ(frames.size(), side.packets->size()) << side.name;
+            for (size_t i = 0; i < frames.size(); ++i) {
+                SCOPED_TRACE(std::string(side.name) + " datagram " + std::to_string(i));
+                EXPECT_NE(frames[i].find("\nMEGACO\n"), std::string::npos) << frames[i];
+                EXPECT_EQ(frames[i].find("[Malformed Packet"), std::string::npos) << frames[i];
+                EXPECT_EQ(frames[i].find("Expert Info (Error"), std::string::npos) << frames[i];
+            }
         }
     }
 };
