@@ -110,6 +110,14 @@ stopAll()
 }
 trap stopAll INT TERM HUP
 
+# Remembers a started program (and writes it to the unit's "pids" file, for
+# tools that watch the programs).
+started()
+{
+    pids+=("$1 $2 $3")
+    echo "$1 $2" >>"$unit/pids"
+}
+
 # Each program: its runtime folder (mipc sockets) and its state folder.
 for p in kelto lintaro tavrin; do
     mkdir -p -m 0700 "$unit/$p/run" "$unit/$p/state"
@@ -118,7 +126,7 @@ done
 # kelto, the management API server.
 MIPC_RUNTIME_DIR=$unit/kelto/run PLATFORM_STATE_DIR=$unit/kelto/state \
     "$build/management/kelto" >"$unit/kelto/out.log" 2>&1 &
-pids+=("kelto $! TERM")
+started kelto $! TERM
 
 # lintaro changes real network state: only as root, and only inside a
 # namespace of its own whose pon0 is one end of a veth pair.
@@ -130,7 +138,7 @@ if [ $root = 1 ] && command -v ip >/dev/null; then
         MIPC_RUNTIME_DIR=$unit/lintaro/run PLATFORM_STATE_DIR=$unit/lintaro/state \
             PLATFORM_TOOLS_DIR=$here/wan/tools LINTARO_TMP_DIR=$unit/lintaro/tmp LINTARO_PID_DIR=$unit/lintaro/run \
             ip netns exec "$netns" "$build/wan/lintaro" >"$unit/lintaro/out.log" 2>&1 &
-        pids+=("lintaro $! TERM")
+        started lintaro $! TERM
     else
         echo "could not make network namespace $netns: lintaro not started" >&2
         ip netns del "$netns" 2>/dev/null
@@ -140,20 +148,47 @@ else
     echo "not root: lintaro not started (it needs a network namespace of its own)" >&2
 fi
 
-# The controller: h248-mgc on 127.0.0.2:2944, driven through a FIFO, unless
-# a controller address was given.
+# Whether nothing listens on UDP ADDR:PORT (nor on any address at PORT).
+udpFree()
+{
+    ! ss -uan | awk '{ print $4 }' | grep -qE "^($1|0\.0\.0\.0|\*):$2\$"
+}
+
+# The gateway and the controller take the first loopback pair free on port
+# 2944, and the gateway's two local event ports the first free pair, so the
+# unit runs beside other gateways and tests on this machine.
+mgIp=""
+for n in $(seq 1 2 99); do
+    if udpFree 127.0.0.$n 2944 && udpFree 127.0.0.$((n + 1)) 2944; then
+        mgIp=127.0.0.$n
+        defaultMgcIp=127.0.0.$((n + 1))
+        break
+    fi
+done
+ipcPort=""
+for p in $(seq 54547 2 54999); do
+    if udpFree 127.0.0.1 "$p" && udpFree 127.0.0.1 $((p - 1)); then ipcPort=$p; break; fi
+done
+if [ -z "$mgIp" ] || [ -z "$ipcPort" ]; then
+    echo "no free loopback addresses or ports for the gateway" >&2
+    stopAll
+fi
+
+# The controller: h248-mgc on the gateway's neighbour address, port 2944,
+# driven through a FIFO, unless a controller address was given.
 if [ -z "$mgcIp" ]; then
     if [ ! -x "$shared/tools/h248-mgc" ]; then
         echo "no $shared/tools/h248-mgc: give a controller with --mgc IP" >&2
         stopAll
     fi
-    mgcIp=127.0.0.2
+    mgcIp=$defaultMgcIp
     mkdir -p -m 0700 "$unit/mgc"
     mkfifo -m 0600 "$unit/mgc/in"
     exec {mgcFd}<>"$unit/mgc/in"
     "$shared/tools/h248-mgc" --ip "$mgcIp" --port 2944 --log "$unit/mgc/mgc.log" \
         <"$unit/mgc/in" >"$unit/mgc/out" 2>"$unit/mgc/err" &
     mgcPid=$!
+    echo "h248-mgc $mgcPid" >>"$unit/pids"
     for _ in $(seq 300); do grep -q '^ready' "$unit/mgc/out" && break; sleep 0.1; done
     if ! grep -q '^ready' "$unit/mgc/out"; then
         echo "h248-mgc did not start:" >&2
@@ -169,7 +204,8 @@ t=$unit/tavrin
 echo '<mmp/>' >"$t/state/mmp_cfg.xml"
 cat >"$t/state/velcor.xml" <<EOF
 <config>
-<host_addr>127.0.0.1</host_addr>
+<host_addr>$mgIp</host_addr>
+<ipc_server_port>$((ipcPort - 1))</ipc_server_port><ipc_client_port>$ipcPort</ipc_client_port>
 <logging><log_level>6</log_level></logging>
 <media><configuration_file>$t/state/mmp_cfg.xml</configuration_file></media>
 <h248_parameter><mg_port>2944</mg_port><mgc_ip>$mgcIp</mgc_ip><mgc_port>2944</mgc_port><reg_mode>0</reg_mode><heart_beat_type>0</heart_beat_type></h248_parameter>
@@ -183,7 +219,7 @@ ipcns=()
 (cd "$t/state" && MIPC_RUNTIME_DIR=$t/run PLATFORM_STATE_DIR=$t/state PLATFORM_DEVSIM_SOCKET=$t/run/devsim.sock \
     TAVRIN_LOG_PREFIX=$t/state/log_mg_ exec "${ipcns[@]}" "$build/gateway/tavrin" -f "$t/state/velcor.xml") \
     >"$t/out.log" 2>&1 &
-pids+=("tavrin $! INT")
+started tavrin $! INT
 
 registered="no registration yet"
 if [ -n "$mgcPid" ]; then
@@ -210,7 +246,7 @@ lintaro  mipc endpoint "lintaro" in $unit/lintaro/run, network namespace $netns 
 EOF
 fi
 cat <<EOF
-tavrin   mipc endpoint "tavrin" in $t/run; H.248 on 127.0.0.1:2944, controller $mgcIp:2944 ($registered)
+tavrin   mipc endpoint "tavrin" in $t/run; H.248 on $mgIp:2944, controller $mgcIp:2944 ($registered)
            $g tavrin 6            # registration state
          simulated lines (hook LINE off|on, digits LINE KEYS, slic-calls, mmp-commands, clear):
            $d hook 0 off

@@ -1,3 +1,7 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -92,6 +96,30 @@ TEST(TavgwGateway, EphemeralNames)
     }
     char tiny[4];
     EXPECT_EQ(tavgw_eph_name(&config, 101, tiny, sizeof tiny), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The key comes only from a private key file; there is none by default.
+TEST(TavgwKey, FromPrivateFileOnly)
+{
+    char dir[] = "/tmp/tavgw-key-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/mg.key";
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("abcdefghijklmnopqrstuvwxyzabcdefghijkl\n", f);
+    std::fclose(f);
+    // Readable by the group: refused.
+    chmod(path.c_str(), 0640);
+    setenv("TAVRIN_KEY_FILE", path.c_str(), 1);
+    EXPECT_EQ(getKey(0, 0, 0), nullptr);
+    EXPECT_EQ(getKey(0, 1, 0), nullptr);
+    unlink(path.c_str());
+    rmdir(dir);
+    unsetenv("TAVRIN_KEY_FILE");
 }
 
 } // namespace

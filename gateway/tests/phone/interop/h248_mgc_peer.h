@@ -19,8 +19,9 @@ class H248MgcPeer {
 public:
     static std::string tool() { return std::string(ZN_SHARED_DIR) + "/tools/h248-mgc"; }
 
-    // Starts it on ip:2944; false when it cannot run or never says ready.
-    bool start(const std::string& ip)
+    // Starts it on ip:2944 (with a log of every datagram when logFile is
+    // given); false when it cannot run or never says ready.
+    bool start(const std::string& ip, const std::string& logFile = "")
     {
         int in[2];
         int out[2];
@@ -37,7 +38,12 @@ public:
         if (pid_ == 0) {
             dup2(in[0], 0);
             dup2(out[1], 1);
-            execl(path.c_str(), path.c_str(), "--ip", ip.c_str(), "--port", "2944", static_cast<char*>(nullptr));
+            if (logFile.empty()) {
+                execl(path.c_str(), path.c_str(), "--ip", ip.c_str(), "--port", "2944", static_cast<char*>(nullptr));
+            } else {
+                execl(path.c_str(), path.c_str(), "--ip", ip.c_str(), "--port", "2944", "--log", logFile.c_str(),
+                      static_cast<char*>(nullptr));
+            }
             _exit(127);
         }
         close(in[0]);

@@ -1,0 +1,259 @@
+#ifndef ZN_E2E_TESTS_UNIT_FIXTURE_H
+#define ZN_E2E_TESTS_UNIT_FIXTURE_H
+
+#include <dirent.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gateway/tests/phone/interop/h248_mgc_peer.h"
+#include "testing/external_tools.h"
+
+// The unit's gateway end to end: the real tavrin program in a folder of its
+// own on the device simulator, h248-mgc as its controller with a log of
+// every datagram. As root the gateway gets an IPC namespace of its own, so
+// its line event queue (a fixed System V key) meets no other gateway that
+// runs beside it.
+class UnitE2e : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (access(H248MgcPeer::tool().c_str(), X_OK) != 0) {
+            GTEST_SKIP() << "no " << H248MgcPeer::tool() << " (../shared is absent)";
+        }
+        char pattern[] = "/tmp/unit-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        ASSERT_EQ(mkdir((dir + "/run").c_str(), 0700), 0);
+        std::ofstream(dir + "/mmp_cfg.xml") << "<mmp/>\n";
+        setenv("MIPC_RUNTIME_DIR", (dir + "/run").c_str(), 1);
+        setenv("PLATFORM_DEVSIM_SOCKET", (dir + "/run/devsim.sock").c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        mgc.reset();
+        if (!dir.empty() && HasFailure()) {
+            std::ifstream in(dir + "/stderr.txt");
+            std::stringstream s;
+            s << in.rdbuf();
+            std::string text = s.str();
+            std::fprintf(stderr, "--- tavrin stderr (end) ---\n%s\n",
+                         text.substr(text.size() > 8000 ? text.size() - 8000 : 0).c_str());
+        }
+        if (!dir.empty()) {
+            int status = 0;
+            runCommand("rm -rf '" + dir + "'", &status);
+        }
+    }
+
+    // Starts the controller and the gateway on loopback addresses of test n,
+    // and waits for ROOT and both lines to register.
+    void start(int n)
+    {
+        gatewayIp = "127.0.6." + std::to_string(10 + 2 * n);
+        mgcIp = "127.0.6." + std::to_string(11 + 2 * n);
+        const int ipcPort = 57100 + 2 * n;
+        std::ofstream(dir + "/velcor.xml")
+            << "<config>\n<host_addr>" << gatewayIp << "</host_addr>\n<rtp_port>" << kRtpPort << "</rtp_port>\n"
+            << "<ipc_server_port>" << ipcPort << "</ipc_server_port><ipc_client_port>" << ipcPort + 1
+            << "</ipc_client_port>\n<logging><log_level>3</log_level></logging>\n"
+            << "<media><configuration_file>" << dir << "/mmp_cfg.xml</configuration_file></media>\n"
+            << "<h248_parameter><mg_port>2944</mg_port><mgc_ip>" << mgcIp
+            << "</mgc_ip><mgc_port>2944</mgc_port><reg_mode>0</reg_mode><heart_beat_type>0</heart_beat_type>"
+            << "</h248_parameter>\n<account><status>1</status></account><account><status>1</status></account>\n"
+            << "<h248_user_tid_name><port_id>0</port_id><user_tid_name>aaln/0</user_tid_name></h248_user_tid_name>\n"
+            << "<h248_user_tid_name><port_id>1</port_id><user_tid_name>aaln/1</user_tid_name></h248_user_tid_name>\n"
+            << "</config>\n";
+        mgc = std::make_unique<H248MgcPeer>();
+        ASSERT_TRUE(mgc->start(mgcIp, dir + "/mgc.log")) << "h248-mgc does not start here";
+        pid = spawn();
+        ASSERT_GT(pid, 0);
+        waitRegistered();
+    }
+
+    // Ends the gateway as SIGINT does (exit status 1) and starts it again;
+    // the controller forgets it first, so its new transactions are new.
+    void restart()
+    {
+        mgc->command("disconnect\tlast");
+        kill(pid, SIGINT);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+        pid = spawn();
+        ASSERT_GT(pid, 0);
+    }
+
+    void waitRegistered()
+    {
+        ASSERT_FALSE(mgc->waitLine({"request\t", "ServiceChange = root", "901"}, 60000).empty()) << mgc->transcript();
+        // The lines may come in either order; each once per start.
+        ++starts;
+        ASSERT_EQ(mgc->waitLines({"request\t", "ServiceChange = aaln/0", "900"}, starts, 30000).size(), starts)
+            << mgc->transcript();
+        ASSERT_EQ(mgc->waitLines({"request\t", "ServiceChange = aaln/1", "900"}, starts, 30000).size(), starts)
+            << mgc->transcript();
+    }
+
+    // One transaction from the controller; the reply line ("" when none).
+    std::string send(const std::string& actions)
+    {
+        const std::string tag = "t" + std::to_string(++tags);
+        mgc->command("send\t" + tag + "\tlast\t" + actions);
+        return mgc->waitLine("reply\t" + tag + "\t", 30000);
+    }
+
+    std::string devsim(const std::string& arguments)
+    {
+        int status = 0;
+        return runCommand(std::string(DEVSIM_CTL_BIN) + " " + arguments + " 2>&1", &status);
+    }
+
+    // Counts of the media-processor commands since the last clear, by code.
+    std::map<int, int> mmpCounts()
+    {
+        std::map<int, int> counts;
+        std::istringstream in(devsim("mmp-commands"));
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("code=", 0) == 0) {
+                ++counts[std::atoi(line.c_str() + 5)];
+            }
+        }
+        return counts;
+    }
+
+    // What the gateway holds: resident memory in kB, descriptors, threads.
+    struct Footprint {
+        long rssKb = -1;
+        int fds = -1;
+        int threads = -1;
+    };
+
+    Footprint footprint() const
+    {
+        Footprint f;
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string key;
+        while (status >> key) {
+            if (key == "VmRSS:") {
+                status >> f.rssKb;
+            } else if (key == "Threads:") {
+                status >> f.threads;
+            }
+        }
+        if (DIR* d = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
+            f.fds = 0;
+            while (readdir(d) != nullptr) {
+                ++f.fds;
+            }
+            closedir(d);
+        }
+        return f;
+    }
+
+    // Every datagram of the run as the controller's log has it: direction
+    // ("in" from the gateway, "out" to it) and the text.
+    std::vector<std::pair<std::string, std::string>> datagrams() const
+    {
+        std::vector<std::pair<std::string, std::string>> out;
+        std::ifstream log(dir + "/mgc.log");
+        std::string line;
+        while (std::getline(log, line)) {
+            std::vector<std::string> fields;
+            std::stringstream s(line);
+            std::string field;
+            while (std::getline(s, field, '\t')) {
+                fields.push_back(field);
+            }
+            if (fields.size() >= 4 && (fields[1] == "in" || fields[1] == "out")) {
+                out.emplace_back(fields[1], unescape(fields[3]));
+            }
+        }
+        return out;
+    }
+
+    static std::string unescape(const std::string& text)
+    {
+        std::string out;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '\\' || i + 1 == text.size()) {
+                out += text[i];
+                continue;
+            }
+            const char c = text[++i];
+            if (c == 'n') {
+                out += '\n';
+            } else if (c == 'r') {
+                out += '\r';
+            } else if (c == 't') {
+                out += '\t';
+            } else if (c == 'x' && i + 2 < text.size()) {
+                out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                out += c;
+            }
+        }
+        return out;
+    }
+
+    static constexpr int kRtpPort = 6000;
+    std::string dir;
+    std::string gatewayIp;
+    std::string mgcIp;
+    pid_t pid = -1;
+    int tags = 0;
+    size_t starts = 0;
+    std::unique_ptr<H248MgcPeer> mgc;
+
+private:
+    pid_t spawn()
+    {
+        const bool ownIpc = geteuid() == 0 && haveProgram("unshare");
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir(dir.c_str()) != 0) {
+                _exit(126);
+            }
+            setenv("TAVRIN_LOG_PREFIX", (dir + "/log_mg_").c_str(), 1);
+            // Freed blocks are given back at once, so resident memory shows
+            // what the gateway keeps rather than the sanitizer's quarantine.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            setenv("ASAN_OPTIONS",
+                   ((asan != nullptr ? std::string(asan) + ":" : std::string()) + "quarantine_size_mb=0").c_str(), 1);
+            if (freopen((dir + "/stdout.txt").c_str(), "a", stdout) == nullptr ||
+                freopen((dir + "/stderr.txt").c_str(), "a", stderr) == nullptr) {
+                _exit(125);
+            }
+            const std::string config = dir + "/velcor.xml";
+            if (ownIpc) {
+                execlp("unshare", "unshare", "--ipc", TAVRIN_BIN, "-f", config.c_str(), static_cast<char*>(nullptr));
+            } else {
+                execl(TAVRIN_BIN, TAVRIN_BIN, "-f", config.c_str(), static_cast<char*>(nullptr));
+            }
+            _exit(127);
+        }
+        return child;
+    }
+};
+
+#endif
