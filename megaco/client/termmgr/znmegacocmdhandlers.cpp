@@ -155,7 +155,7 @@ void processSubtractCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const 
                             ZnMegacoCommandReply* reply)
 {
     const ZnMegacoAuditDescriptor* audit = znMegacoSubtractCommandGetAudit(command);
-    const uint32_t wantStatistics = (znMegacoAuditDescriptorGetMask(audit) & ZN_MEGACO_AUDIT_STATISTICS) != 0;
+    const uint32_t wantStatistics = znMegacoAuditLacksStatistics(audit) ? 0 : 1;
     // Locked like every other handler: the event thread may be inside the
     // termination while it leaves.
     znMegacoTermLock(term);

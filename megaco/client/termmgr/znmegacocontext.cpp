@@ -97,6 +97,22 @@ void* znMegacoContextGetAppData(const ZnMegacoContext* context)
     return context->appData;
 }
 
+uint32_t znMegacoContextGetNumTerms(ZnMegacoContext* context)
+{
+    ZnMutexLock lock(&context->mutex);
+    return znMegacoTopologyCount(&context->graph);
+}
+
+int znMegacoContextHasTerms(ZnMegacoContext* context)
+{
+    return !znMegacoContextIsNull(context) && znMegacoContextGetNumTerms(context) > 0 ? 1 : 0;
+}
+
+int znMegacoAuditLacksStatistics(const ZnMegacoAuditDescriptor* audit)
+{
+    return audit == nullptr || (znMegacoAuditDescriptorGetMask(audit) & ZN_MEGACO_AUDIT_STATISTICS) == 0 ? 1 : 0;
+}
+
 ZnMegacoTerm* znMegacoContextCreateTerm(ZnMegacoContext* context, const char* name)
 {
     ZnMutexLock lock(&context->mutex);

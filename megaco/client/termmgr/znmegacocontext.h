@@ -76,6 +76,13 @@ typedef int (*ZnMegacoContextTermVisitor)(ZnMdmTerm* term, void* datum);
 int znMegacoContextForEachTerm(ZnMegacoContext* context, ZnMegacoContextTermVisitor visitor, void* datum);
 void znMegacoContextSetAppData(ZnMegacoContext* context, void* data);
 void* znMegacoContextGetAppData(const ZnMegacoContext* context);
+// The terminations of the context (its vertices); both lock the context.
+uint32_t znMegacoContextGetNumTerms(ZnMegacoContext* context);
+// 1 when the context is not a null context and holds a termination.
+int znMegacoContextHasTerms(ZnMegacoContext* context);
+// 1 when the audit descriptor does not ask for Statistics (a Subtract then
+// returns none); a null descriptor asks for nothing.
+int znMegacoAuditLacksStatistics(const ZnMegacoAuditDescriptor* audit);
 // A new termination of that name (from the context's allocator) as the
 // context's last vertex, with edges unless the context is a null context;
 // null when memory ran out.

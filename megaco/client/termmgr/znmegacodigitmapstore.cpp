@@ -158,7 +158,7 @@ int znMegacoTermApplyEventDigitMap(ZnMegacoTerm* term, const ZnMegacoRequestedEv
     znMegacoTermStopDigitMap(term);
     znStringAssign(&term->dialString, "");
     term->matchState = 1;
-    term->dialStream = nullptr;
+    term->dialStreamId = 0;
     term->digitMapEvent = event;
     ZnMegacoTermMgr* manager = znMegacoTermGetManager(term);
     ZnMdmTermMgr* mdm = manager == nullptr ? nullptr : manager->mdmTermMgr;

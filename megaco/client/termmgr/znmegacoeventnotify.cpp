@@ -23,7 +23,7 @@ void znMegacoContextSendNotify(ZnMegacoContext* context, const char* termId,
     // Read without the manager's mutex: the event thread holds a termination
     // here, and commands take the manager before the termination.
     if (manager == nullptr ||
-        std::atomic_ref<uint32_t>(manager->registerState).load() != ZN_MEGACO_REG_REGISTERED ||
+        manager->registerState.load() != ZN_MEGACO_REG_REGISTERED ||
         !manager->mgcEntityConstructed) {
         std::printf(" -- warning: termMgr is not registered - ");
         return;

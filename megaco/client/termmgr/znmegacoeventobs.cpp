@@ -192,7 +192,7 @@ int znMegacoTermProcessDigitMapEvent(ZnMegacoTerm* term, const ZnMegacoPackageIt
     }
     term->matchState = static_cast<uint32_t>(match);
     if (match == 1 || match == 2) {
-        term->dialStream = stream;
+        term->dialStreamId = stream == nullptr ? 0 : znMdmMediaStreamGetId(stream);
         znMegacoTermDigitTimerRestart(term, timer * 1000);
         znMegacoTermRecordEvent(term, name, stream, parameters);
         return 0;
@@ -231,7 +231,8 @@ int znMegacoTermBuildDigitMapCompletion(ZnMegacoTerm* term, uint32_t matchState,
     ZnMegacoParameterList parameters;
     znMegacoParameterListConstructA(&parameters, term->allocator);
     record->completionParameters(&parameters, term->dialString, matchState, record);
-    constructObserved(out, term, &record->item, term->dialStream, &parameters);
+    constructObserved(out, term, &record->item, nullptr, &parameters);
+    znMegacoEventSetStreamId(out, term->dialStreamId);
     znMegacoParameterListDestruct(&parameters);
     return 1;
 }

@@ -106,6 +106,11 @@ int znMegacoTermSetEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* ev
 void znMegacoTermSetEventBuffer(ZnMegacoTerm* term, const ZnMegacoEventBufferDescriptor* buffer,
                                 ZnMegacoCommandReply*)
 {
+    // A command without an EventBuffer descriptor keeps the stored one; a
+    // bare one empties it.
+    if (buffer == nullptr || !znMegacoEventBufferDescriptorIsSet(buffer)) {
+        return;
+    }
     ZnMutexLock lock(&term->lock);
     znMegacoEventBufferDescriptorCopy(&term->eventBufferDescriptor, buffer);
 }

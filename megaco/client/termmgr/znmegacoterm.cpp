@@ -33,7 +33,7 @@ void constructContents(ZnMegacoTerm* term)
     znStringConstructN(&term->dialString, "", 0, alloc);
     term->digitMapRecord = nullptr;
     term->matchState = 0;
-    term->dialStream = nullptr;
+    term->dialStreamId = 0;
     term->digitMapEvent = nullptr;
     znMegacoDigitMapStoreConstruct(&term->namedDigitMaps, alloc);
     _ZnListZnMegacoCurSignalConstruct(&term->currentSignals, alloc);

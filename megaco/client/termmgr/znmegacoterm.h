@@ -98,7 +98,7 @@ struct ZnMegacoTerm {
     uint32_t matchState;
     ZnTimer digitTimers[2];
     uint32_t currentDigitTimer;
-    ZnMdmMediaStream* dialStream;
+    uint32_t dialStreamId; // by id: the stream records move when streams are added or removed
     const ZnMegacoRequestedEvent* digitMapEvent;
     ZnMegacoDigitMapStore namedDigitMaps;
     _ZnListZnMegacoCurSignal currentSignals;

@@ -17,12 +17,25 @@ namespace {
 constexpr int32_t kStreamNotFound = 500;
 constexpr const char* kStreamNotFoundText = "Stream Id not found";
 
+// TerminationState service states; Test changes nothing.
+constexpr uint32_t kInService = 0;
+constexpr uint32_t kOutOfService = 1;
+constexpr uint32_t kServiceTest = 2;
+
 void setLineServiceState(const ZnMegacoTerm* term, uint32_t state)
 {
     const int line = tavgw_line_find_by_name(term->name);
     if (tavgw_line_is_valid(line)) {
         g_tavgw_port_service[line].service_state = state;
     }
+}
+
+// A field of the controller's TerminationState that it wrote, even as the
+// default, or that holds other than the default: only those change the
+// termination (a descriptor giving only properties leaves the service state).
+bool isGiven(const ZnMegacoTerminationStateDescriptor* state, uint32_t field, uint32_t value)
+{
+    return (znMegacoTerminationStateDescriptorGetGiven(state) & field) != 0 || value != 0;
 }
 
 // Empty Local and Remote, both given, and no reservation: the controller
@@ -109,14 +122,27 @@ int updateTerminationState(ZnMegacoTerm* term, const ZnMegacoTerminationStateDes
     }
     ZnMutexLock lock(&term->lock);
     ZnMegacoTerminationStateDescriptor* current = znMegacoMediaDescriptorGetTerminationState(&term->media);
+    const bool serviceGiven = isGiven(state, ZN_MEGACOTERMSTATE_GIVEN_SERVICESTATE,
+                                      znMegacoTerminationStateDescriptorGetServiceState(state));
+    const bool controlGiven = isGiven(state, ZN_MEGACOTERMSTATE_GIVEN_EVENTBUFFERCONTROL,
+                                      znMegacoTerminationStateDescriptorGetEventBufferControl(state));
+    const uint32_t keptService = znMegacoTerminationStateDescriptorGetServiceState(current);
+    const uint32_t keptControl = znMegacoTerminationStateDescriptorGetEventBufferControl(current);
     znMegacoTerminationStateDescriptorCopy(current, state);
-    znMegacoTermSetEventBufferControl(term, znMegacoTerminationStateDescriptorGetEventBufferControl(state));
-    switch (znMegacoTerminationStateDescriptorGetServiceState(state)) {
-    case 1:
+    if (!serviceGiven) {
+        znMegacoTerminationStateDescriptorSetServiceState(current, keptService);
+    }
+    if (!controlGiven) {
+        znMegacoTerminationStateDescriptorSetEventBufferControl(current, keptControl);
+    } else {
+        znMegacoTermSetEventBufferControl(term, znMegacoTerminationStateDescriptorGetEventBufferControl(state));
+    }
+    switch (serviceGiven ? znMegacoTerminationStateDescriptorGetServiceState(state) : kServiceTest) {
+    case kOutOfService:
         znMegacoTermSetOutOfService(term);
         setLineServiceState(term, TAVGW_SERVICE_STATE_OUT);
         break;
-    case 0:
+    case kInService:
         znMegacoTermSetInService(term);
         setLineServiceState(term, TAVGW_SERVICE_IN);
         break;

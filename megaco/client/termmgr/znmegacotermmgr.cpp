@@ -152,7 +152,11 @@ void znMegacoTermMgrDestruct(ZnMegacoTermMgr* manager)
         manager->stopping = 1;
         manager->handOffPending = 0;
         manager->registerState = ZN_MEGACO_REG_UNREGISTERED;
-        manager->startPending = 0;
+        {
+            // The start check reads it under the start mutex.
+            ZnMutexLock startLock(&manager->startMutex);
+            manager->startPending = 0;
+        }
         znTimerStop(&manager->startTimer);
         znTimerStop(&manager->heartbeatTimer);
         znTimerStop(&manager->walkRetryTimer);

@@ -76,7 +76,8 @@ struct ZnMegacoTermMgr {
     ZnMegacoEntityAddress lastRegisteredMgc;
     ZnMegacoEntity mgcEntity;
     uint32_t mgcEntityConstructed;
-    uint32_t registerState;
+    // Read without the manager mutex on the Notify path.
+    std::atomic<uint32_t> registerState;
     ZnMegacoServiceChangeDescriptor registerDescriptor;
     ZnMutex mutex;
     ZnMutex startMutex;

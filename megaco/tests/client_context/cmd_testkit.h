@@ -1,6 +1,7 @@
 #ifndef ZN_MEGACO_TESTS_CLIENT_CONTEXT_CMD_TESTKIT_H
 #define ZN_MEGACO_TESTS_CLIENT_CONTEXT_CMD_TESTKIT_H
 
+#include <atomic>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -16,8 +17,9 @@
 struct WireRecorder {
     std::mutex mutex;
     std::vector<std::string> calls;
-    bool chooseNothing = false;
-    int rtpCreateResult = 1;
+    // Set by the test, read by the stack's threads.
+    std::atomic<bool> chooseNothing = false;
+    std::atomic<int> rtpCreateResult = 1;
     uint32_t nextRtp = 1;
     ZnMdmTermClass* rtpClass = nullptr;
 
@@ -63,7 +65,7 @@ inline int wireCreate(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStrea
 {
     WireRecorder* r = wireOf(term);
     r->add("create " + idOf(term) + "/" + std::to_string(znMdmMediaStreamGetId(stream)));
-    return znMdmTermGetType(term) == ZN_MDM_TERM_TYPE_EPHEMERAL ? r->rtpCreateResult : 1;
+    return znMdmTermGetType(term) == ZN_MDM_TERM_TYPE_EPHEMERAL ? r->rtpCreateResult.load() : 1;
 }
 
 inline int wireModify(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo*, ZnMdmError*)
@@ -176,6 +178,19 @@ protected:
     }
 
     ZnMegacoContext* context(uint32_t id) { return znMegacoTermMgrFindContext(&manager_, id); }
+
+    // A line's place, read under the manager's mutex that commands change it
+    // under.
+    ZnMegacoContext* contextOfLine(int index)
+    {
+        ZnMutexLock lock(&manager_.mutex);
+        return line(index)->context;
+    }
+    uint32_t inNullContext(int index)
+    {
+        ZnMutexLock lock(&manager_.mutex);
+        return line(index)->inNullContext;
+    }
 
     std::unique_ptr<UdpPeer> mgc_;
     WireRecorder wire_;

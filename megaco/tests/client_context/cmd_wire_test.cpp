@@ -25,9 +25,9 @@ TEST_F(CmdFixture, ChooseWithNothingChosenAnswers432WithTheChooseIdAndLeavesNoth
     EXPECT_NE(reply.find("No TerminationID available"), std::string::npos) << reply;
     EXPECT_TRUE(std::regex_search(reply, std::regex(R"((A|Add)\s*=\s*\$)"))) << reply;
     EXPECT_EQ(errorCount(reply), 1u) << reply;
-    EXPECT_EQ(manager_.contextTable.count, 0u) << "the emptied context is deleted";
+    EXPECT_EQ(contextCount(), 0u) << "the emptied context is deleted";
     EXPECT_EQ(wire_.take(), Calls{"select $ type 0"});
-    EXPECT_EQ(znMegacoTopologyCount(&manager_.ephemeralHolder->graph), 0u);
+    EXPECT_EQ(znMegacoContextGetNumTerms(manager_.ephemeralHolder), 0u);
 }
 
 TEST_F(CmdFixture, ChooseAddsAnEphemeralTerminationAndConnectsItToTheLine)
@@ -40,7 +40,7 @@ TEST_F(CmdFixture, ChooseAddsAnEphemeralTerminationAndConnectsItToTheLine)
     EXPECT_EQ(wire_.take(), (Calls{"create line/1/1", "select $ type 0", "create rtp/1/1", "connect line/1 rtp/1 2"}));
     ZnMegacoContext* c = context(contextOf(first));
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(znMegacoTopologyCount(&c->graph), 2u);
+    EXPECT_EQ(znMegacoContextGetNumTerms(c), 2u);
 
     // A failed Add of a chosen termination leaves nothing and answers with the CHOOSE id.
     wire_.rtpCreateResult = 0;
@@ -52,7 +52,7 @@ TEST_F(CmdFixture, ChooseAddsAnEphemeralTerminationAndConnectsItToTheLine)
     // The new termination's stream was never joined: nobody is asked to
     // disconnect it.
     EXPECT_EQ(wire_.take(), (Calls{"select $ type 0", "create rtp/2/1", "delete rtp/2"}));
-    EXPECT_EQ(znMegacoTopologyCount(&c->graph), 2u);
+    EXPECT_EQ(znMegacoContextGetNumTerms(c), 2u);
     EXPECT_EQ(znMegacoContextFindTerm(manager_.ephemeralHolder, "rtp/2"), nullptr);
 }
 
@@ -69,7 +69,7 @@ TEST_F(CmdFixture, AddFindsOneErrorForATerminationInAContextOrUnknown)
     EXPECT_NE(unknown.find("430"), std::string::npos) << unknown;
     EXPECT_NE(unknown.find("Unknown TerminationID"), std::string::npos) << unknown;
     EXPECT_EQ(errorCount(unknown), 1u) << unknown;
-    EXPECT_EQ(manager_.contextTable.count, 1u) << "only the first context holds something";
+    EXPECT_EQ(contextCount(), 1u) << "only the first context holds something";
     // A Notify from the controller names nothing the gateway knows.
     const std::string notify = request("Context = - { Notify = line/1 { ObservedEvents = 1 { al/of } } }");
     EXPECT_NE(notify.find("430"), std::string::npos) << notify;
@@ -88,8 +88,8 @@ TEST_F(CmdFixture, AddAllGivesOneReplyPerLineAndAuditAllListsThem)
         << added;
     const uint32_t id = contextOf(added);
     ASSERT_NE(context(id), nullptr);
-    EXPECT_EQ(line(0)->context, context(id));
-    EXPECT_EQ(line(0)->inNullContext, 0u);
+    EXPECT_EQ(contextOfLine(0), context(id));
+    EXPECT_EQ(inNullContext(0), 0u);
 
     const std::string audit = request("Context = " + std::to_string(id) + " { AuditValue = * { Audit { } } }");
     EXPECT_EQ(errorCount(audit), 0u) << audit;
@@ -100,7 +100,7 @@ TEST_F(CmdFixture, AddAllGivesOneReplyPerLineAndAuditAllListsThem)
     // Nothing left to add: 431 with the pattern.
     const std::string none = request("Context = $ { Add = line* }");
     EXPECT_NE(none.find("431"), std::string::npos) << none;
-    EXPECT_EQ(manager_.contextTable.count, 1u);
+    EXPECT_EQ(contextCount(), 1u);
 }
 
 TEST_F(CmdFixture, MoveAllSkipsWhatIsAlreadyInTheDestination)
@@ -116,13 +116,13 @@ TEST_F(CmdFixture, MoveAllSkipsWhatIsAlreadyInTheDestination)
     EXPECT_EQ(moved.find("line/1"), std::string::npos) << "line/1 is already there: " << moved;
     EXPECT_EQ(context(b), nullptr) << "the emptied source is deleted";
     ASSERT_NE(context(a), nullptr);
-    EXPECT_EQ(znMegacoTopologyCount(&context(a)->graph), 2u);
-    EXPECT_EQ(line(1)->context, context(a));
+    EXPECT_EQ(znMegacoContextGetNumTerms(context(a)), 2u);
+    EXPECT_EQ(contextOfLine(1), context(a));
     // Moving to the null context is refused.
     const std::string toNull = request("Context = - { Move = line/1 }");
     EXPECT_NE(toNull.find("401"), std::string::npos) << toNull;
     EXPECT_NE(toNull.find("Cannot move termination to NULL context"), std::string::npos) << toNull;
-    EXPECT_EQ(line(0)->context, context(a));
+    EXPECT_EQ(contextOfLine(0), context(a));
 }
 
 TEST_F(CmdFixture, SubtractReturnsTheLineWithEventsAlAll)
@@ -134,9 +134,9 @@ TEST_F(CmdFixture, SubtractReturnsTheLineWithEventsAlAll)
     const std::string reply =
         request("Context = " + std::to_string(id) + " { Subtract = line/1 { Audit { Statistics } } }");
     EXPECT_EQ(errorCount(reply), 0u) << reply;
-    EXPECT_EQ(manager_.contextTable.count, 0u);
-    EXPECT_EQ(line(0)->inNullContext, 1u);
-    EXPECT_EQ(line(0)->context, manager_.nullContext);
+    EXPECT_EQ(contextCount(), 0u);
+    EXPECT_EQ(inNullContext(0), 1u);
+    EXPECT_EQ(contextOfLine(0), manager_.nullContext);
     EXPECT_EQ(line(0)->mediaStreams.size, 0u);
     ASSERT_EQ(znMegacoEventsDescriptorGetNumEvents(&line(0)->events), 1u);
     const ZnMegacoPackageItem* name = &znMegacoEventsDescriptorGetEvent(&line(0)->events, 0)->name;
@@ -168,13 +168,13 @@ TEST_F(CmdFixture, ServiceChangeOnLinesAndForcedRootEmptiesEverything)
 
     EXPECT_NE(contextOf(request("Context = $ { Add = line/1 }")), 0u);
     EXPECT_NE(contextOf(request("Context = $ { Add = line/2, Add = $ }")), 0u);
-    EXPECT_EQ(manager_.contextTable.count, 2u);
+    EXPECT_EQ(contextCount(), 2u);
     const std::string root = request("Context = - { ServiceChange = ROOT { Services { Method = Forced } } }");
     EXPECT_EQ(errorCount(root), 0u) << root;
     // The subtraction may follow the reply.
-    EXPECT_TRUE(waitUntil([&] { return manager_.contextTable.count == 0; }));
-    EXPECT_EQ(line(0)->inNullContext, 1u);
-    EXPECT_EQ(line(1)->inNullContext, 1u);
+    EXPECT_TRUE(waitUntil([&] { return contextCount() == 0; }));
+    EXPECT_EQ(inNullContext(0), 1u);
+    EXPECT_EQ(inNullContext(1), 1u);
     EXPECT_EQ(znMegacoTermMgrGetRegisterState(&manager_), ZN_MEGACO_REG_OUT_OF_SERVICE);
     const std::string after = request("Context = - { AuditValue = line/1 { Audit { } } }");
     EXPECT_NE(after.find("505"), std::string::npos) << after;
@@ -183,15 +183,19 @@ TEST_F(CmdFixture, ServiceChangeOnLinesAndForcedRootEmptiesEverything)
 TEST_F(CmdFixture, FullContextRefusesWithNothingChanged)
 {
     start("127.0.3.26", "127.0.3.27");
-    mdm_.maxTerminationsPerContext = 1;
+    {
+        // The stack reads the limit under the manager's mutex.
+        ZnMutexLock lock(&manager_.mutex);
+        mdm_.maxTerminationsPerContext = 1;
+    }
     const uint32_t id = contextOf(request("Context = $ { Add = line/1 }"));
     ASSERT_NE(id, 0u);
     const std::string full = request("Context = " + std::to_string(id) + " { Add = line/2 }");
     EXPECT_NE(full.find("432"), std::string::npos) << full;
     EXPECT_EQ(errorCount(full), 1u) << full;
-    EXPECT_EQ(znMegacoTopologyCount(&context(id)->graph), 1u);
-    EXPECT_EQ(line(1)->inNullContext, 1u);
-    EXPECT_EQ(line(1)->context, manager_.nullContext);
+    EXPECT_EQ(znMegacoContextGetNumTerms(context(id)), 1u);
+    EXPECT_EQ(inNullContext(1), 1u);
+    EXPECT_EQ(contextOfLine(1), manager_.nullContext);
 }
 
 TEST_F(CmdFixture, OptionalFailureAndNotifyAllLetTheActionGoOn)
@@ -202,12 +206,12 @@ TEST_F(CmdFixture, OptionalFailureAndNotifyAllLetTheActionGoOn)
     EXPECT_NE(reply.find("430"), std::string::npos) << reply;
     EXPECT_EQ(errorCount(reply), 1u) << reply;
     EXPECT_NE(reply.find("line/1"), std::string::npos) << reply;
-    EXPECT_EQ(line(0)->inNullContext, 0u);
+    EXPECT_EQ(inNullContext(0), 0u);
     // Without "O-" the first failure ends the action.
     const std::string stopped = request("Context = $ { Add = line/9, Add = line/2 }");
     EXPECT_NE(stopped.find("430"), std::string::npos) << stopped;
     EXPECT_EQ(stopped.find("line/2"), std::string::npos) << stopped;
-    EXPECT_EQ(line(1)->inNullContext, 1u);
+    EXPECT_EQ(inNullContext(1), 1u);
 }
 
 TEST_F(CmdFixture, SubtractOfAnEphemeralTerminationDeletesIt)
@@ -225,7 +229,7 @@ TEST_F(CmdFixture, SubtractOfAnEphemeralTerminationDeletesIt)
                                    "statistics rtp/1", "delete rtp/1"}));
     EXPECT_EQ(znMegacoContextFindTerm(manager_.ephemeralHolder, "rtp/1"), nullptr);
     ASSERT_NE(context(id), nullptr) << "line/1 is still there";
-    EXPECT_EQ(znMegacoTopologyCount(&context(id)->graph), 1u);
+    EXPECT_EQ(znMegacoContextGetNumTerms(context(id)), 1u);
 }
 
 TEST_F(CmdFixture, FailedMoveReturnsTheTerminationToItsSource)
@@ -242,10 +246,10 @@ TEST_F(CmdFixture, FailedMoveReturnsTheTerminationToItsSource)
     const std::string failed = request("Context = " + std::to_string(b) + " { Move = line/1 { Events = 9 { xx/yy } } }");
     EXPECT_NE(failed.find("512"), std::string::npos) << failed;
     EXPECT_EQ(errorCount(failed), 1u) << failed;
-    EXPECT_EQ(line(0)->context, context(a));
+    EXPECT_EQ(contextOfLine(0), context(a));
     EXPECT_EQ(line(0)->orderIndex, index);
-    EXPECT_EQ(znMegacoTopologyCount(&context(a)->graph), 2u);
-    EXPECT_EQ(znMegacoTopologyCount(&context(b)->graph), 1u);
+    EXPECT_EQ(znMegacoContextGetNumTerms(context(a)), 2u);
+    EXPECT_EQ(znMegacoContextGetNumTerms(context(b)), 1u);
     EXPECT_EQ(wire_.take(), Calls{"disconnect line/1 rtp/1"});
     // Back in its context it is joined again by the next update there.
     const std::string modified = request("Context = " + std::to_string(a) + " { Modify = line/1 }");
@@ -290,8 +294,8 @@ TEST_F(CmdFixture, SubtractWhileTheEventThreadProcessesTheLine)
         ++rounds;
     }
     EXPECT_GT(rounds, 0);
-    EXPECT_EQ(line(0)->inNullContext, 1u);
-    EXPECT_EQ(manager_.contextTable.count, 0u);
+    EXPECT_EQ(inNullContext(0), 1u);
+    EXPECT_EQ(contextCount(), 0u);
     // The event thread catches up before the gateway is taken down.
     stop = true;
     events.join();

@@ -361,8 +361,11 @@ TEST_F(TermMgrRegister, ForcedServiceChangeFromTheControllerTakesTheGatewayOutOf
     const std::string forced =
         ask(a, 91, "Context = - { ServiceChange = ROOT { Services { Method = Forced, Reason = 905 } } }");
     ASSERT_FALSE(forced.empty());
-    EXPECT_EQ(znMegacoTermMgrGetRegisterState(&manager_), ZN_MEGACO_REG_OUT_OF_SERVICE);
-    EXPECT_EQ(contextCount(), 0u);
+    // The gateway empties its contexts once the request's actions are done;
+    // wait for the effect rather than assume it came before the reply.
+    EXPECT_TRUE(waitUntil([&] { return contextCount() == 0; })) << contextCount() << " contexts left";
+    EXPECT_TRUE(waitUntil(
+        [&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_OUT_OF_SERVICE; }));
     const std::string later =
         ask(a, 92, "Context = - { ServiceChange = ROOT { Services { Method = Restart, Reason = 900 } } }");
     EXPECT_NE(later.find("505"), std::string::npos) << later;
