@@ -242,6 +242,7 @@ EOF
 if [ -n "$netns" ]; then
     cat <<EOF
 lintaro  mipc endpoint "lintaro" in $unit/lintaro/run, network namespace $netns (pon0)
+           $l lintaro ID [HEX]
            ip netns exec $netns ip link
 EOF
 fi

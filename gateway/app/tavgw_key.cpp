@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "gateway/app/tavgw_gateway.h"
 #include "gateway/log/velcor_log.h"
@@ -54,16 +53,12 @@ bool readKey(const char* path, char* key)
 
 const char* getKey(uint32_t, uint32_t flag, uint32_t)
 {
-    static std::once_flag once;
-    static char key[kKeyMax + 1];
-    static bool present = false;
+    // Each caller's own copy, read afresh so a changed key file takes effect.
+    thread_local char key[kKeyMax + 1];
     if (flag == 0) {
         VELCOR_LOG_DEBUG("no key asked for");
         return nullptr;
     }
-    std::call_once(once, [] {
-        const char* path = std::getenv("TAVRIN_KEY_FILE");
-        present = readKey(path != nullptr ? path : TAVGW_KEY_FILE, key);
-    });
-    return present ? key : nullptr;
+    const char* path = std::getenv("TAVRIN_KEY_FILE");
+    return readKey(path != nullptr ? path : TAVGW_KEY_FILE, key) ? key : nullptr;
 }

@@ -117,7 +117,19 @@ TEST(TavgwKey, FromPrivateFileOnly)
     setenv("TAVRIN_KEY_FILE", path.c_str(), 1);
     EXPECT_EQ(getKey(0, 0, 0), nullptr);
     EXPECT_EQ(getKey(0, 1, 0), nullptr);
+    chmod(path.c_str(), 0600);
+    ASSERT_NE(getKey(0, 1, 0), nullptr);
+    EXPECT_STREQ(getKey(0, 1, 0), "abcdefghijklmnopqrstuvwxyzabcdefghijkl");
+    EXPECT_EQ(getKey(0, 0, 0), nullptr);
+    // A symbolic link in place of the file is not followed.
+    const std::string link = std::string(dir) + "/link.key";
+    ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+    setenv("TAVRIN_KEY_FILE", link.c_str(), 1);
+    EXPECT_EQ(getKey(0, 1, 0), nullptr);
+    unlink(link.c_str());
     unlink(path.c_str());
+    setenv("TAVRIN_KEY_FILE", path.c_str(), 1);
+    EXPECT_EQ(getKey(0, 1, 0), nullptr);
     rmdir(dir);
     unsetenv("TAVRIN_KEY_FILE");
 }
