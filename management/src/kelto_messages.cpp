@@ -9,6 +9,7 @@
 #include "management/src/kelto_adapters_pon.h"
 #include "management/src/kelto_adapters_dev.h"
 #include "management/src/kelto_api_eth.h"
+#include "management/src/kelto_api_pon.h"
 #include "management/src/kelto_api_vendor.h"
 #include "platform/pfbytes.h"
 
@@ -269,6 +270,8 @@ static_assert(spans<kelto_gpon_sn>(GPON_SN) && spans<kelto_gpon_sn>(OUT_GPON_SN)
 static_assert(spans<kelto_onu_position>(POSITION) && spans<kelto_onu_position>(OUT_POSITION));
 static_assert(spans<kelto_eth_port_stat>(PORT_STAT, 1) && spans<kelto_eth_port_stat>(OUT_ETH_PORT_STAT));
 static_assert(KELTO_STATIC_MAC_MAX * sizeof(kelto_static_mac_entry) <= OUT_MAC_LIST[1].width);
+static_assert(PON_STATISTICS[0].width == KELTO_PON_STATISTICS_RECORD &&
+              OUT_PON_STATISTICS[0].width == KELTO_PON_STATISTICS_RECORD);
 
 }  // namespace
 
