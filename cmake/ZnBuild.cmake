@@ -47,6 +47,11 @@ function(zn_add_tests name)
   target_compile_definitions(${name} PRIVATE
     ZN_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared"
     ZN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    # The programs a test starts run under the emulator that runs the test.
+    string(REPLACE ";" " " emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
+    target_compile_definitions(${name} PRIVATE ZN_TEST_EMULATOR="${emulator}")
+  endif()
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${ARG_LABEL}
     DISCOVERY_TIMEOUT 60)

@@ -99,8 +99,10 @@ public:
         for (const auto& [key, value] : env) {
             envText.push_back(key + "=" + value);
         }
+        std::vector<std::string> command = emulator();
+        command.insert(command.end(), argv.begin(), argv.end());
         std::vector<char*> args;
-        for (const auto& a : argv) {
+        for (const auto& a : command) {
             args.push_back(const_cast<char*>(a.c_str()));
         }
         args.push_back(nullptr);
@@ -151,6 +153,22 @@ public:
     }
 
 private:
+    // A cross build runs its test programs under an emulator (qemu-user),
+    // which does not follow an exec into another foreign binary: the
+    // programs a test starts go under the same emulator, whose argument
+    // vector the build gives blank-separated.
+    static std::vector<std::string> emulator()
+    {
+        std::vector<std::string> words;
+#ifdef ZN_TEST_EMULATOR
+        std::istringstream text(ZN_TEST_EMULATOR);
+        for (std::string word; text >> word;) {
+            words.push_back(word);
+        }
+#endif
+        return words;
+    }
+
     pid_t pid_ = -1;
 };
 

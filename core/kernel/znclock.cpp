@@ -3,6 +3,7 @@
 #include <sys/time.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,9 +30,12 @@ int64_t rateOfLine(char* line)
         return 0;
     }
     *point = '\0';
-    const long integer = std::strtol(colon + 1, nullptr, 0);
+    // 64-bit on every build: a 32-bit long would clamp an overflowing speed
+    // to a plausible one.
+    errno = 0;
+    const long long integer = std::strtoll(colon + 1, nullptr, 0);
     // A speed too large for the rate in nanoseconds is no speed at all.
-    if (integer <= 0 || integer > INT64_MAX / 1000000 - 1) {
+    if (errno == ERANGE || integer <= 0 || integer > INT64_MAX / 1000000 - 1) {
         return 0;
     }
     int64_t rate = int64_t{integer} * 1000000;

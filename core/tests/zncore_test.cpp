@@ -14,6 +14,7 @@
 #include "core/kernel/zntimermgr.h"
 #include "core/memory/znalloc.h"
 #include "core/snmpif/znsnmpif.h"
+#include "testing/death_tests.h"
 
 namespace {
 
@@ -242,7 +243,7 @@ TEST(ZnCore, AFailedLayerFailsTheStartAndEndsTheLayersBeforeIt)
 
 TEST(ZnCoreDeathTest, ExhaustedHeapLogsOutOfMemoryAndStops)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    zntest::useThreadsafeDeathTests();
     EXPECT_DEATH(
         {
             znCoreInit();

@@ -1,5 +1,6 @@
 #include "core/memory/znpool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -110,8 +111,8 @@ TEST_F(ZnPoolTest, BlocksAreDistinctAlignedAndAFreedBlockIsServedNext)
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_NE(a, b);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 8, 0u);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 8, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % hostWord, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % hostWord, 0u);
     EXPECT_GE(static_cast<char*>(b) - static_cast<char*>(a), 100);
     znPoolDeallocate(&pool, a);
     EXPECT_EQ(znPoolAllocate(&pool), a);
@@ -200,17 +201,20 @@ TEST_F(ZnPoolTest, DumpPrintsEveryPageWordByWord)
     std::snprintf(first, sizeof first, "\n%lX: ", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pool.pages)));
     EXPECT_NE(out.find(first), std::string::npos);
     EXPECT_NE(out.find("C0DEC0DE"), std::string::npos);
-    // Every line after the marker: address, colon, eight words.
+    // Every line after the marker: address, colon, eight words; the last
+    // line holds what is left of a page that is not a multiple of 32 bytes.
+    const size_t words = pool.pageSize / 4;
     size_t lines = 0;
     size_t pos = out.find('\n', 1);
     while (pos != std::string::npos) {
         const size_t next = out.find('\n', pos + 1);
         const std::string line = out.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1);
-        EXPECT_EQ(line.size(), line.find(':') + 1 + 8 * 9) << line;
+        const size_t lineWords = std::min<size_t>(8, words - std::min(words, 8 * lines));
+        EXPECT_EQ(line.size(), line.find(':') + 1 + lineWords * 9) << line;
         ++lines;
         pos = next;
     }
-    EXPECT_EQ(lines, pool.pageSize / 32);
+    EXPECT_EQ(lines, (words + 7) / 8);
     znPoolDeallocate(&pool, a);
 }
 
@@ -308,9 +312,10 @@ TEST_F(ZnPoolAllocatorTest, TwoPiecesShareABigBlockThatReturnsAtTheSecondFree)
     auto* b = static_cast<char*>(znPoolAllocatorAllocate(&allocator, 100));
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b - a, static_cast<ptrdiff_t>(104 + hostWord)) << "100 raised to a word, then the back pointer";
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 8, 0u);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 8, 0u);
+    EXPECT_EQ(b - a, static_cast<ptrdiff_t>((100 + hostWord - 1) / hostWord * hostWord + hostWord))
+        << "100 raised to a word, then the back pointer";
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % hostWord, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % hostWord, 0u);
     EXPECT_EQ(bigBlocksInUse(), 1u);
     znPoolAllocatorDeallocate(&allocator, 100, a);
     EXPECT_EQ(bigBlocksInUse(), 1u);

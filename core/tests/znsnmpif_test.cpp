@@ -11,6 +11,7 @@
 #include "core/kernel/znlog.h"
 #include "core/zncore.h"
 #include "testing/counting_alloc.h"
+#include "testing/death_tests.h"
 
 namespace {
 
@@ -459,7 +460,7 @@ TEST_F(SnmpRegistry, AccessByIndexChecksBothIndexesAndTheFunction)
 
 TEST_F(SnmpRegistry, InsertAndEraseOutsideTheRangeDieNamingTheInstance)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    zntest::useThreadsafeDeathTests();
     const ZnRegMib entry{1, 2, firstMib, 2};
     _ZnVectorZnRegMibPushBack(znSnmpIfRegistry(), &entry);
     _ZnVectorZnRegMib* v = znSnmpIfRegistry();

@@ -148,6 +148,10 @@ TEST_F(SocketLog, OptionMessagesCarryTheLocalPort)
     const std::string join = prefix + "Failed to join multicast group (Error = " + std::to_string(EINVAL) + ", " +
                              znSocketErrorText(EINVAL) + "): \n  10.0.0.1:0.0.0.0.";
     EXPECT_TRUE(has(ZN_LOG_ERROR, join)) << dump();
+#ifdef ZN_TEST_EMULATOR
+    znSocketDestruct(&s);
+    GTEST_SKIP() << "qemu-user refuses IP_MULTICAST_IF (ENOPROTOOPT) instead of passing it to the kernel";
+#endif
     ASSERT_EQ(znSocketSetMulticastInterface(&s, htonl(INADDR_LOOPBACK)), 1);
     EXPECT_TRUE(has(ZN_LOG_INFO4, prefix + "Set multicast interface to  127.0.0.1:.")) << dump();
     znSocketDestruct(&s);

@@ -21,6 +21,18 @@ int64_t clamp(int64_t v, const ZnRetransParams* params)
     return v;
 }
 
+// (srtt + 1) x r / 2^31 with r below 2^31, rounded toward zero. The product
+// needs up to 67 bits from an srtt of about 4.3 s on, and the unit's 32-bit
+// compiler has no 128-bit integer: the magnitude splits at bit 31, so each
+// partial product fits 64 bits.
+int64_t scaledShare(int64_t srtt, uint32_t r)
+{
+    const uint64_t magnitude = srtt >= 0 ? static_cast<uint64_t>(srtt) + 1 : static_cast<uint64_t>(-(srtt + 1));
+    const uint64_t low = magnitude & 0x7fffffffu;
+    const uint64_t share = (magnitude >> 31) * r + ((low * r) >> 31);
+    return srtt >= 0 ? static_cast<int64_t>(share) : -static_cast<int64_t>(share);
+}
+
 } // namespace
 
 ZnRetransParams* znRetransParamsConstruct(ZnRetransParams* params, int64_t initial, int64_t minimum, int64_t maximum)
@@ -71,9 +83,7 @@ int64_t znRttEstimatorGetFirstTimeout(ZnRttEstimator* estimator, const ZnRetrans
 
 int64_t znRttEstimatorGetNextTimeout(ZnRttEstimator* estimator, const ZnRetransParams* params)
 {
-    const int64_t r = znRandomNext(estimator->random);
-    // (srtt + 1) x r needs up to 67 bits from an srtt of about 4.3 s on.
-    const auto share = static_cast<int64_t>((static_cast<__int128>(estimator->srtt) + 1) * r / (int64_t{1} << 31));
+    const int64_t share = scaledShare(estimator->srtt, znRandomNext(estimator->random));
     const int64_t v = estimator->srtt + share + estimator->variationFactor * estimator->rttvar;
     estimator->srtt = estimator->srtt > longestSrtt / 2 ? longestSrtt : 2 * estimator->srtt;
     return clamp(v, params);

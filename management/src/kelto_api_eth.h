@@ -17,21 +17,23 @@ struct kelto_us_policing {
     uint32_t bucket_depth;
     uint32_t extra_burst_size;
 };
-static_assert(sizeof(kelto_us_policing) == 16);
+static_assert(sizeof(kelto_us_policing) == 16 && offsetof(kelto_us_policing, cir) == 4 &&
+              offsetof(kelto_us_policing, bucket_depth) == 8 && offsetof(kelto_us_policing, extra_burst_size) == 12);
 
 struct kelto_ds_rate_limit {
     uint32_t enable;
     uint32_t cir;
     uint32_t pir;
 };
-static_assert(sizeof(kelto_ds_rate_limit) == 12);
+static_assert(sizeof(kelto_ds_rate_limit) == 12 && offsetof(kelto_ds_rate_limit, cir) == 4 &&
+              offsetof(kelto_ds_rate_limit, pir) == 8);
 
 struct kelto_static_mac_entry {
     uint32_t port;
     uint8_t mac[6];
     uint8_t reserved[2];
 };
-static_assert(sizeof(kelto_static_mac_entry) == 12);
+static_assert(sizeof(kelto_static_mac_entry) == 12 && offsetof(kelto_static_mac_entry, mac) == 4);
 // The static MAC table holds at most this many rows; a list needs room for
 // as many entries.
 constexpr uint32_t KELTO_STATIC_MAC_MAX = 255;

@@ -21,13 +21,15 @@ struct kelto_serial_number {
     char sw_version[16];
     uint8_t reserved[2];
 };
-static_assert(sizeof(kelto_serial_number) == 44 && offsetof(kelto_serial_number, hw_version) == 14 &&
+static_assert(sizeof(kelto_serial_number) == 44 && offsetof(kelto_serial_number, model) == 4 &&
+              offsetof(kelto_serial_number, pon_mac) == 8 && offsetof(kelto_serial_number, hw_version) == 14 &&
               offsetof(kelto_serial_number, sw_version) == 26);
 
 // Length byte (4) at 0, the version most significant byte first at 1-4.
 struct kelto_firmware_version {
     uint8_t bytes[8];
 };
+static_assert(sizeof(kelto_firmware_version) == 8);
 
 struct kelto_chipset {
     char chip_id[2];
@@ -38,7 +40,9 @@ struct kelto_chipset {
     uint8_t day;
     uint8_t reserved;
 };
-static_assert(sizeof(kelto_chipset) == 12 && offsetof(kelto_chipset, year) == 8);
+static_assert(sizeof(kelto_chipset) == 12 && offsetof(kelto_chipset, chip_model) == 2 &&
+              offsetof(kelto_chipset, chip_revision) == 4 && offsetof(kelto_chipset, year) == 8 &&
+              offsetof(kelto_chipset, month) == 9 && offsetof(kelto_chipset, day) == 10);
 
 // Service flags at 0, GE count at 1, GE bitmap at 9 (5-8 zero), FE count at
 // 13, FE bitmap at 21 (17-20 zero), then one byte each from 25: POTS, E1,
@@ -46,6 +50,7 @@ static_assert(sizeof(kelto_chipset) == 12 && offsetof(kelto_chipset, year) == 8)
 struct kelto_capabilities {
     uint8_t bytes[32];
 };
+static_assert(sizeof(kelto_capabilities) == 32);
 
 // ONU type u32 at 0, LLID count at 4, optical protection u32 at 5, PON port
 // count at 9, slot at 10, port-type count at 11, port-type entries {u32
@@ -53,6 +58,7 @@ struct kelto_capabilities {
 struct kelto_capabilities_plus {
     uint8_t bytes[136];
 };
+static_assert(sizeof(kelto_capabilities_plus) == 136);
 
 struct kelto_capabilities_plus_3 {
     uint32_t ipv6_support;
@@ -66,13 +72,14 @@ struct kelto_if_info {
     uint8_t mac[6];
     uint8_t reserved[2];
 };
-static_assert(sizeof(kelto_if_info) == 20 && offsetof(kelto_if_info, mac) == 12);
+static_assert(sizeof(kelto_if_info) == 20 && offsetof(kelto_if_info, netmask) == 4 &&
+              offsetof(kelto_if_info, gateway) == 8 && offsetof(kelto_if_info, mac) == 12);
 
 struct kelto_loid_auth {
     char loid[24];
     char password[12];
 };
-static_assert(sizeof(kelto_loid_auth) == 36);
+static_assert(sizeof(kelto_loid_auth) == 36 && offsetof(kelto_loid_auth, password) == 24);
 
 // Operation flag at 0, the serial-number fields from 4 (vendor id 4, model
 // 8, PON MAC 12, hardware version 18, software version 30); the MAC-set
@@ -80,13 +87,15 @@ static_assert(sizeof(kelto_loid_auth) == 36);
 struct kelto_ctc_serial_number {
     uint8_t bytes[176];
 };
+static_assert(sizeof(kelto_ctc_serial_number) == 176);
 
 struct kelto_web_account {
     char user_name[128];
     char password[128];
     uint32_t type;
 };
-static_assert(sizeof(kelto_web_account) == 260);
+static_assert(sizeof(kelto_web_account) == 260 && offsetof(kelto_web_account, password) == 128 &&
+              offsetof(kelto_web_account, type) == 256);
 
 struct kelto_telecom_account {
     uint32_t flag;
@@ -99,11 +108,12 @@ struct kelto_gpon_sn {
     char serial_number[32];
     char password[32];
 };
-static_assert(sizeof(kelto_gpon_sn) == 64);
+static_assert(sizeof(kelto_gpon_sn) == 64 && offsetof(kelto_gpon_sn, password) == 32);
 
 struct kelto_onu_position {
     char position[128];
 };
+static_assert(sizeof(kelto_onu_position) == 128);
 
 constexpr size_t KELTO_TR069_INIT_PARA_SIZE = 2356;
 struct kelto_tr069_init_para {

@@ -1,5 +1,6 @@
 #include "management/src/kelto_messages.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "management/src/kelto_adapters_pon.h"
 #include "management/src/kelto_adapters_dev.h"
 #include "management/src/kelto_api_eth.h"
+#include "management/src/kelto_api_pon.h"
 #include "management/src/kelto_api_vendor.h"
 #include "platform/pfbytes.h"
 
@@ -235,6 +237,41 @@ constexpr bool layoutsSound()
     return true;
 }
 static_assert(layoutsSound(), "every field lies inside its request or reply");
+
+// Bytes that the fields from the given one on span, first to last.
+template <size_t N>
+constexpr size_t extentOf(const KeltoField (&fields)[N], size_t from = 0)
+{
+    size_t end = 0;
+    for (size_t i = from; i < N; ++i) {
+        end = std::max<size_t>(end, fields[i].offset + fields[i].width);
+    }
+    return end - fields[from].offset;
+}
+
+// The adapters copy a handler's record whole into or out of the fields it
+// spans: each record is exactly as wide as its fields on every build.
+template <typename Record, size_t N>
+constexpr bool spans(const KeltoField (&fields)[N], size_t from = 0)
+{
+    return extentOf(fields, from) == sizeof(Record);
+}
+static_assert(spans<kelto_ds_rate_limit>(PORT_DS_RATE, 1) && spans<kelto_ds_rate_limit>(OUT_DS_RATE));
+static_assert(spans<kelto_us_policing>(PORT_US_POLICING, 1) && spans<kelto_us_policing>(OUT_US_POLICING));
+static_assert(spans<kelto_serial_number>(SERIAL_NUMBER) && spans<kelto_serial_number>(OUT_SERIAL_NUMBER));
+static_assert(spans<kelto_firmware_version>(OUT_FIRMWARE) && spans<kelto_chipset>(OUT_CHIPSET));
+static_assert(spans<kelto_if_info>(OUT_IF_INFO) && IF_INFO_INDEX[0].width == sizeof(kelto_if_info));
+static_assert(spans<kelto_ctc_serial_number>(CTC_SERIAL_NUMBER) &&
+              spans<kelto_ctc_serial_number>(OUT_CTC_SERIAL_NUMBER));
+static_assert(spans<kelto_loid_auth>(LOID_AUTH) && spans<kelto_loid_auth>(OUT_LOID_AUTH));
+static_assert(spans<kelto_capabilities>(OUT_CAPABILITIES) && spans<kelto_capabilities_plus>(OUT_CAPABILITIES_PLUS));
+static_assert(spans<kelto_web_account>(WEB_ACCOUNT) && spans<kelto_web_account>(OUT_WEB_ACCOUNT));
+static_assert(spans<kelto_gpon_sn>(GPON_SN) && spans<kelto_gpon_sn>(OUT_GPON_SN));
+static_assert(spans<kelto_onu_position>(POSITION) && spans<kelto_onu_position>(OUT_POSITION));
+static_assert(spans<kelto_eth_port_stat>(PORT_STAT, 1) && spans<kelto_eth_port_stat>(OUT_ETH_PORT_STAT));
+static_assert(KELTO_STATIC_MAC_MAX * sizeof(kelto_static_mac_entry) <= OUT_MAC_LIST[1].width);
+static_assert(PON_STATISTICS[0].width == KELTO_PON_STATISTICS_RECORD &&
+              OUT_PON_STATISTICS[0].width == KELTO_PON_STATISTICS_RECORD);
 
 }  // namespace
 

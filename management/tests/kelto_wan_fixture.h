@@ -41,7 +41,9 @@ protected:
                                     uint32_t c = 0)
     {
         std::vector<uint8_t> r(size, 0);
-        pfStoreU32(r.data() + 4, a);
+        if (size >= 8) {
+            pfStoreU32(r.data() + 4, a);
+        }
         if (size >= 12) {
             pfStoreU32(r.data() + 8, b);
         }

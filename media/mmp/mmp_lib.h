@@ -1,6 +1,7 @@
 #ifndef ZN_MEDIA_MMP_MMP_LIB_H
 #define ZN_MEDIA_MMP_MMP_LIB_H
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -21,6 +22,7 @@ struct mmp_cmd {
     uint8_t args[MMP_CMD_SIZE - 8];
 };
 static_assert(sizeof(mmp_cmd) == MMP_CMD_SIZE && std::is_standard_layout_v<mmp_cmd>);
+static_assert(offsetof(mmp_cmd, result) == 4 && offsetof(mmp_cmd, args) == 8);
 
 struct mmp_event {
     uint32_t type;
@@ -28,6 +30,7 @@ struct mmp_event {
     uint8_t data[MMP_EVENT_SIZE - 8];
 };
 static_assert(sizeof(mmp_event) == MMP_EVENT_SIZE && std::is_standard_layout_v<mmp_event>);
+static_assert(offsetof(mmp_event, line_id) == 4 && offsetof(mmp_event, data) == 8);
 
 using mmp_event_callback = int (*)(mmp_event* event);
 

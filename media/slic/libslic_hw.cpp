@@ -67,6 +67,10 @@ bool mapped(volatile uint32_t** reg, uint32_t physical)
 
 } // namespace
 
+// The board's register pages lie above 2 GiB: a 32-bit file offset would
+// turn them negative.
+static_assert(sizeof(off_t) >= 8, "build with 64-bit file offsets (_FILE_OFFSET_BITS=64)");
+
 int libslic_mmap_gpio(volatile uint32_t** out, uint32_t physical_address)
 {
     libslic_device_settings& settings = libslic_settings_get();

@@ -34,8 +34,10 @@ std::vector<std::vector<uint8_t>> waitForEvents(size_t n)
 std::vector<uint8_t> eventBytes(uint32_t type, uint32_t line, size_t size = MMP_EVENT_SIZE)
 {
     std::vector<uint8_t> e(size, 0);
-    pfStoreU32(e.data(), type);
-    pfStoreU32(e.data() + 4, line);
+    if (size >= 8) {
+        pfStoreU32(e.data(), type);
+        pfStoreU32(e.data() + 4, line);
+    }
     for (size_t i = 8; i < size; ++i) {
         e[i] = static_cast<uint8_t>(i);
     }

@@ -72,12 +72,14 @@ TEST_F(VoiceApiTest, CallerIdRecordFlags)
         EXPECT_EQ(pfLoadU32(record.bytes + 216), 1u);
         EXPECT_EQ(pfLoadU16(record.bytes + 220), c.flags);
         EXPECT_EQ(record.bytes[199], c.number == nullptr ? 'P' : 0);
-        if (c.number != nullptr)
+        if (c.number != nullptr) {
             EXPECT_STREQ(reinterpret_cast<const char*>(record.bytes + 13), c.number);
-        if (c.timeSwitch == 0)
+        }
+        if (c.timeSwitch == 0) {
             EXPECT_EQ(record.bytes[4], 0);
-        else
+        } else {
             EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(record.bytes + 4)), 8u);
+        }
     }
     mmp_caller_id_data record;
     velcor_media_callerid_record(&record, nullptr, "1224183099");

@@ -4,6 +4,7 @@
 #include "media/voice/velcor_media_slic.h"
 
 #include "platform/pfbytes.h"
+#include "testing/death_tests.h"
 
 #include <arpa/inet.h>
 #include <condition_variable>
@@ -236,7 +237,7 @@ TEST_F(VoiceCoreTest, StartUpFailures)
 TEST_F(VoiceCoreTest, FailedSlicStartUpLeavesTheProcessorRunning)
 {
     // The failed lines stay marked in the process: checked in a child.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    zntest::useThreadsafeDeathTests();
     EXPECT_EXIT(
         {
             pfSimSlicSetChipPresent(0, false);

@@ -1,6 +1,7 @@
 #include "device_fixture.h"
 #include "media/tests/voice_config.h"
 #include "media/voice/velcor_media_slic.h"
+#include "testing/death_tests.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -84,7 +85,7 @@ TEST_F(VoiceSlicTest, HookChangeReachesTheCallbackOnTheEventThread)
 // child process of their own, which reports through its exit code.
 TEST_F(VoiceSlicTest, OneFailedLineLeavesTheOtherUsableAndTheThreadRunning)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    zntest::useThreadsafeDeathTests();
     EXPECT_EXIT(
         {
             pfSimSlicSetChipPresent(1, false);
@@ -102,7 +103,7 @@ TEST_F(VoiceSlicTest, OneFailedLineLeavesTheOtherUsableAndTheThreadRunning)
 
 TEST_F(VoiceSlicTest, BothLinesFailedStartsNoThread)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    zntest::useThreadsafeDeathTests();
     EXPECT_EXIT(
         {
             pfSimSlicSetChipPresent(0, false);

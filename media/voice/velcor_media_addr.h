@@ -3,6 +3,7 @@
 
 #include "media/voice/velcor_media_config.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // The media layer's socket address record and the local RTP and RTCP
@@ -19,7 +20,8 @@ struct velcor_media_sockaddr {
     uint32_t ipv4; // network byte order
     uint8_t ipv6[16];
 };
-static_assert(sizeof(velcor_media_sockaddr) == 28);
+static_assert(sizeof(velcor_media_sockaddr) == 28 && offsetof(velcor_media_sockaddr, port) == 4 &&
+              offsetof(velcor_media_sockaddr, ipv4) == 8 && offsetof(velcor_media_sockaddr, ipv6) == 12);
 
 // A text of 1 to 16 characters converts as IPv4, of more than 17 as IPv6; an
 // empty one (and one of exactly 17) converts nothing and sets family IPv4.

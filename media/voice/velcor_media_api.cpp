@@ -140,8 +140,10 @@ void velcor_media_callerid_record(mmp_caller_id_data* record, const char* number
             const std::time_t now = std::time(nullptr);
             std::tm local{};
             localtime_r(&now, &local);
-            std::snprintf(text, sizeof text, "%02d%02d%02d%02d", (local.tm_mon + 1) % 100, local.tm_mday % 100,
-                          local.tm_hour % 100, local.tm_min % 100);
+            // Unsigned two-digit fields: the text is exactly MMDDhhmm, whatever the broken-down time holds.
+            std::snprintf(text, sizeof text, "%02u%02u%02u%02u", static_cast<unsigned>(local.tm_mon + 1) % 100u,
+                          static_cast<unsigned>(local.tm_mday) % 100u, static_cast<unsigned>(local.tm_hour) % 100u,
+                          static_cast<unsigned>(local.tm_min) % 100u);
         }
         std::memcpy(b + kCidTime, text, sizeof text);
         flags |= kCidHasTime;

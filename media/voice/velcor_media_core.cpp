@@ -66,7 +66,7 @@ int velcor_media_read_xml(const char* name)
         return -1;
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || st.st_size >= VELCOR_MEDIA_XML_MAX) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || st.st_size >= static_cast<off_t>(VELCOR_MEDIA_XML_MAX)) {
         VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): configuration file too large");
         close(fd);
         return -1;

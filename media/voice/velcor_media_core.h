@@ -6,6 +6,7 @@
 #include "media/slic/libslic.h"
 #include "media/voice/velcor_media_config.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -29,7 +30,8 @@ struct velcor_media_ipc_event {
     uint32_t type;
     uint8_t payload[VELCOR_MEDIA_EVENT_PAYLOAD];
 };
-static_assert(sizeof(velcor_media_ipc_event) == 244 && std::is_standard_layout_v<velcor_media_ipc_event>);
+static_assert(sizeof(velcor_media_ipc_event) == 244 && std::is_standard_layout_v<velcor_media_ipc_event> &&
+              offsetof(velcor_media_ipc_event, payload) == 4);
 
 // payload points at the 240 bytes behind the type word; length is the
 // number of bytes received.

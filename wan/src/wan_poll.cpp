@@ -10,6 +10,9 @@
 #include "wan/src/wan_if.h"
 #include "wan/src/wan_trace.h"
 
+// The voice service and the CWMP agent read the whole event record.
+static_assert(sizeof(wan_cnct_event) == WAN_NOTIFY_EVENT_SIZE);
+
 namespace {
 
 bool polled(const wan_mcb* s)

@@ -314,6 +314,10 @@ static_assert(offsetof(wan_ipcnct_info, ConnectionStatus) == offsetof(wan_pppcnc
 static_assert(offsetof(wan_ipcnct_info, MACAddress) == 44 && offsetof(wan_ipcnct_info, PortMappingNumberOfEntries) == 52);
 static_assert(offsetof(wan_pppcnct_info, ExternalIPAddress) == 36 && offsetof(wan_pppcnct_info, MACAddress) == 56);
 static_assert(offsetof(wan_pppcnct_info, TransportType) == 64 && offsetof(wan_pppcnct_info, PortMappingNumberOfEntries) == 76);
+static_assert(offsetof(wan_cnct_info, ServiceList) == 4 && offsetof(wan_cnct_info, AddressingType) == 8);
+static_assert(offsetof(wan_cnct_info, ExternalIPAddress) == 12 && offsetof(wan_cnct_info, RemoteIPAddress) == 16);
+static_assert(offsetof(wan_cnct_info, SubnetMask) == 20 && offsetof(wan_cnct_info, DefaultGateway) == 24);
+static_assert(offsetof(wan_cnct_info, DNSPrimary) == 28 && offsetof(wan_cnct_info, DNSBackup) == 32);
 static_assert(offsetof(wan_cnct_info, VoipType) == 36 && offsetof(wan_cnct_info, ifn) == 40);
 static_assert(offsetof(wan_cnct_event, info) == 4);
 static_assert(offsetof(wan_commif_info, WANAccessProvider) == 20 && offsetof(wan_commif_info, TotalBytesSent) == 276);
