@@ -66,7 +66,7 @@ TEST(SysTrace, TheFileRotatesAtItsBoundAndKeepsOneOldFile)
     size_t first = current.find("line ");
     ASSERT_NE(first, std::string::npos);
     int firstNumber = std::atoi(current.c_str() + first + 5);
-    char previous[16];
+    char previous[32];
     std::snprintf(previous, sizeof previous, "line %04d", firstNumber - 1);
     EXPECT_NE(old.find(previous), std::string::npos);
     EXPECT_NE(current.find("line 0999"), std::string::npos);
