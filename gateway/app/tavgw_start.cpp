@@ -273,8 +273,8 @@ int tavgw_osTaskCreate(pthread_t* thread, const char*, void* (*entry)(void*), ui
     sched_param param{};
     param.sched_priority = priority;
     pthread_attr_setschedparam(&attr, &param);
-    if (stackSize < PTHREAD_STACK_MIN) {
-        stackSize = PTHREAD_STACK_MIN;
+    if (stackSize < static_cast<uint32_t>(PTHREAD_STACK_MIN)) {
+        stackSize = static_cast<uint32_t>(PTHREAD_STACK_MIN);
     }
     pthread_attr_setstacksize(&attr, stackSize);
     int rc = pthread_create(thread, &attr, entry, argument);

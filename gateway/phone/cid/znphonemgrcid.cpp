@@ -139,8 +139,11 @@ int znPhoneMgrProcessAndispDdbType(const char* ddb, stAndisp* record)
         memset(record, 0, sizeof *record);
         return 0;
     }
-    snprintf(znPhoneMgrCidTime, sizeof znPhoneMgrCidTime, "%02d%02d%02d%02d", record->month, record->day,
-             record->hour, record->minute);
+    // The decoder took only two-digit values; the modulo lets the compiler
+    // see that each field is two characters.
+    snprintf(znPhoneMgrCidTime, sizeof znPhoneMgrCidTime, "%02u%02u%02u%02u",
+             static_cast<unsigned>(record->month) % 100u, static_cast<unsigned>(record->day) % 100u,
+             static_cast<unsigned>(record->hour) % 100u, static_cast<unsigned>(record->minute) % 100u);
     VELCOR_LOG_DEBUG("ddbtime:%sfor cid time\n\n", znPhoneMgrCidTime);
     return 1;
 }

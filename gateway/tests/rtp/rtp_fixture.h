@@ -74,8 +74,9 @@ protected:
         term->type = type;
         znMdmTermBind(&term->mdmTerm, termClass, &kOps, term);
         terms_.push_back(term);
-        if (inContext)
+        if (inContext) {
             EXPECT_EQ(znMegacoTopologyAddTerm(&context_.graph, term, &znDefaultAlloc), 1);
+        }
         return term;
     }
 

@@ -292,9 +292,9 @@ int znMegacoStackRecvMessage(char* text, uint32_t length, ZnSocket* socket, ZnSo
         logText(ZN_LOG_ERROR, "binary parser not implemented");
         return 0;
     }
-    ZnMegacoRecvContext context{local, socket, sender, transportKind, nullptr};
+    ZnMegacoRecvContext context{local, socket, sender, transportKind, nullptr, 0};
     znMegacoTextParse(message, &kCallbacks, &context, stack->parseAlloc);
-    if (context.remoteEntity != nullptr) {
+    if (context.remoteEntity != nullptr && context.remoteHeld) {
         // Another worker may have retired the entity meanwhile: it lived on
         // for this message and may go now.
         znMegacoEntityRelease(context.remoteEntity);
@@ -322,7 +322,8 @@ void znMegacoStackOnParseError(ZnMegacoParseError* error, const char* text, void
 int znMegacoStackOnMid(ZnMegacoEntityAddress* mId, uint32_t, void* context)
 {
     ZnMegacoRecvContext* c = contextOf(context);
-    ZnMegacoEntity* remote = znMegacoEntityHoldRemoteFor(c->localEntity, mId, c->sender, c->transportKind);
+    uint32_t held = 0;
+    ZnMegacoEntity* remote = znMegacoEntityHoldRemoteFor(c->localEntity, mId, c->sender, c->transportKind, &held);
     if (remote == nullptr) {
         return 0;
     }
@@ -330,10 +331,11 @@ int znMegacoStackOnMid(ZnMegacoEntityAddress* mId, uint32_t, void* context)
         ZnMutexLock remoteLock(&remote->mutex);
         remote->socket = c->socket;
     }
-    if (c->remoteEntity != nullptr) {
+    if (c->remoteEntity != nullptr && c->remoteHeld) {
         znMegacoEntityRelease(c->remoteEntity);
     }
     c->remoteEntity = remote;
+    c->remoteHeld = held;
     return 1;
 }
 

@@ -29,6 +29,10 @@ struct ZnMegacoRecvContext {
     ZnSocketAddr* sender;
     uint32_t transportKind;
     ZnMegacoEntity* remoteEntity;
+    // Whether this message holds remoteEntity (stack-made entities only):
+    // one it does not hold belongs to its owner, who may rebuild it as soon
+    // as the message's callbacks have run, so it is not touched after them.
+    uint32_t remoteHeld;
 };
 
 // Sends the text after the reserve (NUL-terminated); non-zero when sent.

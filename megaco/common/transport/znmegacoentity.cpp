@@ -377,7 +377,7 @@ void znMegacoEntityRemoveRemote(ZnMegacoEntity* local, const ZnMegacoEntityAddre
 }
 
 ZnMegacoEntity* znMegacoEntityHoldRemoteFor(ZnMegacoEntity* local, const ZnMegacoEntityAddress* mId,
-                                            const ZnSocketAddr* sender, uint32_t transportKind)
+                                            const ZnSocketAddr* sender, uint32_t transportKind, uint32_t* held)
 {
     assertLocal(local, "znMegacoEntityHoldRemoteFor");
     ZnMutexLock lock(&local->mutex);
@@ -403,7 +403,7 @@ ZnMegacoEntity* znMegacoEntityHoldRemoteFor(ZnMegacoEntity* local, const ZnMegac
             logError("limit of controllers made from unknown mIds reached");
         }
     }
-    znMegacoEntityHold(remote);
+    *held = znMegacoEntityHold(remote);
     return remote;
 }
 

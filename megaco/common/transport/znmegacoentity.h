@@ -136,12 +136,13 @@ ZnMegacoEntity* znMegacoEntityFindRemote(ZnMegacoEntity* local, const ZnMegacoEn
 // An entity the stack made leaves the table at once and is freed when its
 // last holder lets it go; one the user made only leaves the table.
 void znMegacoEntityRemoveRemote(ZnMegacoEntity* local, const ZnMegacoEntityAddress* address);
-// The remote entity a message from sender with this mId belongs to, held for
-// the caller: the known one, or one the stack makes (replacing a stack-made
-// entry of another UDP address). NULL when the stack holds its limit of
-// entities it made, or no memory was left.
+// The remote entity a message from sender with this mId belongs to: the
+// known one, or one the stack makes (replacing a stack-made entry of another
+// UDP address). *held is 1 when a hold was taken for the caller (an entity
+// the stack made), 0 for one its user made. NULL when the stack holds its
+// limit of entities it made, or no memory was left.
 ZnMegacoEntity* znMegacoEntityHoldRemoteFor(ZnMegacoEntity* local, const ZnMegacoEntityAddress* mId,
-                                            const ZnSocketAddr* sender, uint32_t transportKind);
+                                            const ZnSocketAddr* sender, uint32_t transportKind, uint32_t* held);
 // 1 when a hold was taken (the entity was made by the stack); an entity the
 // user made is kept alive by its user and gets none.
 uint32_t znMegacoEntityHold(ZnMegacoEntity* remote);
