@@ -52,6 +52,12 @@ function(zn_add_tests name)
     string(REPLACE ";" " " emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
     target_compile_definitions(${name} PRIVATE ZN_TEST_EMULATOR="${emulator}")
   endif()
+  if(NOT ZN_TESTS)
+    # Declared, so the folders' own settings for it still apply, but built
+    # only when asked for by name.
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${ARG_LABEL}
     DISCOVERY_TIMEOUT 60)
