@@ -99,7 +99,7 @@ public:
         for (const auto& [key, value] : env) {
             envText.push_back(key + "=" + value);
         }
-        std::vector<std::string> command = emulator();
+        std::vector<std::string> command = emulator(argv.empty() ? std::string() : argv[0]);
         command.insert(command.end(), argv.begin(), argv.end());
         std::vector<char*> args;
         for (const auto& a : command) {
@@ -156,11 +156,15 @@ private:
     // A cross build runs its test programs under an emulator (qemu-user),
     // which does not follow an exec into another foreign binary: the
     // programs a test starts go under the same emulator, whose argument
-    // vector the build gives blank-separated.
-    static std::vector<std::string> emulator()
+    // vector the build gives blank-separated. Only the programs of this build
+    // are foreign: host tools (a shell, scripts) run as they are.
+    static std::vector<std::string> emulator([[maybe_unused]] const std::string& program)
     {
         std::vector<std::string> words;
 #ifdef ZN_TEST_EMULATOR
+        if (program.rfind(std::string(ZN_BINARY_DIR) + "/", 0) != 0) {
+            return words;
+        }
         std::istringstream text(ZN_TEST_EMULATOR);
         for (std::string word; text >> word;) {
             words.push_back(word);
