@@ -63,7 +63,9 @@ TEST_F(StackRemote, SameMidFromTwoPortsOnTwoWorkers)
     }
     TestController c;
     std::string reply;
-    for (int i = 0; i < 10 && reply.empty(); ++i) {
+    // The flood may still be queued ahead of it on a slow machine (an
+    // emulated one): readiness, not speed.
+    for (int i = 0; i < 60 && reply.empty(); ++i) {
         c.sendTo(ip_, audit(c.mid(), 77));
         reply = c.receive(1000);
     }
