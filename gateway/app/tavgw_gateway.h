@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "core/kernel/znsocketengine.h"
-#include "gateway/base/tavgw_line.h"
-#include "gateway/base/velcor_config.h"
+#include "unitstate/tavgw_line.h"
+#include "unitstate/velcor_config.h"
 #include "gateway/phone/znphonemgr.h"
 #include "mdm/znmdmtermmgr.h"
 #include "megaco/client/termmgr/znmegacoregister.h"

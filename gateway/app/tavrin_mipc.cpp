@@ -8,7 +8,7 @@
 #include "gateway/app/tavgw_gateway.h"
 #include "gateway/app/tavgw_start.h"
 #include "gateway/app/tavgw_text.h"
-#include "gateway/base/tavgw_line.h"
+#include "unitstate/tavgw_line.h"
 #include "gateway/config/velcor_config_active.h"
 #include "gateway/config/velcor_config_ops.h"
 #include "gateway/log/velcor_log.h"

@@ -1,6 +1,6 @@
 #include "gateway/call/velcor_call.h"
 
-#include "gateway/base/tavgw_line.h"
+#include "unitstate/tavgw_line.h"
 #include "gateway/log/velcor_log.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 #ifndef ZN_GATEWAY_CONFIG_VELCOR_CONFIG_ACTIVE_H
 #define ZN_GATEWAY_CONFIG_VELCOR_CONFIG_ACTIVE_H
 
-#include "gateway/base/velcor_config.h"
+#include "unitstate/velcor_config.h"
 
 // Two configuration records, one active. A reconfiguration reads the file
 // into the spare record under the configuration mutex and then switches, so

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "gateway/base/velcor_config.h"
+#include "unitstate/velcor_config.h"
 #include "gateway/xml/velcor_xml.h"
 
 // The gateway's XML configuration file and its sections.

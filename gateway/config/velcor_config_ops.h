@@ -1,7 +1,7 @@
 #ifndef ZN_GATEWAY_CONFIG_VELCOR_CONFIG_OPS_H
 #define ZN_GATEWAY_CONFIG_VELCOR_CONFIG_OPS_H
 
-#include "gateway/base/velcor_config.h"
+#include "unitstate/velcor_config.h"
 
 // Small operations on a configuration record: its text fields, its
 // defaults, the number check of the file reader and the dumps to the log.

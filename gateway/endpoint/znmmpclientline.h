@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "gateway/base/tavgw_line.h"
+#include "unitstate/tavgw_line.h"
 
 // The per-line words the endpoint client and the phone class write for a
 // line number that came with a signal or an endpoint: only the two phone

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "gateway/base/tavgw_line.h"
+#include "unitstate/tavgw_line.h"
 #include "gateway/endpoint/znmmpclient.h"
 #include "gateway/endpoint/znmmpclientline.h"
 #include "gateway/line/tavgw_mg_line.h"

@@ -2,7 +2,7 @@
 #define ZN_GATEWAY_LINE_TAVGW_MG_MMP_H
 
 #include "core/kernel/zntimer.h"
-#include "gateway/base/tavgw_line.h"
+#include "unitstate/tavgw_line.h"
 
 #include <atomic>
 #include <cstdint>

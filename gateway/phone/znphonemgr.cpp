@@ -1,7 +1,7 @@
 #include "gateway/phone/znphonemgr.h"
 
 #include "core/memory/znalloc.h"
-#include "gateway/base/tavgw_line.h"
+#include "unitstate/tavgw_line.h"
 #include "gateway/log/velcor_log.h"
 #include "gateway/phone/znphonemgrline.h"
 

@@ -1,7 +1,7 @@
 #ifndef ZN_GATEWAY_PHONE_ZNPHONEMGRLINE_H
 #define ZN_GATEWAY_PHONE_ZNPHONEMGRLINE_H
 
-#include "gateway/base/tavgw_line.h"
+#include "unitstate/tavgw_line.h"
 #include "gateway/endpoint/znmmpclientline.h"
 #include "gateway/phone/znphonemgr.h"
 

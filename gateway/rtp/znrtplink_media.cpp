@@ -1,4 +1,4 @@
-#include "gateway/base/tavgw_line.h"
+#include "unitstate/tavgw_line.h"
 #include "gateway/call/velcor_call.h"
 #include "gateway/config/velcor_config_active.h"
 #include "gateway/log/velcor_log.h"

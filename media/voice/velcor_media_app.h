@@ -1,7 +1,7 @@
 #ifndef ZN_MEDIA_VOICE_VELCOR_MEDIA_APP_H
 #define ZN_MEDIA_VOICE_VELCOR_MEDIA_APP_H
 
-#include "gateway/base/tavgw_line.h"
+#include "unitstate/tavgw_line.h"
 #include "media/voice/velcor_media_config.h"
 
 // What the media layer asks of the gateway application above it. The

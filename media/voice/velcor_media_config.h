@@ -3,6 +3,6 @@
 
 // The media layer reads the gateway's configuration record; it is defined
 // once, in the gateway base library below the media layer.
-#include "gateway/base/velcor_config.h"
+#include "unitstate/velcor_config.h"
 
 #endif

@@ -1,7 +1,7 @@
 #ifndef ZN_GATEWAY_TESTS_CALL_GATEWAY_MEDIA_FIXTURE_H
 #define ZN_GATEWAY_TESTS_CALL_GATEWAY_MEDIA_FIXTURE_H
 
-#include "gateway/base/tavgw_line.h"
+#include "unitstate/tavgw_line.h"
 #include "gateway/config/velcor_config_active.h"
 #include "media/tests/device_fixture.h"
 #include "media/tests/slic_helpers.h"

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gateway/base/tavgw_line.h"
+#include "unitstate/tavgw_line.h"
 #include "gateway/call/velcor_call.h"
 #include "gateway/config/velcor_config_active.h"
 #include "gateway/config/velcor_config_ops.h"

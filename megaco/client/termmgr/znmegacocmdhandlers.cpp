@@ -1,6 +1,6 @@
 #include "megaco/client/termmgr/znmegacocmdhandlers.h"
 
-#include "gateway/base/tavgw_line.h"
+#include "unitstate/tavgw_line.h"
 #include "mdm/znmdmtermmgr.h"
 #include "megaco/client/termmgr/znmegacodigitmapstore.h"
 #include "megaco/client/termmgr/znmegacoevent.h"

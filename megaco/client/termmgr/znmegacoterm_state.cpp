@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "gateway/base/tavgw_line.h"
+#include "unitstate/tavgw_line.h"
 #include "megaco/client/termmgr/znmdmmediastreamops.h"
 #include "megaco/client/termmgr/znmegacocontext.h"
 #include "megaco/client/termmgr/znmegacodigittimer.h"

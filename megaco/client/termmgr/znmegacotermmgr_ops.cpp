@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "core/util/znstrutil.h"
-#include "gateway/base/tavgw_line.h"
+#include "unitstate/tavgw_line.h"
 #include "megaco/client/termmgr/znmegacocontext.h"
 #include "megaco/client/termmgr/znmegacoevent.h"
 #include "megaco/client/termmgr/znmegacoregister.h"

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "core/kernel/znlog.h"
-#include "gateway/base/tavgw_line.h"
+#include "unitstate/tavgw_line.h"
 #include "mdm/znmdmtermmgr.h"
 #include "megaco/client/termmgr/znmegacoregister.h"
 #include "megaco/client/termmgr/znmegacoterm.h"

@@ -1,5 +1,5 @@
-#ifndef ZN_GATEWAY_BASE_TAVGW_LINE_H
-#define ZN_GATEWAY_BASE_TAVGW_LINE_H
+#ifndef ZN_UNITSTATE_TAVGW_LINE_H
+#define ZN_UNITSTATE_TAVGW_LINE_H
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "gateway/base/tavgw_line.h"
+#include "unitstate/tavgw_line.h"
 
 #include <gtest/gtest.h>
 

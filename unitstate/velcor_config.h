@@ -1,9 +1,11 @@
-#ifndef ZN_GATEWAY_BASE_VELCOR_CONFIG_H
-#define ZN_GATEWAY_BASE_VELCOR_CONFIG_H
-
-#include "media/slic/libslic.h"
+#ifndef ZN_UNITSTATE_VELCOR_CONFIG_H
+#define ZN_UNITSTATE_VELCOR_CONFIG_H
 
 #include <cstdint>
+
+// The SLIC library's event record, named rather than included so that the
+// record stays below the device libraries.
+struct libslic_event;
 
 // The gateway configuration record: every setting of the gateway program.
 // The application fills it from its configuration file and keeps two copies,
@@ -55,7 +57,7 @@ struct velcor_config_slic {
     int32_t bitmap_of_lines;
     int32_t sample_size;
     int32_t codec;
-    libslic_event_handler event_cb;
+    int (*event_cb)(libslic_event* event);  // a libslic_event_handler
 };
 
 constexpr int VELCOR_CONFIG_CODECS = 6;
