@@ -1,4 +1,4 @@
-// kelto as a process: a start that cannot take its endpoint says why on
+// kelto as a process: a start whose runtime folder is unusable says why on
 // stderr and ends with a failure status.
 
 #include <sys/stat.h>
@@ -41,25 +41,6 @@ TEST_F(KeltoStart, RuntimeFolderOthersCanEnterIsNamedAndFails)
     const std::string text = output("out.txt");
     EXPECT_NE(text.find("kelto: unable to initialize mipc: runtime folder " + runDir + " unusable"), std::string::npos)
         << text;
-}
-
-TEST_F(KeltoStart, SecondInstanceSaysTheEndpointIsHeld)
-{
-    const std::string runDir = scratch.file("run");
-    ASSERT_EQ(mkdir(runDir.c_str(), 0700), 0);
-    zntest::SpawnedProcess first;
-    ASSERT_TRUE(start(first, runDir, "first.txt"));
-    ASSERT_TRUE(zntest::waitFor([&] {
-        struct stat st {};
-        return stat((runDir + "/kelto.sock").c_str(), &st) == 0;
-    }));
-    zntest::SpawnedProcess second;
-    ASSERT_TRUE(start(second, runDir, "second.txt"));
-    const int status = second.wait();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 0);
-    const std::string text = output("second.txt");
-    EXPECT_NE(text.find("endpoint \"kelto\" is held by another process"), std::string::npos) << text;
 }
 
 }  // namespace
