@@ -119,7 +119,7 @@ TEST_F(TavrinStart, UsageOnlyOnMisuseAndAsAccepted)
     ASSERT_TRUE(waitFileHas(dir + "/stderr.txt", "Usage: ")) << readFile(dir + "/stderr.txt");
     ASSERT_TRUE(waitFileHas(dir + "/stdout.txt", "-f configuration file"));
     const std::string summary = readFile(dir + "/stdout.txt");
-    EXPECT_EQ(summary.find("-d"), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("daemonize"), std::string::npos) << summary;
     EXPECT_NE(readFile(dir + "/stderr.txt").find("[-f configurationFile]"), std::string::npos);
 }
 
