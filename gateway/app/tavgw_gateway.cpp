@@ -8,7 +8,7 @@
 
 #include "core/memory/znalloc.h"
 #include "gateway/app/tavgw_start.h"
-#include "gateway/app/tavgw_text.h"
+#include "gateway/config/tavgw_text.h"
 #include "gateway/call/velcor_call.h"
 #include "gateway/config/velcor_config_active.h"
 #include "gateway/line/tavgw_mg_line.h"

@@ -5,9 +5,11 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "gateway/app/tavgw_gateway.h"
+#include "gateway/config/tavgw_text.h"
 #include "gateway/config/velcor_config_active.h"
 #include "gateway/endpoint/znmmpclient.h"
 #include "gateway/log/velcor_log.h"
@@ -16,6 +18,12 @@
 namespace {
 
 enum : int { LED_ON = 0, LED_OFF = 1 };
+
+// Set while the lines' registered flags wait in g_tavgw_line_reg_saved for
+// the gateway's next registration: a second failure before it must not save
+// the zeros the first one left over the real state. The reset and the
+// restore both run under the termination manager's mutex.
+std::atomic<bool> lineStateSaved{false};
 
 bool lineActive(int line)
 {
@@ -36,6 +44,11 @@ void MegacoGatewayDealPhyTermReg(const ZnMegacoTermRegResult* reply)
             continue;
         }
         tavgw_line_set_name(line, name);
+        if (lineStateSaved) {
+            // A line's answer that comes while the gateway re-registers is
+            // what the restore is to give it.
+            g_tavgw_line_reg_saved[line] = lineActive(line) && reply->result == 1 ? 1 : 0;
+        }
         if (lineActive(line) && reply->result == 1) {
             VELCOR_LOG_INFO("Phone line %s Reg OK ", name);
             g_tavgw_line_reg[line].registered = 1;
@@ -53,8 +66,11 @@ void MegacoGatewayDealPhyTermReg(const ZnMegacoTermRegResult* reply)
 
 void MegacoGatewaResetPhyTermRegStatus()
 {
+    const bool first = !lineStateSaved.exchange(true);
     for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
-        g_tavgw_line_reg_saved[line] = g_tavgw_line_reg[line].registered.load();
+        if (first) {
+            g_tavgw_line_reg_saved[line] = g_tavgw_line_reg[line].registered.load();
+        }
         g_tavgw_line_reg[line].registered = 0;
         g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ACTIVE;
         libslic_set_phone_led(line, LED_OFF);
@@ -77,6 +93,12 @@ void* registerLines(void*)
         if (!lineActive(line)) {
             continue;
         }
+        if (!tavgw_text_is_line_name(velcor_config_get_active()->accounts[line].user_tid_name.ptr)) {
+            // The file's name was refused (or none given): the controller
+            // cannot be told about a line it could not address.
+            VELCOR_LOG_ERROR("line %d has no usable termination name: not registered", line);
+            continue;
+        }
         g_tavgw_line_reg[line].registered = 0;
         libslic_set_phone_led(line, LED_OFF);
         g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ACTIVE;
@@ -92,6 +114,9 @@ void* registerLines(void*)
 
 void MegacoGatewayStartPhoneRegister()
 {
+    // The gateway is registered: what was saved is given back now, or the
+    // lines register anew.
+    lineStateSaved = false;
     if (g_PhoneRegisterFlag != 0) {
         g_PhoneRegisterFlag = 0;
         VELCOR_LOG_DEBUG("MegacoGatewayStartPhoneRegister: register the lines");

@@ -5,7 +5,7 @@
 
 #include "core/kernel/znlog.h"
 #include "gateway/app/tavgw_gateway.h"
-#include "gateway/app/tavgw_text.h"
+#include "gateway/config/tavgw_text.h"
 #include "gateway/config/velcor_config_active.h"
 #include "gateway/endpoint/znmmpclient.h"
 #include "gateway/log/velcor_log.h"

@@ -17,7 +17,7 @@
 
 #include "core/kernel/znthread.h"
 #include "gateway/app/tavgw_gateway.h"
-#include "gateway/app/tavgw_text.h"
+#include "gateway/config/tavgw_text.h"
 #include "gateway/config/velcor_config_active.h"
 #include "gateway/config/velcor_config_file.h"
 #include "gateway/line/tavgw_mg_line.h"
@@ -143,11 +143,16 @@ int tavgw_parse_args(int argc, char** argv, int* useFlag, int* simTerms, int* st
             break;
         }
     }
-    const int left = argc - i + 1;
-    if (left == 4) {
+    // After the options: nothing, or mgIp and mgcFileName with an optional
+    // start delay. An option left over ("-d", "-f" without its file) is a
+    // misuse too.
+    const int left = argc - i;
+    if (left == 3) {
         *startDelay = std::atoi(argv[i + 2]);
-    } else if (left != 3) {
-        std::fprintf(stderr, "Usage: %s [-u][-sim prefix #terms] mgIp mgcFileName [startDelay]\n", argv[0]);
+    }
+    if ((left != 0 && left != 2 && left != 3) || (left > 0 && argv[i][0] == '-')) {
+        std::fprintf(stderr, "Usage: %s [-u][-sim prefix #terms][-f configurationFile] [mgIp mgcFileName [startDelay]]\n",
+                     argv[0]);
         tavgw_print_usage(argc, argv);
     }
     return 0;
@@ -159,7 +164,8 @@ void tavgw_print_usage(int, char** argv)
     std::printf("\nUsage:");
     std::printf("\n%s <options>", argv[0]);
     std::printf("\n\t-f configuration file [%s]", tavgw_config_file);
-    std::printf("\n\t-d daemonize [%d]", tavgw_no_daemon != 0 ? 0 : 1);
+    std::printf("\n\t-u clear the use flag");
+    std::printf("\n\t-sim prefix #terms simulated terminals");
     std::puts("\n");
 }
 

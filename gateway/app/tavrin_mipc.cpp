@@ -7,7 +7,7 @@
 
 #include "gateway/app/tavgw_gateway.h"
 #include "gateway/app/tavgw_start.h"
-#include "gateway/app/tavgw_text.h"
+#include "gateway/config/tavgw_text.h"
 #include "unitstate/tavgw_line.h"
 #include "gateway/config/velcor_config_active.h"
 #include "gateway/config/velcor_config_ops.h"
@@ -79,8 +79,7 @@ int MEGACO_set_h248_cfg(const uint8_t* s)
     const uint32_t regMode = u32At(s + 528);
     // Every text goes into messages to the controller: all or nothing.
     if (mgcIp == nullptr || bakIp == nullptr || mid == nullptr ||
-        (mgcIp[0] != '\0' && !tavgw_text_is_host(mgcIp, 127)) ||
-        (bakIp[0] != '\0' && !tavgw_text_is_host(bakIp, 127)) ||
+        (mgcIp[0] != '\0' && !tavgw_text_is_ipv4(mgcIp)) || (bakIp[0] != '\0' && !tavgw_text_is_ipv4(bakIp)) ||
         (mid[0] != '\0' && !tavgw_text_is_name(mid, 63) && !tavgw_text_is_host(mid, 63))) {
         VELCOR_LOG_ERROR("H.248 settings refused: an address or the mId is not valid");
         return -1;
@@ -113,8 +112,8 @@ int MEGACO_set_h248_cfg(const uint8_t* s)
 int MEGACO_set_local_media_addr(const char* address, uint32_t size)
 {
     const char* text = textIn(reinterpret_cast<const uint8_t*>(address), size);
-    if (text == nullptr || !tavgw_text_is_host(text, 127)) {
-        VELCOR_LOG_ERROR("local media address refused: not an address");
+    if (text == nullptr || !tavgw_text_is_ipv4(text)) {
+        VELCOR_LOG_ERROR("local media address refused: not a dotted IPv4 address");
         return -1;
     }
     velcor_config* config = velcor_config_get_active_record();
@@ -133,8 +132,8 @@ int MEGACO_set_h248_use_tid_cfg(const char* name, uint32_t line)
     if (line != 1 && line != 2) {
         return 0;
     }
-    if (text == nullptr || !tavgw_text_is_name(text, 31)) {
-        VELCOR_LOG_ERROR("termination name refused: not an H.248 name");
+    if (text == nullptr || !tavgw_text_is_line_name(text)) {
+        VELCOR_LOG_ERROR("termination name refused: not a line's H.248 name");
         return -1;
     }
     velcor_config* config = velcor_config_get_active_record();

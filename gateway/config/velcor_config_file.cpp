@@ -2,8 +2,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "gateway/config/velcor_config_file.h"
@@ -27,9 +30,41 @@ bool trustedFile(const struct stat* st, void* name)
     return false;
 }
 
+// Why a try failed, in words for a person starting the gateway by hand:
+// the toolkit log has no listener yet, so the reader also says it on stderr.
+std::string failureCause(const char* name, const char* parseError)
+{
+    if (name == nullptr)
+        return "no configuration file provided";
+    if (name[0] == '\0')
+        return "empty file name";
+    struct stat st;
+    if (lstat(name, &st) != 0)
+        return std::string("not readable: ") + std::strerror(errno);
+    if (S_ISLNK(st.st_mode))
+        return "refused: a symbolic link";
+    if (S_ISDIR(st.st_mode))
+        return "refused: a directory";
+    if (!S_ISREG(st.st_mode))
+        return "refused: not a regular file";
+    if (st.st_uid != 0 && st.st_uid != geteuid())
+        return "refused: owned by uid " + std::to_string(st.st_uid) + ", neither root nor this user";
+    if ((st.st_mode & S_IWOTH) != 0)
+        return "refused: writable by others";
+    if (st.st_size == 0)
+        return "empty file";
+    if (static_cast<uint64_t>(st.st_size) > VELCOR_XML_INPUT_MAX)
+        return "refused: larger than " + std::to_string(VELCOR_XML_INPUT_MAX) + " bytes";
+    if (parseError != nullptr && parseError[0] != '\0')
+        return std::string("not valid XML: ") + parseError;
+    if (access(name, R_OK) != 0)
+        return std::string("not readable: ") + std::strerror(errno);
+    return "could not be read (locked or changed while read)";
+}
+
 // One try: every check runs and logs; the document is returned only when
-// all of them passed.
-velcor_xml_node* tryRead(const char* name)
+// all of them passed. cause tells why it failed.
+velcor_xml_node* tryRead(const char* name, std::string* cause)
 {
     bool failed = false;
     if (name != nullptr && name[0] == '\0') {
@@ -43,11 +78,13 @@ velcor_xml_node* tryRead(const char* name)
     }
     if (name == nullptr) {
         VELCOR_LOG_ERROR("no configuration file provided");
+        *cause = failureCause(name, nullptr);
         return nullptr;
     }
     velcor_xml_node* doc = velcor_xml_parse_file_checked(name, trustedFile, const_cast<char*>(name));
     if (doc == nullptr) {
         VELCOR_LOG_ERROR("unable to parse configuration file %s", name);
+        *cause = failureCause(name, nullptr);
         return nullptr;
     }
     const char* error = velcor_xml_error(doc);
@@ -56,6 +93,7 @@ velcor_xml_node* tryRead(const char* name)
         failed = true;
     }
     if (failed) {
+        *cause = failureCause(name, error);
         velcor_xml_free(doc);
         return nullptr;
     }
@@ -73,10 +111,18 @@ int velcor_config_init_configuration(const char* name, velcor_config* config)
 {
     std::memset(config, 0, sizeof *config);
     velcor_xml_node* doc = nullptr;
+    std::string reported;
     while (doc == nullptr) {
         int pause = velcor_random(static_cast<int>(retryPauseMax.load()));
         std::this_thread::sleep_for(std::chrono::milliseconds(pause));
-        doc = tryRead(name);
+        std::string cause;
+        doc = tryRead(name, &cause);
+        // Said once per cause: the reader retries every few seconds for ever.
+        if (doc == nullptr && cause != reported) {
+            std::fprintf(stderr, "configuration file %s: %s; retrying\n", name != nullptr ? name : "(none)",
+                         cause.c_str());
+            reported = cause;
+        }
     }
     velcor_config_clear_strings(config);
     velcor_config_set_defaults(config);

@@ -1,8 +1,10 @@
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "gateway/config/velcor_config_file.h"
 #include "gateway/config/velcor_config_ops.h"
+#include "gateway/config/tavgw_text.h"
 #include "gateway/log/velcor_log.h"
 #include "media/slic/libslic.h"
 
@@ -236,8 +238,23 @@ int velcor_config_parse_accounts(velcor_xml_node* root, velcor_config* config)
             account.active = std::atoi(status) == 1 ? 1 : 0;
         velcor_xml_node* names = section(root, "h248_user_tid_name", i);
         readNumber(names, "port_id", &account.port_id);
-        if (readText(names, "user_tid_name", &account.user_tid_name))
-            VELCOR_LOG_DETAIL("config->utidnames[id].user_tid_name.str.ptr %s", account.user_tid_name.text);
+        const char* name = found(names, "user_tid_name");
+        if (name == nullptr)
+            continue;
+        // The name goes into every command of the line: one the encoder
+        // cannot write, ROOT or a wildcard would send the line's commands
+        // nowhere or to the whole gateway.
+        if (!tavgw_text_is_line_name(name)) {
+            // Said on stderr too: at start-up the log may have no listener
+            // yet, and the line will not register under that name.
+            VELCOR_LOG_ERROR("Configuration: line %d user_tid_name \"%.40s\" refused (not a line's H.248 name), "
+                             "default kept", i, name);
+            std::fprintf(stderr, "configuration: line %d user_tid_name \"%.40s\" refused: not a line's H.248 name\n",
+                         i, name);
+            continue;
+        }
+        velcor_config_set_str(&account.user_tid_name, "%s", name);
+        VELCOR_LOG_DETAIL("config->utidnames[id].user_tid_name.str.ptr %s", account.user_tid_name.text);
     }
     return 0;
 }

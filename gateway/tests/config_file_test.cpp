@@ -155,6 +155,37 @@ TEST_F(ConfigFileTest, AccountsCodecsAndPerLineSections)
     EXPECT_EQ(libslic_settings_get().ring_voltage, 3);
 }
 
+// A line's name goes into every command of the line: only a name the
+// encoder can write, that is not ROOT and holds no wildcard, is taken; any
+// other is logged and the line keeps its default (none).
+TEST_F(ConfigFileTest, LineNamesAreCheckedAndRefusedOnesLeftAtTheirDefault)
+{
+    struct Case {
+        const char* name;
+        bool taken;
+    } cases[] = {
+        {"aaln/0", true},  {"aaln/1_a.b@c-d", true}, {"a,b", false},   {"aaln 0 {}", false}, {"aaln/0\"", false},
+        {"aaln/0}", false}, {"", false},              {"ROOT", false},  {"root", false},      {"$", false},
+        {"aaln/$", false},  {"aaln/*", false},        {"0aaln", false}, {"aaaaaaaaaabbbbbbbbbbccccccccccdd", false},
+    };
+    for (const Case& c : cases) {
+        {
+            std::lock_guard<std::mutex> lock(toolkitMutex);
+            toolkitLines.clear();
+        }
+        read(std::string("<logging><log_level>1</log_level></logging>"
+                         "<h248_user_tid_name><port_id>0</port_id><user_tid_name>") + c.name +
+             "</user_tid_name></h248_user_tid_name>");
+        if (c.taken) {
+            EXPECT_STREQ(config.accounts[0].user_tid_name.ptr, c.name);
+            EXPECT_FALSE(toolkitHas("line 0 user_tid_name")) << c.name;
+        } else {
+            EXPECT_EQ(config.accounts[0].user_tid_name.ptr, nullptr) << c.name;
+            EXPECT_TRUE(toolkitHas("line 0 user_tid_name")) << c.name;
+        }
+    }
+}
+
 // A read that cannot succeed yet keeps trying; the test repairs the file from
 // its own thread once the reader has reported the failure.
 class ConfigFileRetry : public ConfigFileTest {

@@ -26,6 +26,10 @@ static_assert(sizeof(mipc_sender) == 16);
 // otherwise. A socket left behind by a dead process is taken over.
 int mipc_init(const char* name, int flags, int options);
 
+// Why the last mipc_init failed, for a person: the folder or file and the
+// error; "" after a success.
+const char* mipc_init_error();
+
 // Blocks until a request from root or from the endpoint's own user arrives;
 // requests from anyone else, malformed frames and frames larger than size are
 // dropped. Fills the sender, the id and buffer, zero-fills buffer past the

@@ -62,6 +62,41 @@ int receiveFrame(MipcClient* client, MipcHead* head, void* reply, uint32_t capac
     }
 }
 
+// Sends one request frame, waiting for room in the endpoint's queue no
+// later than the deadline: an endpoint that does not read (busy, or not yet
+// serving) fills its queue, and a blocking send would then wait for ever.
+int sendFrame(MipcClient* client, int32_t id, const void* request, uint32_t len, int64_t deadline)
+{
+    if (len > MIPC_MAX_PAYLOAD || (request == nullptr && len != 0)) {
+        return -1;
+    }
+    uint8_t head[MIPC_HEAD_SIZE];
+    mipcHeadStore(head, {id, ++client->seq});
+    iovec parts[2] = {{head, sizeof head}, {const_cast<void*>(request), len}};
+    msghdr message = {};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    for (;;) {
+        if (sendmsg(client->fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT) >= 0) {
+            return 0;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            return -1;
+        }
+        const int64_t left = deadline - nowMs();
+        if (left <= 0) {
+            return MIPC_CLIENT_TIMEOUT;
+        }
+        pollfd p = {client->fd, POLLOUT, 0};
+        if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) {
+            return -1;
+        }
+    }
+}
+
 }  // namespace
 
 int mipc_client_open(MipcClient* client, const char* endpoint)
@@ -101,23 +136,7 @@ void mipc_client_close(MipcClient* client)
 
 int mipc_client_send(MipcClient* client, int32_t id, const void* request, uint32_t len)
 {
-    if (len > MIPC_MAX_PAYLOAD || (request == nullptr && len != 0)) {
-        return -1;
-    }
-    uint8_t head[MIPC_HEAD_SIZE];
-    mipcHeadStore(head, {id, ++client->seq});
-    iovec parts[2] = {{head, sizeof head}, {const_cast<void*>(request), len}};
-    msghdr message = {};
-    message.msg_iov = parts;
-    message.msg_iovlen = 2;
-    for (;;) {
-        if (sendmsg(client->fd, &message, MSG_NOSIGNAL) >= 0) {
-            return 0;
-        }
-        if (errno != EINTR) {
-            return -1;
-        }
-    }
+    return sendFrame(client, id, request, len, nowMs() + MIPC_CLIENT_SEND_WAIT_MS);
 }
 
 int mipc_client_wait(MipcClient* client, int32_t* id, void* reply, uint32_t capacity, uint32_t* len, int timeoutMs)
@@ -134,8 +153,8 @@ int mipc_client_call(MipcClient* client, int32_t id, const void* request, uint32
                      uint32_t capacity, uint32_t* replyLen, int timeoutMs)
 {
     int64_t deadline = nowMs() + timeoutMs;
-    if (mipc_client_send(client, id, request, requestLen) != 0) {
-        return -1;
+    if (int sent = sendFrame(client, id, request, requestLen, deadline); sent != 0) {
+        return sent;
     }
     for (;;) {
         MipcHead head;

@@ -17,7 +17,11 @@ struct MipcClient {
 int mipc_client_open(MipcClient* client, const char* endpoint);
 void mipc_client_close(MipcClient* client);
 
-// Sends one request (at most MIPC_MAX_PAYLOAD bytes). 0 or -1.
+// How long mipc_client_send waits for room in a full endpoint queue.
+constexpr int MIPC_CLIENT_SEND_WAIT_MS = 5000;
+
+// Sends one request (at most MIPC_MAX_PAYLOAD bytes). 0, MIPC_CLIENT_TIMEOUT
+// when the endpoint's queue stays full for MIPC_CLIENT_SEND_WAIT_MS, or -1.
 int mipc_client_send(MipcClient* client, int32_t id, const void* request, uint32_t len);
 
 // Waits up to timeoutMs for the next reply, whatever request it answers, and
@@ -26,7 +30,9 @@ int mipc_client_send(MipcClient* client, int32_t id, const void* request, uint32
 int mipc_client_wait(MipcClient* client, int32_t* id, void* reply, uint32_t capacity, uint32_t* len, int timeoutMs);
 
 // Sends a request and waits for its own reply, dropping late replies to
-// earlier requests. Results as mipc_client_wait.
+// earlier requests; timeoutMs bounds the whole call, the send included (a
+// full queue of an endpoint that does not read). Results as
+// mipc_client_wait.
 int mipc_client_call(MipcClient* client, int32_t id, const void* request, uint32_t requestLen, void* reply,
                      uint32_t capacity, uint32_t* replyLen, int timeoutMs);
 

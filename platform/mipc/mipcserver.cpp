@@ -48,6 +48,8 @@ struct Endpoint {
 };
 
 Endpoint endpoint;
+// Why the last mipc_init failed.
+std::string initError;
 
 FileId fileIdOf(const struct stat& st)
 {
@@ -212,21 +214,43 @@ int mipcEndpointReopen()
     return 0;
 }
 
+const char* mipc_init_error()
+{
+    return initError.c_str();
+}
+
 int mipc_init(const char* name, int, int)
 {
-    if (!endpoint.name.empty() || !mipcNameValid(name)) {
+    initError.clear();
+    if (!endpoint.name.empty()) {
+        initError = "this process already has the endpoint \"" + endpoint.name + "\"";
+        return -1;
+    }
+    if (!mipcNameValid(name)) {
+        initError = "invalid endpoint name";
         return -1;
     }
     std::string dir = mipcRuntimeDir();
+    errno = 0;
     if (!pfPrivateDirReady(dir)) {
+        initError = "runtime folder " + dir + " unusable: " +
+                    (errno != 0 && errno != EEXIST ? std::strerror(errno)
+                                                   : "not a folder of this user closed to everyone else (mode 0700)");
         return -1;
     }
-    int lockFd = takeLock(lockPathOf(name));
+    const std::string lockPath = lockPathOf(name);
+    int lockFd = takeLock(lockPath);
     if (lockFd < 0) {
+        initError = errno == EWOULDBLOCK ? "endpoint \"" + std::string(name) + "\" is held by another process (" +
+                                               lockPath + " is locked)"
+                                         : "cannot lock " + lockPath + ": " + std::strerror(errno);
         return -1;
     }
+    errno = 0;
     int fd = openSocket(name);
     if (fd < 0) {
+        initError = "cannot make the socket of endpoint \"" + std::string(name) + "\" in " + dir + ": " +
+                    (errno != 0 ? std::strerror(errno) : "a live socket is in its place");
         close(lockFd);
         endpoint.lockFile = FileId{};
         return -1;

@@ -6,13 +6,34 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include "gateway/log/velcor_log.h"
 
 namespace {
 
 std::atomic<int> g_queueId{-1};
+
+// A queue that cannot be opened leaves every line unregistered: said as an
+// error naming the key (for ipcs and ipcrm), on the log and, once per cause,
+// on stderr, which a person starting the gateway sees even while the log has
+// no listener or a level that drops errors.
+void reportUnusable(key_t key, const char* why)
+{
+    static std::mutex mutex;
+    static std::string reported;
+    char text[192];
+    snprintf(text, sizeof text, "line event queue key 0x%08x cannot be used: %s", static_cast<unsigned>(key), why);
+    VELCOR_LOG_ERROR("%s\n", text);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (reported != text) {
+        reported = text;
+        fprintf(stderr, "%s\n", text);
+    }
+}
 
 // Refuses a queue that another user made (it could read our digits and write
 // hook events), and narrows one of ours that is open to others.
@@ -24,7 +45,9 @@ int checkQueue(int id)
         return -1;
     }
     if (state.msg_perm.uid != geteuid()) {
-        VELCOR_LOG_ERROR("msq %d belongs to user %u, refused\n", id, static_cast<unsigned>(state.msg_perm.uid));
+        char why[64];
+        snprintf(why, sizeof why, "msq %d belongs to user %u, refused", id, static_cast<unsigned>(state.msg_perm.uid));
+        reportUnusable(state.msg_perm.__key, why);
         return -1;
     }
     if ((state.msg_perm.mode & 0777) != ZN_MMP_CLIENT_QUEUE_MODE) {
@@ -52,9 +75,14 @@ key_t znMmpClientQueueKey()
 
 int znMmpClientQueueOpen()
 {
-    int id = msgget(znMmpClientQueueKey(), IPC_CREAT | ZN_MMP_CLIENT_QUEUE_MODE);
+    const key_t key = znMmpClientQueueKey();
+    int id = msgget(key, IPC_CREAT | ZN_MMP_CLIENT_QUEUE_MODE);
     if (id < 0) {
-        VELCOR_LOG_ERROR("Failed to create msq | errno=%d [%s]\n", errno, strerror(errno));
+        const int error = errno;
+        char why[128];
+        snprintf(why, sizeof why, "msgget errno=%d [%s]%s", error, strerror(error),
+                 error == EACCES ? ", a queue of another user holds the key" : "");
+        reportUnusable(key, why);
         return -1;
     }
     id = checkQueue(id);

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "gateway/app/tavgw_gateway.h"
-#include "gateway/app/tavgw_text.h"
+#include "gateway/config/tavgw_text.h"
 #include "gateway/config/velcor_config_ops.h"
 
 namespace {
@@ -45,6 +45,22 @@ TEST(TavgwText, NameTakesH248NameCharacters)
     }
     const std::string longName(32, 'a');
     EXPECT_FALSE(tavgw_text_is_name(longName.c_str(), 31));
+}
+
+TEST(TavgwText, AddressIsDottedIpv4Only)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+    } cases[] = {
+        {"192.168.1.20", true}, {"0.0.0.0", true},      {"255.255.255.255", true}, {"999.999.999.999", false},
+        {"1.2.3", false},       {"1.2.3.4 x", false},   {"::1", false},            {"gw.example", false},
+        {"", false},            {"1.2.3.4\n", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tavgw_text_is_ipv4(c.text), c.ok) << c.text;
+    }
+    EXPECT_FALSE(tavgw_text_is_ipv4(nullptr));
 }
 
 TEST(TavgwText, KeyValuesAreMasked)

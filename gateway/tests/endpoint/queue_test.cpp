@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <sys/ipc.h>
 #include <sys/msg.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 
 #include "gateway/endpoint/queue/znmmpclientqueue.h"
 #include "gateway/tests/endpoint/ipc_namespace.h"
+#include "testing/spawned_process.h"
 
 namespace {
 
@@ -176,6 +179,40 @@ TEST_F(LineQueue, RemovedQueueIsOpenedAgain)
     mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_EVENT, "5");
     ASSERT_EQ(znMmpClientQueueReceive(&message, 0), ZN_MMP_CLIENT_RECV_OK);
     EXPECT_STREQ(message.body.text, "5");
+}
+
+// A queue left by another user (a run as root) cannot be opened: the lines
+// cannot register, and the error names the key on stderr, which a person
+// sees whatever the log level.
+TEST_F(LineQueue, QueueThatCannotBeOpenedIsReportedByItsKey)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to leave a queue another user cannot open";
+    }
+    zntest::ScratchDir scratch;
+    const std::string errors = scratch.file("stderr.txt");
+    // Opened here: the child's user cannot enter the scratch folder.
+    const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (dup2(fd, 2) < 0 || setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(3);
+        }
+        _exit(znMmpClientQueueOpen() < 0 ? 0 : 1);
+    }
+    close(fd);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the queue was opened by another user";
+    char key[16];
+    snprintf(key, sizeof key, "0x%08x", static_cast<unsigned>(znMmpClientQueueKey()));
+    const std::string text = zntest::readWholeFile(errors);
+    EXPECT_NE(text.find(std::string("line event queue key ") + key + " cannot be used: msgget errno=13"),
+              std::string::npos)
+        << text;
 }
 
 } // namespace

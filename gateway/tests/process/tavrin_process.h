@@ -67,7 +67,8 @@ protected:
     }
 
     std::string config(const std::string& host, const std::string& mgc, int active0 = 1, int active1 = 1,
-                       const std::string& extraH248 = "")
+                       const std::string& extraH248 = "", const std::string& name0 = "aaln/0",
+                       const std::string& name1 = "aaln/1")
     {
         std::ostringstream x;
         x << "<config>\n<host_addr>" << host << "</host_addr>\n"
@@ -80,17 +81,29 @@ protected:
           << extraH248 << "</h248_parameter>\n"
           << "<account><status>" << active0 << "</status></account><account><status>" << active1
           << "</status></account>\n"
-          << "<h248_user_tid_name><port_id>0</port_id><user_tid_name>aaln/0</user_tid_name></h248_user_tid_name>\n"
-          << "<h248_user_tid_name><port_id>1</port_id><user_tid_name>aaln/1</user_tid_name></h248_user_tid_name>\n"
+          << "<h248_user_tid_name><port_id>0</port_id><user_tid_name>" << name0
+          << "</user_tid_name></h248_user_tid_name>\n"
+          << "<h248_user_tid_name><port_id>1</port_id><user_tid_name>" << name1
+          << "</user_tid_name></h248_user_tid_name>\n"
           << "</config>\n";
         return x.str();
     }
 
     void writeConfig(const std::string& text) { std::ofstream(dir + "/velcor.xml") << text; }
 
-    // Starts tavrin in its folder; its pid, or -1.
-    pid_t spawn()
+    // Starts tavrin in its folder with "-f velcor.xml", or with the given
+    // arguments; its pid, or -1.
+    pid_t spawn(std::vector<std::string> arguments = {})
     {
+        if (arguments.empty()) {
+            arguments = {"-f", dir + "/velcor.xml"};
+        }
+        arguments.insert(arguments.begin(), TAVRIN_BIN);
+        std::vector<char*> argv;
+        for (std::string& a : arguments) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
         const pid_t child = fork();
         if (child == 0) {
             if (chdir(dir.c_str()) != 0) {
@@ -99,10 +112,31 @@ protected:
             setenv("TAVRIN_LOG_PREFIX", (dir + "/log_mg_").c_str(), 1);
             freopen((dir + "/stdout.txt").c_str(), "a", stdout);
             freopen((dir + "/stderr.txt").c_str(), "a", stderr);
-            execl(TAVRIN_BIN, TAVRIN_BIN, "-f", (dir + "/velcor.xml").c_str(), static_cast<char*>(nullptr));
+            execv(TAVRIN_BIN, argv.data());
             _exit(127);
         }
         return child;
+    }
+
+    // Waits until the file holds the text, within the bound.
+    bool waitFileHas(const std::string& path, const std::string& text, int boundMs = 30000)
+    {
+        for (int waited = 0; waited < boundMs; waited += 50) {
+            if (readFile(path).find(text) != std::string::npos) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return readFile(path).find(text) != std::string::npos;
+    }
+
+    static size_t occurrences(const std::string& text, const std::string& part)
+    {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+            ++n;
+        }
+        return n;
     }
 
     bool startMgc()

@@ -61,8 +61,11 @@ TEST_F(TavrinRequests, GettersAnswerTheirFixedReplies)
         // H.248 name is refused.
         {3, [] { std::vector<uint8_t> r(36, 0); std::memcpy(r.data(), "aaln/9", 6); r[32] = 3; return r; }(), {0}},
         {3, [] { std::vector<uint8_t> r(36, 0); std::memcpy(r.data(), "a}b\r\n", 5); r[32] = 1; return r; }(), {-1}},
-        // A media address that is no address is refused.
+        {3, [] { std::vector<uint8_t> r(36, 0); std::memcpy(r.data(), "ROOT", 4); r[32] = 1; return r; }(), {-1}},
+        // A media address that is no dotted IPv4 address is refused.
         {2, [] { std::vector<uint8_t> r(32, 0); std::memcpy(r.data(), "1.2.3.4 x", 9); return r; }(), {-1}},
+        {2, [] { std::vector<uint8_t> r(32, 0); std::memcpy(r.data(), "999.999.999.999", 15); return r; }(), {-1}},
+        {2, [] { std::vector<uint8_t> r(32, 0); std::memcpy(r.data(), "gw.example", 10); return r; }(), {-1}},
         {2, [] { std::vector<uint8_t> r(32, 0); std::memcpy(r.data(), "127.0.0.1", 9); return r; }(), {0}},
     };
     for (const Case& c : cases) {

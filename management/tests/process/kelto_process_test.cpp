@@ -104,7 +104,10 @@ TEST_F(Kelto, SecondServerOnTheSameEndpointEndsWithMinusOne)
     int status = second.wait();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 255);
-    EXPECT_EQ(zntest::readWholeFile(secondOutput), "");
+    // Said, not silent: the endpoint and why it cannot be had.
+    const std::string said = zntest::readWholeFile(secondOutput);
+    EXPECT_EQ(said.rfind("kelto: unable to initialize mipc: endpoint \"kelto\" is held by another process (", 0), 0u)
+        << said;
     sync();
 }
 

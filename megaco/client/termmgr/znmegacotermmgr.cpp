@@ -133,8 +133,7 @@ ZnMegacoTermMgr* znMegacoTermMgrConstruct(ZnMegacoTermMgr* manager, ZnMegacoEnti
     manager->stopping = 0;
     manager->controllerIpv4 = 0;
     manager->refusedMessages = 0;
-    znMutexConstruct(&manager->refusedMutex);
-    manager->refusedSenderCount = 0;
+    znMegacoSenderNotesConstruct(&manager->refusedSenders);
     znMegacoEntityRegisterRecvRequestCB(localEntity, znMegacoTermMgrOnRequest, manager);
     znMegacoEntityRegisterAdmitSenderCB(localEntity, znMegacoTermMgrAdmitSender, manager);
     znThreadConstruct(&manager->eventThread, "Megaco Event Thread", localEntity->stack->threadPriority,
@@ -200,7 +199,7 @@ void znMegacoTermMgrDestruct(ZnMegacoTermMgr* manager)
     znMegacoTermMgrDestructMgcEntity(manager);
     znQueueDestruct(&manager->eventQueue);
     pthread_mutex_destroy(&manager->startMutex);
-    pthread_mutex_destroy(&manager->refusedMutex);
+    znMegacoSenderNotesDestruct(&manager->refusedSenders);
     pthread_mutex_unlock(&manager->mutex);
     pthread_mutex_destroy(&manager->mutex);
 }

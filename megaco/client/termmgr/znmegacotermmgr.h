@@ -19,6 +19,7 @@
 #include "megaco/common/parser/znmegacotransaction.h"
 #include "megaco/common/parser/znmegacovalues.h"
 #include "megaco/common/transport/znmegacoentity.h"
+#include "megaco/common/transport/znmegacosendernotes.h"
 #include "megaco/common/transport/znmegacotcb.h"
 
 // The gateway side of H.248: every termination (the lines, the ephemeral RTP
@@ -49,10 +50,6 @@ enum : uint32_t {
 constexpr uint32_t ZN_MEGACO_CONTEXT_BUCKETS = 50;
 constexpr uint32_t ZN_MEGACO_LAST_CONTEXT_ID = 0xFFFFFFFEu;
 constexpr uint32_t ZN_MEGACO_EVENT_THREAD_STACK = 12288;
-// Addresses of refused senders remembered for their one warning line; a
-// sender beyond this many is still refused and counted, without a line.
-constexpr uint32_t ZN_MEGACO_REFUSED_SENDERS_LOGGED = 64;
-
 struct ZnMegacoTermMgr {
     ZnMegacoEntity* localEntity;
     _ZnHashZnUint32ZnMegacoContextPtr contextTable;
@@ -112,10 +109,8 @@ struct ZnMegacoTermMgr {
     std::atomic<uint32_t> controllerIpv4;
     // Messages refused because their sender is not the current controller.
     std::atomic<uint32_t> refusedMessages;
-    // Refused sender addresses already warned about, under refusedMutex.
-    ZnMutex refusedMutex;
-    uint32_t refusedSenders[ZN_MEGACO_REFUSED_SENDERS_LOGGED];
-    uint32_t refusedSenderCount;
+    // Refused sender addresses already warned about.
+    ZnMegacoSenderNotes refusedSenders;
 };
 
 // Builds everything and starts the event thread. NULL when the event queue

@@ -28,30 +28,6 @@ void setError(ZnMegacoTermMgr* manager, ZnMegacoTransactionReply* reply, int32_t
     znMegacoErrorDescriptorDestruct(&error);
 }
 
-// One warning line for each refused address the manager can remember.
-void warnRefused(ZnMegacoTermMgr* manager, uint32_t ipv4, const ZnSocketAddr* sender)
-{
-    {
-        ZnMutexLock lock(&manager->refusedMutex);
-        for (uint32_t i = 0; i < manager->refusedSenderCount; ++i) {
-            if (manager->refusedSenders[i] == ipv4) {
-                return;
-            }
-        }
-        if (manager->refusedSenderCount == ZN_MEGACO_REFUSED_SENDERS_LOGGED) {
-            return;
-        }
-        manager->refusedSenders[manager->refusedSenderCount++] = ipv4;
-    }
-    char address[ZN_SOCKETADDR_TEXT_SIZE + 1];
-    znSocketAddrToStringWithPort(sender, address);
-    char line[96];
-    std::snprintf(line, sizeof line, "messages from %s dropped: not the controller", address);
-    if (ZnLog* log = znLogDefault(); log != nullptr) {
-        znLogPrint(log, ZN_LOG_WARNING, line);
-    }
-}
-
 } // namespace
 
 int znMegacoTermMgrAdmitSender(const ZnSocketAddr* sender, uint32_t, void* data)
@@ -65,7 +41,7 @@ int znMegacoTermMgrAdmitSender(const ZnSocketAddr* sender, uint32_t, void* data)
         return 1;
     }
     ++manager->refusedMessages;
-    warnRefused(manager, ipv4 != nullptr ? *ipv4 : 0, sender);
+    znMegacoSenderNotesWarn(&manager->refusedSenders, sender, "not the controller");
     return 0;
 }
 

@@ -292,7 +292,7 @@ int znMegacoStackRecvMessage(char* text, uint32_t length, ZnSocket* socket, ZnSo
         logText(ZN_LOG_ERROR, "binary parser not implemented");
         return 0;
     }
-    ZnMegacoRecvContext context{local, socket, sender, transportKind, nullptr, 0};
+    ZnMegacoRecvContext context{local, socket, sender, transportKind, nullptr, 0, 0};
     znMegacoTextParse(message, &kCallbacks, &context, stack->parseAlloc);
     if (context.remoteEntity != nullptr && context.remoteHeld) {
         // Another worker may have retired the entity meanwhile: it lived on
@@ -305,6 +305,9 @@ int znMegacoStackRecvMessage(char* text, uint32_t length, ZnSocket* socket, ZnSo
 void znMegacoStackOnParseError(ZnMegacoParseError* error, const char* text, void* context)
 {
     ZnMegacoRecvContext* c = contextOf(context);
+    if (c->refused) {
+        return;
+    }
     ZnMegacoStack* stack = c->localEntity->stack;
     ++stack->parseErrors;
     logText(ZN_LOG_ERROR, error->message != nullptr ? error->message : "parse error");
@@ -325,6 +328,13 @@ int znMegacoStackOnMid(ZnMegacoEntityAddress* mId, uint32_t, void* context)
     uint32_t held = 0;
     ZnMegacoEntity* remote = znMegacoEntityHoldRemoteFor(c->localEntity, mId, c->sender, c->transportKind, &held);
     if (remote == nullptr) {
+        // No room for another peer: a capacity refusal, which the sender
+        // learns nothing from (as from the admission check).
+        ZnMegacoStack* stack = c->localEntity->stack;
+        c->refused = 1;
+        ++stack->remoteLimitDrops;
+        znMegacoSenderNotesWarn(&stack->remoteLimitSenders, c->sender,
+                                "no room for another controller entity");
         return 0;
     }
     if (c->transportKind == ZN_TRANSPORT_TCP && !remote->deleting) {

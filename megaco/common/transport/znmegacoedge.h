@@ -33,6 +33,9 @@ struct ZnMegacoRecvContext {
     // one it does not hold belongs to its owner, who may rebuild it as soon
     // as the message's callbacks have run, so it is not touched after them.
     uint32_t remoteHeld;
+    // The message was refused for want of room for its sender's entity: it
+    // is dropped, and no error goes back as if it were malformed.
+    uint32_t refused;
 };
 
 // Sends the text after the reserve (NUL-terminated); non-zero when sent.

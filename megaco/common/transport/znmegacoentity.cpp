@@ -569,6 +569,13 @@ void znMegacoEntitySendListInsert(ZnMegacoEntity* remote, ZnMegacoTcb* tcb)
         return;
     }
     ZnMutexLock lock(&remote->mutex);
+    if (znTextStreamGetState(&tcb->text) != 0) {
+        // The encoder gave up (a name it cannot write, no memory): nothing
+        // of it may reach the message.
+        logError("transaction could not be encoded, not sent");
+        znMegacoTcbOnSendFailed(tcb);
+        return;
+    }
     const uint32_t n = znTextStreamTell(&tcb->text);
     if (n > remote->room) {
         logError("transaction too big to send");

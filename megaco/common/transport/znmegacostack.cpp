@@ -82,6 +82,8 @@ ZnMegacoStack* znMegacoStackConstruct(ZnMegacoStack* stack, uint32_t workerThrea
     stack->preSendHookData = nullptr;
     stack->parseErrorHook = nullptr;
     stack->parseErrors = 0;
+    stack->remoteLimitDrops = 0;
+    znMegacoSenderNotesConstruct(&stack->remoteLimitSenders);
     stack->bundlingDelayMs = 50;
     znRetransParamsConstruct(&stack->retrans, 2000 * kNsPerMs, 100 * kNsPerMs, 8000 * kNsPerMs);
     stack->maxTotalRetransTime = 30000 * kNsPerMs;
@@ -113,6 +115,7 @@ void znMegacoStackDestruct(ZnMegacoStack* stack)
         znPoolDestruct(&stack->messagePool);
         znPoolAllocatorDestruct(&stack->poolAllocator);
     }
+    znMegacoSenderNotesDestruct(&stack->remoteLimitSenders);
     pthread_mutex_destroy(&stack->mutex);
 }
 

@@ -11,6 +11,7 @@
 #include "core/transport/zntransport.h"
 #include "core/util/znrtt.h"
 #include "megaco/common/parser/znmegacoparseerror.h"
+#include "megaco/common/transport/znmegacosendernotes.h"
 
 // The root of the H.248 engine: the pools that transaction control blocks
 // and message buffers come from, the message transport, the encoding choice,
@@ -54,6 +55,10 @@ struct ZnMegacoStack {
     void* preSendHookData;
     ZnMegacoStackParseErrorHook parseErrorHook;
     std::atomic<uint32_t> parseErrors;
+    // Messages dropped because the stack already holds as many entities made
+    // for unknown mIds as it may, and the senders already warned about.
+    std::atomic<uint32_t> remoteLimitDrops;
+    ZnMegacoSenderNotes remoteLimitSenders;
     uint32_t bundlingDelayMs;
     ZnRetransParams retrans;
     int64_t maxTotalRetransTime;

@@ -61,7 +61,11 @@ TEST_F(StackRemote, SameMidFromTwoPortsOnTwoWorkers)
     for (uint32_t i = 0; i < 20000; ++i) {
         (i % 2 == 0 ? a : b).sendTo(ip_, audit("[10.9.9.9]:2944", 1 + i / 2));
     }
+    // A controller the stack knows already: the flood's entities, held for
+    // their hold time, may fill the room for new ones, which would refuse
+    // an unknown one.
     TestController c;
+    addController(c);
     std::string reply;
     // The flood may still be queued ahead of it on a slow machine (an
     // emulated one): readiness, not speed.
@@ -96,16 +100,15 @@ TEST_F(StackRemote, FloodOfNewMidsIsCappedAndReturns)
         const std::string mid = "[10.2." + std::to_string(i / 250) + "." + std::to_string(i % 250) + "]:2944";
         flood.sendTo(ip_, audit(mid, 1));
     }
-    // The stack answers a new peer over its limit with an error, so by the
-    // time one comes back the flood has been read (a full receive queue
-    // drops datagrams: ask again).
-    TestController late;
-    std::string refused;
-    for (int i = 0; i < 10 && refused.empty(); ++i) {
-        late.sendTo(ip_, audit(late.mid(), 9));
-        refused = late.receive(1000);
+    // Past the limit, new peers are dropped and counted.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (stack_.remoteLimitDrops.load() == 0 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_NE(refused.find("ER="), std::string::npos) << refused;
+    EXPECT_GT(stack_.remoteLimitDrops.load(), 0u);
+    TestController late;
+    late.sendTo(ip_, audit(late.mid(), 9));
+    EXPECT_EQ(late.receive(1000), "");
     EXPECT_EQ(stackMade(), ZN_MEGACO_STACK_REMOTE_LIMIT);
     EXPECT_EQ(tabled(), ZN_MEGACO_STACK_REMOTE_LIMIT);
     // Unanswered requests are given up after a second and held for the
@@ -114,6 +117,31 @@ TEST_F(StackRemote, FloodOfNewMidsIsCappedAndReturns)
     znMegacoEntityRegisterRecvRequestCB(&local_, answerAtOnce, nullptr);
     late.sendTo(ip_, audit(late.mid(), 10));
     EXPECT_NE(late.receive().find("P=10{"), std::string::npos);
+}
+
+// A new peer the stack has no room for is a capacity refusal: dropped and
+// counted, with no error sent back as if its message were malformed.
+TEST_F(StackRemote, PeerBeyondTheLimitIsDroppedUnanswered)
+{
+    startGateway("127.0.0.55");
+    TestController held;
+    for (uint32_t i = 0; i < ZN_MEGACO_STACK_REMOTE_LIMIT; ++i) {
+        held.sendTo(ip_, audit("[10.3.0." + std::to_string(i + 1) + "]:2944", 1));
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (stackMade() < ZN_MEGACO_STACK_REMOTE_LIMIT && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(stackMade(), ZN_MEGACO_STACK_REMOTE_LIMIT);
+    TestController late;
+    late.sendTo(ip_, audit(late.mid(), 9));
+    while (stack_.remoteLimitDrops.load() == 0 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(stack_.remoteLimitDrops.load(), 1u);
+    // An answer would leave the same worker right after the count.
+    EXPECT_EQ(late.receive(1000), "");
+    EXPECT_EQ(stack_.parseErrors.load(), 0u);
 }
 
 // An acknowledgement of every id there is ends the held replies inside it

@@ -183,6 +183,45 @@ TEST_F(StackUdp, WithoutBundlingDelayEveryRequestLeavesAlone)
     }
 }
 
+// A transaction the encoder cannot write (a termination name that is no
+// H.248 name) never joins a message: its owner learns it was not sent, and
+// the next transaction leaves alone and whole.
+TEST_F(StackUdp, TransactionThatCannotBeEncodedIsNeverQueued)
+{
+    startGateway("127.0.0.19", [](ZnMegacoStack* s) { s->bundlingDelayMs = 0; });
+    TestController controller;
+    ZnMegacoEntity& remote = *addController(controller);
+    for (const char* name : {"a,b", "", "aaln/0}", "aaln 0 {}"}) {
+        Probe& probe = newProbe();
+        ZnMegacoTerminationId id;
+        znMegacoTerminationIdConstruct(&id, name);
+        ZnMegacoServiceChangeDescriptor services;
+        znMegacoServiceChangeDescriptorConstruct(&services);
+        ZnMegacoCommand command;
+        znMegacoServiceChangeCommandConstruct(&command, &id, &services);
+        ZnMegacoContextId nullId;
+        znMegacoContextIdConstructSpecial(&nullId, ZN_MEGACOCONTEXTID_NULL);
+        ZnMegacoAction action;
+        znMegacoActionConstruct(&action, &nullId);
+        znMegacoActionAddCommand(&action, &command);
+        ZnMegacoTransaction transaction;
+        znMegacoTransactionConstruct(&transaction);
+        znMegacoTransactionAddAction(&transaction, &action);
+        znMegacoEntitySendRequest(&remote, &transaction, onRequestStatus, &probe);
+        znMegacoTransactionDestruct(&transaction);
+        znMegacoActionDestruct(&action);
+        znMegacoCommandDestruct(&command);
+        znMegacoServiceChangeDescriptorDestruct(&services);
+        znMegacoTerminationIdDestruct(&id);
+        EXPECT_TRUE(probe.waitFor(ZNTRANSACTIONSTATUS_REQUEST_SEND_FAILED)) << name;
+    }
+    Probe& good = newProbe();
+    ASSERT_NE(sendServiceChange(&remote, &good), nullptr);
+    const std::string message = controller.receive();
+    EXPECT_EQ(requestIds(message).size(), 1u) << message;
+    EXPECT_NE(message.find("ROOT"), std::string::npos) << message;
+}
+
 TEST_F(StackUdp, MessagesStayUnderTheSizeLimit)
 {
     startGateway("127.0.0.18", [](ZnMegacoStack* s) { s->bundlingDelayMs = 2000; });

@@ -350,4 +350,36 @@ TEST_F(EchoServer, MipcCallSendsAFileAndReportsASilentId)
     }
 }
 
+// An endpoint that is bound but never reads (a program busy before its
+// receive loop) fills its datagram queue: each call still ends at its time
+// limit with "no reply", however many come.
+TEST_F(EchoServer, MipcCallToADeafEndpointEndsAtItsLimitEveryTime)
+{
+    ASSERT_EQ(mkdir(runtimeDir.c_str(), 0700), 0);
+    const std::string path = runtimeDir + "/deaf.sock";
+    const int deaf = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(deaf, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(deaf, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string out = scratch.file("deaf.out");
+    for (int i = 0; i < 20; ++i) {
+        zntest::SpawnedProcess tool;
+        ASSERT_TRUE(tool.start({MIPC_CALL, "-t", "200", "deaf", "6"}, {{"MIPC_RUNTIME_DIR", runtimeDir}}, out));
+        // Far beyond the limit: only a call that never ends runs into it.
+        const bool ended = zntest::waitFor([&] {
+            siginfo_t info = {};
+            return waitid(P_PID, static_cast<id_t>(tool.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                   info.si_pid == tool.pid();
+        });
+        ASSERT_TRUE(ended) << "call " << i << " still blocked";
+        const int status = tool.wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 3) << "call " << i;
+        EXPECT_EQ(zntest::readWholeFile(out), "no reply within 200 ms\n") << "call " << i;
+    }
+    close(deaf);
+}
+
 }  // namespace

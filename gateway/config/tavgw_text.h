@@ -1,5 +1,5 @@
-#ifndef ZN_GATEWAY_APP_TAVGW_TEXT_H
-#define ZN_GATEWAY_APP_TAVGW_TEXT_H
+#ifndef ZN_GATEWAY_CONFIG_TAVGW_TEXT_H
+#define ZN_GATEWAY_CONFIG_TAVGW_TEXT_H
 
 #include <cstddef>
 
@@ -10,9 +10,17 @@
 // An IPv4 or IPv6 literal, or a host name (letters, digits, '-' and '.'
 // labels of at most 63 characters); 1 to max characters.
 bool tavgw_text_is_host(const char* text, size_t max);
+// A dotted IPv4 address as inet_pton takes it ("999.999.999.999", a host
+// name or an IPv6 literal do not pass).
+bool tavgw_text_is_ipv4(const char* text);
 // An H.248 name as the gateway uses them for mIds and terminations: a
 // letter, then letters, digits and "/_$.@-"; 1 to max characters.
 bool tavgw_text_is_name(const char* text, size_t max);
+// A name a phone line's termination can carry: an H.248 name of at most
+// TAVGW_TEXT_LINE_NAME_MAX characters that is not ROOT and holds no wildcard
+// ("$", "*"), so a line's commands never address the gateway or many lines.
+constexpr size_t TAVGW_TEXT_LINE_NAME_MAX = 31;
+bool tavgw_text_is_line_name(const char* text);
 
 // Copies text into out with every value of a "key" setting ("key=...",
 // "key: ...", any case, also inside longer names such as "authkey") replaced

@@ -1,4 +1,4 @@
-#include "gateway/app/tavgw_text.h"
+#include "gateway/config/tavgw_text.h"
 
 #include <arpa/inet.h>
 #include <strings.h>
@@ -48,6 +48,12 @@ bool tavgw_text_is_host(const char* text, size_t max)
     return isHostName(text, length);
 }
 
+bool tavgw_text_is_ipv4(const char* text)
+{
+    in_addr address;
+    return text != nullptr && inet_pton(AF_INET, text, &address) == 1;
+}
+
 bool tavgw_text_is_name(const char* text, size_t max)
 {
     if (text == nullptr) {
@@ -64,6 +70,12 @@ bool tavgw_text_is_name(const char* text, size_t max)
         }
     }
     return true;
+}
+
+bool tavgw_text_is_line_name(const char* text)
+{
+    return tavgw_text_is_name(text, TAVGW_TEXT_LINE_NAME_MAX) && strcasecmp(text, "ROOT") != 0 &&
+           std::strpbrk(text, "$*") == nullptr;
 }
 
 void tavgw_text_mask_keys(const char* text, char* out, size_t size)
