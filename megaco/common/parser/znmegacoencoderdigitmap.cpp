@@ -2,6 +2,8 @@
 
 #include "megaco/common/parser/znmegacoencodervalues.h"
 
+#include <bit>
+
 namespace {
 
 // The timers a map leaves out of its text when they have these values.
@@ -27,12 +29,10 @@ void writeTimer(ZnTextStream* ts, char letter, uint32_t value, uint32_t defaultV
 // digits are written as first "-" last.
 void writeEventSet(ZnTextStream* ts, uint32_t events)
 {
+    events &= (1u << kEventBits) - 1;
     uint32_t bit = 0;
-    while (bit < kEventBits) {
-        if ((events & (1u << bit)) == 0) {
-            ++bit;
-            continue;
-        }
+    while ((events >> bit) != 0) {
+        bit += static_cast<uint32_t>(std::countr_zero(events >> bit));
         uint32_t last = bit;
         while (last + 1 <= 9 && (events & (1u << (last + 1))) != 0) {
             ++last;
@@ -51,11 +51,7 @@ void writeEventSet(ZnTextStream* ts, uint32_t events)
 
 uint32_t countEvents(uint32_t events)
 {
-    uint32_t count = 0;
-    for (uint32_t bit = 0; bit < kEventBits; ++bit) {
-        count += (events >> bit) & 1u;
-    }
-    return count;
+    return static_cast<uint32_t>(std::popcount(events & ((1u << kEventBits) - 1)));
 }
 
 // Returns whether the position wrote anything.
