@@ -1,6 +1,5 @@
 #include "megaco/common/parser/znmegacovalues.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "core/kernel/znclock.h"
@@ -86,7 +85,7 @@ ZnMegacoEntityAddressType typeOfAddress(const char* address)
         return ZN_MEGACOENTITYADDRESSTYPE_IP;
     }
     for (const char* p = address; *p != '\0'; ++p) {
-        if (std::isalpha(static_cast<unsigned char>(*p))) {
+        if ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) {
             return ZN_MEGACOENTITYADDRESSTYPE_DOMAIN;
         }
     }
