@@ -49,9 +49,10 @@ void writeEventSet(ZnTextStream* ts, uint32_t events)
     }
 }
 
-uint32_t countEvents(uint32_t events)
+// A position writes a set in brackets only for more than one event.
+bool severalEvents(uint32_t events)
 {
-    return static_cast<uint32_t>(std::popcount(events & ((1u << kEventBits) - 1)));
+    return (events & (events - 1)) != 0;
 }
 
 // Returns whether the position wrote anything.
@@ -74,17 +75,17 @@ bool writePosition(ZnTextStream* ts, const ZnMegacoDigitPosition* position)
         wrote = true;
     }
     const uint32_t events = znMegacoDigitPositionGetEvents(position) & ((1u << kEventBits) - 1);
-    const uint32_t count = countEvents(events);
+    const bool several = severalEvents(events);
     if (events == kAnyDigit) {
         znMegacoPutChar(ts, 'x');
-    } else if (count == 1) {
+    } else if (events != 0 && !several) {
         writeEventSet(ts, events);
-    } else if (count > 1) {
+    } else if (several) {
         znMegacoPutChar(ts, '[');
         writeEventSet(ts, events);
         znMegacoPutChar(ts, ']');
     }
-    wrote = wrote || count > 0;
+    wrote = wrote || events != 0;
     if (wrote && znMegacoDigitPositionIsRepeat(position) != 0) {
         znMegacoPutChar(ts, '.');
     }
