@@ -1,6 +1,5 @@
 #include "sdp/znsdpkeyword.h"
 
-#include <cctype>
 #include <iterator>
 
 namespace {
@@ -65,11 +64,23 @@ constexpr Candidate keyMethods[] = {
 
 } // namespace
 
+namespace {
+
+// SDP keywords are ASCII: folding ASCII letters is all a comparison needs,
+// without the C library's per-character locale lookups.
+constexpr unsigned char asciiUpper(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 32) : u;
+}
+
+} // namespace
+
 int znSdpKeywordCompare(const char* keyword, const char* text, uint32_t length)
 {
     uint32_t i = 0;
     for (; keyword[i] != '\0' && i < length; ++i) {
-        if (std::toupper(static_cast<unsigned char>(keyword[i])) != std::toupper(static_cast<unsigned char>(text[i]))) {
+        if (asciiUpper(keyword[i]) != asciiUpper(text[i])) {
             return 0;
         }
     }

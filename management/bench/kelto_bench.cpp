@@ -9,11 +9,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "management/src/kelto_api_eth.h"
 #include "management/src/kelto_dispatch.h"
 #include "platform/midware/midware.h"
 #include "platform/midware/midwaretables_dev.h"
 #include "platform/mipc/mipc.h"
 #include "platform/mipc/mipcclient.h"
+#include "platform/trace/systrace.h"
 #include "testing/spawned_process.h"
 
 namespace {
@@ -69,5 +71,26 @@ void BM_TableRead(benchmark::State& state)
     requests(state, 47);
 }
 BENCHMARK(BM_TableRead)->UseRealTime()->Threads(1)->Threads(4);
+
+// The table read's own work, without the round trip: what id 47 adds to a
+// constant answer.
+void BM_TableReadInProcess(benchmark::State& state)
+{
+    if (!startServer()) {
+        state.SkipWithError("no tables");
+        return;
+    }
+    uint32_t vid = 0;
+    for (auto _ : state) {
+        SysTraceBatch trace;
+        if (kelto_api_get_port_vid(0, 1, &vid) != 0) {
+            state.SkipWithError("no row");
+            break;
+        }
+    }
+    state.counters["reads_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TableReadInProcess)->UseRealTime();
 
 }  // namespace

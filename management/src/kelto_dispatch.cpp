@@ -4,6 +4,7 @@
 
 #include "management/src/kelto_messages.h"
 #include "platform/pfbytes.h"
+#include "platform/trace/systrace.h"
 
 void kelto_mipc_server_call(mipc_sender* sender, int32_t id, uint8_t* buffer)
 {
@@ -12,7 +13,13 @@ void kelto_mipc_server_call(mipc_sender* sender, int32_t id, uint8_t* buffer)
         return;
     }
     uint8_t reply[KELTO_REPLY_MAX] = {};
-    int32_t result = message->adapter(*message, buffer, reply);
+    int32_t result;
+    {
+        // The request's trace lines are written once, and before its answer,
+        // so that whoever asked finds them in the trace.
+        SysTraceBatch trace;
+        result = message->adapter(*message, buffer, reply);
+    }
     if (message->replyLength == 0) {
         return;
     }

@@ -1,5 +1,8 @@
 #include "megaco/common/parser/znmegacovalues.h"
 
+#include <cstring>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "megaco/tests/znmegacotesthelp.h"
@@ -53,6 +56,43 @@ TEST(MegacoEntityAddress, TypeFollowsTheText)
         EXPECT_EQ(znMegacoEntityAddressIsSet(&a), c.text[0] != '\0' ? 1 : 0);
         znMegacoEntityAddressDestruct(&a);
     }
+}
+
+// The length-taking constructors read exactly the characters they are given:
+// what follows in the message (here a port, a brace, another name) stays out.
+TEST(MegacoValuesFromBytes, TakeOnlyTheGivenCharacters)
+{
+    CountingAlloc alloc;
+    const AddressTypeCase cases[] = {
+        {"mgc.example.net]:2944", ZN_MEGACOENTITYADDRESSTYPE_DOMAIN},
+        {"192.168.1.10]:2944 a", ZN_MEGACOENTITYADDRESSTYPE_IP},
+        {"12345:x", ZN_MEGACOENTITYADDRESSTYPE_IP},
+    };
+    for (const auto& c : cases) {
+        const uint32_t n = static_cast<uint32_t>(std::strcspn(c.text, "]:"));
+        ZnMegacoEntityAddress a;
+        znMegacoEntityAddressConstructN(&a, c.text, n, 2944, alloc.get());
+        EXPECT_EQ(std::string(znMegacoEntityAddressGetAddress(&a)), std::string(c.text, n));
+        EXPECT_EQ(znMegacoEntityAddressGetType(&a), c.type) << c.text;
+        EXPECT_EQ(znMegacoEntityAddressGetPort(&a), 2944);
+        znMegacoEntityAddressDestruct(&a);
+    }
+
+    ZnMegacoTerminationId t;
+    znMegacoTerminationIdConstructN(&t, "a/1 {", 3, alloc.get());
+    EXPECT_STREQ(znMegacoTerminationIdGetId(&t), "a/1");
+    znMegacoTerminationIdDestruct(&t);
+
+    ZnMegacoPackageItem item;
+    const char* text = "al/on,x";
+    znMegacoPackageItemConstructN(&item, text, 2, text + 3, 2, alloc.get());
+    EXPECT_STREQ(znMegacoPackageItemGetPackage(&item), "al");
+    EXPECT_STREQ(znMegacoPackageItemGetItem(&item), "on");
+    znMegacoPackageItemDestruct(&item);
+    znMegacoPackageItemConstructN(&item, nullptr, 0, "of", 2, alloc.get());
+    EXPECT_STREQ(znMegacoPackageItemGetPackage(&item), "");
+    znMegacoPackageItemDestruct(&item);
+    EXPECT_EQ(alloc.liveBlocks(), 0u);
 }
 
 TEST(MegacoEntityAddress, PortIsCutTo16Bits)

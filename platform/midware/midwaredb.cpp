@@ -29,6 +29,10 @@ std::mutex connectionLock;
 struct Connection {
     sqlite3* db = nullptr;
     std::unordered_map<std::string, sqlite3_stmt*> statements;
+    // The same statements found by the address of their fixed text, so that
+    // the SQL of a request (transaction control included) is neither copied
+    // nor hashed again.
+    std::unordered_map<const char*, sqlite3_stmt*> fixed;
 
     sqlite3_stmt* statement(const std::string& sql)
     {
@@ -45,12 +49,26 @@ struct Connection {
         return stmt;
     }
 
+    sqlite3_stmt* statement(const char* sql)
+    {
+        auto found = fixed.find(sql);
+        if (found != fixed.end()) {
+            return found->second;
+        }
+        sqlite3_stmt* stmt = statement(std::string(sql));
+        if (stmt != nullptr) {
+            fixed.emplace(sql, stmt);
+        }
+        return stmt;
+    }
+
     void close()
     {
         for (auto& entry : statements) {
             sqlite3_finalize(entry.second);
         }
         statements.clear();
+        fixed.clear();
         sqlite3_close(db);
         db = nullptr;
     }
@@ -75,7 +93,10 @@ sqlite3* openConnection()
     }
     close(fd);
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK ||
+    // The connection is only ever used under connectionLock, so SQLite's own
+    // per-call mutex would only be taken and released again for nothing.
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK ||
         sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS) != SQLITE_OK ||
         sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(db, "PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr) != SQLITE_OK ||
@@ -97,6 +118,8 @@ const char* journalTable(MidwareJournal kind)
 class Statement {
 public:
     explicit Statement(const std::string& sql) : stmt_(connection.statement(sql)) {}
+    // sql is a fixed text that lives as long as the program.
+    explicit Statement(const char* sql) : stmt_(connection.statement(sql)) {}
     ~Statement()
     {
         if (stmt_ != nullptr) {
@@ -162,9 +185,12 @@ MidwareTxn::~MidwareTxn()
     }
 }
 
+// Transaction control through kept statements too: compiling "BEGIN" and
+// "COMMIT" again cost a request more than its read.
 bool MidwareTxn::run(const char* sql)
 {
-    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    Statement s(sql);
+    return s.step() == SQLITE_DONE;
 }
 
 bool MidwareTxn::commit()

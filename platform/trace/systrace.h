@@ -20,6 +20,21 @@
 int sys_log(int module, int level, int flags, const char* source, int line, const char* function,
             const char* format, ...) __attribute__((format(printf, 7, 8)));
 
+// The lines traced on this thread while a batch lives are gathered and
+// written together when it ends (in order, and before it when they would not
+// fit), so a request that traces a few lines costs one write. A batch inside
+// another is part of the outer one.
+class SysTraceBatch {
+public:
+    SysTraceBatch();
+    ~SysTraceBatch();
+    SysTraceBatch(const SysTraceBatch&) = delete;
+    SysTraceBatch& operator=(const SysTraceBatch&) = delete;
+
+private:
+    bool outer_;
+};
+
 // Where the lines go: the state folder's "trace.log".
 std::string sysTracePath();
 

@@ -2,6 +2,8 @@
 
 #include "megaco/common/parser/znmegacoencodervalues.h"
 
+#include <bit>
+
 namespace {
 
 // The timers a map leaves out of its text when they have these values.
@@ -27,12 +29,10 @@ void writeTimer(ZnTextStream* ts, char letter, uint32_t value, uint32_t defaultV
 // digits are written as first "-" last.
 void writeEventSet(ZnTextStream* ts, uint32_t events)
 {
+    events &= (1u << kEventBits) - 1;
     uint32_t bit = 0;
-    while (bit < kEventBits) {
-        if ((events & (1u << bit)) == 0) {
-            ++bit;
-            continue;
-        }
+    while ((events >> bit) != 0) {
+        bit += static_cast<uint32_t>(std::countr_zero(events >> bit));
         uint32_t last = bit;
         while (last + 1 <= 9 && (events & (1u << (last + 1))) != 0) {
             ++last;
@@ -49,13 +49,10 @@ void writeEventSet(ZnTextStream* ts, uint32_t events)
     }
 }
 
-uint32_t countEvents(uint32_t events)
+// A position writes a set in brackets only for more than one event.
+bool severalEvents(uint32_t events)
 {
-    uint32_t count = 0;
-    for (uint32_t bit = 0; bit < kEventBits; ++bit) {
-        count += (events >> bit) & 1u;
-    }
-    return count;
+    return (events & (events - 1)) != 0;
 }
 
 // Returns whether the position wrote anything.
@@ -78,17 +75,17 @@ bool writePosition(ZnTextStream* ts, const ZnMegacoDigitPosition* position)
         wrote = true;
     }
     const uint32_t events = znMegacoDigitPositionGetEvents(position) & ((1u << kEventBits) - 1);
-    const uint32_t count = countEvents(events);
+    const bool several = severalEvents(events);
     if (events == kAnyDigit) {
         znMegacoPutChar(ts, 'x');
-    } else if (count == 1) {
+    } else if (events != 0 && !several) {
         writeEventSet(ts, events);
-    } else if (count > 1) {
+    } else if (several) {
         znMegacoPutChar(ts, '[');
         writeEventSet(ts, events);
         znMegacoPutChar(ts, ']');
     }
-    wrote = wrote || count > 0;
+    wrote = wrote || events != 0;
     if (wrote && znMegacoDigitPositionIsRepeat(position) != 0) {
         znMegacoPutChar(ts, '.');
     }

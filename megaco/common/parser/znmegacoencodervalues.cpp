@@ -1,25 +1,26 @@
 #include "megaco/common/parser/znmegacoencodervalues.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
 
-bool isAlpha(char c)
+constexpr bool isAlpha(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool isDigit(char c)
+constexpr bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
-bool isAlnum(char c)
+constexpr bool isAlnum(char c)
 {
     return isAlpha(c) || isDigit(c);
 }
 
-bool isHexDigit(char c)
+constexpr bool isHexDigit(char c)
 {
     return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -40,6 +41,51 @@ bool isQuotable(char c)
     return isSafeChar(c) || oneOf(c, ";[]{}:,#<>= \t");
 }
 
+// Classes of the characters of the values written here, one bit each, so
+// that a value is checked in the pass that copies it.
+constexpr uint8_t kAlnumClass = 1;
+constexpr uint8_t kNameClass = 2;   // letters, digits, "_"
+constexpr uint8_t kPathClass = 4;   // pathNAME characters with those of the "@" domain part
+constexpr uint8_t kDomainClass = 8; // letters, digits, "-", "."
+constexpr uint8_t kIpClass = 16;    // hex digits, ".", ":"
+constexpr uint8_t kHexClass = 32;
+
+constexpr std::array<uint8_t, 256> buildValueClasses()
+{
+    std::array<uint8_t, 256> t{};
+    for (int c = 1; c < 256; ++c) {
+        const char ch = static_cast<char>(c);
+        uint32_t f = 0;
+        if (isAlnum(ch)) {
+            f |= kAlnumClass | kNameClass | kPathClass | kDomainClass;
+        }
+        if (ch == '_') {
+            f |= kNameClass;
+        }
+        if (ch == '/' || ch == '*' || ch == '_' || ch == '$' || ch == '@' || ch == '-' || ch == '.') {
+            f |= kPathClass;
+        }
+        if (ch == '-' || ch == '.') {
+            f |= kDomainClass;
+        }
+        if (isHexDigit(ch)) {
+            f |= kIpClass | kHexClass;
+        }
+        if (ch == '.' || ch == ':') {
+            f |= kIpClass;
+        }
+        t[c] = static_cast<uint8_t>(f);
+    }
+    return t;
+}
+
+constexpr std::array<uint8_t, 256> kValueClasses = buildValueClasses();
+
+bool ofClass(char c, uint8_t cls)
+{
+    return (kValueClasses[static_cast<unsigned char>(c)] & cls) != 0;
+}
+
 template <typename Pred>
 bool allOf(const char* text, Pred pred)
 {
@@ -51,10 +97,15 @@ bool allOf(const char* text, Pred pred)
     return true;
 }
 
+bool allOfClass(const char* text, uint8_t cls)
+{
+    return allOf(text, [cls](char c) { return ofClass(c, cls); });
+}
+
 // NAME: a letter, then letters, digits and underscores.
 bool isPlainName(const char* name)
 {
-    return isAlpha(name[0]) && allOf(name + 1, [](char c) { return isAlnum(c) || c == '_'; });
+    return isAlpha(name[0]) && allOfClass(name + 1, kNameClass);
 }
 
 bool isName(const char* name)
@@ -63,25 +114,9 @@ bool isName(const char* name)
         return true;
     }
     if (name[0] == 'X' && (name[1] == '-' || name[1] == '+') && name[2] != '\0') {
-        return allOf(name + 2, isAlnum);
+        return allOfClass(name + 2, kAlnumClass);
     }
     return isPlainName(name);
-}
-
-// pathNAME characters, with those of the optional "@" domain part.
-bool isTerminationIdChar(char c)
-{
-    return isAlnum(c) || oneOf(c, "/*_$@-.");
-}
-
-bool isDomainChar(char c)
-{
-    return isAlnum(c) || c == '-' || c == '.';
-}
-
-bool isIpChar(char c)
-{
-    return isHexDigit(c) || c == '.' || c == ':';
 }
 
 void writeChecked(ZnTextStream* ts, const char* text, bool valid)
@@ -91,6 +126,40 @@ void writeChecked(ZnTextStream* ts, const char* text, bool valid)
         return;
     }
     znMegacoPutStr(ts, text);
+}
+
+// Writes text when valid holds, it is not empty and every character is of
+// the class: checked while it is copied into the stream's buffer, and taken
+// back when a character is not. The stream fails otherwise, with nothing of
+// the text written.
+void writeOfClass(ZnTextStream* ts, const char* text, uint8_t cls, bool valid)
+{
+    if (!valid || *text == '\0') {
+        znMegacoEncodeFail(ts, znMegacoEncodeNoTextForm);
+        return;
+    }
+    char* out = ts->cursor;
+    char* const end = ts->end;
+    for (; out != end; ++out, ++text) {
+        const char c = *text;
+        if (c == '\0') {
+            ts->cursor = out;
+            return;
+        }
+        if (!ofClass(c, cls)) {
+            znMegacoEncodeFail(ts, znMegacoEncodeNoTextForm);
+            return;
+        }
+        *out = c;
+    }
+    // The buffer is full: the rest is checked first, then goes through the
+    // stream's own call, which grows it.
+    if (!allOfClass(text, cls)) {
+        znMegacoEncodeFail(ts, znMegacoEncodeNoTextForm);
+        return;
+    }
+    ts->cursor = out;
+    znTextStreamWriteStr(ts, text);
 }
 
 } // namespace
@@ -139,34 +208,31 @@ bool dottedQuad(const char* address)
 void znMegacoEncodeEntityAddress(ZnTextStream* ts, const ZnMegacoEntityAddress* mId)
 {
     const char* address = znMegacoEntityAddressGetAddress(mId);
-    const bool present = address[0] != '\0';
     switch (znMegacoEntityAddressGetType(mId)) {
     case ZN_MEGACOENTITYADDRESSTYPE_IP:
         if (znMegacoEncoderGetMidAsName() != 0) {
             znMegacoPutChar(ts, '<');
-            writeChecked(ts, address, present && allOf(address, isDomainChar));
+            writeOfClass(ts, address, kDomainClass, true);
             znMegacoPutChar(ts, '>');
         } else {
             // Without a colon it must be a dotted quad: a bare number that
             // an address parser would take is no IPv4address of the grammar.
             znMegacoPutChar(ts, '[');
-            writeChecked(ts, address,
-                         present && allOf(address, isIpChar) &&
-                             (std::strchr(address, ':') != nullptr || dottedQuad(address)));
+            writeOfClass(ts, address, kIpClass, std::strchr(address, ':') != nullptr || dottedQuad(address));
             znMegacoPutChar(ts, ']');
         }
         break;
     case ZN_MEGACOENTITYADDRESSTYPE_DOMAIN:
         znMegacoPutChar(ts, '<');
-        writeChecked(ts, address, isAlnum(address[0]) && allOf(address, isDomainChar));
+        writeOfClass(ts, address, kDomainClass, isAlnum(address[0]));
         znMegacoPutChar(ts, '>');
         break;
     case ZN_MEGACOENTITYADDRESSTYPE_DEVICE:
-        writeChecked(ts, address, present && allOf(address, isTerminationIdChar));
+        writeOfClass(ts, address, kPathClass, true);
         return;
     case ZN_MEGACOENTITYADDRESSTYPE_MTP:
         znMegacoPutStr(ts, "MTP{");
-        writeChecked(ts, address, present && allOf(address, isHexDigit));
+        writeOfClass(ts, address, kHexClass, true);
         znMegacoPutChar(ts, '}');
         return;
     default:
@@ -182,7 +248,7 @@ void znMegacoEncodeEntityAddress(ZnTextStream* ts, const ZnMegacoEntityAddress* 
 void znMegacoEncodeTerminationId(ZnTextStream* ts, const ZnMegacoTerminationId* id)
 {
     const char* text = znMegacoTerminationIdGetId(id);
-    writeChecked(ts, text, text[0] != '\0' && allOf(text, isTerminationIdChar));
+    writeOfClass(ts, text, kPathClass, true);
 }
 
 void znMegacoEncodeContextId(ZnTextStream* ts, const ZnMegacoContextId* id)
@@ -208,6 +274,11 @@ void znMegacoEncodeContextId(ZnTextStream* ts, const ZnMegacoContextId* id)
 
 void znMegacoEncodeName(ZnTextStream* ts, const char* name)
 {
+    // A plain NAME, the common case, is checked while it is copied.
+    if (isAlpha(name[0]) && !(name[0] == 'X' && (name[1] == '-' || name[1] == '+'))) {
+        writeOfClass(ts, name, kNameClass, true);
+        return;
+    }
     writeChecked(ts, name, isName(name));
 }
 

@@ -19,6 +19,13 @@ inline void znMegacoModelStringConstruct(ZnString* s, const char* text, ZnAlloc*
     znMegacoModelCheckAlloc(znStringConstructN(s, text, static_cast<uint32_t>(std::strlen(text)), alloc), function);
 }
 
+inline void znMegacoModelStringConstructN(ZnString* s, const char* text, uint32_t n, ZnAlloc* alloc,
+                                          const char* function)
+{
+    // An empty view may hold no pointer at all.
+    znMegacoModelCheckAlloc(znStringConstructN(s, n != 0 ? text : "", n, alloc), function);
+}
+
 inline void znMegacoModelStringCopy(ZnString* target, const ZnString* source, const char* function)
 {
     znMegacoModelCheckAlloc(znStringCopy(target, source), function);

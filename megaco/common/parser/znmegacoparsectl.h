@@ -44,6 +44,10 @@ struct ZnMegacoParserControl {
     ZnMegacoTrackedValue inlineTracked[4];
     uint32_t inlineCount;
     _ZnListZnMegacoTrackedValue tracked;
+    // Set when alloc is the parse's own arena: every block under a value then
+    // goes back with the arena, so releasing a value skips its destructor
+    // (a walk over the whole message that frees nothing the arena keeps).
+    bool arenaOwned = false;
 };
 
 // A NUL-terminated copy of a piece of the text, for the model's constructors.

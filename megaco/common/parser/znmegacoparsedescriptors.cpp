@@ -59,9 +59,8 @@ bool eventSpecParameters(Ctl& c, ZnMegacoEvent* e)
 
 void constructName(Ctl& c, ZnMegacoPackageItem* item, const PkgdName& name)
 {
-    const ZnMegacoCText package(name.package, c.alloc);
-    const ZnMegacoCText id(name.item, c.alloc);
-    znMegacoPackageItemConstructA(item, package.c_str(), id.c_str(), c.alloc);
+    znMegacoPackageItemConstructN(item, name.package.data(), static_cast<uint32_t>(name.package.size()),
+                                  name.item.data(), static_cast<uint32_t>(name.item.size()), c.alloc);
 }
 
 // propertyParm: a package-qualified name and its value, kept with the package.

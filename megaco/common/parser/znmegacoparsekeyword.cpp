@@ -1,6 +1,7 @@
 #include "megaco/common/parser/znmegacoparsekeyword.h"
 
 #include <array>
+#include <cstring>
 
 
 namespace {
@@ -111,12 +112,6 @@ constexpr KeywordForms kForms[ZN_KW_COUNT] = {
     {"\"OFF\"", "OFF", nullptr},
 };
 
-constexpr uint32_t kMaxKeywordLength = 22; // TRANSACTIONRESPONSEACK
-constexpr uint32_t kSlots = 512;           // power of two, well above twice the forms
-
-// Keywords are ASCII letters and digits (and "!"), so ASCII folding is enough:
-// a Latin-1 letter folds to a byte no keyword holds. A table of 256 folded
-// bytes folds with one load.
 constexpr std::array<unsigned char, 256> buildFold()
 {
     std::array<unsigned char, 256> t{};
@@ -126,45 +121,73 @@ constexpr std::array<unsigned char, 256> buildFold()
     return t;
 }
 
+// Keywords are ASCII letters and digits (and "!"), so ASCII folding is enough:
+// a Latin-1 letter folds to a byte no keyword holds.
 constexpr std::array<unsigned char, 256> kFold = buildFold();
 
-constexpr uint32_t fold(char c)
+// What a word holds: letters, digits and "_".
+constexpr std::array<bool, 256> buildWord()
 {
-    return kFold[static_cast<unsigned char>(c)];
+    std::array<bool, 256> t{};
+    for (unsigned c = 0; c < 256; ++c) {
+        t[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    }
+    return t;
 }
 
-// Length, first, middle and last character: independent products, so the
-// hash costs the same for the longest keyword as for the shortest.
-constexpr uint32_t hashWord(const char* s, uint32_t n)
+constexpr std::array<bool, 256> kWord = buildWord();
+
+constexpr uint32_t kSlots = 512; // power of two, well above twice the forms
+
+// A word is looked up as its folded bytes packed into three words (the
+// longest keyword has 22 characters): the hash and the comparison are a few
+// word operations whatever the length, instead of a loop over characters.
+struct Packed {
+    uint64_t w[3];
+    uint32_t length;
+};
+
+constexpr void packByte(Packed& k, uint32_t i, unsigned char c)
 {
-    return n * 0x9E3779B1u ^ fold(s[0]) * 0x85EBCA77u ^ fold(s[n / 2]) * 0xC2B2AE3Du ^ fold(s[n - 1]) * 0x27D4EB2Fu;
+    k.w[i >> 3] |= uint64_t{kFold[c]} << ((i & 7) * 8);
+}
+
+constexpr uint32_t slotOf(const Packed& k)
+{
+    const uint64_t h = (k.w[0] * 0x9E3779B97F4A7C15ull) ^ (k.w[1] * 0xC2B2AE3D27D4EB4Full) ^
+                       (uint64_t{k.length} * 0x165667B19E3779F9ull);
+    return static_cast<uint32_t>(h >> 55) & (kSlots - 1);
 }
 
 struct Slot {
-    const char* form; // upper case; null when the slot is free
-    uint8_t length;
-    uint8_t keyword;
+    Packed key;
+    uint8_t keyword; // ZN_KW_NONE when the slot is free
 };
 
-constexpr uint32_t lengthOf(const char* s)
+constexpr Packed packForm(const char* form)
 {
-    uint32_t n = 0;
-    while (s[n] != '\0') {
-        ++n;
+    Packed k{{0, 0, 0}, 0};
+    while (form[k.length] != '\0') {
+        packByte(k, k.length, static_cast<unsigned char>(form[k.length]));
+        ++k.length;
     }
-    return n;
+    return k;
 }
 
 // Open addressing with linear probing; built once by the compiler.
 constexpr std::array<Slot, kSlots> buildTable()
 {
     std::array<Slot, kSlots> table{};
+    for (Slot& slot : table) {
+        slot.keyword = ZN_KW_NONE;
+    }
     auto put = [&table](const char* form, unsigned keyword) {
-        uint32_t i = hashWord(form, lengthOf(form)) & (kSlots - 1);
-        while (table[i].form != nullptr) {
+        const Packed key = packForm(form);
+        uint32_t i = slotOf(key);
+        while (table[i].keyword != ZN_KW_NONE) {
             i = (i + 1) & (kSlots - 1);
         }
-        table[i] = Slot{form, static_cast<uint8_t>(lengthOf(form)), static_cast<uint8_t>(keyword)};
+        table[i] = Slot{key, static_cast<uint8_t>(keyword)};
     };
     for (unsigned k = 0; k < ZN_KW_COUNT; ++k) {
         put(kForms[k].longForm, k);
@@ -177,27 +200,64 @@ constexpr std::array<Slot, kSlots> buildTable()
 
 constexpr std::array<Slot, kSlots> kTable = buildTable();
 
+ZnMegacoKeyword find(const Packed& key)
+{
+    for (uint32_t i = slotOf(key);; i = (i + 1) & (kSlots - 1)) {
+        const Slot& slot = kTable[i];
+        if (slot.keyword == ZN_KW_NONE) {
+            return ZN_KW_NONE;
+        }
+        if (slot.key.length == key.length && slot.key.w[0] == key.w[0] && slot.key.w[1] == key.w[1] &&
+            slot.key.w[2] == key.w[2]) {
+            return static_cast<ZnMegacoKeyword>(slot.keyword);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Folds the word's bytes into a zeroed buffer of the packed size, then packs.
+ZnMegacoKeyword findBytes(const unsigned char (&folded)[24], uint32_t length)
+{
+    Packed key{{0, 0, 0}, length};
+    std::memcpy(key.w, folded, sizeof key.w);
+    return find(key);
+}
+
 } // namespace
 
 ZnMegacoKeyword znMegacoKeywordLookup(const char* input, uint32_t length)
 {
-    if (length == 0 || length > kMaxKeywordLength) {
+    if (length == 0 || length > ZN_MEGACO_KEYWORD_MAX) {
         return ZN_KW_NONE;
     }
-    for (uint32_t i = hashWord(input, length) & (kSlots - 1); kTable[i].form != nullptr; i = (i + 1) & (kSlots - 1)) {
-        if (kTable[i].length != length) {
-            continue;
-        }
-        const char* form = kTable[i].form;
-        uint32_t j = 0;
-        while (j < length && static_cast<unsigned char>(form[j]) == fold(input[j])) {
-            ++j;
-        }
-        if (j == length) {
-            return static_cast<ZnMegacoKeyword>(kTable[i].keyword);
-        }
+    unsigned char folded[24] = {};
+    for (uint32_t i = 0; i < length; ++i) {
+        folded[i] = kFold[static_cast<unsigned char>(input[i])];
     }
-    return ZN_KW_NONE;
+    return findBytes(folded, length);
+}
+
+ZnMegacoKeyword znMegacoKeywordScan(const char* input, uint32_t* length)
+{
+    if (*input == '!') {
+        *length = 1;
+        return ZN_KW_MEGACO;
+    }
+    // A word longer than any keyword is none: its length is not needed then.
+    unsigned char folded[24] = {};
+    uint32_t n = 0;
+    while (n <= ZN_MEGACO_KEYWORD_MAX && kWord[static_cast<unsigned char>(input[n])]) {
+        folded[n] = kFold[static_cast<unsigned char>(input[n])];
+        ++n;
+    }
+    *length = n;
+    if (n == 0 || n > ZN_MEGACO_KEYWORD_MAX) {
+        return ZN_KW_NONE;
+    }
+    return findBytes(folded, n);
 }
 
 const char* znMegacoKeywordName(ZnMegacoKeyword k)

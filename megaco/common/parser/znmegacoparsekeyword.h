@@ -44,9 +44,17 @@ constexpr ZnMegacoKeywordSet znMegacoKeywords(std::initializer_list<ZnMegacoKeyw
     return set;
 }
 
+// The longest keyword form: TRANSACTIONRESPONSEACK.
+constexpr uint32_t ZN_MEGACO_KEYWORD_MAX = 22;
+
 // The keyword whose long or short form is the whole word at input (length
 // characters, compared after Latin-1 upper-case folding), or ZN_KW_NONE.
 ZnMegacoKeyword znMegacoKeywordLookup(const char* input, uint32_t length);
+
+// The word at input ("!" alone, or letters, digits and "_") in one pass: its
+// length in *length (any length past ZN_MEGACO_KEYWORD_MAX for a longer
+// word), and the keyword it is, or ZN_KW_NONE.
+ZnMegacoKeyword znMegacoKeywordScan(const char* input, uint32_t* length);
 
 // The grammar's name of a keyword for diagnostics: its long form in upper
 // case between double quotes.

@@ -28,6 +28,7 @@ void ZnMegacoScanner::start(const char* input)
 {
     text = input;
     p = input;
+    wordAt = nullptr;
     depth = 0;
     exit = ZN_MEGACOPARSE_RUNNING;
     message = nullptr;
@@ -94,18 +95,6 @@ bool ZnMegacoScanner::nextOrClose(bool* ok)
 
 namespace {
 
-uint32_t wordLength(const char* q)
-{
-    if (*q == '!') {
-        return 1;
-    }
-    uint32_t n = 0;
-    while (znMegacoIs(q[n], ZN_CC_WORD)) {
-        ++n;
-    }
-    return n;
-}
-
 bool continues(char next, ZnMegacoContinue cont)
 {
     switch (cont) {
@@ -123,8 +112,8 @@ bool continues(char next, ZnMegacoContinue cont)
 
 ZnMegacoKeyword ZnMegacoScanner::keyword(ZnMegacoKeywordSet set, ZnMegacoContinue cont)
 {
-    const uint32_t n = wordLength(p);
-    const ZnMegacoKeyword k = znMegacoKeywordLookup(p, n);
+    uint32_t n;
+    const ZnMegacoKeyword k = scanWord(&n);
     if (k == ZN_KW_NONE || !set.has(k) || continues(p[n], cont)) {
         return ZN_KW_NONE;
     }
@@ -132,10 +121,22 @@ ZnMegacoKeyword ZnMegacoScanner::keyword(ZnMegacoKeywordSet set, ZnMegacoContinu
     return k;
 }
 
+// The grammar often asks for one set, then another, at the same place: the
+// last word scanned is remembered.
+ZnMegacoKeyword ZnMegacoScanner::scanWord(uint32_t* length) const
+{
+    if (wordAt != p) {
+        wordAt = p;
+        wordKeyword = znMegacoKeywordScan(p, &wordLength);
+    }
+    *length = wordLength;
+    return wordKeyword;
+}
+
 bool ZnMegacoScanner::peekKeyword(ZnMegacoKeyword k, ZnMegacoContinue cont) const
 {
-    const uint32_t n = wordLength(p);
-    return znMegacoKeywordLookup(p, n) == k && !continues(p[n], cont);
+    uint32_t n;
+    return scanWord(&n) == k && !continues(p[n], cont);
 }
 
 bool ZnMegacoScanner::expectKeyword(ZnMegacoKeyword k, ZnMegacoContinue cont)

@@ -216,6 +216,12 @@ private:
         }
     }
     void stopAt(const char* at, uint8_t code);
+    ZnMegacoKeyword scanWord(uint32_t* length) const;
+
+    // The last word scanned: where, its length and keyword.
+    mutable const char* wordAt;
+    mutable uint32_t wordLength;
+    mutable ZnMegacoKeyword wordKeyword;
     bool depthExceededAhead();
 };
 

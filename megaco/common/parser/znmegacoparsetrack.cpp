@@ -6,7 +6,9 @@ constexpr uint32_t kInline = sizeof(ZnMegacoParserControl::inlineTracked) / size
 
 void destroyRecord(ZnMegacoParserControl* ctl, const ZnMegacoTrackedValue* record)
 {
-    record->destroy(record->object);
+    if (!ctl->arenaOwned) {
+        record->destroy(record->object);
+    }
     znAllocDeallocate(ctl->alloc, record->size, record->object);
 }
 

@@ -257,16 +257,16 @@ bool mid(Ctl& c, MidText* out)
 
 void constructMid(Ctl& c, ZnMegacoEntityAddress* a, const MidText& m)
 {
-    const ZnMegacoCText text(m.text, c.alloc);
     switch (m.kind) {
     case ZN_MEGACOENTITYADDRESSTYPE_MTP:
-        znMegacoEntityAddressConstructMtpA(a, text.c_str(), c.alloc);
+        znMegacoEntityAddressConstructMtpA(a, ZnMegacoCText(m.text, c.alloc).c_str(), c.alloc);
         break;
     case ZN_MEGACOENTITYADDRESSTYPE_DEVICE:
-        znMegacoEntityAddressConstructDeviceA(a, text.c_str(), c.alloc);
+        znMegacoEntityAddressConstructDeviceA(a, ZnMegacoCText(m.text, c.alloc).c_str(), c.alloc);
         break;
     default:
-        znMegacoEntityAddressConstructA(a, text.c_str(), "", m.port, c.alloc);
+        // Straight from the message's bytes: no copy to terminate them first.
+        znMegacoEntityAddressConstructN(a, m.text.data(), static_cast<uint32_t>(m.text.size()), m.port, c.alloc);
         break;
     }
 }
@@ -283,8 +283,7 @@ void constructTerminationId(Ctl& c, ZnMegacoTerminationId* t, std::string_view t
         znMegacoTerminationIdConstructRootA(t, c.alloc);
         return;
     }
-    const ZnMegacoCText id(text, c.alloc);
-    znMegacoTerminationIdConstructA(t, id.c_str(), c.alloc);
+    znMegacoTerminationIdConstructN(t, text.data(), static_cast<uint32_t>(text.size()), c.alloc);
 }
 
 bool terminationId(Ctl& c, ZnMegacoTerminationId* t)

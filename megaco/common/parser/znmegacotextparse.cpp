@@ -11,6 +11,7 @@ void znMegacoTextParse(const char* text, const ZnMegacoParserCallbacks* callback
     c.user = user;
     ZnMegacoParseArena arena;
     c.alloc = znMegacoParseArenaConstruct(&arena, alloc);
+    c.arenaOwned = true;
     c.inlineCount = 0;
     _ZnListZnMegacoTrackedValueConstruct(&c.tracked, c.alloc);
     if (znmegacoparse::message(c)) {

@@ -1,6 +1,5 @@
 #include "megaco/common/parser/znmegacovalues.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "core/kernel/znclock.h"
@@ -80,13 +79,13 @@ int znMegacoTimeStampIsSet(const ZnMegacoTimeStamp* ts)
 
 namespace {
 
-ZnMegacoEntityAddressType typeOfAddress(const char* address)
+ZnMegacoEntityAddressType typeOfAddress(const char* address, uint32_t n)
 {
-    if (std::strchr(address, ':') != nullptr) {
+    if (std::memchr(address, ':', n) != nullptr) {
         return ZN_MEGACOENTITYADDRESSTYPE_IP;
     }
-    for (const char* p = address; *p != '\0'; ++p) {
-        if (std::isalpha(static_cast<unsigned char>(*p))) {
+    for (const char* p = address; p != address + n; ++p) {
+        if ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) {
             return ZN_MEGACOENTITYADDRESSTYPE_DOMAIN;
         }
     }
@@ -114,7 +113,18 @@ ZnMegacoEntityAddress* znMegacoEntityAddressConstruct(ZnMegacoEntityAddress* a, 
 ZnMegacoEntityAddress* znMegacoEntityAddressConstructA(ZnMegacoEntityAddress* a, const char* address,
                                                        const char* deviceIp, uint32_t port, ZnAlloc* alloc)
 {
-    return constructAddress(a, address, deviceIp, port, typeOfAddress(address), alloc);
+    return constructAddress(a, address, deviceIp, port,
+                            typeOfAddress(address, static_cast<uint32_t>(std::strlen(address))), alloc);
+}
+
+ZnMegacoEntityAddress* znMegacoEntityAddressConstructN(ZnMegacoEntityAddress* a, const char* address, uint32_t n,
+                                                       uint32_t port, ZnAlloc* alloc)
+{
+    znMegacoModelStringConstructN(&a->address, address, n, alloc, "znMegacoEntityAddressConstructN");
+    znMegacoModelStringConstructN(&a->deviceIp, "", 0, alloc, "znMegacoEntityAddressConstructN");
+    a->port = static_cast<uint16_t>(port);
+    a->type = typeOfAddress(address, n);
+    return a;
 }
 
 ZnMegacoEntityAddress* znMegacoEntityAddressConstructDevice(ZnMegacoEntityAddress* a, const char* name)
@@ -206,6 +216,13 @@ ZnMegacoTerminationId* znMegacoTerminationIdConstruct(ZnMegacoTerminationId* t, 
 ZnMegacoTerminationId* znMegacoTerminationIdConstructA(ZnMegacoTerminationId* t, const char* text, ZnAlloc* alloc)
 {
     znMegacoModelStringConstruct(&t->id, text, alloc, "znMegacoTerminationIdConstructA");
+    return t;
+}
+
+ZnMegacoTerminationId* znMegacoTerminationIdConstructN(ZnMegacoTerminationId* t, const char* text, uint32_t n,
+                                                       ZnAlloc* alloc)
+{
+    znMegacoModelStringConstructN(&t->id, text, n, alloc, "znMegacoTerminationIdConstructN");
     return t;
 }
 
@@ -306,6 +323,14 @@ ZnMegacoPackageItem* znMegacoPackageItemConstructA(ZnMegacoPackageItem* p, const
 {
     znMegacoModelStringConstruct(&p->package, package, alloc, "znMegacoPackageItemConstructA");
     znMegacoModelStringConstruct(&p->item, item, alloc, "znMegacoPackageItemConstructA");
+    return p;
+}
+
+ZnMegacoPackageItem* znMegacoPackageItemConstructN(ZnMegacoPackageItem* p, const char* package, uint32_t packageLength,
+                                                   const char* item, uint32_t itemLength, ZnAlloc* alloc)
+{
+    znMegacoModelStringConstructN(&p->package, package, packageLength, alloc, "znMegacoPackageItemConstructN");
+    znMegacoModelStringConstructN(&p->item, item, itemLength, alloc, "znMegacoPackageItemConstructN");
     return p;
 }
 

@@ -56,6 +56,10 @@ ZnMegacoEntityAddress* znMegacoEntityAddressConstruct(ZnMegacoEntityAddress* a, 
                                                       const char* deviceIp, uint32_t port);
 ZnMegacoEntityAddress* znMegacoEntityAddressConstructA(ZnMegacoEntityAddress* a, const char* address,
                                                        const char* deviceIp, uint32_t port, ZnAlloc* alloc);
+// The same from the first n characters of address, with no device address:
+// what a parser builds from the bytes of a message without copying them first.
+ZnMegacoEntityAddress* znMegacoEntityAddressConstructN(ZnMegacoEntityAddress* a, const char* address, uint32_t n,
+                                                       uint32_t port, ZnAlloc* alloc);
 ZnMegacoEntityAddress* znMegacoEntityAddressConstructDevice(ZnMegacoEntityAddress* a, const char* name);
 ZnMegacoEntityAddress* znMegacoEntityAddressConstructDeviceA(ZnMegacoEntityAddress* a, const char* name,
                                                              ZnAlloc* alloc);
@@ -99,6 +103,9 @@ struct ZnMegacoTerminationId {
 
 ZnMegacoTerminationId* znMegacoTerminationIdConstruct(ZnMegacoTerminationId* t, const char* text);
 ZnMegacoTerminationId* znMegacoTerminationIdConstructA(ZnMegacoTerminationId* t, const char* text, ZnAlloc* alloc);
+// From the first n characters of text.
+ZnMegacoTerminationId* znMegacoTerminationIdConstructN(ZnMegacoTerminationId* t, const char* text, uint32_t n,
+                                                       ZnAlloc* alloc);
 ZnMegacoTerminationId* znMegacoTerminationIdConstructRoot(ZnMegacoTerminationId* t);
 ZnMegacoTerminationId* znMegacoTerminationIdConstructRootA(ZnMegacoTerminationId* t, ZnAlloc* alloc);
 ZnMegacoTerminationId* znMegacoTerminationIdConstructCopy(ZnMegacoTerminationId* t, const ZnMegacoTerminationId* src,
@@ -158,6 +165,9 @@ struct ZnMegacoPackageItem {
 ZnMegacoPackageItem* znMegacoPackageItemConstruct(ZnMegacoPackageItem* p, const char* package, const char* item);
 ZnMegacoPackageItem* znMegacoPackageItemConstructA(ZnMegacoPackageItem* p, const char* package, const char* item,
                                                    ZnAlloc* alloc);
+// From the first packageLength characters of package and itemLength of item.
+ZnMegacoPackageItem* znMegacoPackageItemConstructN(ZnMegacoPackageItem* p, const char* package, uint32_t packageLength,
+                                                   const char* item, uint32_t itemLength, ZnAlloc* alloc);
 ZnMegacoPackageItem* znMegacoPackageItemConstructCopy(ZnMegacoPackageItem* p, const ZnMegacoPackageItem* src,
                                                       ZnAlloc* alloc);
 void znMegacoPackageItemDestruct(ZnMegacoPackageItem* p);

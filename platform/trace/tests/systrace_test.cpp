@@ -92,4 +92,43 @@ TEST(SysTrace, ARemovedFileIsCreatedAgain)
     EXPECT_EQ(zntest::readWholeFile(sysTracePath()), "5 7 255 s:2 f: after\n");
 }
 
+TEST(SysTrace, ABatchWritesItsLinesInOrderWhenItEnds)
+{
+    zntest::ScratchDir scratch;
+    setenv("PLATFORM_STATE_DIR", scratch.file("state").c_str(), 1);
+    {
+        SysTraceBatch batch;
+        EXPECT_EQ(sys_log(5, 7, 255, "s", 1, "f", "IN port[%d]\r\n", 1), 0);
+        {
+            SysTraceBatch inner;
+            EXPECT_EQ(sys_log(5, 7, 255, "s", 2, "g", "inner"), 0);
+        }
+        EXPECT_EQ(sys_log(5, 7, 255, "s", 3, "f", "EXIT ret_code[%d]\r\n", 0), 0);
+        struct stat st;
+        EXPECT_NE(stat(sysTracePath().c_str(), &st), 0) << "nothing written before the outer batch ends";
+    }
+    EXPECT_EQ(zntest::readWholeFile(sysTracePath()),
+              "5 7 255 s:1 f: IN port[1]\n"
+              "5 7 255 s:2 g: inner\n"
+              "5 7 255 s:3 f: EXIT ret_code[0]\n");
+}
+
+TEST(SysTrace, ABatchLargerThanItsRoomLosesNoLine)
+{
+    zntest::ScratchDir scratch;
+    setenv("PLATFORM_STATE_DIR", scratch.file("state").c_str(), 1);
+    std::string expected;
+    {
+        SysTraceBatch batch;
+        for (int i = 0; i < 300; ++i) {
+            ASSERT_EQ(sys_log(5, 7, 255, "s", i, "f", "line %03d %s", i, std::string(60, 'x').c_str()), 0);
+            char line[128];
+            std::snprintf(line, sizeof line, "5 7 255 s:%d f: line %03d %s\n", i, i, std::string(60, 'x').c_str());
+            expected += line;
+        }
+    }
+    EXPECT_GT(expected.size(), SYS_TRACE_MIN_BYTES);
+    EXPECT_EQ(zntest::readWholeFile(sysTracePath()), expected);
+}
+
 }  // namespace
