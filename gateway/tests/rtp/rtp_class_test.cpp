@@ -229,8 +229,13 @@ TEST_F(RtpClassTest, DestroyMediaHangsTheCallUp)
     EXPECT_EQ(values(4, "bridge"), (std::vector<uint32_t>{3})); // the bridge destroyed
     EXPECT_EQ(values(5, "line"), (std::vector<uint32_t>{4}));
 
+    // A stream whose call is gone is released all the same; a termination
+    // of another class is no RTP termination and nothing of it is read.
     pfSimMmpClearCommands();
-    EXPECT_EQ(znMdmTermDestroyMedia(&rtp->mdmTerm, &streams_.back()->stream, &error), 0);
+    EXPECT_EQ(znMdmTermDestroyMedia(&rtp->mdmTerm, &streams_.back()->stream, &error), 1);
+    ZnMegacoTerm* phone = addPhone("aaln/0");
+    EXPECT_EQ(znRtpLinkDestroyMedia(&phone->mdmTerm, nullptr, &error), 0);
+    EXPECT_EQ(znRtpLinkOfTerm(&phone->mdmTerm), nullptr);
     EXPECT_TRUE(pfSimMmpCommands().empty());
 }
 
