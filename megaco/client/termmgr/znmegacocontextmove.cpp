@@ -25,10 +25,6 @@ void releaseStreams(ZnMegacoTerm* term, ZnMegacoCommandReply* reply)
 void leave(ZnMegacoContext* context, ZnMegacoTerm* term, ZnMegacoCommandReply* reply, uint32_t removeVertex,
            uint32_t wantStatistics)
 {
-    // The statistics are read while the media they count still exist.
-    if (removeVertex != 0 && wantStatistics != 0) {
-        znMdmTermGetStatistics(&term->mdmTerm, znMegacoCommandReplyGetStatistics(reply));
-    }
     znMegacoTopologyDisconnectTerm(&context->graph, term);
     if (removeVertex != 0) {
         znMegacoTopologyRemoveTerm(&context->graph, term, context->allocator);
@@ -40,6 +36,9 @@ void leave(ZnMegacoContext* context, ZnMegacoTerm* term, ZnMegacoCommandReply* r
             releaseStreams(term, reply);
         }
         znMdmTermRemovedFromContext(&term->mdmTerm, context);
+        if (wantStatistics != 0) {
+            znMdmTermGetStatistics(&term->mdmTerm, znMegacoCommandReplyGetStatistics(reply));
+        }
         znMdmTermLeaving(&term->mdmTerm);
     }
     term->previousContext = term->context;
