@@ -1,6 +1,7 @@
 #include "gateway/call/velcor_call.h"
 #include "gateway/tests/call/gateway_media_fixture.h"
 #include "media/voice/velcor_media_addr.h"
+#include "media/voice/velcor_media_playback.h"
 
 namespace {
 
@@ -259,6 +260,7 @@ TEST_F(CallRecordsTest, HangupLeavesTheBridgeClosesTheIpLineAndDestroysTheBridge
 // bridge and leaves it again; a call without line or source plays nothing.
 TEST_F(CallRecordsTest, PlayerStartsIntoTheBridgeOnceAndStopsAgain)
 {
+    velcor_media_playback_init();
     EXPECT_EQ(velcor_call_start_player(nullptr), -1);
     EXPECT_EQ(velcor_call_stop_player(nullptr), -1);
     nextBridge(9);
@@ -296,6 +298,7 @@ TEST_F(CallRecordsTest, PlayerStartsIntoTheBridgeOnceAndStopsAgain)
     pfSimMmpClearCommands();
     EXPECT_EQ(velcor_call_stop_player(call), 0);
     EXPECT_TRUE(pfSimMmpCommands().empty());
+    velcor_media_playback_shutdown();
 }
 
 } // namespace
