@@ -14,7 +14,9 @@
 #include "gateway/line/tavgw_mg_line.h"
 #include "gateway/line/tavgw_mg_mmp.h"
 #include "gateway/log/velcor_log.h"
+#include "gateway/phone/znphonemgrline.h"
 #include "media/mmp/mmp_cmd.h"
+#include "media/voice/velcor_media_addr.h"
 #include "media/voice/velcor_media_core.h"
 #include "megaco/client/termmgr/znmdmmediastreamops.h"
 #include "megaco/client/termmgr/znmegacomdmtermmgr.h"
@@ -26,20 +28,64 @@ uint32_t g_PhoneRegisterFlag = 1;
 
 namespace {
 
+// The phone class's event processors; null for a termination of another
+// class.
 const ZnPhoneMgrEventProcessors* processorsOf(ZnMdmTerm* term)
 {
-    return static_cast<const ZnPhoneMgrEventProcessors*>(znMdmTermGetClassUserData(term));
+    const void* data = znMdmTermGetClassUserData(term);
+    return data == &znPhoneMgrEventProcessors ? &znPhoneMgrEventProcessors : nullptr;
 }
 
 // Line of a phone termination, -1 for any other.
 int lineOf(ZnMdmTerm* term)
 {
-    auto* link = static_cast<ZnPhoneLink*>(znMdmTermGetUserData(term));
-    if (znMdmTermGetType(term) != ZN_MDM_TERM_TYPE_PHYSICAL || link == nullptr || link->endpoint == nullptr) {
-        return -1;
-    }
-    const int line = static_cast<int>(link->endpoint->line_id);
+    const int line = znPhoneLinkGetLine(znPhoneMgrTermLink(term));
     return tavgw_line_is_valid(line) ? line : -1;
+}
+
+// A name or local RTP port that a live ephemeral termination holds: every
+// live one has its call record, which keeps its index.
+bool ephemeralInUse(ZnMdmTermMgr* manager, const char* name, uint32_t index)
+{
+    if (znMdmTermMgrFindTermById(manager, name) != nullptr || velcor_call_find_by_name(name) != nullptr) {
+        return true;
+    }
+    const uint32_t port = velcor_media_get_local_rtpport(static_cast<int32_t>(index));
+    for (const velcor_call* call = velcor_call_next(nullptr); call != nullptr; call = velcor_call_next(call)) {
+        if (velcor_media_get_local_rtpport(static_cast<int32_t>(call->rtp_idx)) == port) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The termination of index and name with its link and its call (a call
+// record and a bridge), or null with nothing made.
+ZnMdmTerm* createEphemeral(ZnMdmTermMgr* manager, uint32_t index, const char* name)
+{
+    auto* link = static_cast<ZnRtpLink*>(znAllocAllocate(&znDefaultAlloc, sizeof(ZnRtpLink)));
+    if (link == nullptr) {
+        return nullptr;
+    }
+    VELCOR_LOG_DEBUG("velcor_call_create_call,rtp_index:%d,termname:%s \n", static_cast<int>(index), name);
+    velcor_call* call = velcor_call_create_call(index, name) == 0 ? velcor_call_find_by_name(name) : nullptr;
+    ZnMdmTerm* chosen = nullptr;
+    if (call != nullptr && call->conf_slot >= 0) {
+        auto* gw = static_cast<tavgw_gateway*>(znMdmTermMgrGetUserData(manager));
+        chosen = znMdmTermMgrRegisterEphTerm(manager, gw->rtpClass, name, nullptr);
+    } else {
+        VELCOR_LOG_ERROR("no call record or bridge for %s", name);
+    }
+    if (chosen == nullptr) {
+        if (call != nullptr) {
+            tavgw_call_hangup(call);
+        }
+        znAllocDeallocate(&znDefaultAlloc, sizeof(ZnRtpLink), link);
+        return nullptr;
+    }
+    RtpLinkTermConstruct(link, index, name);
+    znMdmTermSetUserData(chosen, link);
+    return chosen;
 }
 
 int callProcessor(ZnMdmRequestEventCB ZnPhoneMgrEventProcessors::*slot, ZnMdmTerm* term, const char* package,
@@ -175,6 +221,7 @@ tavgw_gateway* MegacoGatewayConstruct(tavgw_gateway* gw, const char* mId, const 
 
     znMdmTermMgrConstruct(&gw->termMgr, &gw->entity, mgc, nullptr, bakMgc);
     znMdmTermMgrSetUserData(&gw->termMgr, gw);
+    gw->termMgr.maxNumberOfContexts = tavgw_max_contexts(velcor_config_get_active());
     znMegacoRegisterSetAppCalls(&registerCalls);
 
     znMdmTermMgrRegisterSelectTermCB(&gw->termMgr, MegacoGatewaySelectTermination);
@@ -261,6 +308,14 @@ void MegacoGatewayAddRemote(tavgw_gateway* gw, const ZnMegacoEntityAddress* mgc)
     znMdmTermMgrAddMgcAddress(&gw->termMgr, mgc);
 }
 
+uint32_t tavgw_max_contexts(const velcor_config* config)
+{
+    // Each context holds a termination: a line, or an RTP termination, of
+    // which there are as many as call records (and names).
+    const uint32_t names = config->rtp_count > 0 ? static_cast<uint32_t>(config->rtp_count) : VELCOR_CALL_MAX;
+    return TAVGW_LINE_COUNT + (names < VELCOR_CALL_MAX ? names : VELCOR_CALL_MAX);
+}
+
 int tavgw_eph_name(const velcor_config* config, uint32_t n, char* out, uint32_t size)
 {
     const char* prefix = config->prefix_name.ptr != nullptr ? config->prefix_name.ptr : "";
@@ -288,32 +343,31 @@ ZnMdmTerm* MegacoGatewaySelectTermination(ZnMdmTermMgr* manager, ZnMdmTerm* term
     if (config->rtp_count == 0) {
         config->rtp_count = 1000;
     }
-    const uint32_t index = g_tavgw_eph_counter % static_cast<uint32_t>(config->rtp_count);
-    ++g_tavgw_eph_counter;
-    char name[ZN_RTP_LINK_NAME_SIZE];
-    if (tavgw_eph_name(config, static_cast<uint32_t>(config->digit_begin) + index, name, sizeof name) == 0 ||
-        !tavgw_text_is_name(name, sizeof name - 1)) {
-        VELCOR_LOG_ERROR("ephemeral termination name of index %u is not usable", index);
+    if (velcor_call_manager.count >= VELCOR_CALL_MAX) {
+        VELCOR_LOG_ERROR("every call record is in use");
         return nullptr;
     }
-    auto* gw = static_cast<tavgw_gateway*>(znMdmTermMgrGetUserData(manager));
-    ZnMdmTerm* chosen = znMdmTermMgrRegisterEphTerm(manager, gw->rtpClass, name, nullptr);
-    if (chosen == nullptr) {
-        return nullptr;
+    const auto count = static_cast<uint32_t>(config->rtp_count);
+    for (uint32_t tried = 0; tried < count; ++tried) {
+        const uint32_t index = g_tavgw_eph_counter % count;
+        ++g_tavgw_eph_counter;
+        char name[ZN_RTP_LINK_NAME_SIZE];
+        if (tavgw_eph_name(config, static_cast<uint32_t>(config->digit_begin) + index, name, sizeof name) == 0 ||
+            !tavgw_text_is_name(name, sizeof name - 1)) {
+            VELCOR_LOG_ERROR("ephemeral termination name of index %u is not usable", index);
+            return nullptr;
+        }
+        if (!ephemeralInUse(manager, name, index)) {
+            return createEphemeral(manager, index, name);
+        }
     }
-    VELCOR_LOG_DEBUG("velcor_call_create_call,rtp_index:%d,termname:%s \n", static_cast<int>(index), name);
-    velcor_call_create_call(index, name);
-    auto* link = static_cast<ZnRtpLink*>(znAllocAllocate(&znDefaultAlloc, sizeof(ZnRtpLink)));
-    if (link != nullptr) {
-        RtpLinkTermConstruct(link, index, name);
-    }
-    znMdmTermSetUserData(chosen, link);
-    return chosen;
+    VELCOR_LOG_ERROR("every ephemeral termination name is in use");
+    return nullptr;
 }
 
 void MegacoGatewayDeleteEphTerm(ZnMdmTermMgr*, ZnMdmTerm* term, void*)
 {
-    auto* link = static_cast<ZnRtpLink*>(znMdmTermGetUserData(term));
+    ZnRtpLink* link = znRtpLinkOfTerm(term);
     if (link != nullptr) {
         RtpLinkTermDestruct(link);
         znAllocDeallocate(&znDefaultAlloc, sizeof(ZnRtpLink), link);
@@ -327,32 +381,17 @@ int MegacoGatewayConnect(ZnMdmTermMgr* manager, ZnMdmTerm* term1, ZnMdmMediaStre
     return znPhoneMgrMediaConnect(manager, term1, stream1, term2, stream2, direction, error);
 }
 
-ZnRtpLink* getRtpLink(ZnMdmTerm* term, ZnMdmMediaStream* stream)
-{
-    if (znMdmTermGetType(term) == ZN_MDM_TERM_TYPE_EPHEMERAL) {
-        return static_cast<ZnRtpLink*>(znMdmTermGetUserData(term));
-    }
-    const ZnPhoneMgrEventProcessors* processors = processorsOf(term);
-    if (processors == nullptr || processors->getRtpLink == nullptr) {
-        return nullptr;
-    }
-    return static_cast<ZnRtpLink*>(processors->getRtpLink(stream));
-}
-
-int MegacoGatewayDisconnect(ZnMdmTermMgr*, ZnMdmTerm* term1, ZnMdmMediaStream* stream1, ZnMdmTerm* term2,
+// The pair's media are separated only: each termination's own stream
+// release ends its media (the RTP termination's hangs its call up), so the
+// call's statistics reach the Subtract of the RTP termination in either
+// order of tear-down.
+int MegacoGatewayDisconnect(ZnMdmTermMgr* manager, ZnMdmTerm* term1, ZnMdmMediaStream* stream1, ZnMdmTerm* term2,
                             ZnMdmMediaStream* stream2, ZnMdmError* error)
 {
     if (tavgw_mg_get_flashhook_flag(0) != 0 || tavgw_mg_get_flashhook_flag(1) != 0) {
         return 1;
     }
-    ZnRtpLink* a = getRtpLink(term1, stream1);
-    ZnRtpLink* b = getRtpLink(term2, stream2);
-    if (a != nullptr && b != nullptr) {
-        RtpLinkDisconnect(a, b);
-    }
-    znRtpLinkDestroyMedia(term1, stream1, error);
-    znRtpLinkDestroyMedia(term2, stream2, error);
-    return 1;
+    return znPhoneMgrMediaDisconnect(manager, term1, stream1, term2, stream2, error);
 }
 
 int MegacoGatewayStartBySig2()

@@ -56,8 +56,9 @@ int MegacoGatewayConnect(ZnMdmTermMgr* manager, ZnMdmTerm* term1, ZnMdmMediaStre
                          ZnMdmMediaStream* stream2, uint32_t direction, ZnMdmError* error);
 int MegacoGatewayDisconnect(ZnMdmTermMgr* manager, ZnMdmTerm* term1, ZnMdmMediaStream* stream1, ZnMdmTerm* term2,
                             ZnMdmMediaStream* stream2, ZnMdmError* error);
-ZnRtpLink* getRtpLink(ZnMdmTerm* term, ZnMdmMediaStream* stream);
 
+// The most contexts the gateway can hold at once (root/maxNumberOfContexts).
+uint32_t tavgw_max_contexts(const velcor_config* config);
 // The ephemeral termination name of number n with the configured prefix,
 // digit length and alignment, into out (size bytes); 0 when it does not fit.
 int tavgw_eph_name(const velcor_config* config, uint32_t n, char* out, uint32_t size);

@@ -62,6 +62,12 @@ int velcor_call_media_channel_init(velcor_call* call, uint32_t unused, ZnSdpMsg*
 int tavgw_call_media_channel_update(velcor_call* call, ZnSdpMsgList* remote);
 int velcor_call_media_channel_deinit(velcor_call* call);
 int velcor_call_join_locall_call(velcor_call* call, int line);
+// Undoes the join of the phone line: the line leaves the call's bridge and
+// is closed in the media processor; the call keeps its bridge and session.
+// Nothing happens when the call is null or the line is not the call's.
+void velcor_call_leave_local_call(velcor_call* call, int line);
+int velcor_call_start_player(velcor_call* call);
+int velcor_call_stop_player(velcor_call* call);
 int tavgw_call_hangup(velcor_call* call);
 void tavgw_call_hangup_all();
 int tavgw_call_init();

@@ -5,6 +5,7 @@
 #include "gateway/log/velcor_log.h"
 #include "media/mmp/mmp_cmd.h"
 #include "media/voice/velcor_media.h"
+#include "media/voice/velcor_media_port.h"
 #include "sdp/znsdpmedia.h"
 
 #include <cstdio>
@@ -159,4 +160,15 @@ int velcor_call_join_locall_call(velcor_call* call, int line)
         }
     }
     return 0;
+}
+
+void velcor_call_leave_local_call(velcor_call* call, int line)
+{
+    if (call == nullptr || !tavgw_line_is_valid(line) || call->acc_id != line)
+        return;
+    VELCOR_LOG_DEBUG("line %d leaves call %d", line, static_cast<int>(call->index));
+    velcor_media_conf_bridge_leave(call->conf_slot, line);
+    velcor_media_port_close_line(line);
+    call->acc_id = -1;
+    call->role = 1;
 }

@@ -95,7 +95,7 @@ int znPhoneMgrOnUnregister(ZnMmpClient*, ZnEppClientEndpoint* endpoint, void* da
     if (term == nullptr) {
         return 0;
     }
-    auto* link = static_cast<ZnPhoneLink*>(znMdmTermGetUserData(term));
+    ZnPhoneLink* link = znPhoneMgrTermLink(term);
     ZnMegacoServiceChangeDescriptor serviceChange;
     znMegacoServiceChangeDescriptorConstruct(&serviceChange);
     znMegacoServiceChangeDescriptorSetMethod(&serviceChange, ZN_MEGACOSERVICECHANGEMETHOD_FORCED);
@@ -135,7 +135,7 @@ int znPhoneMgrOnEvent(ZnMmpClient*, ZnEppClientEndpoint* endpoint, const char* e
 
 int znPhoneMgrUnregisterTerm(ZnMdmTerm* term, void* termMgr)
 {
-    auto* link = static_cast<ZnPhoneLink*>(znMdmTermGetUserData(term));
+    ZnPhoneLink* link = znPhoneMgrTermLink(term);
     int line = znPhoneLinkGetLine(link);
     if (tavgw_line_is_valid(line)) {
         g_tavgw_pots_line[line].pots_state = MEGACO_PORT_INACTIVE;
@@ -157,7 +157,7 @@ int znPhoneMgrStartSignal(ZnMdmTerm* term, ZnMdmSignal* signal, ZnMdmError*)
     if (signal == nullptr) {
         return 1;
     }
-    auto* link = static_cast<ZnPhoneLink*>(znMdmTermGetUserData(term));
+    ZnPhoneLink* link = znPhoneMgrTermLink(term);
     if (link == nullptr) {
         return 0;
     }
@@ -170,7 +170,7 @@ int znPhoneMgrStopSignal(ZnMdmTerm* term, ZnMdmSignal* signal, ZnMdmError*)
     if (signal == nullptr) {
         return 1;
     }
-    auto* link = static_cast<ZnPhoneLink*>(znMdmTermGetUserData(term));
+    ZnPhoneLink* link = znPhoneMgrTermLink(term);
     if (link == nullptr) {
         return 0;
     }

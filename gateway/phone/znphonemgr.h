@@ -78,9 +78,15 @@ void znPhoneMgrstatisticsfunc(ZnMdmTerm* term, ZnMegacoStatisticsDescriptor* sta
 int znPhoneMgrsettermState(ZnMdmTerm* term, ZnMegacoParameterList* properties, ZnMdmError* error);
 
 // Context-level connect of two terminations: joins the phone line to the
-// call of the RTP termination. 0 only when the join fails.
+// call of the RTP termination. Any other pair connects nothing and gives 1;
+// 0 only when the join fails.
 int znPhoneMgrMediaConnect(ZnMdmTermMgr* termMgr, ZnMdmTerm* term1, ZnMdmMediaStream* stream1, ZnMdmTerm* term2,
                            ZnMdmMediaStream* stream2, uint32_t direction, ZnMdmError* error);
+
+// Context-level disconnect of the same pair: the phone line leaves the call
+// of the RTP termination. Any other pair is left alone. Always 1.
+int znPhoneMgrMediaDisconnect(ZnMdmTermMgr* termMgr, ZnMdmTerm* term1, ZnMdmMediaStream* stream1, ZnMdmTerm* term2,
+                              ZnMdmMediaStream* stream2, ZnMdmError* error);
 
 // Unregisters one physical termination at destruction (a for-each function
 // over the term manager, data = the term manager); 0 so the walk goes on.

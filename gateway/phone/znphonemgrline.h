@@ -16,9 +16,14 @@ inline int znPhoneLinkGetLine(const ZnPhoneLink* link)
     return static_cast<int>(link->endpoint->line_id);
 }
 
+// Null for a termination of another class (ROOT, an RTP termination), whose
+// application data is no phone link.
 inline ZnPhoneLink* znPhoneMgrTermLink(const ZnMdmTerm* term)
 {
-    return term == nullptr ? nullptr : static_cast<ZnPhoneLink*>(znMdmTermGetUserData(term));
+    if (term == nullptr || znMdmTermGetClassUserData(term) != &znPhoneMgrEventProcessors) {
+        return nullptr;
+    }
+    return static_cast<ZnPhoneLink*>(znMdmTermGetUserData(term));
 }
 
 #endif

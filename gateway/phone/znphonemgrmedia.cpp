@@ -215,18 +215,40 @@ int znPhoneMgrsettermState(ZnMdmTerm* term, ZnMegacoParameterList* properties, Z
     return 1;
 }
 
+namespace {
+
+// The phone termination and the RTP termination of a pair, in that order;
+// false for any other pair (two RTP terminations, two lines, ROOT), whose
+// application data the phone class cannot read.
+bool phoneAndRtp(ZnMdmTerm* term1, ZnMdmTerm* term2, ZnMdmTerm** phone, ZnMdmTerm** rtp)
+{
+    if (znPhoneMgrTermLink(term1) != nullptr && znRtpLinkIsTermOfClass(term2) != 0) {
+        *phone = term1;
+        *rtp = term2;
+        return true;
+    }
+    if (znPhoneMgrTermLink(term2) != nullptr && znRtpLinkIsTermOfClass(term1) != 0) {
+        *phone = term2;
+        *rtp = term1;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int znPhoneMgrMediaConnect(ZnMdmTermMgr*, ZnMdmTerm* term1, ZnMdmMediaStream*, ZnMdmTerm* term2, ZnMdmMediaStream*,
                            uint32_t, ZnMdmError*)
 {
     VELCOR_LOG_DEBUG("znPhoneMgrMediaConnect");
-    if (term1 == nullptr || term2 == nullptr) {
+    ZnMdmTerm* phone = nullptr;
+    ZnMdmTerm* rtp = nullptr;
+    if (!phoneAndRtp(term1, term2, &phone, &rtp)) {
+        VELCOR_LOG_DEBUG("no phone line and RTP termination to connect");
         return 1;
     }
-    bool firstIsRtp = znMdmTermGetType(term1) == ZN_MDM_TERM_TYPE_EPHEMERAL;
-    ZnMdmTerm* phone = firstIsRtp ? term2 : term1;
-    ZnMdmTerm* rtp = firstIsRtp ? term1 : term2;
     ZnPhoneLink* link = znPhoneMgrTermLink(phone);
-    if (link == nullptr || link->endpoint == nullptr) {
+    if (link->endpoint == nullptr) {
         VELCOR_LOG_ERROR("phoneLink == NULL");
         return 1;
     }
@@ -251,6 +273,29 @@ int znPhoneMgrMediaConnect(ZnMdmTermMgr*, ZnMdmTerm* term1, ZnMdmMediaStream*, Z
         return 0;
     }
     znMmpClientSetPotsState(line, MEGACO_PORT_CONNECTED);
+    return 1;
+}
+
+int znPhoneMgrMediaDisconnect(ZnMdmTermMgr*, ZnMdmTerm* term1, ZnMdmMediaStream* stream1, ZnMdmTerm* term2,
+                              ZnMdmMediaStream* stream2, ZnMdmError*)
+{
+    VELCOR_LOG_DEBUG("znPhoneMgrMediaDisconnect");
+    ZnMdmTerm* phone = nullptr;
+    ZnMdmTerm* rtp = nullptr;
+    if (!phoneAndRtp(term1, term2, &phone, &rtp)) {
+        return 1;
+    }
+    ZnMdmMediaStream* phoneStream = phone == term1 ? stream1 : stream2;
+    auto* media = phoneStream != nullptr ? static_cast<ZnPhoneMedia*>(znMdmMediaStreamGetUserData(phoneStream)) : nullptr;
+    ZnRtpLink* rtpLink = znRtpLinkOfTerm(rtp);
+    if (media != nullptr && rtpLink != nullptr) {
+        RtpLinkDisconnect(&media->rtpLink, rtpLink);
+    }
+    // Only the line's place in the call ends here: the call's bridge, media
+    // session and statistics stay until the RTP termination's own stream is
+    // released, whichever of the two leaves the context first.
+    velcor_call_leave_local_call(velcor_call_find_by_name(znMdmTermGetId(rtp)),
+                                 znPhoneLinkGetLine(znPhoneMgrTermLink(phone)));
     return 1;
 }
 

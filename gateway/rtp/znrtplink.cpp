@@ -124,6 +124,17 @@ void znRtpLinkRegisterClass(ZnMdmTermClass* termClass)
     znMdmTermClassRegisterStatisticsCB(termClass, znRtpLinkstatisticsfunc);
 }
 
+int znRtpLinkIsTermOfClass(const ZnMdmTerm* term)
+{
+    const ZnMdmTermClass* termClass = term != nullptr ? znMdmTermGetClass(term) : nullptr;
+    return termClass != nullptr && termClass->createMedia == znRtpLinkCreateMedia ? 1 : 0;
+}
+
+ZnRtpLink* znRtpLinkOfTerm(const ZnMdmTerm* term)
+{
+    return znRtpLinkIsTermOfClass(term) != 0 ? static_cast<ZnRtpLink*>(znMdmTermGetUserData(term)) : nullptr;
+}
+
 int znRtpLinkCreateMedia(ZnMdmTerm* term, ZnMdmMediaStream*, ZnMdmMediaStreamInfo* info, ZnMdmError*)
 {
     VELCOR_LOG_DEBUG("znRtpLinkCreateMedia \n");
@@ -138,7 +149,7 @@ int znRtpLinkModifyMedia(ZnMdmTerm* term, ZnMdmMediaStream*, ZnMdmMediaStreamInf
 
 int znRtpLinkFaxOfferLookup(ZnMdmTerm* term, const char** address, uint16_t* port)
 {
-    const auto* link = static_cast<const ZnRtpLink*>(znMdmTermGetUserData(term));
+    const ZnRtpLink* link = znRtpLinkOfTerm(term);
     if (link == nullptr)
         return 0;
     *address = RtpLinkGetLocalIpAddr();

@@ -52,6 +52,11 @@ int RtpLinkPayloadAt(ZnSdpMediaDescr* media, uint32_t i, int32_t* payload);
 
 // Fills the four slots of a class the gateway has just created.
 void znRtpLinkRegisterClass(ZnMdmTermClass* termClass);
+// 1 when the termination is of that class.
+int znRtpLinkIsTermOfClass(const ZnMdmTerm* term);
+// The link of a termination of that class; null for a termination of any
+// other class, whose application data is something else.
+ZnRtpLink* znRtpLinkOfTerm(const ZnMdmTerm* term);
 int znRtpLinkCreateMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error);
 int znRtpLinkModifyMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error);
 int znRtpLinkDestroyMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmError* error);

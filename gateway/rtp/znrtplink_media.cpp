@@ -298,12 +298,10 @@ void applyNetworkJitter(const ZnRtpLink* link, ZnMdmMediaStreamInfo* info)
 
 int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStreamInfo* info)
 {
-    if (term == nullptr)
-        return 0;
-    const int line = phoneLineOfContext(term);
-    auto* link = static_cast<ZnRtpLink*>(znMdmTermGetUserData(term));
+    ZnRtpLink* link = znRtpLinkOfTerm(term);
     if (info == nullptr || link == nullptr)
         return 0;
+    const int line = phoneLineOfContext(term);
     ZnSdpMsgList* local = znMdmMediaStreamInfoGetLocalDescr(info);
     ZnSdpMsgList* remote = znMdmMediaStreamInfoGetRemoteDescr(info);
     RtpLinkSetMode(link, znMdmMediaStreamInfoGetMode(info));

@@ -1,9 +1,7 @@
-#include "unitstate/tavgw_line.h"
 #include "gateway/call/velcor_call.h"
 #include "gateway/log/velcor_log.h"
 #include "gateway/rtp/znrtplink.h"
 #include "media/voice/velcor_media.h"
-#include "media/voice/velcor_media_port.h"
 #include "platform/pfbytes.h"
 
 #include <cstdio>
@@ -34,6 +32,20 @@ void setNumber(ZnMegacoStatisticsDescriptor* statistics, const char* package, co
     znMegacoPackageItemDestruct(&name);
 }
 
+// The call of a link: by its name, or, after a failed join reset the record
+// (which clears the name but keeps it allocated), by the link's index, which
+// no other live termination holds.
+velcor_call* callOfLink(const ZnRtpLink* link)
+{
+    if (velcor_call* call = velcor_call_find_by_name(link->rtp_mame))
+        return call;
+    for (velcor_call* call = velcor_call_next(nullptr); call != nullptr; call = velcor_call_next(call)) {
+        if (call->name[0] == '\0' && call->rtp_idx == link->index)
+            return call;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void znRtpLinkSetStatistics(ZnMegacoStatisticsDescriptor* statistics, uint32_t durationMs,
@@ -54,17 +66,17 @@ void znRtpLinkSetStatistics(ZnMegacoStatisticsDescriptor* statistics, uint32_t d
 int znRtpLinkDestroyMedia(ZnMdmTerm* term, ZnMdmMediaStream*, ZnMdmError*)
 {
     VELCOR_LOG_DEBUG("znRtpLinkDestroyMedia \n");
-    if (term == nullptr)
+    const ZnRtpLink* link = znRtpLinkOfTerm(term);
+    if (link == nullptr)
         return 0;
-    const auto* link = static_cast<const ZnRtpLink*>(znMdmTermGetUserData(term));
-    velcor_call* call = link != nullptr ? velcor_call_find_by_name(link->rtp_mame) : nullptr;
-    if (call == nullptr)
-        return 0;
-    if (tavgw_line_is_valid(call->acc_id)) {
-        VELCOR_LOG_DEBUG("znRtpLinkDestroyMedia - velcor_media_port_close_line(mmp_close_line),line:%d \n",
-                         call->acc_id);
-        velcor_media_port_close_line(call->acc_id);
+    // A call that is gone (hung up with its context, or never made) leaves
+    // nothing to release: the stream is released all the same.
+    velcor_call* call = callOfLink(link);
+    if (call == nullptr) {
+        VELCOR_LOG_DEBUG("znRtpLinkDestroyMedia - no call of %s left\n", link->rtp_mame);
+        return 1;
     }
+    velcor_call_leave_local_call(call, call->acc_id);
     VELCOR_LOG_DEBUG("znRtpLinkDestroyMedia - tavgw_call_hangup(tavgw_call_free) \n");
     tavgw_call_hangup(call);
     return 1;
@@ -83,7 +95,7 @@ void znRtpLinkstatisticsfunc(ZnMdmTerm* term, ZnMegacoStatisticsDescriptor* stat
         VELCOR_LOG_WARNING("--- ZN_MDMTERMTYPE_UNKNOWN --- ");
         return;
     }
-    const auto* link = static_cast<const ZnRtpLink*>(znMdmTermGetUserData(term));
+    const ZnRtpLink* link = znRtpLinkOfTerm(term);
     if (link == nullptr) {
         VELCOR_LOG_WARNING("rtpLink is null, func will return ---\n");
         return;

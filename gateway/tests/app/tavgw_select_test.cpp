@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <list>
 #include <string>
 #include <vector>
@@ -8,15 +9,18 @@
 #include "gateway/call/velcor_call.h"
 #include "gateway/config/velcor_config_active.h"
 #include "gateway/config/velcor_config_ops.h"
+#include "gateway/rtp/znrtplink.h"
+#include "gateway/tests/call/gateway_media_fixture.h"
 
 namespace {
 
 // The termination manager's side as the choice of an ephemeral termination
-// meets it: every registered name, in order.
+// meets it: every registered name, in order, and which are still live.
 struct EphStack {
     struct Term {
         ZnMdmTerm mdm{};
         std::string name;
+        bool live = true;
     };
     static std::list<Term>& terms()
     {
@@ -34,47 +38,139 @@ struct EphStack {
         znMdmTermBind(&t.mdm, termClass, &ephOps, nullptr);
         return &t.mdm;
     }
+    static ZnMdmTerm* findById(ZnMegacoTermMgr*, const char* id)
+    {
+        for (Term& t : terms()) {
+            if (t.live && t.name == id) {
+                return &t.mdm;
+            }
+        }
+        return nullptr;
+    }
     static inline const ZnMdmTermStackOps ephOps = {nullptr, nullptr, ephType, nullptr};
     static inline const ZnMdmTermStackOps physOps = {nullptr, nullptr, physType, nullptr};
-    static inline const ZnMdmTermMgrStackOps ops = {nullptr, registerEph, nullptr, nullptr, nullptr, nullptr,
+    static inline const ZnMdmTermMgrStackOps ops = {nullptr, registerEph, nullptr, nullptr, nullptr, findById,
                                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 };
 
-// With the default configuration the chosen names run from RTP/101 to
-// RTP/107, then RTP/100, then RTP/101 again; a physical termination is
-// never chosen.
-TEST(TavgwGateway, ChosenEphemeralNamesWrap)
-{
-    velcor_config* config = velcor_config_get_active_record();
-    *config = velcor_config{};
-    velcor_config_set_defaults(config);
-    ASSERT_EQ(tavgw_call_init(), 0);
-    tavgw_gateway gw{};
-    znMdmTermMgrConstructTables(&gw.termMgr, &znDefaultAlloc);
-    znMdmTermMgrSetStackOps(&gw.termMgr, &EphStack::ops, reinterpret_cast<ZnMegacoTermMgr*>(&gw));
-    znMdmTermMgrSetUserData(&gw.termMgr, &gw);
-    gw.rtpClass = znMdmTermMgrCreateTermClass(&gw.termMgr);
-    g_tavgw_eph_counter = 1;
+// The gateway's side with the default configuration on the simulated
+// devices: the RTP class, the call records, the counter at its start.
+class TavgwSelect : public GatewayMediaTest {
+protected:
+    void SetUp() override
+    {
+        GatewayMediaTest::SetUp();
+        velcor_config* config = velcor_config_get_active_record();
+        *config = velcor_config{};
+        velcor_config_set_defaults(config);
+        ASSERT_EQ(tavgw_call_init(), 0);
+        EphStack::terms().clear();
+        znMdmTermMgrConstructTables(&gw.termMgr, &znDefaultAlloc);
+        znMdmTermMgrSetStackOps(&gw.termMgr, &EphStack::ops, reinterpret_cast<ZnMegacoTermMgr*>(&gw));
+        znMdmTermMgrSetUserData(&gw.termMgr, &gw);
+        gw.rtpClass = znMdmTermMgrCreateTermClass(&gw.termMgr);
+        znRtpLinkRegisterClass(gw.rtpClass);
+        g_tavgw_eph_counter = 1;
+        znMdmTermBind(&choose, nullptr, &EphStack::ephOps, nullptr);
+    }
+    void TearDown() override
+    {
+        for (EphStack::Term& t : EphStack::terms()) {
+            if (t.live) {
+                release(&t.mdm);
+            }
+        }
+        tavgw_call_hangup_all();
+        tavgw_call_shutdown();
+        znMdmTermMgrDestructTables(&gw.termMgr);
+        GatewayMediaTest::TearDown();
+    }
 
+    ZnMdmTerm* select() { return MegacoGatewaySelectTermination(&gw.termMgr, &choose); }
+
+    static std::string nameOf(ZnMdmTerm* term)
+    {
+        for (EphStack::Term& t : EphStack::terms()) {
+            if (&t.mdm == term) {
+                return t.name;
+            }
+        }
+        return "";
+    }
+
+    // As a Subtract does: the stream's release hangs the call up, then the
+    // termination goes.
+    void release(ZnMdmTerm* term)
+    {
+        ZnMdmError error;
+        znMdmErrorConstruct(&error);
+        EXPECT_EQ(znRtpLinkDestroyMedia(term, nullptr, &error), 1);
+        MegacoGatewayDeleteEphTerm(&gw.termMgr, term, nullptr);
+        for (EphStack::Term& t : EphStack::terms()) {
+            t.live = t.live && &t.mdm != term;
+        }
+    }
+
+    tavgw_gateway gw{};
+    ZnMdmTerm choose{};
+};
+
+// The chosen names run from RTP/101 to RTP/107, then RTP/100, then RTP/101
+// again; a physical termination is never chosen.
+TEST_F(TavgwSelect, ChosenEphemeralNamesWrap)
+{
     ZnMdmTerm physical{};
     znMdmTermBind(&physical, nullptr, &EphStack::physOps, nullptr);
     EXPECT_EQ(MegacoGatewaySelectTermination(&gw.termMgr, &physical), nullptr);
 
-    ZnMdmTerm choose{};
-    znMdmTermBind(&choose, nullptr, &EphStack::ephOps, nullptr);
     std::vector<std::string> names;
     for (int i = 0; i < 9; ++i) {
-        ZnMdmTerm* chosen = MegacoGatewaySelectTermination(&gw.termMgr, &choose);
+        ZnMdmTerm* chosen = select();
         ASSERT_NE(chosen, nullptr);
-        names.push_back(EphStack::terms().back().name);
-        MegacoGatewayDeleteEphTerm(&gw.termMgr, chosen, nullptr);
+        names.push_back(nameOf(chosen));
+        release(chosen);
     }
     const std::vector<std::string> expected = {"RTP/101", "RTP/102", "RTP/103", "RTP/104", "RTP/105",
                                                "RTP/106", "RTP/107", "RTP/100", "RTP/101"};
     EXPECT_EQ(names, expected);
-    tavgw_call_hangup_all();
-    tavgw_call_shutdown();
-    znMdmTermMgrDestructTables(&gw.termMgr);
+}
+
+// A name (and its local port) stays with its termination while it lives;
+// with every call record taken nothing more is chosen, and nothing is made.
+TEST_F(TavgwSelect, LiveNamesAndPortsAreSkippedAndTheFifthCallIsRefused)
+{
+    ZnMdmTerm* first = select();
+    ASSERT_NE(first, nullptr);
+    for (int i = 0; i < 7; ++i) {
+        ZnMdmTerm* passing = select();
+        ASSERT_NE(passing, nullptr);
+        release(passing);
+    }
+    std::vector<ZnMdmTerm*> live{first};
+    for (int i = 0; i < 3; ++i) {
+        live.push_back(select());
+        ASSERT_NE(live.back(), nullptr);
+    }
+    std::vector<std::string> names;
+    std::vector<uint16_t> ports;
+    for (ZnMdmTerm* term : live) {
+        names.push_back(nameOf(term));
+        ASSERT_NE(znRtpLinkOfTerm(term), nullptr);
+        ports.push_back(znRtpLinkOfTerm(term)->localPort);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"RTP/101", "RTP/102", "RTP/103", "RTP/104"}));
+    std::sort(ports.begin(), ports.end());
+    EXPECT_EQ(std::adjacent_find(ports.begin(), ports.end()), ports.end()) << "a port twice";
+
+    const size_t registered = EphStack::terms().size();
+    EXPECT_EQ(select(), nullptr);
+    EXPECT_EQ(EphStack::terms().size(), registered);
+    EXPECT_EQ(velcor_call_manager.count, 4u);
+
+    release(live[1]);
+    ZnMdmTerm* again = select();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(nameOf(again), "RTP/105");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "gateway/call/velcor_call.h"
 #include "gateway/tests/call/gateway_media_fixture.h"
 #include "media/voice/velcor_media_addr.h"
+#include "media/voice/velcor_media_playback.h"
 
 namespace {
 
@@ -253,6 +254,51 @@ TEST_F(CallRecordsTest, HangupLeavesTheBridgeClosesTheIpLineAndDestroysTheBridge
     EXPECT_EQ(call->session, nullptr);
     EXPECT_EQ(call->name[0], '\0');
     EXPECT_EQ(velcor_call_next(nullptr), nullptr);
+}
+
+// A player comes from the account of the call's line, plays into the call's
+// bridge and leaves it again; a call without line or source plays nothing.
+TEST_F(CallRecordsTest, PlayerStartsIntoTheBridgeOnceAndStopsAgain)
+{
+    velcor_media_playback_init();
+    EXPECT_EQ(velcor_call_start_player(nullptr), -1);
+    EXPECT_EQ(velcor_call_stop_player(nullptr), -1);
+    nextBridge(9);
+    velcor_call* call = velcor_call_alloc(0);
+    ASSERT_NE(call, nullptr);
+    voiceSetStr(&config_->accounts[0].spare_name, "announcement.raw");
+    EXPECT_EQ(velcor_call_start_player(call), -1) << "no line joined";
+    call->acc_id = 1;
+    EXPECT_EQ(velcor_call_start_player(call), -1) << "line 1 has no source";
+    EXPECT_TRUE(commands(20).empty());
+
+    call->acc_id = 0;
+    pfSimMmpSetResult(20, 1);
+    EXPECT_EQ(velcor_call_start_player(call), -1) << "the media processor refused";
+    EXPECT_EQ(call->player, -1);
+    EXPECT_TRUE(commands(6).empty());
+
+    pfSimMmpSetResult(20, 0);
+    reply(20, 16, {12});
+    pfSimMmpClearCommands();
+    EXPECT_EQ(velcor_call_start_player(call), 12);
+    EXPECT_EQ(call->player, 12);
+    ASSERT_EQ(commands(6).size(), 1u);
+    EXPECT_EQ(commands(6)[0].values.at("bridge"), 9u);
+    EXPECT_EQ(commands(6)[0].values.at("line"), 12u);
+    EXPECT_EQ(velcor_call_start_player(call), -1) << "a second player";
+    EXPECT_EQ(commands(20).size(), 1u);
+
+    reply(3, 12, {9}); // the player sits in the call's bridge
+    pfSimMmpClearCommands();
+    EXPECT_EQ(velcor_call_stop_player(call), 0);
+    EXPECT_EQ(call->player, -1);
+    EXPECT_EQ(values(5, "line"), (std::vector<uint32_t>{12}));
+    EXPECT_EQ(values(16, "line"), (std::vector<uint32_t>{12}));
+    pfSimMmpClearCommands();
+    EXPECT_EQ(velcor_call_stop_player(call), 0);
+    EXPECT_TRUE(pfSimMmpCommands().empty());
+    velcor_media_playback_shutdown();
 }
 
 } // namespace

@@ -168,4 +168,47 @@ TEST_F(PhoneMediaTest, ConnectJoinsTheLineToTheCallOfTheRtpTermination)
     EXPECT_EQ(g_tavgw_pots_line[0].pots_state, MEGACO_PORT_CONNETING);
 }
 
+// Only a phone line and an RTP termination make a pair: two RTP
+// terminations, or a line with itself, connect nothing and read nothing as
+// the other class's data.
+TEST_F(PhoneMediaTest, OtherPairsConnectNothing)
+{
+    ZnMdmTerm* a = stack->ephemeral("RTP/8");
+    ZnMdmTerm* b = stack->ephemeral("RTP/9");
+    ASSERT_EQ(velcor_call_create_call(8, "RTP/8"), 0);
+    ASSERT_EQ(velcor_call_create_call(9, "RTP/9"), 0);
+    pfSimMmpClearCommands();
+    const std::pair<ZnMdmTerm*, ZnMdmTerm*> pairs[] = {{a, b}, {b, a}, {term, term}};
+    for (const auto& [one, other] : pairs) {
+        EXPECT_EQ(znPhoneMgrMediaConnect(&termMgr, one, nullptr, other, nullptr, 0, &error), 1);
+        EXPECT_EQ(znPhoneMgrMediaDisconnect(&termMgr, one, nullptr, other, nullptr, &error), 1);
+    }
+    EXPECT_TRUE(pfSimMmpCommands().empty());
+    EXPECT_EQ(velcor_call_find_by_name("RTP/8")->acc_id, -1);
+    EXPECT_EQ(velcor_call_find_by_name("RTP/9")->acc_id, -1);
+}
+
+// The disconnect takes the line out of the call and keeps the call's
+// bridge, which the RTP termination's own release ends.
+TEST_F(PhoneMediaTest, DisconnectTakesTheLineOutOfTheCallOnly)
+{
+    ZnMdmTerm* rtp = stack->ephemeral("RTP/7");
+    ASSERT_EQ(velcor_call_create_call(7, "RTP/7"), 0);
+    pfSimMmpSetReply(3, 12, {0xFF, 0xFF, 0xFF, 0xFF}); // the line is in no bridge yet
+    ASSERT_EQ(znPhoneMgrMediaConnect(&termMgr, term, nullptr, rtp, nullptr, 0, &error), 1);
+    velcor_call* call = velcor_call_find_by_name("RTP/7");
+    ASSERT_NE(call, nullptr);
+    ASSERT_EQ(call->acc_id, 0);
+    const int32_t bridge = call->conf_slot;
+    pfSimMmpSetReply(3, 12, {static_cast<uint8_t>(bridge), 0, 0, 0}); // the line sits in the bridge
+    pfSimMmpClearCommands();
+    EXPECT_EQ(znPhoneMgrMediaDisconnect(&termMgr, rtp, nullptr, term, nullptr, &error), 1);
+    EXPECT_EQ(call->acc_id, -1);
+    EXPECT_EQ(call->conf_slot, bridge);
+    EXPECT_EQ(call->valid, 1);
+    ASSERT_EQ(commands(5).size(), 1u);
+    EXPECT_EQ(commands(5)[0].values.at("line"), 0u);
+    EXPECT_TRUE(commands(4).empty()) << "the bridge stays";
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gateway/rtp/znrtplink.h"
 #include "mdm/znmdmtermmgr.h"
 
 // The termination manager's side of the media device manager as the phone
@@ -60,12 +61,16 @@ public:
         }
         return nullptr;
     }
-    // An ephemeral termination of the RTP side, for connects.
+    // An ephemeral termination of the RTP class, for connects.
     ZnMdmTerm* ephemeral(const std::string& name)
     {
+        if (rtpClass_ == nullptr) {
+            rtpClass_ = znMdmTermMgrCreateTermClass(manager_);
+            znRtpLinkRegisterClass(rtpClass_);
+        }
         auto t = std::make_unique<Term>();
         t->name = name;
-        znMdmTermBind(&t->mdm, nullptr, &rtpTermOps, reinterpret_cast<ZnMegacoTerm*>(t.get()));
+        znMdmTermBind(&t->mdm, rtpClass_, &rtpTermOps, reinterpret_cast<ZnMegacoTerm*>(t.get()));
         ZnMdmTerm* mdm = &t->mdm;
         std::lock_guard<std::mutex> lock(mutex_);
         ephemerals_.push_back(std::move(t));
@@ -189,6 +194,7 @@ private:
     std::vector<Record> records_;
     std::list<std::unique_ptr<Term>> terms_;
     std::list<std::unique_ptr<Term>> ephemerals_;
+    ZnMdmTermClass* rtpClass_ = nullptr; // the manager's, freed with it
 };
 
 #endif

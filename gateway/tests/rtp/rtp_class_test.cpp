@@ -227,10 +227,15 @@ TEST_F(RtpClassTest, DestroyMediaHangsTheCallUp)
     EXPECT_EQ(velcor_call_manager.count, 0u);
     EXPECT_EQ(values(16, "line"), (std::vector<uint32_t>{4})); // the IP line closed
     EXPECT_EQ(values(4, "bridge"), (std::vector<uint32_t>{3})); // the bridge destroyed
-    EXPECT_EQ(values(5, "line"), (std::vector<uint32_t>{4}));
+    EXPECT_EQ(values(5, "line"), (std::vector<uint32_t>{1, 4})); // the phone line, then the IP line
 
+    // A stream whose call is gone is released all the same; a termination
+    // of another class is no RTP termination and nothing of it is read.
     pfSimMmpClearCommands();
-    EXPECT_EQ(znMdmTermDestroyMedia(&rtp->mdmTerm, &streams_.back()->stream, &error), 0);
+    EXPECT_EQ(znMdmTermDestroyMedia(&rtp->mdmTerm, &streams_.back()->stream, &error), 1);
+    ZnMegacoTerm* phone = addPhone("aaln/0");
+    EXPECT_EQ(znRtpLinkDestroyMedia(&phone->mdmTerm, nullptr, &error), 0);
+    EXPECT_EQ(znRtpLinkOfTerm(&phone->mdmTerm), nullptr);
     EXPECT_TRUE(pfSimMmpCommands().empty());
 }
 

@@ -85,7 +85,8 @@ ZnMegacoTerm* znMegacoContextFindCommandTerm(ZnMegacoContext* context, const ZnM
     if (znMegacoTerminationIdHasChooseWildcard(id) && type == ZN_MEGACOCOMMANDTYPE_ADD) {
         ZnMegacoTerm* chosen = znMegacoContextChooseTerm(context, command);
         if (chosen == nullptr) {
-            *outCode = ZN_MEGACO_ERR_NO_TERM;
+            // No name, call or bridge was free: the gateway is full.
+            *outCode = ZN_MEGACO_ERR_NO_RESOURCES;
         } else if (context->firstChosen == nullptr) {
             context->firstChosen = chosen;
         }
@@ -133,8 +134,8 @@ int znMegacoContextProcessSingle(ZnMegacoContext* context, const ZnMegacoCommand
     ZnMegacoCommandReply* reply = znMegacoContextAddCommandReply(
         context, znMegacoTerminationIdGetId(znMegacoCommandGetTerminationId(command)), command, actionReply);
     switch (outCode) {
-    case ZN_MEGACO_ERR_NO_TERM:
-        znMegacoContextSetError(context, reply, ZN_MEGACO_ERR_NO_TERM, ZN_MEGACO_TEXT_NO_TERM);
+    case ZN_MEGACO_ERR_NO_RESOURCES:
+        znMegacoContextSetError(context, reply, ZN_MEGACO_ERR_NO_RESOURCES, ZN_MEGACO_TEXT_NO_RESOURCES);
         break;
     case ZN_MEGACO_ERR_IN_CONTEXT:
         znMegacoContextSetError(context, reply, ZN_MEGACO_ERR_IN_CONTEXT, ZN_MEGACO_TEXT_IN_CONTEXT);

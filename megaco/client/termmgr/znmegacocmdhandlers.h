@@ -24,11 +24,13 @@ constexpr int32_t ZN_MEGACO_ERR_IN_CONTEXT = 433;
 constexpr const char* ZN_MEGACO_TEXT_IN_CONTEXT = "TerminationID is already in a Context";
 constexpr int32_t ZN_MEGACO_ERR_SVC_METHOD = 455;
 constexpr const char* ZN_MEGACO_TEXT_SVC_METHOD = "Invalid SVC Method";
+constexpr int32_t ZN_MEGACO_ERR_NO_RESOURCES = 510;
+constexpr const char* ZN_MEGACO_TEXT_NO_RESOURCES = "Insufficient resources";
 constexpr int32_t ZN_MEGACO_ERR_UNAVAILABLE = 503;
 constexpr const char* ZN_MEGACO_TEXT_UNAVAILABLE = "Service Unavailable";
 
-// The termination a command without "*" names, or null with *outCode 0, 432
-// or 433.
+// The termination a command without "*" names, or null with *outCode 0, 433
+// or 510 (a CHOOSE the application could not serve).
 ZnMegacoTerm* znMegacoContextFindCommandTerm(ZnMegacoContext* context, const ZnMegacoCommand* command,
                                              uint32_t allContexts, int32_t* outCode);
 // The ephemeral termination the application chose for a CHOOSE Add, or null.

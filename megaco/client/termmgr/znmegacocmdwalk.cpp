@@ -35,9 +35,11 @@ int collect(ZnMdmTerm* term, void* snapshot)
 
 // The terminations of context whose name matches the command's pattern, in
 // graph order (in a null context only those in the null context), then with
-// "W-" in the null context those of the ephemeral holder.
+// "W-" in the null context those of the ephemeral holder. A wildcard never
+// addresses ROOT, which answers only to its own name.
 Snapshot matching(ZnMegacoContext* context, const ZnMegacoCommand* command)
 {
+    ZnMegacoTerm* root = znMegacoTermMgrGetRoot(context->manager);
     Snapshot all;
     znMegacoContextForEachTerm(context, collect, &all);
     if (context->id == 0 && znMegacoCommandIsWildcardResponse(command) != 0) {
@@ -45,7 +47,7 @@ Snapshot matching(ZnMegacoContext* context, const ZnMegacoCommand* command)
     }
     Snapshot matched;
     for (ZnMegacoTerm* term : all) {
-        if (context->id == 0 && term->inNullContext == 0) {
+        if (term == root || (context->id == 0 && term->inNullContext == 0)) {
             continue;
         }
         if (znMegacoTermNameMatches(term, patternOf(command))) {
@@ -99,7 +101,7 @@ int znMegacoContextProcessWildcardAddMove(ZnMegacoContext* context, const ZnMega
     int result = 1;
     for (ZnMegacoTerm* term : visited) {
         if (term == znMegacoTermMgrGetRoot(manager)) {
-            continue; // ROOT is never placed in a context
+            continue; // no wildcard addresses ROOT
         }
         if ((add && term->inNullContext == 0) || (!add && term->context == context) ||
             !znMegacoTermNameMatches(term, patternOf(command)) || (context->id == 0 && term->inNullContext == 0)) {
@@ -160,11 +162,7 @@ int znMegacoContextProcessWildcardResponse(ZnMegacoContext* context, const ZnMeg
                                                : &command->payload.audit;
     _ZnListZnVoidPtr seenClasses;
     _ZnListZnVoidPtrConstruct(&seenClasses, context->allocator);
-    ZnMegacoTerm* root = znMegacoTermMgrGetRoot(context->manager);
     for (ZnMegacoTerm* term : matched) {
-        if (term == root && context->id != 0) {
-            continue;
-        }
         znMegacoTermLock(term);
         switch (znMegacoCommandGetType(command)) {
         case ZN_MEGACOCOMMANDTYPE_AUDITVAL:

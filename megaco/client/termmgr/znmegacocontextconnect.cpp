@@ -1,5 +1,6 @@
 #include "mdm/znmdmerror.h"
 #include "mdm/znmdmtermmgr.h"
+#include "megaco/client/termmgr/znmegacocmdhandlers.h"
 #include "megaco/client/termmgr/znmegacocontext.h"
 #include "megaco/client/termmgr/znmegacoterm.h"
 #include "megaco/client/termmgr/znmegacotermerr.h"
@@ -9,9 +10,6 @@
 // media device manager. In every request the older termination comes first.
 
 namespace {
-
-constexpr int32_t insufficientResources = 510;
-constexpr const char* insufficientResourcesText = "Insufficient resources";
 
 ZnMegacoTerm* termOf(const ZnGraphVertexNode* v)
 {
@@ -104,7 +102,7 @@ int znMegacoTopologyProcess(ZnGraph* graph, ZnMegacoTerm* term, ZnMegacoTerm* fi
     ZnMdmError error;
     znMdmErrorConstruct(&error);
     if (znMegacoTopologyUpdateAllConnections(graph, &error) == 0) {
-        return znMegacoTermSetReplyMdmError(reply, &error, insufficientResources, insufficientResourcesText, alloc);
+        return znMegacoTermSetReplyMdmError(reply, &error, ZN_MEGACO_ERR_NO_RESOURCES, ZN_MEGACO_TEXT_NO_RESOURCES, alloc);
     }
     return 1;
 }

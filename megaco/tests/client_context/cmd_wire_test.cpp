@@ -16,13 +16,13 @@ std::string addChoose()
     return std::string("Context = $ { Add = $ { ") + kAudioStream + " } }";
 }
 
-TEST_F(CmdFixture, ChooseWithNothingChosenAnswers432WithTheChooseIdAndLeavesNothing)
+TEST_F(CmdFixture, ChooseWithNothingChosenAnswers510WithTheChooseIdAndLeavesNothing)
 {
     start("127.0.3.10", "127.0.3.11");
     wire_.chooseNothing = true;
     const std::string reply = request(addChoose());
-    EXPECT_NE(reply.find("432"), std::string::npos) << reply;
-    EXPECT_NE(reply.find("No TerminationID available"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("510"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("Insufficient resources"), std::string::npos) << reply;
     EXPECT_TRUE(std::regex_search(reply, std::regex(R"((A|Add)\s*=\s*\$)"))) << reply;
     EXPECT_EQ(errorCount(reply), 1u) << reply;
     EXPECT_EQ(contextCount(), 0u) << "the emptied context is deleted";
@@ -101,6 +101,38 @@ TEST_F(CmdFixture, AddAllGivesOneReplyPerLineAndAuditAllListsThem)
     const std::string none = request("Context = $ { Add = line* }");
     EXPECT_NE(none.find("431"), std::string::npos) << none;
     EXPECT_EQ(contextCount(), 1u);
+}
+
+// No wildcard addresses ROOT: each walk of the null context reaches the
+// lines only, and ROOT still answers to its own name.
+TEST_F(CmdFixture, WildcardsInTheNullContextLeaveRootAlone)
+{
+    start("127.0.3.28", "127.0.3.29");
+    const std::string armed = request("Context = - { Modify = * { Events = 61 { al/of } } }");
+    EXPECT_EQ(errorCount(armed), 0u) << armed;
+    EXPECT_EQ(armed.find("ROOT"), std::string::npos) << armed;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(znMegacoEventsDescriptorGetNumEvents(&line(i)->events), 1u) << i;
+        EXPECT_EQ(znMegacoEventsDescriptorGetRequestId(&line(i)->events), 61u) << i;
+    }
+    const std::string audits[] = {"AuditValue = * { Audit { } }", "AuditValue = * { Audit { Events } }",
+                                  "AuditCapability = line* { Audit { Events } }"};
+    for (const std::string& audit : audits) {
+        const std::string reply = request("Context = - { " + audit + " }");
+        EXPECT_EQ(reply.find("ROOT"), std::string::npos) << reply;
+        EXPECT_NE(reply.find("line/1"), std::string::npos) << reply;
+    }
+    const std::string root = request("Context = - { AuditValue = ROOT { Audit { Events } } }");
+    EXPECT_EQ(errorCount(root), 0u) << root;
+    EXPECT_NE(root.find("ROOT"), std::string::npos) << root;
+    EXPECT_EQ(root.find("61"), std::string::npos) << "ROOT was never armed: " << root;
+
+    const std::string forced = request("Context = - { ServiceChange = * { Services { Method = Forced } } }");
+    EXPECT_EQ(errorCount(forced), 0u) << forced;
+    EXPECT_EQ(forced.find("ROOT"), std::string::npos) << forced;
+    EXPECT_EQ(line(0)->outOfService.load(), 1u);
+    EXPECT_EQ(line(1)->outOfService.load(), 1u);
+    EXPECT_EQ(znMegacoTermMgrGetRegisterState(&manager_), ZN_MEGACO_REG_REGISTERED) << "the gateway stays";
 }
 
 TEST_F(CmdFixture, MoveAllSkipsWhatIsAlreadyInTheDestination)
