@@ -131,7 +131,7 @@ TEST_F(UnitRoads, FromRegistrationToForcedRestart)
     DevsimState::Line ipLine;
     EXPECT_TRUE(media.callWired(0, "127.0.0.3:7000", &ipLine));
     EXPECT_EQ(ipLine.fields["local"], gatewayIp + ":" + std::to_string(port)) << media.text;
-    EXPECT_EQ(ipLine.fields["codec"], "0") << media.text;
+    EXPECT_EQ(ipLine.fields["tx_pt"], "0") << media.text;
     EXPECT_EQ(media.bridges.size(), 1u) << media.text;
     const std::string commands = devsim("mmp-commands");
     EXPECT_NE(commands.find("code=32 line=" + std::to_string(ipLine.id)), std::string::npos) << commands;
@@ -155,7 +155,9 @@ TEST_F(UnitRoads, FromRegistrationToForcedRestart)
     reply = send("Context = " + context + " { Subtract = aaln/0, Subtract = " + rtp + " }");
     ASSERT_NE(reply.find("Subtract = " + rtp), std::string::npos) << reply;
     EXPECT_EQ(reply.find("Error"), std::string::npos) << reply;
-    EXPECT_TRUE(devsimState().idle());
+    const DevsimState after = devsimState();
+    EXPECT_TRUE(after.idle());
+    EXPECT_EQ(after.lines.count(0), 0u) << "line 0 is on hook, its port closed: " << after.text;
     reply = send("Context = " + context + " { AuditValue = " + rtp + " { Audit { } } }");
     EXPECT_NE(reply.find("Error"), std::string::npos) << "the context is gone: " << reply;
 

@@ -80,9 +80,10 @@ TEST_F(UnitSoak, ThousandCallsLeaveNothingBehind)
         } else {
             EXPECT_TRUE(media.idle());
         }
-        if (pair % 25 == 0) {
-            // The simulator's command record is emptied as it goes, so it
-            // does not grow inside the gateway's memory.
+        if (pair % 25 == 0 || last) {
+            // The simulator's command record is emptied as it goes (and at
+            // the end, where the footprint is taken), so it does not grow
+            // inside the gateway's memory.
             devsim("clear");
         }
         if (earlyPair == 0 && pair >= 25 && std::chrono::steady_clock::now() - begun > std::chrono::seconds(35)) {
