@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 // What the simulated media processor of a running unit holds, read from
@@ -14,6 +18,30 @@
 // lines (an IP line with its addresses, mode and codec), and the commands
 // it refused.
 struct DevsimState {
+    // Asks the control channel at socket itself, as devsim-ctl does: a test
+    // that reads the state after every call keeps the pace of its calls.
+    static DevsimState read(const std::string& socket)
+    {
+        std::string answer;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0 && socket.size() < sizeof address.sun_path) {
+            socket.copy(address.sun_path, socket.size());
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                write(fd, "state\n", 6) == 6) {
+                char buffer[4096];
+                for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+                    answer.append(buffer, static_cast<size_t>(n));
+                }
+            }
+        }
+        if (fd >= 0) {
+            close(fd);
+        }
+        return parse(answer);
+    }
+
     struct Line {
         int id = -1;
         std::string kind;  // "phone", "ip" or "playback"

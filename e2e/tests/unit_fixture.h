@@ -129,7 +129,7 @@ protected:
     }
 
     // What the simulated media processor holds now.
-    DevsimState devsimState() { return DevsimState::parse(devsim("state")); }
+    DevsimState devsimState() { return DevsimState::read(dir + "/run/devsim.sock"); }
 
     // What the gateway holds: resident memory in kB, descriptors, threads.
     struct Footprint {
