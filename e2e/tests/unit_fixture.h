@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/tests/devsim_state.h"
 #include "gateway/tests/phone/interop/h248_mgc_peer.h"
 #include "testing/external_tools.h"
 
@@ -127,19 +128,8 @@ protected:
         return runCommand(std::string(DEVSIM_CTL_BIN) + " " + arguments + " 2>&1", &status);
     }
 
-    // Counts of the media-processor commands since the last clear, by code.
-    std::map<int, int> mmpCounts()
-    {
-        std::map<int, int> counts;
-        std::istringstream in(devsim("mmp-commands"));
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.rfind("code=", 0) == 0) {
-                ++counts[std::atoi(line.c_str() + 5)];
-            }
-        }
-        return counts;
-    }
+    // What the simulated media processor holds now.
+    DevsimState devsimState() { return DevsimState::read(dir + "/run/devsim.sock"); }
 
     // What the gateway holds: resident memory in kB, descriptors, threads.
     struct Footprint {

@@ -120,16 +120,22 @@ TEST_F(UnitRoads, FromRegistrationToForcedRestart)
     EXPECT_LT(port, kRtpPort + 4000);
     EXPECT_NE(reply.find("c=IN IP4 " + gatewayIp), std::string::npos) << reply;
 
-    // The far end's address makes an IP line in the media processor, sending
-    // to it.
+    // The far end's address makes an IP line in the media processor, from
+    // the port the gateway answered to the far end, in the line's bridge;
+    // its RTCP goes to the port above.
     reply = send("Context = " + context + " { Modify = " + rtp +
                  " { Media { Stream = 1 { LocalControl { Mode = SendReceive }, Remote { \\n" + kRemote + "} } } } }");
     ASSERT_NE(reply.find("Modify = " + rtp), std::string::npos) << reply;
     EXPECT_EQ(reply.find("Error"), std::string::npos) << reply;
+    DevsimState media = devsimState();
+    DevsimState::Line ipLine;
+    EXPECT_TRUE(media.callWired(0, "127.0.0.3:7000", &ipLine));
+    EXPECT_EQ(ipLine.fields["local"], gatewayIp + ":" + std::to_string(port)) << media.text;
+    EXPECT_EQ(ipLine.fields["tx_pt"], "0") << media.text;
+    EXPECT_EQ(media.bridges.size(), 1u) << media.text;
     const std::string commands = devsim("mmp-commands");
-    EXPECT_NE(commands.find("code=19 present=1"), std::string::npos) << commands;
+    EXPECT_NE(commands.find("code=32 line=" + std::to_string(ipLine.id)), std::string::npos) << commands;
     EXPECT_NE(commands.find("port2=7001"), std::string::npos) << commands;
-    std::map<int, int> opened = mmpCounts();
 
     // Ringing on line 1, stopped by its off-hook, which is reported.
     devsim("clear");
@@ -144,14 +150,14 @@ TEST_F(UnitRoads, FromRegistrationToForcedRestart)
     EXPECT_EQ(devsim("hook 0 on"), "ok\n");
     ASSERT_FALSE(waitNotify("aaln/0", "al/on").empty()) << mgc->transcript();
 
-    // Tear-down: whatever the call opened in the media processor is closed.
-    devsim("clear");
+    // Tear-down: whatever the call opened in the media processor is closed,
+    // and the gateway named nothing the media processor did not hold.
     reply = send("Context = " + context + " { Subtract = aaln/0, Subtract = " + rtp + " }");
     ASSERT_NE(reply.find("Subtract = " + rtp), std::string::npos) << reply;
     EXPECT_EQ(reply.find("Error"), std::string::npos) << reply;
-    std::map<int, int> closed = mmpCounts();
-    EXPECT_EQ(closed[4], 1) << "the call's bridge is destroyed";
-    EXPECT_EQ(closed[16], opened[8]) << "every line the call opened is closed";
+    const DevsimState after = devsimState();
+    EXPECT_TRUE(after.idle());
+    EXPECT_EQ(after.lines.count(0), 0u) << "line 0 is on hook, its port closed: " << after.text;
     reply = send("Context = " + context + " { AuditValue = " + rtp + " { Audit { } } }");
     EXPECT_NE(reply.find("Error"), std::string::npos) << "the context is gone: " << reply;
 
@@ -165,6 +171,58 @@ TEST_F(UnitRoads, FromRegistrationToForcedRestart)
     waitRegistered();
 
     checkCaptureDecodes();
+}
+
+// Two calls at once, one on each line with a far end of its own: each has
+// a bridge and an IP line of its own, and ending one leaves the other's as
+// it was.
+TEST_F(UnitRoads, OverlappingCallsKeepTheirMediaApart)
+{
+    start(2);
+    ASSERT_FALSE(HasFatalFailure());
+    struct Call {
+        std::string line;
+        std::string remote;
+        std::string context;
+        std::string rtp;
+    } calls[] = {{"aaln/0", "127.0.0.3:7000", "", ""}, {"aaln/1", "127.0.0.4:7002", "", ""}};
+    for (Call& call : calls) {
+        const std::string address = call.remote.substr(0, call.remote.find(':'));
+        const std::string port = call.remote.substr(call.remote.find(':') + 1);
+        const std::string reply =
+            send("Context = $ { Add = " + call.line + ", Add = $ { Media { Stream = 1 { LocalControl { Mode = "
+                 "SendReceive }, Local { \\n" + std::string(kOffer) + "}, Remote { \\nv=0\\nc=IN IP4 " + address +
+                 "\\nm=audio " + port + " RTP/AVP 0\\n} } } } }");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(reply, m, std::regex("Context = ([0-9]+)"))) << reply;
+        call.context = m[1];
+        ASSERT_TRUE(std::regex_search(reply, m, std::regex("Add = ([a-z0-9/]+) \\{"))) << reply;
+        call.rtp = m[1];
+        EXPECT_EQ(reply.find("Error"), std::string::npos) << reply;
+    }
+    const DevsimState both = devsimState();
+    DevsimState::Line first;
+    DevsimState::Line second;
+    ASSERT_TRUE(both.callWired(0, calls[0].remote, &first));
+    ASSERT_TRUE(both.callWired(1, calls[1].remote, &second));
+    EXPECT_EQ(both.bridges.size(), 2u) << both.text;
+    EXPECT_EQ(both.ipLines().size(), 2u) << both.text;
+    EXPECT_NE(first.id, second.id);
+    EXPECT_NE(first.fields["local"], second.fields["local"]) << "each call has a port of its own";
+
+    const std::string reply =
+        send("Context = " + calls[0].context + " { Subtract = aaln/0, Subtract = " + calls[0].rtp + " }");
+    EXPECT_EQ(reply.find("Error"), std::string::npos) << reply;
+    const DevsimState one = devsimState();
+    DevsimState::Line left;
+    EXPECT_TRUE(one.callWired(1, calls[1].remote, &left));
+    EXPECT_EQ(left.fields, second.fields) << "the other call's IP line is as it was";
+    EXPECT_EQ(one.bridges, (std::map<int, std::vector<int>>{{second.bridge, both.bridges.at(second.bridge)}}));
+    EXPECT_EQ(one.ipLines().size(), 1u) << one.text;
+    EXPECT_TRUE(one.refused.empty()) << one.text;
+
+    send("Context = " + calls[1].context + " { Subtract = aaln/1, Subtract = " + calls[1].rtp + " }");
+    EXPECT_TRUE(devsimState().idle());
 }
 
 } // namespace

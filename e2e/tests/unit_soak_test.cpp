@@ -1,4 +1,5 @@
-// A thousand calls set up and torn down by the controller: the gateway ends
+// A thousand calls set up and torn down by the controller: each call's
+// media is wired in the media processor while it lasts, the gateway ends
 // them holding what it held after the first fifty, and the media processor
 // has everything the calls opened closed again.
 
@@ -42,12 +43,10 @@ TEST_F(UnitSoak, ThousandCallsLeaveNothingBehind)
         "Local { \\nv=0\\nc=IN IP4 $\\nm=audio $ RTP/AVP 0\\n}, "
         "Remote { \\nv=0\\nc=IN IP4 127.0.0.3\\nm=audio 7000 RTP/AVP 0\\n} } }";
     const auto begun = std::chrono::steady_clock::now();
-    std::map<int, int> total;
     Footprint early;
     int earlyPair = 0;
     int calls = 0;
     std::vector<Call> open;
-    devsim("clear");
     for (int pair = 1; earlyPair == 0 || pair <= earlyPair + 476; ++pair) {
         const bool last = earlyPair != 0 && pair == earlyPair + 476;
         std::string actions;
@@ -69,12 +68,22 @@ TEST_F(UnitSoak, ThousandCallsLeaveNothingBehind)
         open = callsOf(reply);
         ASSERT_EQ(open.size(), last ? 0u : 2u) << "pair " << pair << ": " << reply;
         calls += static_cast<int>(open.size());
+        // Both calls of the pair have their own bridge and IP line, and the
+        // calls before them left nothing and named nothing that was gone.
+        const DevsimState media = devsimState();
+        if (!last) {
+            ASSERT_TRUE(media.callWired(0, "127.0.0.3:7000")) << "pair " << pair;
+            ASSERT_TRUE(media.callWired(1, "127.0.0.3:7000")) << "pair " << pair;
+            ASSERT_EQ(media.bridges.size(), 2u) << "pair " << pair << ": " << media.text;
+            ASSERT_EQ(media.ipLines().size(), 2u) << "pair " << pair << ": " << media.text;
+            ASSERT_TRUE(media.refused.empty()) << "pair " << pair << ": " << media.text;
+        } else {
+            EXPECT_TRUE(media.idle());
+        }
         if (pair % 25 == 0 || last) {
-            // The simulator's own record is emptied as it goes, so it does
-            // not grow inside the gateway's memory.
-            for (const auto& [code, count] : mmpCounts()) {
-                total[code] += count;
-            }
+            // The simulator's command record is emptied as it goes (and at
+            // the end, where the footprint is taken), so it does not grow
+            // inside the gateway's memory.
             devsim("clear");
         }
         if (earlyPair == 0 && pair >= 25 && std::chrono::steady_clock::now() - begun > std::chrono::seconds(35)) {
@@ -89,10 +98,6 @@ TEST_F(UnitSoak, ThousandCallsLeaveNothingBehind)
     // Allocator pages come and go a little, and the reply store follows the
     // pace of the run; a leak of a kilobyte and a half a call goes past this.
     EXPECT_LE(late.rssKb, early.rssKb + 1536) << "early: " << early.rssKb << " kB, at the end: " << late.rssKb << " kB";
-    EXPECT_EQ(total[7], calls) << "a bridge per call";
-    EXPECT_EQ(total[4], total[7]) << "every bridge destroyed";
-    EXPECT_EQ(total[19], calls) << "an IP line per call";
-    EXPECT_EQ(total[16], total[8]) << "every line opened is closed";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -165,10 +166,14 @@ TEST_F(MmpCmdTest, EveryCommandLaysItsArgumentsAtItsOffsets)
         {70, [] { return mmp_command_70(1); }, {{"line", 1}}, {}},
         {71, [&] { return mmp_command_71(1, &r71); }, {{"line", 1}, {"present", 1}}, {{"record", bytesOf(r71)}}},
     };
+    // The ids these name are none the device holds: it refuses them, and
+    // they reach it laid out all the same. (Line 2 is the IP line that
+    // command 19 opens.)
+    const std::set<uint32_t> refused = {2, 3, 4, 5, 6, 16};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         pfSimMmpClearCommands();
-        EXPECT_EQ(c.call(), 0);
+        EXPECT_EQ(c.call(), refused.count(c.code) != 0 ? -1 : 0);
         PfSimMmpCommand seen = last();
         EXPECT_EQ(seen.code, c.code);
         if (c.code == 1) {
@@ -290,9 +295,11 @@ TEST_F(MmpCmdTest, ConfigurationTextTravelsWithItsTerminatingZero)
 
 TEST_F(MmpCmdTest, PlaybackDataGoesByAddressAndCountsAreBounded)
 {
+    int32_t line = -1;
+    ASSERT_EQ(mmp_open_playback_line(1, 3, &line), 0);
     const uint8_t data[5] = {1, 2, 3, 4, 5};
     uint32_t taken = 0;
-    EXPECT_EQ(mmp_playback_line_write(2, data, sizeof data, &taken), 0);
+    EXPECT_EQ(mmp_playback_line_write(line, data, sizeof data, &taken), 0);
     EXPECT_EQ(last().blobs.at("data"), std::vector<uint8_t>(data, data + 5));
     EXPECT_EQ(last().values.at("length"), 5u);
     EXPECT_EQ(taken, 5u);
@@ -300,7 +307,7 @@ TEST_F(MmpCmdTest, PlaybackDataGoesByAddressAndCountsAreBounded)
     pfSimMmpSetPlaybackData({9, 8, 7});
     uint8_t buffer[16] = {};
     uint32_t delivered = 0;
-    EXPECT_EQ(mmp_playback_line_read(2, buffer, sizeof buffer, &delivered), 0);
+    EXPECT_EQ(mmp_playback_line_read(line, buffer, sizeof buffer, &delivered), 0);
     EXPECT_EQ(delivered, 3u);
     EXPECT_EQ(buffer[0], 9);
     EXPECT_EQ(buffer[2], 7);
@@ -308,12 +315,12 @@ TEST_F(MmpCmdTest, PlaybackDataGoesByAddressAndCountsAreBounded)
 
     // A line with nothing recorded delivers nothing.
     pfSimMmpSetPlaybackData({});
-    EXPECT_EQ(mmp_playback_line_read(2, buffer, sizeof buffer, &delivered), 0);
+    EXPECT_EQ(mmp_playback_line_read(line, buffer, sizeof buffer, &delivered), 0);
     EXPECT_EQ(delivered, 0u);
 
     // A driver that claims more than the buffer holds is held to the buffer.
     pfSimMmpSetReply(30, 20, {0x88, 0x13, 0, 0});
-    EXPECT_EQ(mmp_playback_line_read(2, buffer, sizeof buffer, &delivered), 0);
+    EXPECT_EQ(mmp_playback_line_read(line, buffer, sizeof buffer, &delivered), 0);
     EXPECT_EQ(delivered, 16u);
 }
 

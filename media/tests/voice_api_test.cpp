@@ -113,35 +113,46 @@ TEST_F(VoiceApiTest, CallerIdSequenceRingsSendsTheRecordAndRingsAgain)
 
 TEST_F(VoiceApiTest, JoinLeavesAnotherBridgeFirstAndSkipsTheSameOne)
 {
-    inBridge(4);
-    EXPECT_EQ(velcor_media_conf_bridge_join(4, 1), 0);
-    EXPECT_EQ(codes(), (std::vector<uint32_t>{3}));
-
+    ASSERT_EQ(mmp_open_line(1), 0);
+    const int32_t first = velcor_media_conf_bridge_create();
+    const int32_t second = velcor_media_conf_bridge_create();
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    ASSERT_NE(first, second);
     clearRecords();
-    EXPECT_EQ(velcor_media_conf_bridge_join(6, 1), 0);
-    EXPECT_EQ(codes(), (std::vector<uint32_t>{3, 5, 6}));
-    EXPECT_EQ(commands(5).at(0).values.at("bridge"), 4u);
-    EXPECT_EQ(commands(6).at(0).values.at("bridge"), 6u);
-
-    clearRecords();
-    notInAnyBridge();
-    pfSimMmpSetResult(6, 2);
-    EXPECT_EQ(velcor_media_conf_bridge_join(6, 1), -1);
+    EXPECT_EQ(velcor_media_conf_bridge_join(first, 1), 0);
     EXPECT_EQ(codes(), (std::vector<uint32_t>{3, 6}));
+    clearRecords();
+    EXPECT_EQ(velcor_media_conf_bridge_join(first, 1), 0);
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{3})) << "already there";
+
+    clearRecords();
+    EXPECT_EQ(velcor_media_conf_bridge_join(second, 1), 0);
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{3, 5, 6}));
+    EXPECT_EQ(commands(5).at(0).values.at("bridge"), static_cast<uint32_t>(first));
+    EXPECT_EQ(commands(6).at(0).values.at("bridge"), static_cast<uint32_t>(second));
+    EXPECT_EQ(velcor_media_conf_bridge_of_line(1), second);
 
     // Leave only from the bridge that holds the line.
     clearRecords();
-    inBridge(4);
-    EXPECT_EQ(velcor_media_conf_bridge_leave(6, 1), 0);
+    EXPECT_EQ(velcor_media_conf_bridge_leave(first, 1), 0);
     EXPECT_EQ(codes(), (std::vector<uint32_t>{3}));
-    EXPECT_EQ(velcor_media_conf_bridge_leave(4, 1), 0);
+    EXPECT_EQ(velcor_media_conf_bridge_has_line(second, 1), 1);
+    EXPECT_EQ(velcor_media_conf_bridge_has_line(first, 1), 0);
+    EXPECT_EQ(velcor_media_conf_bridge_leave(second, 1), 0);
     EXPECT_EQ(commands(5).size(), 1u);
-    EXPECT_EQ(velcor_media_conf_bridge_has_line(4, 1), 1);
-    EXPECT_EQ(velcor_media_conf_bridge_has_line(6, 1), 0);
-    EXPECT_EQ(velcor_media_conf_bridge_of_line(1), 4);
+    EXPECT_EQ(velcor_media_conf_bridge_has_line(second, 1), 0);
+    EXPECT_EQ(velcor_media_conf_bridge_of_line(1), -1) << "the device's failure for a line in no bridge";
+    EXPECT_TRUE(pfSimMmpState().refused.empty());
+
+    // A join the device fails answers -1; a failed query its result.
+    clearRecords();
+    pfSimMmpSetResult(6, 2);
+    EXPECT_EQ(velcor_media_conf_bridge_join(first, 1), -1);
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{3, 6}));
     pfSimMmpSetResult(3, 9);
     EXPECT_EQ(velcor_media_conf_bridge_of_line(1), 9);
-    EXPECT_EQ(velcor_media_conf_bridge_has_line(4, 1), 0);
+    EXPECT_EQ(velcor_media_conf_bridge_has_line(first, 1), 0);
 }
 
 TEST_F(VoiceApiTest, BridgesAreCreatedListedAndDestroyed)
@@ -169,7 +180,10 @@ TEST_F(VoiceApiTest, BridgesAreCreatedListedAndDestroyed)
 TEST_F(VoiceApiTest, JitterBufferTakesTheConfiguredValues)
 {
     config_.jitter_mode = 1;
-    EXPECT_EQ(velcor_media_set_jitter_buffer(3), 0);
+    int32_t ip = -1;
+    ASSERT_EQ(mmp_open_ip_line(nullptr, &ip), 0);
+    clearRecords();
+    EXPECT_EQ(velcor_media_set_jitter_buffer(ip), 0);
     EXPECT_EQ(codes(), (std::vector<uint32_t>{24, 23}));
     const std::vector<uint8_t> record = commands(23).at(0).blobs.at("record");
     EXPECT_EQ(pfLoadU32(record.data()), 1u);
@@ -177,7 +191,7 @@ TEST_F(VoiceApiTest, JitterBufferTakesTheConfiguredValues)
     EXPECT_EQ(pfLoadU32(record.data() + 8), 120u);
     EXPECT_EQ(pfLoadU32(record.data() + 12), 20000u);
     pfSimMmpSetResult(23, 6);
-    EXPECT_EQ(velcor_media_set_jitter_buffer(3), 6);
+    EXPECT_EQ(velcor_media_set_jitter_buffer(ip), 6);
 }
 
 TEST_F(VoiceApiTest, HookStateAndPassThroughs)
@@ -195,9 +209,11 @@ TEST_F(VoiceApiTest, HookStateAndPassThroughs)
     EXPECT_EQ(commands(15).at(0).values.at("enable"), 1u);
 
     velcor_media_playback_init();
-    EXPECT_EQ(velcor_media_player_create(nullptr), 0);
-    EXPECT_EQ(velcor_media_player_destroy(0), 0);
-    EXPECT_EQ(velcor_media_recorder_destroy(0), -1);
+    const int32_t player = velcor_media_player_create(nullptr);
+    EXPECT_GE(player, 2) << "a playback line, above the phone lines";
+    EXPECT_EQ(velcor_media_player_destroy(player), 0);
+    EXPECT_EQ(velcor_media_recorder_destroy(player), -1);
+    EXPECT_TRUE(pfSimMmpState().lines.empty()) << "the playback line is closed";
     velcor_media_playback_shutdown();
 }
 

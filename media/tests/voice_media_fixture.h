@@ -27,7 +27,6 @@ protected:
         libslic_params params = slicParams();
         uint32_t failed = 0;
         ASSERT_EQ(libslic_init(&params, &failed), 0);
-        notInAnyBridge();
         clearRecords();
     }
     void TearDown() override
@@ -69,9 +68,6 @@ protected:
         std::memcpy(bytes.data(), words.data(), bytes.size());
         pfSimMmpSetReply(code, offset, bytes);
     }
-
-    static void inBridge(int32_t bridge) { reply(3, 12, {static_cast<uint32_t>(bridge)}); }
-    static void notInAnyBridge() { inBridge(-1); }
 
     // The line chip requests of one number, as "nr field=value ..." texts.
     static std::vector<std::string> slicOf(unsigned nr)

@@ -205,23 +205,25 @@ TEST_F(VoicePortTest, DigitsAndTheDialSequence)
 
 TEST_F(VoicePortTest, NetworkJitterSetsTheMaximumDelay)
 {
+    int32_t ip = -1;
+    ASSERT_EQ(mmp_open_ip_line(nullptr, &ip), 0);
     reply(24, 12, {1, 30, 120, 20000});
-    EXPECT_EQ(velcor_media_port_set_ntjit(3, "200"), 0);
+    EXPECT_EQ(velcor_media_port_set_ntjit(ip, "200"), 0);
     const std::vector<uint8_t> record = commands(23).at(0).blobs.at("record");
     EXPECT_EQ(pfLoadU32(record.data()), 1u);
     EXPECT_EQ(pfLoadU32(record.data() + 4), 30u);
     EXPECT_EQ(pfLoadU32(record.data() + 8), 200u);
     EXPECT_EQ(pfLoadU32(record.data() + 12), 20000u);
-    EXPECT_EQ(velcor_media_port_set_ntjit(3, nullptr), -1);
+    EXPECT_EQ(velcor_media_port_set_ntjit(ip, nullptr), -1);
     EXPECT_EQ(velcor_media_port_set_ntjit(-1, "10"), -1);
     pfSimMmpSetResult(23, 4);
-    EXPECT_EQ(velcor_media_port_set_ntjit(3, "10"), -1);
+    EXPECT_EQ(velcor_media_port_set_ntjit(ip, "10"), -1);
     pfSimMmpSetResult(24, 4);
-    EXPECT_EQ(velcor_media_port_set_ntjit(3, "10"), -1);
+    EXPECT_EQ(velcor_media_port_set_ntjit(ip, "10"), -1);
     mmp_line_stats stats{};
-    EXPECT_EQ(velcor_media_port_get_line_stats(3, &stats), 0);
+    EXPECT_EQ(velcor_media_port_get_line_stats(ip, &stats), 0);
     pfSimMmpSetResult(35, 1);
-    EXPECT_EQ(velcor_media_port_get_line_stats(3, &stats), -1);
+    EXPECT_EQ(velcor_media_port_get_line_stats(ip, &stats), -1);
     pfSimMmpSetResult(15, 1);
     EXPECT_EQ(velcor_media_port_lec_enable(0, 1), -1);
 }

@@ -293,6 +293,7 @@ void pfDevSimInstall()
         s.mmpReplies.clear();
         s.mmpPlayback.clear();
         s.mmpEvents.clear();
+        s.mmpModel = MmpModel{};
         for (auto& [base, page] : s.pages) {
             std::memset(page.get(), 0, kPageSize);
         }

@@ -80,6 +80,38 @@ void pfSimMmpSetPlaybackData(const std::vector<uint8_t>& data);
 void pfSimMmpInjectEvent(const std::vector<uint8_t>& event);
 size_t pfSimMmpPendingEvents();
 
+// What the media processor holds, as its commands built it. Bridges and IP
+// (or playback) lines get ids of their own from the commands that create
+// them; a command that names a bridge or line that does not exist is
+// refused with a non-zero result and kept in the list of refusals. A reply
+// a test sets for a creating command (pfSimMmpSetReply) names the id the
+// simulator then holds; a result a test sets other than 0 leaves the state
+// as it was, as a device that failed the command would.
+struct PfSimMmpLine {
+    int32_t id = -1;
+    std::string kind;            // "phone", "ip" or "playback"
+    int32_t bridge = -1;         // the bridge that holds the line, or -1
+    // IP lines: addresses as "a.b.c.d:port" or "[v6]:port" from the opening
+    // command, and the stream settings of the last mode command ("" and -1
+    // before one).
+    std::string local;
+    std::string remote;
+    std::string mode;            // "voip", "vbd" or "foip"
+    int32_t codec = -1;
+    int32_t txPt = -1;
+    int32_t rxPt = -1;
+    int32_t ptime = -1;
+};
+struct PfSimMmpState {
+    std::map<int32_t, std::vector<int32_t>> bridges;  // each bridge's lines
+    std::map<int32_t, PfSimMmpLine> lines;            // the open lines
+    std::vector<PfSimMmpCommand> refused;
+};
+PfSimMmpState pfSimMmpState();
+// Back to the state of a device just powered on: no bridge, no line open,
+// nothing refused.
+void pfSimMmpResetState();
+
 // ---- Register page ----
 void pfSimMemWrite32(uint32_t physical, uint32_t value);
 uint32_t pfSimMemRead32(uint32_t physical);

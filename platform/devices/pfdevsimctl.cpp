@@ -66,17 +66,61 @@ std::string slicCalls()
     return out.str();
 }
 
+// One command as "code=N name=value ...", records in hex when asked.
+void writeCommand(std::ostream& out, const PfSimMmpCommand& command, bool records)
+{
+    out << "code=" << command.code;
+    for (const auto& [name, value] : command.values) {
+        out << ' ' << name << '=' << value;
+    }
+    for (const auto& [name, bytes] : command.blobs) {
+        if (records) {
+            out << ' ' << name << "=0x" << pfHexFormat(bytes.data(), bytes.size());
+        }
+    }
+}
+
 std::string mmpCommands()
 {
     std::ostringstream out;
     for (const PfSimMmpCommand& command : pfSimMmpCommands()) {
-        out << "code=" << command.code;
-        for (const auto& [name, value] : command.values) {
-            out << ' ' << name << '=' << value;
+        writeCommand(out, command, true);
+        out << '\n';
+    }
+    return out.str();
+}
+
+std::string orDash(const std::string& text) { return text.empty() ? "-" : text; }
+std::string orDash(int32_t number) { return number < 0 ? "-" : std::to_string(number); }
+
+// The media processor's state, ordered by id, "-" for what is not set:
+//   bridge id=N lines=A,B
+//   line id=N kind=phone|ip|playback bridge=N [local=ADDR:PORT remote=ADDR:PORT
+//        mode=voip|vbd|foip codec=N tx_pt=N rx_pt=N ptime=N]   (IP lines)
+//   refused code=N name=value ...
+std::string mmpState()
+{
+    const PfSimMmpState state = pfSimMmpState();
+    std::ostringstream out;
+    for (const auto& [id, lines] : state.bridges) {
+        out << "bridge id=" << id << " lines=";
+        for (size_t i = 0; i < lines.size(); ++i) {
+            out << (i > 0 ? "," : "") << lines[i];
         }
-        for (const auto& [name, bytes] : command.blobs) {
-            out << ' ' << name << "=0x" << pfHexFormat(bytes.data(), bytes.size());
+        out << '\n';
+    }
+    for (const auto& [id, line] : state.lines) {
+        out << "line id=" << id << " kind=" << line.kind << " bridge=" << orDash(line.bridge);
+        if (line.kind == "ip") {
+            out << " local=" << orDash(line.local) << " remote=" << orDash(line.remote) << " mode=" << orDash(line.mode)
+                << " codec=" << orDash(line.codec) << " tx_pt=" << orDash(line.txPt) << " rx_pt=" << orDash(line.rxPt)
+                << " ptime=" << orDash(line.ptime);
         }
+        out << '\n';
+    }
+    for (const PfSimMmpCommand& command : state.refused) {
+        out << "refused ";
+        writeCommand(out, command, false);
         out << '\n';
     }
     return out.str();
@@ -190,6 +234,13 @@ std::string pfDevSimControlRun(const std::string& command)
     }
     if (verb == "mmp-commands") {
         return "ok\n" + mmpCommands();
+    }
+    if (verb == "state") {
+        return "ok\n" + mmpState();
+    }
+    if (verb == "reset") {
+        pfSimMmpResetState();
+        return "ok\n";
     }
     if (verb == "clear") {
         pfSimSlicClearCalls();

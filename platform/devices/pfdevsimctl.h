@@ -14,6 +14,10 @@
 //   slic-calls           the line chip requests so far, one per line
 //   mmp-commands         the media-processor commands so far, one per line
 //   clear                forgets both records
+//   state                what the media processor holds: its bridges with
+//                        their lines, the open lines (an IP line with its
+//                        addresses, mode and codec), the refused commands
+//   reset                the media processor as just powered on
 //
 // The socket is made 0600 in a private folder and serves only this user
 // and root.

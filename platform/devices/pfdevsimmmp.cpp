@@ -204,6 +204,16 @@ int mmpIoctl(State& s, unsigned long request, void* arg)
         errno = EIO;
         return -1;
     }
+    // A result a test set other than 0 is a device that failed the command:
+    // nothing changes. Otherwise the device does the command's work, and a
+    // result a test set still stands over the device's own.
+    auto forced = s.mmpResults.find(code);
+    int32_t result = forced == s.mmpResults.end() ? 0 : forced->second;
+    int32_t created = -1;
+    if (result == 0) {
+        const int32_t own = mmpModelRun(s.mmpModel, cmd, block, &created);
+        result = forced == s.mmpResults.end() ? own : result;
+    }
     auto [first, last] = s.mmpReplies.equal_range(code);
     for (auto it = first; it != last; ++it) {
         const MmpReply& reply = it->second;
@@ -211,8 +221,10 @@ int mmpIoctl(State& s, unsigned long request, void* arg)
             std::memcpy(block + reply.offset, reply.bytes.data(), std::min(reply.bytes.size(), kBlockSize - reply.offset));
         }
     }
-    auto result = s.mmpResults.find(code);
-    pfStoreI32(block + 4, result == s.mmpResults.end() ? 0 : result->second);
+    if (first != last) {
+        mmpModelAdopt(s.mmpModel, code, created, block);
+    }
+    pfStoreI32(block + 4, result);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 
 // Inside of the device simulator, shared by its files. Everything is
 // guarded by mutex.
@@ -34,6 +35,17 @@ struct MmpReply {
     std::vector<uint8_t> bytes;
 };
 
+// What the media processor holds (pfSimMmpState): the bridges, the open
+// lines with the bridge of each, the refused commands; and the last ids
+// handed out, so that a freed id comes back only after the others.
+struct MmpModel {
+    std::set<int32_t> bridges;
+    std::map<int32_t, PfSimMmpLine> lines;
+    std::vector<PfSimMmpCommand> refused;
+    int32_t lastBridge = -1;
+    int32_t lastLine = -1;
+};
+
 struct State {
     std::mutex mutex;
     std::map<int, Descriptor> descriptors;
@@ -51,6 +63,7 @@ struct State {
     std::multimap<uint32_t, MmpReply> mmpReplies;
     std::vector<uint8_t> mmpPlayback;
     std::deque<std::vector<uint8_t>> mmpEvents;
+    MmpModel mmpModel;
 
     // Pages of the register space by physical page address; never freed,
     // since the line library keeps its maps for the life of the process.
@@ -68,6 +81,15 @@ void updateReadiness(State& s, PfDeviceName device);
 // return the ioctl result and set errno.
 int slicIoctl(State& s, unsigned long request, void* arg);
 int mmpIoctl(State& s, unsigned long request, void* arg);
+
+// Runs a decoded media-processor command against the model, called with the
+// mutex held: the state changes, the ids the device answers are written
+// into the block, and the result word is returned. created is the id a
+// creating command handed out, or -1.
+int32_t mmpModelRun(MmpModel& m, const PfSimMmpCommand& cmd, uint8_t* block, int32_t* created);
+// After a test's reply bytes went into the block: the id the block now
+// answers for the creating command code is the one held instead of created.
+void mmpModelAdopt(MmpModel& m, uint32_t code, int32_t created, const uint8_t* block);
 
 } // namespace pfdevsim
 

@@ -89,6 +89,40 @@ TEST_F(DevSimControl, RecordsAreListedAndCleared)
     EXPECT_EQ(ctl({"clear"}).second, 0);
 }
 
+TEST_F(DevSimControl, MediaStateIsPrintedByIdAndReset)
+{
+    const int fd = pfDevOpen(pfDevicePath(PF_DEVICE_MMP).c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    const auto run = [fd](uint32_t code, const std::vector<std::pair<size_t, uint32_t>>& words, size_t replyAt) {
+        std::vector<uint8_t> block(1440, 0);
+        pfStoreU32(block.data(), code);
+        for (const auto& [at, word] : words) {
+            pfStoreU32(block.data() + at, word);
+        }
+        EXPECT_EQ(pfDevIoctl(fd, 0xC5A06B01ul, block.data()), 0);
+        return pfLoadU32(block.data() + replyAt);
+    };
+    run(8, {{8, 1}}, 4);
+    const uint32_t bridge = run(7, {}, 8);
+    // From 127.0.0.1:6000 to 127.0.0.3:7000.
+    const uint32_t ip = run(19, {{12, 0x0100007F}, {32, 6000}, {40, 0x0300007F}, {60, 7000}, {68, 1}}, 72);
+    run(6, {{8, bridge}, {12, ip}}, 4);
+    run(6, {{8, bridge}, {12, 1}}, 4);
+    run(21, {{8, ip}, {20, 20}, {260, 1}}, 4);
+    run(4, {{8, 999}}, 4);
+    pfDevClose(fd);
+
+    const std::string b = std::to_string(bridge);
+    const std::string i = std::to_string(ip);
+    EXPECT_EQ(ctl({"state"}), std::make_pair("ok\nbridge id=" + b + " lines=1," + i + "\nline id=1 kind=phone bridge=" + b +
+                                                 "\nline id=" + i + " kind=ip bridge=" + b +
+                                                 " local=127.0.0.1:6000 remote=127.0.0.3:7000 mode=voip codec=0 tx_pt=0"
+                                                 " rx_pt=0 ptime=20\nrefused code=4 bridge=999\n",
+                                             0));
+    EXPECT_EQ(ctl({"reset"}).first, "ok\n");
+    EXPECT_EQ(ctl({"state"}).first, "ok\n");
+}
+
 TEST_F(DevSimControl, BadCommandsAreRefusedWithTheirReason)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -99,6 +133,7 @@ TEST_F(DevSimControl, BadCommandsAreRefusedWithTheirReason)
         {"mmp-event 0g", "error usage: mmp-event HEX (1 to 240 bytes)\n"},
         {"mmp-event " + std::string(482, '0'), "error usage: mmp-event HEX (1 to 240 bytes)\n"},
         {"clear now", "error too many words\n"},
+        {"state 1", "error too many words\n"},
         {"reboot", "error unknown command\n"},
         {"", "error unknown command\n"},
     };
