@@ -8,6 +8,12 @@
 #   tools/unit.sh [start] [--build DIR] [--dir DIR] [--mgc IP] [--keep]
 #   tools/unit.sh stop [--dir DIR]
 #
+#     --build DIR  the build whose programs run (build/release, else build/asan)
+#     --dir DIR    the unit folder (/tmp/zn-unit-UID)
+#     --mgc IP     tavrin's controller: one of yours on that loopback address,
+#                  instead of h248-mgc
+#     --keep       keep the logs when the unit stops
+#
 # start runs in the foreground: Ctrl-C, the line "stop" on its input, or
 # "tools/unit.sh stop" from another shell ends it. A start that fails stops
 # what it started and exits non-zero.
@@ -27,7 +33,7 @@ usage()
 {
     local out=2
     [ "$1" = 0 ] && out=1
-    grep '^#   tools/unit.sh' "$0" | sed 's/^# *//' >&"$out"
+    sed -n '/^set -u/q; /^#   /s/^#  //p' "$0" >&"$out"
     exit "$1"
 }
 
@@ -333,8 +339,8 @@ g="MIPC_RUNTIME_DIR=$t/run $call"
 d="PLATFORM_DEVSIM_SOCKET=$t/run/devsim.sock $build/platform/devices/devsim-ctl"
 cat <<EOF
 The unit runs in $unit, with the programs of $build.
-Traces: kelto/state/trace.log, lintaro/state/trace.log, tavrin/out.log (the gateway's log),
-        mgc/mgc.log (every message the controller sent and received); */out.log hold what else a program prints.
+Traces: kelto/state/trace.log and lintaro/state/trace.log (their requests and events, from the first),
+        tavrin/out.log (the gateway's log), mgc/mgc.log (every datagram the controller sent and received).
 
 kelto    mipc endpoint "kelto" in $unit/kelto/run
            $k kelto 45 01000000      # port 1's state
@@ -362,7 +368,8 @@ h248-mgc on $mgcIp:2944: events in $unit/mgc/out, commands (TAB-separated lines)
          ask for off-hook events on aaln/0, lift its receiver, see the Notify:
            printf 'send\tm1\tlast\tContext = - { Modify = aaln/0 { Events = 1 { al/of } } }\n' >$unit/mgc/in
            $d hook 0 off
-           grep Notify $unit/mgc/out     # recv ... Notify = aaln/0 {\n ObservedEvents = 1 {...al/of...
+           grep 'Notify = aaln/0' $unit/mgc/out
+                 # request<TAB>1<TAB>4<TAB>Context = - {\n\tNotify = aaln/0 {\n\t\tObservedEvents = 1 {\n\t\t\tal/of...
 EOF
 elif [ -n "$mgcNote" ]; then
     cat <<EOF
