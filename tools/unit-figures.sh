@@ -13,6 +13,9 @@
 # encoding and decoding, so they are upper bounds of the gateway's part.
 set -u
 
+# Where a long step stands, on standard error so the figures stay apart.
+progress() { echo "... $*" >&2; }
+
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build/release
 idle=60
@@ -67,8 +70,6 @@ waitFor()
     echo "no line with: $*" >&2
     return 1
 }
-# Where a long step stands, on standard error so the figures stay apart.
-progress() { echo "... $*" >&2; }
 now() { echo "${EPOCHREALTIME/./}"; }
 # Median and 99th percentile of the microsecond values in a file, in ms.
 percentiles()

@@ -202,9 +202,10 @@ awaitSocket kelto $! "$unit/kelto/run/kelto.sock" "$unit/kelto/out.log"
 
 # lintaro changes real network state: only as root, and only inside a
 # namespace of its own whose pon0 is one end of a veth pair.
-if [ $root = 1 ] && command -v ip >/dev/null; then
+# A machine that cannot make one (a container without the right) runs the
+# unit without lintaro, as it does for a user who is not root.
+if [ $root = 1 ] && command -v ip >/dev/null && ip netns add "zn-unit-$$"; then
     netns=zn-unit-$$
-    ip netns add "$netns" || { netns=""; failed "could not make network namespace zn-unit-$$"; }
     ip netns exec "$netns" sh -c \
         'ip link set lo up && ip link add pon0 type veth peer name olt0 && ip link set pon0 up && ip link set olt0 up' ||
         failed "could not make pon0 in network namespace $netns"
@@ -214,6 +215,8 @@ if [ $root = 1 ] && command -v ip >/dev/null; then
         ip netns exec "$netns" "$build/wan/lintaro" >"$unit/lintaro/out.log" 2>&1 &
     started lintaro $! TERM
     awaitSocket lintaro $! "$unit/lintaro/run/lintaro.sock" "$unit/lintaro/out.log"
+elif [ $root = 1 ]; then
+    echo "no network namespace for lintaro (ip netns add failed): lintaro not started" >&2
 else
     echo "not root: lintaro not started (it needs a network namespace of its own)" >&2
 fi
@@ -292,7 +295,13 @@ cat >"$t/state/velcor.xml" <<EOF
 </config>
 EOF
 ipcns=()
-[ $root = 1 ] && ipcns=(unshare --ipc)
+if [ $root = 1 ]; then
+    if unshare --ipc true 2>/dev/null; then
+        ipcns=(unshare --ipc)
+    else
+        echo "no IPC namespace for tavrin (unshare --ipc failed): its line event queue stays after it" >&2
+    fi
+fi
 (cd "$t/state" && MIPC_RUNTIME_DIR=$t/run PLATFORM_STATE_DIR=$t/state PLATFORM_DEVSIM_SOCKET=$t/run/devsim.sock \
     TAVRIN_LOG_PREFIX=$t/state/log_mg_ exec "${ipcns[@]}" "$build/gateway/tavrin" -f "$t/state/velcor.xml") \
     >"$t/out.log" 2>&1 &
