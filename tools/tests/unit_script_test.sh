@@ -13,8 +13,18 @@ case=$1
 build=$2
 script=$(cd "$(dirname "$0")/.." && pwd)/unit.sh
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 unit=$work/unit
+unitPid=""
+# A failed check leaves no unit running behind it.
+cleanup()
+{
+    if [ -n "$unitPid" ] && kill -0 "$unitPid" 2>/dev/null; then
+        kill -TERM "$unitPid"
+        wait "$unitPid"
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
 # No controller: these cases need none, and the tests stay off port 2944's peers.
 export UNIT_SHARED=$work/no-shared
 
