@@ -112,9 +112,14 @@ mgcFd=""
 pids=()   # "name pid signal" records, stopped in reverse order
 sleeper=""
 
-if [ -e "$unit" ]; then
+# Only a unit's own folder is ever removed: one a unit that did not stop
+# left (its pid file is there) or an empty one.
+if [ -e "$unit/unit.pid" ]; then
     echo "removing what a unit that did not stop left in $unit" >&2
     rm -rf "$unit"
+elif [ -e "$unit" ] && [ -n "$(ls -A "$unit" 2>/dev/null)" ]; then
+    echo "$unit is not empty and holds no unit: give an empty or new folder with --dir DIR" >&2
+    exit 1
 fi
 mkdir -p -m 0700 "$unit" || exit 1
 echo $$ >"$unit/unit.pid"
