@@ -381,8 +381,9 @@ if [ -n "$mgcPid" ]; then
 h248-mgc on $mgcIp:2944: events in $unit/mgc/out, commands (TAB-separated lines) into $unit/mgc/in;
          ask for off-hook events on aaln/0, lift its receiver, see the Notify:
            printf 'send\tm1\tlast\tContext = - { Modify = aaln/0 { Events = 1 { al/of } } }\n' >$unit/mgc/in
+           timeout 5 sh -c "until grep -q '^reply.m1' $unit/mgc/out; do sleep 0.1; done"   # the gateway took it
            $d hook 0 off
-           grep 'Notify = aaln/0' $unit/mgc/out
+           timeout 5 tail -n +1 -f $unit/mgc/out | grep -m1 'Notify = aaln/0'
                  # request<TAB>1<TAB>4<TAB>Context = - {\n\tNotify = aaln/0 {\n\t\tObservedEvents = 1 {\n\t\t\tal/of...
 EOF
 elif [ -n "$mgcNote" ]; then
