@@ -6,6 +6,9 @@
 #   tools/run-unit.sh [unit.sh options]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+for arg in "$@"; do
+    case $arg in -h | --help) exec tools/unit.sh --help ;; esac
+done
 
 tools/needs.sh build unit
 cmake --preset release
