@@ -13,6 +13,9 @@
 # encoding and decoding, so they are upper bounds of the gateway's part.
 set -u
 
+# Where a long step stands, on standard error so the figures stay apart.
+progress() { echo "... $*" >&2; }
+
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build/release
 idle=60
@@ -37,8 +40,9 @@ finish()
 }
 trap 'finish; exit 1' INT TERM
 
+progress "starting the unit"
 for _ in $(seq 600); do grep -q '^Ctrl-C' "$work/unit.out" 2>/dev/null && break; sleep 0.1; done
-if ! grep -q '(registered)' "$work/unit.out"; then
+if ! grep -q 'ROOT registered, aaln/0 registered, aaln/1 registered' "$work/unit.out"; then
     echo "the unit did not start and register:" >&2
     cat "$work/unit.out" >&2
     finish
@@ -82,6 +86,7 @@ while read -r name pid; do pidOf[$name]=$pid; done <"$unit/pids"
 cpu() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 declare -A before
 for name in "${!pidOf[@]}"; do before[$name]=$(cpu "${pidOf[$name]}"); done
+progress "idle for $idle s"
 sleep "$idle"
 tick=$(getconf CLK_TCK)
 echo "Idle for $idle s after registration (CPU time, resident memory):"
@@ -96,6 +101,7 @@ for line in 0 1; do send "e$line" "Context = - { Modify = aaln/$line { Events = 
 waitFor 'reply' 'e1'
 : >"$work/offhook"
 for round in $(seq 100); do
+    ((round % 10 == 1)) && progress "off-hooks: $((2 * round - 2))/200"
     for line in 0 1; do
         t0=$(now)
         devsim hook "$line" off
@@ -110,6 +116,7 @@ echo "Off-hook to Notify at the controller: $(percentiles "$work/offhook")"
 
 : >"$work/modify"
 for i in $(seq 200); do
+    ((i % 20 == 1)) && progress "Modify: $((i - 1))/200"
     t0=$(now)
     send "m$i" "Context = - { Modify = aaln/0 { Events = 1 { al/of, al/on } } }"
     waitFor 'reply' "m$i	" || break

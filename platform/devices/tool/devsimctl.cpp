@@ -7,6 +7,7 @@
 // the exit status is 0 for "ok", 1 for an error answer, 2 for a usage or
 // connection failure.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,8 +36,12 @@ int main(int argc, char** argv)
         path = argv[2];
         first = 3;
     }
-    if (path == nullptr || first >= argc) {
+    if (first >= argc) {
         return usage();
+    }
+    if (path == nullptr || path[0] == '\0') {
+        std::fprintf(stderr, "devsim-ctl: no simulator socket: set PLATFORM_DEVSIM_SOCKET or give -s SOCKET\n");
+        return 2;
     }
     std::string command;
     for (int i = first; i < argc; ++i) {
@@ -47,13 +52,14 @@ int main(int argc, char** argv)
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (std::strlen(path) >= sizeof address.sun_path) {
-        return usage();
+        std::fprintf(stderr, "devsim-ctl: socket path too long: %s\n", path);
+        return 2;
     }
     std::strcpy(address.sun_path, path);
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         write(fd, command.data(), command.size()) != static_cast<ssize_t>(command.size())) {
-        std::perror("devsim-ctl");
+        std::fprintf(stderr, "devsim-ctl: %s: %s\n", path, std::strerror(errno));
         return 2;
     }
     std::string reply;

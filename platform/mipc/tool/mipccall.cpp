@@ -16,6 +16,7 @@
 
 #include "platform/mipc/mipc.h"
 #include "platform/mipc/mipcclient.h"
+#include "platform/mipc/mipcwire.h"
 #include "platform/common/pfhex.h"
 #include "platform/pfbytes.h"
 
@@ -103,7 +104,15 @@ int main(int argc, char** argv)
     }
     MipcClient client;
     if (mipc_client_open(&client, argv[first]) != 0) {
-        std::fprintf(stderr, "mipc-call: cannot reach endpoint \"%s\": %s\n", argv[first], std::strerror(errno));
+        int error = errno;
+        sockaddr_un address;
+        socklen_t length;
+        if (mipcEndpointAddress(argv[first], &address, &length)) {
+            std::fprintf(stderr, "mipc-call: cannot reach endpoint \"%s\" at %s: %s\n", argv[first], address.sun_path,
+                         std::strerror(error));
+        } else {
+            std::fprintf(stderr, "mipc-call: cannot reach endpoint \"%s\": %s\n", argv[first], std::strerror(error));
+        }
         return 2;
     }
     std::vector<uint8_t> reply(MIPC_MAX_PAYLOAD);
