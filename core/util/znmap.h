@@ -69,4 +69,51 @@ void* znMapRevIterKey(const ZnMapNode* node);
 void* znMapIterValue(const ZnMapNode* node, const ZnMapTypeInfo* info);
 void* znMapRevIterValue(const ZnMapNode* node, const ZnMapTypeInfo* info);
 
+// A typed instance of the map, generated once per key and value type. One
+// class template holds the casts over the generic operations; ZN_MAP_DECLARE
+// gives an instance its operation names (_ZnMap<Name><Op>) as inline
+// functions, beside the type record the instance passes.
+template <typename K, typename V, const ZnMapTypeInfo* Info>
+struct ZnMapTyped {
+    static ZnMap* construct(ZnMap* map, ZnAlloc* alloc) { return znMapConstruct(map, alloc, Info); }
+    static V* setValue(ZnMap* map, const K* key, const V* value)
+    {
+        return static_cast<V*>(znMapSetValue(map, key, value));
+    }
+    static V* find(const ZnMap* map, const K* key) { return static_cast<V*>(znMapFind(map, key)); }
+    static V* getValue(ZnMap* map, const K* key) { return static_cast<V*>(znMapGetValue(map, key)); }
+    static K* iterKey(const ZnMapNode* node) { return static_cast<K*>(znMapIterKey(node)); }
+    static V* iterValue(const ZnMapNode* node) { return static_cast<V*>(znMapIterValue(node, Info)); }
+    static K* revIterKey(const ZnMapNode* node) { return static_cast<K*>(znMapRevIterKey(node)); }
+    static V* revIterValue(const ZnMapNode* node) { return static_cast<V*>(znMapRevIterValue(node, Info)); }
+};
+
+#define ZN_MAP_DECLARE(Name, K, V, Info)                                                                       \
+    using _ZnMap##Name##Impl = ZnMapTyped<K, V, &Info>;                                                        \
+    inline ZnMap* _ZnMap##Name##Construct(ZnMap* map, ZnAlloc* alloc)                                          \
+    {                                                                                                          \
+        return _ZnMap##Name##Impl::construct(map, alloc);                                                      \
+    }                                                                                                          \
+    inline V* _ZnMap##Name##SetValue(ZnMap* map, const K* key, const V* value)                                 \
+    {                                                                                                          \
+        return _ZnMap##Name##Impl::setValue(map, key, value);                                                  \
+    }                                                                                                          \
+    inline V* _ZnMap##Name##Find(const ZnMap* map, const K* key) { return _ZnMap##Name##Impl::find(map, key); } \
+    inline V* _ZnMap##Name##GetValue(ZnMap* map, const K* key)                                                 \
+    {                                                                                                          \
+        return _ZnMap##Name##Impl::getValue(map, key);                                                         \
+    }                                                                                                          \
+    inline void _ZnMap##Name##Remove(ZnMap* map, const K* key) { znMapRemove(map, key); }                      \
+    inline ZnMapNode* _ZnMap##Name##Begin(const ZnMap* map) { return znMapBegin(map); }                        \
+    inline ZnMapNode* _ZnMap##Name##End(const ZnMap* map) { return znMapEnd(map); }                            \
+    inline ZnMapNode* _ZnMap##Name##RevBegin(const ZnMap* map) { return znMapRevBegin(map); }                  \
+    inline ZnMapNode* _ZnMap##Name##RevEnd(const ZnMap* map) { return znMapRevEnd(map); }                      \
+    inline K* _ZnMap##Name##IterKey(const ZnMapNode* node) { return _ZnMap##Name##Impl::iterKey(node); }       \
+    inline V* _ZnMap##Name##IterValue(const ZnMapNode* node) { return _ZnMap##Name##Impl::iterValue(node); }   \
+    inline K* _ZnMap##Name##RevIterKey(const ZnMapNode* node) { return _ZnMap##Name##Impl::revIterKey(node); } \
+    inline V* _ZnMap##Name##RevIterValue(const ZnMapNode* node)                                                \
+    {                                                                                                          \
+        return _ZnMap##Name##Impl::revIterValue(node);                                                         \
+    }
+
 #endif

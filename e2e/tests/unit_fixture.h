@@ -20,8 +20,8 @@
 #include <gtest/gtest.h>
 
 #include "e2e/tests/devsim_state.h"
-#include "gateway/tests/phone/interop/h248_mgc_peer.h"
 #include "testing/external_tools.h"
+#include "testing/h248_mgc.h"
 
 // The unit's gateway end to end: the real tavrin program in a folder of its
 // own on the device simulator, h248-mgc as its controller with a log of
@@ -32,8 +32,8 @@ class UnitE2e : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (access(H248MgcPeer::tool().c_str(), X_OK) != 0) {
-            GTEST_SKIP() << "no " << H248MgcPeer::tool() << " (../shared is absent)";
+        if (!zntest::H248Mgc::available()) {
+            GTEST_SKIP() << "no " << zntest::H248Mgc::tool() << " (../shared is absent)";
         }
         char pattern[] = "/tmp/unit-e2e-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -83,8 +83,8 @@ protected:
             << "<h248_user_tid_name><port_id>0</port_id><user_tid_name>aaln/0</user_tid_name></h248_user_tid_name>\n"
             << "<h248_user_tid_name><port_id>1</port_id><user_tid_name>aaln/1</user_tid_name></h248_user_tid_name>\n"
             << "</config>\n";
-        mgc = std::make_unique<H248MgcPeer>();
-        ASSERT_TRUE(mgc->start(mgcIp, dir + "/mgc.log")) << "h248-mgc does not start here";
+        mgc = std::make_unique<zntest::H248Mgc>();
+        ASSERT_TRUE(mgc->start(mgcIp, {"--log", dir + "/mgc.log"})) << "h248-mgc does not start here";
         pid = spawn();
         ASSERT_GT(pid, 0);
         waitRegistered();
@@ -213,7 +213,7 @@ protected:
     pid_t pid = -1;
     int tags = 0;
     size_t starts = 0;
-    std::unique_ptr<H248MgcPeer> mgc;
+    std::unique_ptr<zntest::H248Mgc> mgc;
 
 private:
     pid_t spawn()

@@ -16,13 +16,29 @@ namespace {
 
 constexpr int kCount = 80000;
 
-std::string document(const std::function<std::string(int)>& item, const std::string& head = "")
+// kCount items, each made from its index.
+std::string repeated(const std::function<std::string(int)>& item)
 {
-    std::string text = head + "<r>";
+    std::string text;
     for (int i = 0; i < kCount; ++i) {
         text += item(i);
     }
-    return text + "</r>";
+    return text;
+}
+
+std::string document(const std::function<std::string(int)>& item, const std::string& head = "")
+{
+    return head + "<r>" + repeated(item) + "</r>";
+}
+
+std::string doctype(const std::function<std::string(int)>& declaration)
+{
+    return "<!DOCTYPE r [" + repeated(declaration) + "]>";
+}
+
+std::string manyAttributes()
+{
+    return "<r" + repeated([](int i) { return " a" + std::to_string(i) + "='1'"; }) + "/>";
 }
 
 void parseEach(benchmark::State& state, const std::string& text)
@@ -57,65 +73,43 @@ void BM_ParseProcessingInstructions(benchmark::State& state)
 
 void BM_ParseAttlistDeclarations(benchmark::State& state)
 {
-    std::string head = "<!DOCTYPE r [";
-    for (int i = 0; i < kCount; ++i) {
-        head += "<!ATTLIST a" + std::to_string(i) + " k NMTOKEN 'v'>";
-    }
-    head += "]>";
+    const std::string head = doctype([](int i) { return "<!ATTLIST a" + std::to_string(i) + " k NMTOKEN 'v'>"; });
     parseEach(state, document([](int i) { return "<a" + std::to_string(i) + " k='w'/>"; }, head));
 }
 
 void BM_ParseEntityDeclarationsAndReferences(benchmark::State& state)
 {
-    std::string head = "<!DOCTYPE r [";
-    for (int i = 0; i < kCount; ++i) {
-        head += "<!ENTITY e" + std::to_string(i) + " 'v'>";
-    }
-    head += "]>";
+    const std::string head = doctype([](int i) { return "<!ENTITY e" + std::to_string(i) + " 'v'>"; });
     parseEach(state, document([](int i) { return "&e" + std::to_string(i) + ";"; }, head));
 }
 
 void BM_ParseAttributes(benchmark::State& state)
 {
-    std::string text = "<r";
-    for (int i = 0; i < kCount; ++i) {
-        text += " a" + std::to_string(i) + "='1'";
+    parseEach(state, manyAttributes());
+}
+
+void writeEach(benchmark::State& state, std::string text)
+{
+    velcor_xml_node* doc = velcor_xml_parse_text(text.data(), text.size());
+    for (auto _ : state) {
+        char* written = velcor_xml_to_text(doc);
+        if (written == nullptr) {
+            state.SkipWithError("the document was not written");
+        }
+        std::free(written);
     }
-    parseEach(state, text + "/>");
+    velcor_xml_free(doc);
+    state.SetItemsProcessed(state.iterations() * kCount);
 }
 
 void BM_WriteAttributes(benchmark::State& state)
 {
-    std::string text = "<r";
-    for (int i = 0; i < kCount; ++i) {
-        text += " a" + std::to_string(i) + "='1'";
-    }
-    text += "/>";
-    velcor_xml_node* doc = velcor_xml_parse_text(text.data(), text.size());
-    for (auto _ : state) {
-        char* written = velcor_xml_to_text(doc);
-        if (written == nullptr) {
-            state.SkipWithError("the document was not written");
-        }
-        std::free(written);
-    }
-    velcor_xml_free(doc);
-    state.SetItemsProcessed(state.iterations() * kCount);
+    writeEach(state, manyAttributes());
 }
 
 void BM_WriteSiblings(benchmark::State& state)
 {
-    std::string text = document([](int) { return std::string("\n <a>x</a>"); });
-    velcor_xml_node* doc = velcor_xml_parse_text(text.data(), text.size());
-    for (auto _ : state) {
-        char* written = velcor_xml_to_text(doc);
-        if (written == nullptr) {
-            state.SkipWithError("the document was not written");
-        }
-        std::free(written);
-    }
-    velcor_xml_free(doc);
-    state.SetItemsProcessed(state.iterations() * kCount);
+    writeEach(state, document([](int) { return std::string("\n <a>x</a>"); }));
 }
 
 BENCHMARK(BM_ParseSiblings)->Unit(benchmark::kMillisecond);

@@ -1,3 +1,4 @@
+#include "media/tests/sdp_list.h"
 #include "media/tests/voice_media_fixture.h"
 #include "media/voice/velcor_media_session.h"
 
@@ -9,32 +10,6 @@
 #include <memory>
 
 namespace {
-
-// The SDP messages of a descriptor, parsed from texts.
-class SdpList {
-public:
-    explicit SdpList(const std::vector<std::string>& texts)
-    {
-        znSdpMsgListConstructA(&list_, &znDefaultAlloc);
-        for (const std::string& text : texts) {
-            ZnSdpMsg msg;
-            uint32_t consumed = 0;
-            int32_t status = 0;
-            ok_ = ok_ && znSdpMsgConstructParse(&msg, text.c_str(), &consumed, &status) != nullptr;
-            if (ok_) {
-                znSdpMsgListAddElement(&list_, &msg);
-                znSdpMsgDestruct(&msg);
-            }
-        }
-    }
-    ~SdpList() { znSdpMsgListDestruct(&list_); }
-    ZnSdpMsgList* get() { return &list_; }
-    bool ok() const { return ok_; }
-
-private:
-    ZnSdpMsgList list_;
-    bool ok_ = true;
-};
 
 std::string audio(const std::string& formats, const std::string& extra = "")
 {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/util/zntextstream.h"
+#include "megaco/common/parser/znmegacoencoder.h"
 #include "megaco/common/parser/znmegacoencoderwrite.h"
 
 // Runs a writer of the encoder on a fresh stream in one form and returns the
@@ -40,6 +41,24 @@ template <typename Write>
 std::string encodeLong(Write&& write)
 {
     return encodeIn(0, write);
+}
+
+// A whole message (header from mIdIp:2944, then the one transaction reply) in
+// one form, as the gateway would send it: what the interop tests hand to the
+// independent decoder.
+inline std::string encodeReplyMessage(const ZnMegacoTransactionReply* reply, uint32_t compact, const char* mIdIp)
+{
+    ZnMegacoEntityAddress mId;
+    znMegacoEntityAddressConstruct(&mId, mIdIp, "", 2944);
+    ZnTextStream ts;
+    znTextStreamConstruct(&ts, 4096, &znDefaultAlloc);
+    znMegacoMessageHeaderEncode(&mId, 1, &ts, compact);
+    znMegacoTransactionReplyEncode(reply, &ts, compact);
+    EXPECT_EQ(znTextStreamGetState(&ts), 0);
+    std::string text(znTextStreamGetBuffer(&ts), znTextStreamGetLength(&ts));
+    znTextStreamDestruct(&ts);
+    znMegacoEntityAddressDestruct(&mId);
+    return text;
 }
 
 #endif

@@ -4,15 +4,14 @@
 #include "unitstate/tavgw_line.h"
 #include "gateway/config/velcor_config_active.h"
 #include "media/tests/device_fixture.h"
+#include "media/tests/sdp_list.h"
 #include "media/tests/slic_helpers.h"
 #include "media/tests/voice_config.h"
 #include "media/voice/velcor_media_codec.h"
 #include "media/voice/velcor_media_core.h"
 #include "media/voice/velcor_media_port.h"
-#include "sdp/znsdpparse.h"
 
 #include <cstring>
-#include <string>
 #include <vector>
 
 // The device libraries on the simulator under the gateway's real active
@@ -76,35 +75,6 @@ protected:
     }
 
     velcor_config* config_ = nullptr;
-};
-
-// The SDP messages of a descriptor, parsed from texts by the project's parser.
-class SdpList {
-public:
-    explicit SdpList(const std::vector<std::string>& texts)
-    {
-        znSdpMsgListConstructA(&list_, &znDefaultAlloc);
-        for (const std::string& text : texts) {
-            ZnSdpMsg msg;
-            uint32_t consumed = 0;
-            int32_t status = 0;
-            ok_ = ok_ && znSdpMsgConstructParse(&msg, text.c_str(), &consumed, &status) != nullptr;
-            if (ok_) {
-                znSdpMsgListAddElement(&list_, &msg);
-                znSdpMsgDestruct(&msg);
-            }
-        }
-    }
-    ~SdpList() { znSdpMsgListDestruct(&list_); }
-    SdpList(const SdpList&) = delete;
-    SdpList& operator=(const SdpList&) = delete;
-    ZnSdpMsgList* get() { return &list_; }
-    ZnSdpMsg* at(uint32_t i) { return znSdpMsgListGetElement(&list_, i); }
-    bool ok() const { return ok_; }
-
-private:
-    ZnSdpMsgList list_;
-    bool ok_ = true;
 };
 
 #endif

@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gateway/tests/phone/interop/h248_mgc_peer.h"
 #include "platform/mipc/mipcclient.h"
+#include "testing/h248_mgc.h"
 
 // The real tavrin program as a process: a folder of its own with its
 // configuration file, media configuration, mipc runtime folder, device
@@ -38,8 +38,8 @@ protected:
 
     void SetUp() override
     {
-        if (access(H248MgcPeer::tool().c_str(), X_OK) != 0) {
-            GTEST_SKIP() << "no " << H248MgcPeer::tool() << " (../shared is absent)";
+        if (!zntest::H248Mgc::available()) {
+            GTEST_SKIP() << "no " << zntest::H248Mgc::tool() << " (../shared is absent)";
         }
         char pattern[] = "/tmp/tavrin-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -141,7 +141,7 @@ protected:
 
     bool startMgc()
     {
-        mgc = std::make_unique<H248MgcPeer>();
+        mgc = std::make_unique<zntest::H248Mgc>();
         return mgc->start(mgcIp);
     }
 
@@ -154,7 +154,7 @@ protected:
     }
 
     // Waits for the registration of ROOT and of both lines.
-    void waitRegistered(H248MgcPeer& peer)
+    void waitRegistered(zntest::H248Mgc& peer)
     {
         ASSERT_FALSE(peer.waitLine({"request\t", "ServiceChange = root", "901"}, 30000).empty()) << peer.transcript();
         // The lines may come in either order.
@@ -276,7 +276,7 @@ protected:
     int ipcPort = 56000;
     int mgPort = 2946;
     pid_t pid = -1;
-    std::unique_ptr<H248MgcPeer> mgc;
+    std::unique_ptr<zntest::H248Mgc> mgc;
 };
 
 #endif

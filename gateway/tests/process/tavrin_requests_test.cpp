@@ -88,7 +88,7 @@ TEST_F(TavrinRequests, GettersAnswerTheirFixedReplies)
 TEST_F(TavrinRequests, ReconfigureMovesToAnotherControllerAndTakesALineOut)
 {
     startRegistered(3);
-    H248MgcPeer second;
+    zntest::H248Mgc second;
     ASSERT_TRUE(second.start(otherIp));
     Reply r = call(1, h248Settings(otherIp));
     ASSERT_EQ(r.rc, 0);

@@ -48,60 +48,7 @@ int znMegacoTermLoadNamedDigitMap(ZnMegacoTerm* term, const ZnMegacoDigitMapDesc
 int znMegacoTermApplyEventDigitMap(ZnMegacoTerm* term, const ZnMegacoRequestedEvent* event,
                                    ZnMegacoCommandReply* reply);
 
-// The typed map instance: one thin function per map operation.
-#define ZN_DIGITMAP_MAP(Op) _ZnMapZnStringZnMegacoDigitMap##Op
-inline ZnMap* ZN_DIGITMAP_MAP(Construct)(ZnMap* map, ZnAlloc* alloc)
-{
-    return znMapConstruct(map, alloc, &znMegacoDigitMapStoreTypeInfo);
-}
-inline ZnMegacoDigitMap* ZN_DIGITMAP_MAP(SetValue)(ZnMap* map, const ZnString* key, const ZnMegacoDigitMap* value)
-{
-    return static_cast<ZnMegacoDigitMap*>(znMapSetValue(map, key, value));
-}
-inline ZnMegacoDigitMap* ZN_DIGITMAP_MAP(Find)(const ZnMap* map, const ZnString* key)
-{
-    return static_cast<ZnMegacoDigitMap*>(znMapFind(map, key));
-}
-inline ZnMegacoDigitMap* ZN_DIGITMAP_MAP(GetValue)(ZnMap* map, const ZnString* key)
-{
-    return static_cast<ZnMegacoDigitMap*>(znMapGetValue(map, key));
-}
-inline void ZN_DIGITMAP_MAP(Remove)(ZnMap* map, const ZnString* key)
-{
-    znMapRemove(map, key);
-}
-inline ZnMapNode* ZN_DIGITMAP_MAP(Begin)(const ZnMap* map)
-{
-    return znMapBegin(map);
-}
-inline ZnMapNode* ZN_DIGITMAP_MAP(End)(const ZnMap* map)
-{
-    return znMapEnd(map);
-}
-inline ZnMapNode* ZN_DIGITMAP_MAP(RevBegin)(const ZnMap* map)
-{
-    return znMapRevBegin(map);
-}
-inline ZnMapNode* ZN_DIGITMAP_MAP(RevEnd)(const ZnMap* map)
-{
-    return znMapRevEnd(map);
-}
-inline ZnString* ZN_DIGITMAP_MAP(IterKey)(const ZnMapNode* node)
-{
-    return static_cast<ZnString*>(znMapIterKey(node));
-}
-inline ZnMegacoDigitMap* ZN_DIGITMAP_MAP(IterValue)(const ZnMapNode* node)
-{
-    return static_cast<ZnMegacoDigitMap*>(znMapIterValue(node, &znMegacoDigitMapStoreTypeInfo));
-}
-inline ZnString* ZN_DIGITMAP_MAP(RevIterKey)(const ZnMapNode* node)
-{
-    return static_cast<ZnString*>(znMapRevIterKey(node));
-}
-inline ZnMegacoDigitMap* ZN_DIGITMAP_MAP(RevIterValue)(const ZnMapNode* node)
-{
-    return static_cast<ZnMegacoDigitMap*>(znMapRevIterValue(node, &znMegacoDigitMapStoreTypeInfo));
-}
-#undef ZN_DIGITMAP_MAP
+// The typed map instance: _ZnMapZnStringZnMegacoDigitMap<Op>.
+ZN_MAP_DECLARE(ZnStringZnMegacoDigitMap, ZnString, ZnMegacoDigitMap, znMegacoDigitMapStoreTypeInfo)
 
 #endif

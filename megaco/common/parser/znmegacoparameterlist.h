@@ -24,62 +24,9 @@ void znMegacoParameterListValueDestruct(void* value, const ZnMapTypeInfo* info);
 int znMegacoParameterListKeyLess(const void* a, const void* b);
 int znMegacoParameterListKeyEqual(const void* a, const void* b);
 
-// The typed map instance: one thin function per map operation.
-#define ZN_PARAMETER_MAP(Op) _ZnMapZnMegacoPackageItemZnMegacoParameterValue##Op
-inline ZnMap* ZN_PARAMETER_MAP(Construct)(ZnMap* map, ZnAlloc* alloc)
-{
-    return znMapConstruct(map, alloc, &znMegacoParameterListTypeInfo);
-}
-inline ZnMegacoParameterValue* ZN_PARAMETER_MAP(SetValue)(ZnMap* map, const ZnMegacoPackageItem* key,
-                                                          const ZnMegacoParameterValue* value)
-{
-    return static_cast<ZnMegacoParameterValue*>(znMapSetValue(map, key, value));
-}
-inline ZnMegacoParameterValue* ZN_PARAMETER_MAP(Find)(const ZnMap* map, const ZnMegacoPackageItem* key)
-{
-    return static_cast<ZnMegacoParameterValue*>(znMapFind(map, key));
-}
-inline ZnMegacoParameterValue* ZN_PARAMETER_MAP(GetValue)(ZnMap* map, const ZnMegacoPackageItem* key)
-{
-    return static_cast<ZnMegacoParameterValue*>(znMapGetValue(map, key));
-}
-inline void ZN_PARAMETER_MAP(Remove)(ZnMap* map, const ZnMegacoPackageItem* key)
-{
-    znMapRemove(map, key);
-}
-inline ZnMapNode* ZN_PARAMETER_MAP(Begin)(const ZnMap* map)
-{
-    return znMapBegin(map);
-}
-inline ZnMapNode* ZN_PARAMETER_MAP(End)(const ZnMap* map)
-{
-    return znMapEnd(map);
-}
-inline ZnMapNode* ZN_PARAMETER_MAP(RevBegin)(const ZnMap* map)
-{
-    return znMapRevBegin(map);
-}
-inline ZnMapNode* ZN_PARAMETER_MAP(RevEnd)(const ZnMap* map)
-{
-    return znMapRevEnd(map);
-}
-inline ZnMegacoPackageItem* ZN_PARAMETER_MAP(IterKey)(const ZnMapNode* node)
-{
-    return static_cast<ZnMegacoPackageItem*>(znMapIterKey(node));
-}
-inline ZnMegacoParameterValue* ZN_PARAMETER_MAP(IterValue)(const ZnMapNode* node)
-{
-    return static_cast<ZnMegacoParameterValue*>(znMapIterValue(node, &znMegacoParameterListTypeInfo));
-}
-inline ZnMegacoPackageItem* ZN_PARAMETER_MAP(RevIterKey)(const ZnMapNode* node)
-{
-    return static_cast<ZnMegacoPackageItem*>(znMapRevIterKey(node));
-}
-inline ZnMegacoParameterValue* ZN_PARAMETER_MAP(RevIterValue)(const ZnMapNode* node)
-{
-    return static_cast<ZnMegacoParameterValue*>(znMapRevIterValue(node, &znMegacoParameterListTypeInfo));
-}
-#undef ZN_PARAMETER_MAP
+// The typed map instance: _ZnMapZnMegacoPackageItemZnMegacoParameterValue<Op>.
+ZN_MAP_DECLARE(ZnMegacoPackageItemZnMegacoParameterValue, ZnMegacoPackageItem, ZnMegacoParameterValue,
+               znMegacoParameterListTypeInfo)
 
 ZnMegacoParameterList* znMegacoParameterListConstruct(ZnMegacoParameterList* l);
 ZnMegacoParameterList* znMegacoParameterListConstructA(ZnMegacoParameterList* l, ZnAlloc* alloc);

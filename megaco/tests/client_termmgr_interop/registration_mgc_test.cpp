@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "megaco/tests/client_termmgr/termmgr_testkit.h"
-#include "megaco/tests/client_termmgr_interop/mgc_process.h"
+#include "testing/h248_mgc.h"
 
 namespace {
 
@@ -99,8 +99,8 @@ class RegistrationWithMgc : public TermMgrFixture {
 protected:
     void SetUp() override
     {
-        if (!MgcProcess::available()) {
-            GTEST_SKIP() << "the shared controller " << MgcProcess::tool() << " is not there";
+        if (!zntest::H248Mgc::available()) {
+            GTEST_SKIP() << "the shared controller " << zntest::H248Mgc::tool() << " is not there";
         }
         std::lock_guard<std::mutex> lock(app.mutex);
         app.accepted.clear();
@@ -127,7 +127,7 @@ protected:
     }
 
     // Every line accepted exactly once.
-    void expectLinesRegisteredOnce(MgcProcess& mgc)
+    void expectLinesRegisteredOnce(zntest::H248Mgc& mgc)
     {
         EXPECT_TRUE(waitUntil(
             [&] {
@@ -151,7 +151,7 @@ protected:
 TEST_F(RegistrationWithMgc, RegistersWithTheIndependentController)
 {
     startGateway("127.0.82.60");
-    MgcProcess mgc;
+    zntest::H248Mgc mgc;
     ASSERT_TRUE(mgc.start("127.0.82.61")) << mgc.transcript();
     startWith("127.0.82.61");
     expectLinesRegisteredOnce(mgc);
@@ -162,8 +162,8 @@ TEST_F(RegistrationWithMgc, RegistersThroughALossyPath)
     startGateway("127.0.82.62");
     // No transaction gives up while a fifth of the datagrams are lost.
     znMegacoStackSetMaxTotalRetransTime(&stack_, 30000);
-    MgcProcess mgc;
-    ASSERT_TRUE(mgc.start("127.0.82.65", "[127.0.82.63]:2944")) << mgc.transcript();
+    zntest::H248Mgc mgc;
+    ASSERT_TRUE(mgc.start("127.0.82.65", {"--mid", "[127.0.82.63]:2944"})) << mgc.transcript();
     LossyRelay relay("127.0.82.63", "127.0.82.64", "127.0.82.62", "127.0.82.65", 0.2);
     ASSERT_TRUE(relay.bound());
     startWith("127.0.82.63");

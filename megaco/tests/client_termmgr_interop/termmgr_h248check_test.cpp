@@ -1,17 +1,10 @@
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "megaco/tests/client_termmgr/termmgr_testkit.h"
 #include "testing/external_tools.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-const fs::path kChecker = fs::path(ZN_SHARED_DIR) / "tools" / "h248-check";
 
 class TermMgrH248Check : public TermMgrFixture {
 protected:
@@ -28,11 +21,9 @@ protected:
 // heartbeat Notify, as the independent decoder reads them.
 TEST_F(TermMgrH248Check, IndependentDecoderAcceptsTheManagersMessages)
 {
-    if (!fs::exists(kChecker)) {
-        GTEST_SKIP() << "h248-check not found at " << kChecker;
-    }
-    if (!haveProgram("escript")) {
-        GTEST_SKIP() << "escript (erlang-base) is not installed";
+    const std::string missing = h248CheckMissing();
+    if (!missing.empty()) {
+        GTEST_SKIP() << missing;
     }
     iHeartBeatMode = 1;
     iHeartBeatCycle = 1;
@@ -56,19 +47,11 @@ TEST_F(TermMgrH248Check, IndependentDecoderAcceptsTheManagersMessages)
     messages.push_back(ask(mgc, 14, "Context = - { AuditCapability = line/1 { Audit { Packages } } }"));
     messages.push_back(mgc.receiveMatching(R"((N|Notify)\s*=\s*ROOT)"));
 
-    const fs::path dir = fs::temp_directory_path() / ("termmgr_h248check_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    std::string files;
     for (size_t i = 0; i < messages.size(); ++i) {
         ASSERT_FALSE(messages[i].empty()) << i;
-        const fs::path file = dir / ("message" + std::to_string(i) + ".txt");
-        std::ofstream(file, std::ios::binary) << messages[i];
-        files += " " + file.string();
     }
-    int status = 0;
-    const std::string out = runCommand(kChecker.string() + files + " 2>&1", &status);
-    fs::remove_all(dir);
-    EXPECT_EQ(status, 0) << out;
+    const H248CheckVerdict verdict = h248Check(messages);
+    EXPECT_EQ(verdict.status, 0) << verdict.report;
 }
 
 } // namespace

@@ -21,54 +21,12 @@
 #include "megaco/common/transport/znmegacoentity.h"
 #include "megaco/common/transport/znmegacosystem.h"
 #include "megaco/common/transport/znmegacotransmgr.h"
+#include "testing/udp_peer.h"
 
-// A controller made of a plain UDP socket on 127.0.0.1: it sends H.248 text
-// and reads what the gateway sends it.
-class TestController {
+// A controller on a free port of 127.0.0.1.
+class TestController : public zntest::UdpPeer {
 public:
-    TestController()
-    {
-        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-        port_ = ntohs(a.sin_port);
-    }
-    ~TestController() { close(fd_); }
-    TestController(const TestController&) = delete;
-    TestController& operator=(const TestController&) = delete;
-
-    uint16_t port() const { return port_; }
-    std::string mid() const { return "[127.0.0.1]:" + std::to_string(port_); }
-
-    void sendTo(const std::string& gatewayIp, const std::string& text)
-    {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(2944);
-        inet_pton(AF_INET, gatewayIp.c_str(), &a.sin_addr);
-        ASSERT_EQ(sendto(fd_, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a),
-                  static_cast<ssize_t>(text.size()));
-    }
-
-    // The next datagram, or "" when none comes within the bound.
-    std::string receive(int boundMs = 5000)
-    {
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, boundMs) != 1) {
-            return "";
-        }
-        char buffer[70000];
-        const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
-    }
-
-private:
-    int fd_;
-    uint16_t port_;
+    TestController() : UdpPeer("127.0.0.1", 0) {}
 };
 
 // What a transaction's owner was told, for the test thread to wait on.

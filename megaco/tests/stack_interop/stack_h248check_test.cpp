@@ -1,15 +1,10 @@
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "megaco/tests/stack/stack_testkit.h"
 #include "testing/external_tools.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-const fs::path kChecker = fs::path(ZN_SHARED_DIR) / "tools" / "h248-check";
 
 class StackInterop : public StackFixture {};
 
@@ -17,22 +12,15 @@ class StackInterop : public StackFixture {};
 // bundle of requests with an acknowledgement, a reply and an error message.
 TEST_F(StackInterop, IndependentDecoderAcceptsTheGatewaysMessages)
 {
-    if (!fs::exists(kChecker)) {
-        GTEST_SKIP() << "h248-check not found at " << kChecker;
-    }
-    if (!haveProgram("escript")) {
-        GTEST_SKIP() << "escript (erlang-base) is not installed";
+    const std::string missing = h248CheckMissing();
+    if (!missing.empty()) {
+        GTEST_SKIP() << missing;
     }
     startGateway("127.0.0.31", [](ZnMegacoStack* s) { s->bundlingDelayMs = 1000; });
-    const fs::path dir = fs::temp_directory_path() / ("stack_h248check_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    std::string files;
-    int index = 0;
+    std::vector<std::string> messages;
     auto keep = [&](const std::string& text) {
         ASSERT_FALSE(text.empty());
-        const fs::path file = dir / ("message" + std::to_string(index++) + ".txt");
-        std::ofstream(file, std::ios::binary) << text;
-        files += " " + file.string();
+        messages.push_back(text);
     };
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
@@ -62,16 +50,10 @@ TEST_F(StackInterop, IndependentDecoderAcceptsTheGatewaysMessages)
         controller.sendTo(ip_, mid + "Transaction = 7 { bad");
         keep(controller.receive());
     }
-    int status = 0;
-    const std::string report = runCommand(kChecker.string() + files + " 2>&1", &status);
-    fs::remove_all(dir);
-    EXPECT_EQ(status, 0) << report;
-    EXPECT_EQ(report.find("invalid"), std::string::npos) << report;
-    size_t ok = 0;
-    for (size_t at = report.find("ok "); at != std::string::npos; at = report.find("ok ", at + 1)) {
-        ++ok;
-    }
-    EXPECT_EQ(ok, 6u) << report;
+    const H248CheckVerdict verdict = h248Check(messages);
+    EXPECT_EQ(verdict.status, 0) << verdict.report;
+    EXPECT_EQ(verdict.report.find("invalid"), std::string::npos) << verdict.report;
+    EXPECT_EQ(verdict.ok, 6u) << verdict.report;
 }
 
 } // namespace

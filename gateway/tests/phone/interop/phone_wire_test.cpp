@@ -8,7 +8,7 @@
 #include "gateway/config/velcor_config_active.h"
 #include "gateway/config/velcor_config_ops.h"
 #include "gateway/phone/znphonemgr.h"
-#include "gateway/tests/phone/interop/h248_mgc_peer.h"
+#include "testing/h248_mgc.h"
 #include "megaco/tests/client_termmgr/termmgr_testkit.h"
 
 namespace {
@@ -23,10 +23,10 @@ protected:
     void SetUp() override
     {
         (void)g_privateIpc;
-        if (access(H248MgcPeer::tool().c_str(), X_OK) != 0) {
-            GTEST_SKIP() << "no " << H248MgcPeer::tool() << " (../shared is absent)";
+        if (!zntest::H248Mgc::available()) {
+            GTEST_SKIP() << "no " << zntest::H248Mgc::tool() << " (../shared is absent)";
         }
-        mgc = std::make_unique<H248MgcPeer>();
+        mgc = std::make_unique<zntest::H248Mgc>();
         if (!mgc->start(kMgcIp)) {
             GTEST_SKIP() << "h248-mgc does not start here (Erlang megaco missing?)";
         }
@@ -85,7 +85,7 @@ protected:
 
     static constexpr const char* kGatewayIp = "127.0.1.63";
     static constexpr const char* kMgcIp = "127.0.1.64";
-    std::unique_ptr<H248MgcPeer> mgc;
+    std::unique_ptr<zntest::H248Mgc> mgc;
     ZnPhoneMgr phone{};
     bool phoneStarted = false;
 };

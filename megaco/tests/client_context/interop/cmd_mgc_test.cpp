@@ -1,7 +1,7 @@
 #include <string>
 
 #include "megaco/tests/client_context/cmd_testkit.h"
-#include "megaco/tests/client_termmgr_interop/mgc_process.h"
+#include "testing/h248_mgc.h"
 
 namespace {
 
@@ -10,10 +10,10 @@ namespace {
 // the independent decoder reads it.
 TEST_F(CmdFixture, CommandsFromTheIndependentController)
 {
-    if (!MgcProcess::available()) {
-        GTEST_SKIP() << "h248-mgc not found at " << MgcProcess::tool();
+    if (!zntest::H248Mgc::available()) {
+        GTEST_SKIP() << "h248-mgc not found at " << zntest::H248Mgc::tool();
     }
-    MgcProcess mgc;
+    zntest::H248Mgc mgc;
     ASSERT_TRUE(mgc.start("127.0.3.61"));
     startGateway("127.0.3.60");
     installCallbacks();

@@ -1,27 +1,17 @@
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "megaco/tests/client_context/cmd_testkit.h"
 #include "testing/external_tools.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-const fs::path kChecker = fs::path(ZN_SHARED_DIR) / "tools" / "h248-check";
 
 // Every kind of reply command processing gives, each message as it left the
 // gateway, read by the independent decoder.
 TEST_F(CmdFixture, EveryReplyPassesTheIndependentDecoder)
 {
-    if (!fs::exists(kChecker)) {
-        GTEST_SKIP() << "h248-check not found at " << kChecker;
-    }
-    if (!haveProgram("escript")) {
-        GTEST_SKIP() << "escript (erlang-base) is not installed";
+    const std::string missing = h248CheckMissing();
+    if (!missing.empty()) {
+        GTEST_SKIP() << missing;
     }
     start("127.0.3.40", "127.0.3.41");
     const std::string stream = "Media { Stream = 1 { LocalControl { Mode = SendReceive } } }";
@@ -50,25 +40,13 @@ TEST_F(CmdFixture, EveryReplyPassesTheIndependentDecoder)
     request("Context = - { ServiceChange = ROOT { Services { Method = Forced } } }");
     request("Context = - { AuditValue = line/1 { Audit { } } }");
 
-    const fs::path dir = fs::temp_directory_path() / ("cmd_replies_h248check_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    std::string files;
     for (size_t i = 0; i < replies_.size(); ++i) {
         ASSERT_FALSE(replies_[i].empty()) << "request " << i << " got no reply";
-        const fs::path file = dir / ("reply" + std::to_string(i) + ".txt");
-        std::ofstream(file, std::ios::binary) << replies_[i];
-        files += " " + file.string();
     }
-    int status = 0;
-    const std::string report = runCommand(kChecker.string() + files + " 2>&1", &status);
-    EXPECT_EQ(status, 0) << report;
-    EXPECT_EQ(report.find("invalid"), std::string::npos) << report;
-    size_t ok = 0;
-    for (size_t at = report.find("ok "); at != std::string::npos; at = report.find("ok ", at + 1)) {
-        ++ok;
-    }
-    EXPECT_EQ(ok, replies_.size()) << report;
-    fs::remove_all(dir);
+    const H248CheckVerdict verdict = h248Check(replies_);
+    EXPECT_EQ(verdict.status, 0) << verdict.report;
+    EXPECT_EQ(verdict.report.find("invalid"), std::string::npos) << verdict.report;
+    EXPECT_EQ(verdict.ok, replies_.size()) << verdict.report;
 }
 
 } // namespace

@@ -1,0 +1,109 @@
+#ifndef ZN_TESTING_UDP_PEER_H
+#define ZN_TESTING_UDP_PEER_H
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace zntest {
+
+// A controller (or any other peer) made of a plain UDP socket on a loopback
+// address: it sends H.248 text and reads what the gateway sends it. Port 2944
+// by default, where the stack always reaches a controller; 0 takes a free
+// port.
+class UdpPeer {
+public:
+    explicit UdpPeer(const std::string& ip, uint16_t port = 2944) : ip_(ip)
+    {
+        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        int one = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
+        bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        socklen_t n = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        port_ = ntohs(a.sin_port);
+    }
+    ~UdpPeer() { close(fd_); }
+    UdpPeer(const UdpPeer&) = delete;
+    UdpPeer& operator=(const UdpPeer&) = delete;
+
+    bool bound() const { return bound_; }
+    const std::string& ip() const { return ip_; }
+    uint16_t port() const { return port_; }
+    std::string mid() const { return "[" + ip_ + "]:" + std::to_string(port_); }
+    std::string header() const { return "MEGACO/1 " + mid() + "\n"; }
+
+    void sendTo(const std::string& gatewayIp, const std::string& text, uint16_t port = 2944)
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        inet_pton(AF_INET, gatewayIp.c_str(), &a.sin_addr);
+        ASSERT_EQ(sendto(fd_, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a),
+                  static_cast<ssize_t>(text.size()));
+    }
+
+    // The next datagram, or "" when none comes within the bound.
+    std::string receive(int boundMs = 5000)
+    {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, boundMs) != 1) {
+            return "";
+        }
+        char buffer[70000];
+        const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
+    }
+
+    // The next datagram matching the pattern, skipping others; "" at the
+    // bound.
+    std::string receiveMatching(const std::string& pattern, int boundMs = 5000)
+    {
+        const std::regex wanted(pattern);
+        return receiveUntil(boundMs, [&](const std::string& text) { return std::regex_search(text, wanted); });
+    }
+
+    // The next datagram holding part, skipping others; "" at the bound.
+    std::string receiveWith(const std::string& part, int boundMs = 5000)
+    {
+        return receiveUntil(boundMs, [&](const std::string& text) { return text.find(part) != std::string::npos; });
+    }
+
+private:
+    template <typename Wanted>
+    std::string receiveUntil(int boundMs, Wanted wanted)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return "";
+            }
+            std::string text = receive(static_cast<int>(left.count()));
+            if (wanted(text)) {
+                return text;
+            }
+        }
+    }
+
+    std::string ip_;
+    int fd_;
+    bool bound_;
+    uint16_t port_ = 0;
+};
+
+} // namespace zntest
+
+#endif
