@@ -1,14 +1,15 @@
 // Call flows as a controller drives them every day, one table of them run
 // on one gateway in order: wildcards on the lines, a call whose line has a
 // Media descriptor torn down in each order, two RTP terminations in one
-// context, ten overlapping calls, and Adds past the gateway's capacity.
-// Each flow is checked by the replies, by audits and by what the media
-// processor was told; each ends with nothing left in a context, which the
-// next flow relies on (it adds the same line again).
+// context, a third termination in a call, ten overlapping calls, and Adds
+// past the gateway's capacity.
+// Each flow is checked by the replies, by audits and by the state of the
+// simulated media processor; each ends with nothing left in a context or in
+// the media processor, which the next flow relies on (it adds the same line
+// again).
 
 #include <algorithm>
 #include <functional>
-#include <set>
 
 #include "e2e/tests/unit_fixture.h"
 
@@ -36,30 +37,72 @@ size_t occurrences(const std::string& text, const std::string& part)
 }
 
 // One call as the controller knows it: its context, the RTP termination the
-// gateway chose there and that termination's local RTP port.
+// gateway chose there, that termination's local RTP port, and the phone
+// line in the call (-1 for none).
 struct Call {
     std::string context;
     std::string rtp;
     std::string port;
+    int phone = -1;
 };
 
-// What the media processor holds, from what it was told since the flow
-// began. The simulator answers every id with 0 for now, so the ledger
-// counts; the counts are read here alone.
-struct Ledger {
-    int bridgesCreated = 0;
-    int bridgesDestroyed = 0;
-    int ipLinesOpened = 0;
-    int linesClosed = 0;
-    int joins = 0;
-};
+// Every call's Remote, as the controller gives it.
+const std::string kRemote = "127.0.0.3:7000";
+
+// The state's text without the rows of one bridge and one line: what is
+// left when exactly that call's media are gone.
+std::string without(const std::string& text, int bridge, int line)
+{
+    std::istringstream in(text);
+    std::string out;
+    for (std::string row; std::getline(in, row);) {
+        if (row.rfind("bridge id=" + std::to_string(bridge) + " ", 0) != 0 &&
+            row.rfind("line id=" + std::to_string(line) + " ", 0) != 0) {
+            out += row + "\n";
+        }
+    }
+    return out;
+}
 
 class CallFlows : public UnitE2e {
 protected:
-    Ledger ledger()
+    // The IP line the media processor opened for call c: the one whose
+    // local end is the gateway's address and the call's port (id -1 when
+    // there is none).
+    DevsimState::Line ipLineOf(const DevsimState& s, const Call& c) const
     {
-        std::map<int, int> c = mmpCounts();
-        return {c[7], c[4], c[19], c[16], c[6]};
+        for (const DevsimState::Line& line : s.ipLines()) {
+            if (line.fields.at("local") == gatewayIp + ":" + c.port) {
+                return line;
+            }
+        }
+        return {};
+    }
+
+    // Whether call c's media are as the controller set them: its IP line
+    // sends to the Remote it gave, in a bridge with the call's phone line
+    // and nothing else (alone without one); nothing was refused.
+    ::testing::AssertionResult wired(const DevsimState& s, const Call& c) const
+    {
+        const DevsimState::Line ip = ipLineOf(s, c);
+        if (!s.refused.empty() || ip.id < 0 || ip.bridge < 0) {
+            return ::testing::AssertionFailure() << "no IP line in a bridge on port " << c.port << ", or a refusal:\n"
+                                                 << s.text;
+        }
+        if (c.phone < 0) {
+            if (s.bridges.at(ip.bridge) != std::vector<int>{ip.id} || ip.fields.at("remote") != kRemote) {
+                return ::testing::AssertionFailure() << "IP line " << ip.id << " is not alone in its bridge, sending to "
+                                                     << kRemote << ":\n" << s.text;
+            }
+            return ::testing::AssertionSuccess();
+        }
+        DevsimState::Line held;
+        ::testing::AssertionResult result = s.callWired(c.phone, kRemote, &held);
+        if (result && held.id != ip.id) {
+            return ::testing::AssertionFailure() << "phone line " << c.phone << " is with IP line " << held.id
+                                                 << ", not the call's " << ip.id << ":\n" << s.text;
+        }
+        return result;
     }
 
     // A transaction whose reply must hold no error; the reply in lower case
@@ -73,7 +116,8 @@ protected:
     }
 
     // Sets up a call in a new context: the line (if any) with a Media
-    // descriptor, and a chosen RTP termination with Local and Remote.
+    // descriptor, and a chosen RTP termination with Local and Remote; its
+    // media are checked at once.
     Call call(const std::string& line)
     {
         const std::string lineAdd = line.empty() ? "" : "Add = " + line + " { " + kLineMedia + " }, ";
@@ -89,11 +133,15 @@ protected:
         if (std::regex_search(reply, m, std::regex(R"(local \{[^}]*m=audio ([0-9]+))"))) {
             c.port = m[1];
         }
+        c.phone = line.empty() ? -1 : line.back() - '0';
         EXPECT_FALSE(c.context.empty() || c.rtp.empty() || c.port.empty()) << reply;
+        EXPECT_TRUE(wired(devsimState(), c)) << "call on " << (line.empty() ? "no line" : line);
         return c;
     }
 
-    // The context is gone and the line is back in the null context.
+    // The context is gone, the line is back in the null context, and the
+    // media processor holds nothing of any call (with no bridge left, no
+    // line is in one) and refused nothing.
     void gone(const Call& c, const std::string& line)
     {
         const std::string audit = lower(send("Context = " + c.context + " { AuditValue = * { Audit { } } }"));
@@ -101,35 +149,44 @@ protected:
         if (!line.empty()) {
             ok("Context = - { AuditValue = " + line + " { Audit { } } }");
         }
+        EXPECT_TRUE(devsimState().idle());
     }
 
-    // A line call torn down by the given Subtracts ({rtp} and {line}
-    // stand for the two names): no error, the call's statistics in the
-    // RTP termination's Subtract, nothing left behind.
-    void tearDownCall(const std::string& subtracts)
+    // A line call torn down by the given transactions of Subtracts ({rtp}
+    // and {line} stand for the two names): no error, the call's statistics
+    // in the RTP termination's Subtract, the line out of the bridge once it
+    // is subtracted, nothing left behind.
+    void tearDownCall(const std::vector<std::string>& transactions)
     {
-        devsim("clear");
         const Call c = call("aaln/0");
-        std::string actions = subtracts;
-        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{rtp}", c.rtp}, {"{line}", "aaln/0"}}) {
-            for (size_t at = actions.find(key); at != std::string::npos; at = actions.find(key)) {
-                actions.replace(at, key.size(), value);
+        bool statistics = false;
+        for (std::string actions : transactions) {
+            const bool lineGoes = actions.find("{line}") != std::string::npos || actions.find('*') != std::string::npos;
+            for (const auto& [key, value] :
+                 {std::pair<std::string, std::string>{"{rtp}", c.rtp}, {"{line}", "aaln/0"}}) {
+                for (size_t at = actions.find(key); at != std::string::npos; at = actions.find(key)) {
+                    actions.replace(at, key.size(), value);
+                }
+            }
+            const std::string reply = ok("Context = " + c.context + " { " + actions + " }");
+            // The RTP termination's Subtract, up to the next command's.
+            const size_t begin = reply.find("subtract = " + c.rtp);
+            if (begin != std::string::npos) {
+                statistics = true;
+                const std::string rtpReply = reply.substr(begin, reply.find("subtract = ", begin + 1) - begin);
+                for (const char* statistic : {"nt/dur", "rtp/ps", "rtp/pr", "rtp/pl"}) {
+                    EXPECT_NE(rtpReply.find(statistic), std::string::npos) << statistic << " missing: " << reply;
+                }
+            }
+            const DevsimState s = devsimState();
+            EXPECT_TRUE(s.refused.empty()) << actions << ":\n" << s.text;
+            if (lineGoes) {
+                EXPECT_LT(s.lines.count(0) != 0 ? s.lines.at(0).bridge : -1, 0)
+                    << "aaln/0 is still in a bridge after " << actions << ":\n" << s.text;
             }
         }
-        const std::string reply = ok("Context = " + c.context + " { " + actions + " }");
-        // The RTP termination's Subtract, up to the next command's.
-        const size_t begin = reply.find("subtract = " + c.rtp);
-        ASSERT_NE(begin, std::string::npos) << reply;
-        const std::string rtpReply = reply.substr(begin, reply.find("subtract = ", begin + 1) - begin);
-        for (const char* statistic : {"nt/dur", "rtp/ps", "rtp/pr", "rtp/pl"}) {
-            EXPECT_NE(rtpReply.find(statistic), std::string::npos) << statistic << " missing: " << reply;
-        }
+        EXPECT_TRUE(statistics) << "no reply subtracts " << c.rtp;
         gone(c, "aaln/0");
-        const Ledger l = ledger();
-        EXPECT_EQ(l.bridgesCreated, 1);
-        EXPECT_EQ(l.bridgesDestroyed, 1);
-        EXPECT_EQ(l.ipLinesOpened, 1);
-        EXPECT_GE(l.linesClosed, l.ipLinesOpened) << "the IP line is closed";
     }
 };
 
@@ -149,51 +206,74 @@ TEST_F(CallFlows, ControllerFlows)
              EXPECT_EQ(root.find("al/of"), std::string::npos) << root;
          }},
         {"line with Media, RTP termination subtracted first",
-         [&] { tearDownCall("Subtract = {rtp}, Subtract = {line}"); }},
-        {"line with Media, line subtracted first", [&] { tearDownCall("Subtract = {line}, Subtract = {rtp}"); }},
-        {"line with Media, Subtract = *", [&] { tearDownCall("Subtract = *"); }},
+         [&] { tearDownCall({"Subtract = {rtp}, Subtract = {line}"}); }},
+        {"line with Media, line subtracted first", [&] { tearDownCall({"Subtract = {line}, Subtract = {rtp}"}); }},
+        {"line with Media, Subtract = *", [&] { tearDownCall({"Subtract = *"}); }},
+        {"line with Media, line subtracted in a transaction before the RTP termination",
+         [&] { tearDownCall({"Subtract = {line}", "Subtract = {rtp}"}); }},
         {"two RTP terminations in one context",
          [&] {
-             devsim("clear");
              const std::string reply =
                  ok("Context = $ { Add = $ { " + kLineMedia + " }, Add = $ { " + kLineMedia + " } }");
              std::smatch m;
              ASSERT_TRUE(std::regex_search(reply, m, std::regex(R"(context = ([0-9]+))"))) << reply;
-             const Call c{m[1], "", ""};
-             EXPECT_EQ(ledger().joins, 0) << "nothing is connected";
+             // Each keeps its own media; nothing joins one to the other.
+             const DevsimState s = devsimState();
+             EXPECT_TRUE(s.refused.empty()) << s.text;
+             for (const auto& [bridge, members] : s.bridges) {
+                 EXPECT_LE(members.size(), 1u) << "bridge " << bridge << " joins the two:\n" << s.text;
+             }
+             const Call c{m[1], "", "", -1};
              ok("Context = " + c.context + " { Subtract = * }");
              gone(c, "");
-             const Ledger l = ledger();
-             EXPECT_EQ(l.bridgesCreated, 2);
-             EXPECT_EQ(l.bridgesDestroyed, 2);
+         }},
+        {"an RTP termination added to a call of a line and an RTP termination",
+         [&] {
+             const Call c = call("aaln/0");
+             // Added with or without media, or refused: the call's own
+             // media stay as they were, and the gateway lives on.
+             const DevsimState before = devsimState();
+             const std::string third = lower(send("Context = " + c.context + " { Add = $ { " + kRtpMedia + " } }"));
+             EXPECT_TRUE(wired(devsimState(), c)) << "before:\n" << before.text;
+             // And stay so when the third goes alone.
+             std::smatch m;
+             if (std::regex_search(third, m, std::regex(R"(add = ((?!aaln)[a-z0-9/]+) \{)"))) {
+                 ok("Context = " + c.context + " { Subtract = " + std::string(m[1]) + " }");
+                 EXPECT_TRUE(wired(devsimState(), c)) << third;
+             }
+             ok("Context = " + c.context + " { Subtract = * }");
+             gone(c, "aaln/0");
          }},
         {"ten overlapping calls keep distinct names, ports and media",
          [&] {
-             devsim("clear");
              const Call first = call("aaln/0");
              std::vector<Call> others;
-             int ended = 0;
              for (int i = 1; i < 10; ++i) {
                  const Call next = call("");
-                 std::set<std::string> names{first.rtp};
-                 std::set<std::string> ports{first.port};
+                 const DevsimState s = devsimState();
+                 const DevsimState::Line ip = ipLineOf(s, next);
                  for (const Call& o : others) {
-                     names.insert(o.rtp);
-                     ports.insert(o.port);
+                     const DevsimState::Line theirs = ipLineOf(s, o);
+                     EXPECT_NE(next.rtp, o.rtp) << "call " << i << " got a live name";
+                     EXPECT_NE(next.port, o.port) << "call " << i << " got a live port";
+                     EXPECT_NE(ip.id, theirs.id) << "call " << i << " got a live IP line:\n" << s.text;
+                     EXPECT_NE(ip.bridge, theirs.bridge) << "call " << i << " got a live bridge:\n" << s.text;
                  }
-                 EXPECT_EQ(names.count(next.rtp), 0u) << "call " << i << " got a live name: " << next.rtp;
-                 EXPECT_EQ(ports.count(next.port), 0u) << "call " << i << " got a live port: " << next.port;
+                 EXPECT_TRUE(wired(s, first)) << "call " << i;
+                 EXPECT_NE(next.rtp, first.rtp);
+                 EXPECT_NE(next.port, first.port);
                  others.push_back(next);
                  if (others.size() == 2) {
+                     // The oldest goes; everything else stays exactly as
+                     // it was.
+                     const DevsimState::Line going = ipLineOf(s, others.front());
                      ok("Context = " + others.front().context + " { Subtract = * }");
                      others.erase(others.begin());
-                     ++ended;
-                     // The first call keeps its termination, its Remote and
-                     // its bridge.
+                     EXPECT_EQ(devsimState().text, without(s.text, going.bridge, going.id)) << "call " << i;
+                     // The first call keeps its termination and its Remote.
                      const std::string kept = ok("Context = " + first.context + " { AuditValue = " + first.rtp +
                                                  " { Audit { Media } } }");
                      EXPECT_NE(kept.find("m=audio 7000"), std::string::npos) << kept;
-                     EXPECT_EQ(ledger().bridgesDestroyed, ended);
                  }
              }
              for (const Call& c : others) {
@@ -201,9 +281,6 @@ TEST_F(CallFlows, ControllerFlows)
              }
              ok("Context = " + first.context + " { Subtract = aaln/0, Subtract = " + first.rtp + " }");
              gone(first, "aaln/0");
-             const Ledger l = ledger();
-             EXPECT_EQ(l.bridgesCreated, 10);
-             EXPECT_EQ(l.bridgesDestroyed, 10);
          }},
         {"Add past the gateway's capacity gets 510 and creates nothing",
          [&] {
@@ -211,25 +288,23 @@ TEST_F(CallFlows, ControllerFlows)
              std::smatch m;
              ASSERT_TRUE(std::regex_search(root, m, std::regex(R"(maxnumberofcontexts\s*=\s*([0-9]+))"))) << root;
              EXPECT_EQ(m[1], "6") << "two lines and four calls";
-             devsim("clear");
              std::vector<Call> calls;
              for (int i = 0; i < 4; ++i) {
                  calls.push_back(call(""));
              }
+             const std::string before = devsimState().text;
              const std::string full = lower(send("Context = $ { Add = $ { " + kRtpMedia + " } }"));
              EXPECT_NE(full.find("510"), std::string::npos) << full;
              EXPECT_NE(full.find("insufficient resources"), std::string::npos) << full;
-             EXPECT_EQ(ledger().bridgesCreated, 4);
+             EXPECT_EQ(devsimState().text, before);
              for (const Call& c : calls) {
                  ok("Context = " + c.context + " { Subtract = * }");
              }
+             EXPECT_TRUE(devsimState().idle());
              // Room again, for as many as before.
              const Call again = call("aaln/1");
              ok("Context = " + again.context + " { Subtract = * }");
              gone(again, "aaln/1");
-             const Ledger l = ledger();
-             EXPECT_EQ(l.bridgesCreated, 5);
-             EXPECT_EQ(l.bridgesDestroyed, 5);
          }},
     };
     for (const auto& [name, flow] : flows) {

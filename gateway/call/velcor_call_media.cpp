@@ -133,6 +133,12 @@ int velcor_call_join_locall_call(velcor_call* call, int line)
         VELCOR_LOG_WARNING("call not find! LINEID: %d\n", line);
         return 0;
     }
+    // A line speaks in one call: a further RTP termination in the line's
+    // context goes on without it rather than taking it from its call.
+    if (const velcor_call* holding = velcor_call_find_by_line(line); holding != nullptr && holding != call) {
+        VELCOR_LOG_WARNING("line %d stays in call %s; %s goes on without it", line, holding->name, call->name);
+        return 0;
+    }
     call->role = 0;
     call->acc_id = line;
     if (mmp_open_line(line) != 0)

@@ -231,6 +231,24 @@ TEST_F(CallRecordsTest, AFailedJoinResetsTheRecordButKeepsItAllocated)
     EXPECT_EQ(values(4, "bridge"), (std::vector<uint32_t>{8}));
 }
 
+TEST_F(CallRecordsTest, ALineInOneCallIsNotTakenByAnother)
+{
+    nextBridge(8);
+    velcor_call* first = velcor_call_alloc(0);
+    ASSERT_EQ(velcor_call_join_locall_call(first, 0), 0);
+    nextBridge(9);
+    velcor_call* second = velcor_call_alloc(1);
+    pfSimMmpClearCommands();
+    EXPECT_EQ(velcor_call_join_locall_call(second, 0), 0);
+    EXPECT_TRUE(commands(5).empty());
+    EXPECT_TRUE(commands(6).empty());
+    EXPECT_EQ(second->acc_id, -1);
+    EXPECT_EQ(velcor_call_find_by_line(0), first);
+    // The other line joins the second call as ever.
+    EXPECT_EQ(velcor_call_join_locall_call(second, 1), 0);
+    EXPECT_EQ(values(6, "line"), (std::vector<uint32_t>{1}));
+}
+
 TEST_F(CallRecordsTest, HangupLeavesTheBridgeClosesTheIpLineAndDestroysTheBridge)
 {
     nextBridge(9);
