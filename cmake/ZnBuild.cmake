@@ -43,6 +43,9 @@ function(zn_add_tests name)
     return()
   endif()
   add_executable(${name} ${sources})
+  # Most of a build's time goes to the test sources, so they are compiled
+  # without optimisation; the libraries under test keep the preset's level.
+  target_compile_options(${name} PRIVATE -O0)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     ZN_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared"
