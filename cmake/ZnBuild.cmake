@@ -43,6 +43,9 @@ function(zn_add_tests name)
     return()
   endif()
   add_executable(${name} ${sources})
+  # Most of a build's time goes to the test sources, so they are compiled
+  # without optimisation; the libraries under test keep the preset's level.
+  target_compile_options(${name} PRIVATE -O0)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     ZN_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared"
@@ -52,12 +55,14 @@ function(zn_add_tests name)
     string(REPLACE ";" " " emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
     target_compile_definitions(${name} PRIVATE ZN_TEST_EMULATOR="${emulator}")
   endif()
-  if(NOT ZN_TESTS)
+  if(NOT ZN_TESTS OR (ZN_TEST_PROGRAMS AND NOT name MATCHES "${ZN_TEST_PROGRAMS}"))
     # Declared, so the folders' own settings for it still apply, but built
-    # only when asked for by name.
+    # only when asked for by name. A build that runs a slice of the tests
+    # (ThreadSanitizer, the cross build) compiles only that slice.
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
     return()
   endif()
+  add_dependencies(zn_test_programs ${name})
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${ARG_LABEL}
     DISCOVERY_TIMEOUT 60)

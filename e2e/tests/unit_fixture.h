@@ -22,6 +22,7 @@
 #include "e2e/tests/devsim_state.h"
 #include "testing/external_tools.h"
 #include "testing/h248_mgc.h"
+#include "testing/loopback.h"
 
 // The unit's gateway end to end: the real tavrin program in a folder of its
 // own on the device simulator, h248-mgc as its controller with a log of
@@ -69,8 +70,8 @@ protected:
     // and waits for ROOT and both lines to register.
     void start(int n)
     {
-        gatewayIp = "127.0.6." + std::to_string(10 + 2 * n);
-        mgcIp = "127.0.6." + std::to_string(11 + 2 * n);
+        gatewayIp = zntest::loopbackAddress("127.0.6." + std::to_string(10 + 2 * n));
+        mgcIp = zntest::loopbackAddress("127.0.6." + std::to_string(11 + 2 * n));
         const int ipcPort = 57100 + 2 * n;
         std::ofstream(dir + "/velcor.xml")
             << "<config>\n<host_addr>" << gatewayIp << "</host_addr>\n<rtp_port>" << kRtpPort << "</rtp_port>\n"

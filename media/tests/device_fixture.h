@@ -18,7 +18,14 @@ class DeviceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = std::filesystem::temp_directory_path() / ("zn-devices-" + std::to_string(getpid()));
+        // A death test's child is a fresh copy of this program that runs
+        // SetUp but never TearDown: its folder goes inside its parent's,
+        // which the parent's TearDown removes.
+        const char* parent = std::getenv("ZN_DEVICE_TEST_DIR");
+        const bool deathTestChild = parent != nullptr && !GTEST_FLAG_GET(internal_run_death_test).empty();
+        const std::filesystem::path base = deathTestChild ? parent : std::filesystem::temp_directory_path();
+        dir_ = base / ("zn-devices-" + std::to_string(getpid()));
+        setenv("ZN_DEVICE_TEST_DIR", dir_.c_str(), 1);
         std::filesystem::create_directories(dir_ / "board");
         setenv("PLATFORM_SLIC_DEVICE", (dir_ / "slicdrv").c_str(), 1);
         setenv("PLATFORM_MMP_DEVICE", (dir_ / "mmpdev").c_str(), 1);
@@ -34,6 +41,7 @@ protected:
         mmp_end();
         pfDevSimUninstall();
         std::filesystem::remove_all(dir_);
+        unsetenv("ZN_DEVICE_TEST_DIR");
     }
 
     void touchMarker(const std::string& name, const std::string& content = "")

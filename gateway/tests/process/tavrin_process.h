@@ -21,6 +21,7 @@
 
 #include "platform/mipc/mipcclient.h"
 #include "testing/h248_mgc.h"
+#include "testing/loopback.h"
 
 // The real tavrin program as a process: a folder of its own with its
 // configuration file, media configuration, mipc runtime folder, device
@@ -30,9 +31,9 @@ protected:
     // Each test case gets its own loopback addresses and event ports.
     void setUpAddresses(int n)
     {
-        gatewayIp = "127.0.5." + std::to_string(10 + 3 * n);
-        mgcIp = "127.0.5." + std::to_string(11 + 3 * n);
-        otherIp = "127.0.5." + std::to_string(12 + 3 * n);
+        gatewayIp = zntest::loopbackAddress("127.0.5." + std::to_string(10 + 3 * n));
+        mgcIp = zntest::loopbackAddress("127.0.5." + std::to_string(11 + 3 * n));
+        otherIp = zntest::loopbackAddress("127.0.5." + std::to_string(12 + 3 * n));
         ipcPort = 56000 + 2 * n;
     }
 

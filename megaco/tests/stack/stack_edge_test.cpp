@@ -83,16 +83,16 @@ TEST_F(StackEdge, AuthenticatedExchange)
     const size_t bodyAt = sent.find('\n') + 1;
     ASSERT_GT(bodyAt, 0u);
     // The gateway's socket is bound to its own address, which is the source.
-    EXPECT_EQ(sent.substr(0, bodyAt), authHeader("127.0.0.41", "127.0.0.1", controller.port(), sent.substr(bodyAt)));
+    EXPECT_EQ(sent.substr(0, bodyAt), authHeader(ip_.c_str(), "127.0.0.1", controller.port(), sent.substr(bodyAt)));
 
     const std::string reply = "MEGACO/1 " + controller.mid() + "\nReply = 1 { Context = - { ServiceChange = ROOT } }";
-    std::string shortHeader = authHeader("127.0.0.1", "127.0.0.41", 2944, reply);
+    std::string shortHeader = authHeader("127.0.0.1", ip_.c_str(), 2944, reply);
     shortHeader.erase(shortHeader.size() - 2, 1);
     controller.sendTo(ip_, shortHeader + reply);
-    std::string wrongKey = authHeader("127.0.0.1", "127.0.0.41", 2944, reply + " ");
+    std::string wrongKey = authHeader("127.0.0.1", ip_.c_str(), 2944, reply + " ");
     controller.sendTo(ip_, wrongKey + reply);
     controller.sendTo(ip_, reply);
-    controller.sendTo(ip_, authHeader("127.0.0.1", "127.0.0.41", 2944, reply) + reply);
+    controller.sendTo(ip_, authHeader("127.0.0.1", ip_.c_str(), 2944, reply) + reply);
     ASSERT_TRUE(probe.waitFor(ZNTRANSACTIONSTATUS_RCV_REPLY));
     // Two workers take the messages in parallel: the dropped ones may still
     // be in hand when the accepted one has been delivered.

@@ -22,6 +22,7 @@
 #include "megaco/common/transport/znmegacosystem.h"
 #include "megaco/common/transport/znmegacotransmgr.h"
 #include "testing/udp_peer.h"
+#include "testing/loopback.h"
 
 // A controller on a free port of 127.0.0.1.
 class TestController : public zntest::UdpPeer {
@@ -82,14 +83,16 @@ inline void onReplyStatus(ZnMegacoTcb*, void* data, ZnMegacoTransactionStatus re
 }
 
 // One gateway: the system, a stack and a local entity bound to port 2944 of
-// its own loopback address, so test cases running at once do not meet.
+// its own loopback address, so test cases running at once do not meet (the
+// address a test names moves into its process's own block, so neither does
+// a second run of the suite).
 class StackFixture : public ::testing::Test {
 protected:
     // configure sets stack fields before the stack starts (they are written
     // during set-up only).
     void startGateway(const std::string& ip, void (*configure)(ZnMegacoStack*) = nullptr)
     {
-        ip_ = ip;
+        ip_ = zntest::loopbackAddress(ip);
         ASSERT_EQ(znMegacoSystemInit(), 1);
         if (getenv("STACK_TEST_LOG") != nullptr) {
             znLogStreamListenerConstruct(&listener_, 0xFFFF & ~(ZN_LOG_ENTER | ZN_LOG_LEAVE), stderr);
@@ -104,11 +107,11 @@ protected:
         }
         znMegacoSystemAddStack(&stack_);
         ZnMegacoEntityAddress address;
-        znMegacoEntityAddressConstruct(&address, ip.c_str(), ip.c_str(), 2944);
+        znMegacoEntityAddressConstruct(&address, ip_.c_str(), ip_.c_str(), 2944);
         znMegacoEntityConstructLocal(&local_, &address, 0, ZN_MEGACOENTITYTYPE_MG, ZN_TRANSPORT_UDP, 0, &stack_);
         znMegacoEntityAddressDestruct(&address);
         ASSERT_NE(local_.socket, nullptr);
-        ASSERT_GE(*local_.socket, 0) << "port 2944 of " << ip << " is taken";
+        ASSERT_GE(*local_.socket, 0) << "port 2944 of " << ip_ << " is taken";
         started_ = true;
     }
 

@@ -55,7 +55,7 @@ TEST_F(StackUdp, RequestGetsItsReplyAndTheNextMessageAcknowledgesIt)
     ASSERT_NE(sendServiceChange(&remote, &probe), nullptr);
     const std::string request = controller.receive();
     ASSERT_FALSE(request.empty());
-    EXPECT_EQ(request.rfind("!/1 [127.0.0.11]:2944", 0), 0u) << request;
+    EXPECT_EQ(request.rfind("!/1 [" + ip_ + "]:2944", 0), 0u) << request;
     ASSERT_EQ(requestIds(request), std::vector<uint32_t>{1});
 
     controller.sendTo(ip_, header(controller) + "Reply = 1 { Context = - { ServiceChange = ROOT } }");

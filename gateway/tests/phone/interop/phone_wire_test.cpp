@@ -10,6 +10,7 @@
 #include "gateway/phone/znphonemgr.h"
 #include "testing/h248_mgc.h"
 #include "megaco/tests/client_termmgr/termmgr_testkit.h"
+#include "testing/loopback.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ protected:
 
         startGateway(kGatewayIp);
         ZnMegacoEntityAddress mid;
-        znMegacoEntityAddressConstruct(&mid, kMgcIp, "", 2944);
+        znMegacoEntityAddressConstruct(&mid, kMgcIp.c_str(), "", 2944);
         znMegacoTermMgrRestartRegistration(&manager_, &mid);
         znMegacoEntityAddressDestruct(&mid);
         ASSERT_FALSE(mgc->waitLine("connect\t").empty());
@@ -83,8 +84,9 @@ protected:
         return found;
     }
 
-    static constexpr const char* kGatewayIp = "127.0.1.63";
-    static constexpr const char* kMgcIp = "127.0.1.64";
+    // Both cases use the same pair: each moves it into its own block.
+    const std::string kGatewayIp = zntest::loopbackAddress("127.0.1.63");
+    const std::string kMgcIp = zntest::loopbackAddress("127.0.1.64");
     std::unique_ptr<zntest::H248Mgc> mgc;
     ZnPhoneMgr phone{};
     bool phoneStarted = false;
