@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -54,11 +56,26 @@ public:
             argv.push_back(arg.data());
         }
         argv.push_back(nullptr);
+        // The controller compiles itself into $TMPDIR on its first run; the
+        // build folder keeps that cache, so the suite leaves nothing in /tmp.
+        const std::string cache = std::string(ZN_BINARY_DIR) + "/h248-mgc-cache";
+        mkdir(cache.c_str(), 0700);
+        std::vector<std::string> env{"TMPDIR=" + cache};
+        for (char** e = environ; *e != nullptr; ++e) {
+            if (std::strncmp(*e, "TMPDIR=", 7) != 0) {
+                env.emplace_back(*e);
+            }
+        }
+        std::vector<char*> envp;
+        for (std::string& entry : env) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
             dup2(in[0], 0);
             dup2(out[1], 1);
-            execv(path.c_str(), argv.data());
+            execve(path.c_str(), argv.data(), envp.data());
             _exit(127);
         }
         close(in[0]);
