@@ -72,11 +72,10 @@ protected:
     {
         gatewayIp = zntest::loopbackAddress("127.0.6." + std::to_string(10 + 2 * n));
         mgcIp = zntest::loopbackAddress("127.0.6." + std::to_string(11 + 2 * n));
-        const int ipcPort = 57100 + 2 * n;
         std::ofstream(dir + "/velcor.xml")
             << "<config>\n<host_addr>" << gatewayIp << "</host_addr>\n<rtp_port>" << kRtpPort << "</rtp_port>\n"
-            << "<ipc_server_port>" << ipcPort << "</ipc_server_port><ipc_client_port>" << ipcPort + 1
-            << "</ipc_client_port>\n<logging><log_level>3</log_level></logging>\n"
+            // Event port 0: the program takes a free one.
+            << "<ipc_server_port>0</ipc_server_port><ipc_client_port>0</ipc_client_port>\n<logging><log_level>3</log_level></logging>\n"
             << "<media><configuration_file>" << dir << "/mmp_cfg.xml</configuration_file></media>\n"
             << "<h248_parameter><mg_port>2944</mg_port><mgc_ip>" << mgcIp
             << "</mgc_ip><mgc_port>2944</mgc_port><reg_mode>0</reg_mode><heart_beat_type>0</heart_beat_type>"

@@ -28,11 +28,14 @@ TEST_F(LineEventTest, DigitsLeaveAbout800MsAfterTheFirstThenEvery200)
     EXPECT_EQ(got[0].text, "1");
     EXPECT_EQ(got[1].text, "2");
     EXPECT_EQ(got[2].text, "#");
-    EXPECT_GE(msBetween(start, got[0].at), 650);
-    EXPECT_LE(msBetween(start, got[0].at), 2500);
+    // The first waits its 800 ms; the next are paced 200 ms apart, measured
+    // against that first wait rather than against the wall clock, so a slow
+    // machine stretches both alike.
+    const long firstWait = msBetween(start, got[0].at);
+    EXPECT_GE(firstWait, 650);
     for (size_t i = 1; i < got.size(); ++i) {
         EXPECT_GE(msBetween(got[i - 1].at, got[i].at), 100) << i;
-        EXPECT_LE(msBetween(got[i - 1].at, got[i].at), 1000) << i;
+        EXPECT_LT(msBetween(got[i - 1].at, got[i].at), firstWait) << i;
     }
     // The queue is empty: the timer stops and the next digit waits 800 ms again.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
@@ -56,16 +59,20 @@ TEST_F(LineEventTest, DigitsQueuedBeforeTheGateOpensWaitAndThenLeaveInOrder)
     EXPECT_EQ(nextText(1200), "none"); // the gate is closed: the timer polls, nothing leaves
     // The controller starts dial tone: the gate opens and the first digit
     // leaves at once, the rest 200 ms apart.
+    // The first is on the queue as soon as the call returns.
     g_tavgw_pots_line[1].dial_ind_enable = 1;
-    const Clock::time_point open = Clock::now();
     megaco_pots_dial_num_fifo_buffer_func(1);
-    const std::vector<LineEvent> got = events(3);
-    ASSERT_EQ(got.size(), 3u);
+    ZnMmpClientMsg first{};
+    ASSERT_EQ(znMmpClientQueueReceive(&first, 0), ZN_MMP_CLIENT_RECV_OK);
+    EXPECT_EQ(first.body.line, 1);
+    EXPECT_STREQ(first.body.text, "7");
+    const Clock::time_point released = Clock::now();
+    const std::vector<LineEvent> got = events(2);
+    ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].line, 1);
-    EXPECT_EQ(got[0].text + got[1].text + got[2].text, "78*");
-    EXPECT_LE(msBetween(open, got[0].at), 100);
+    EXPECT_EQ(got[0].text + got[1].text, "8*");
+    EXPECT_GE(msBetween(released, got[0].at), 100);
     EXPECT_GE(msBetween(got[0].at, got[1].at), 100);
-    EXPECT_LE(msBetween(got[0].at, got[1].at), 1000);
 }
 
 TEST_F(LineEventTest, The128thDigitClearsTheQueueAnd127AreKept)

@@ -99,9 +99,10 @@ TEST_F(LineEventTest, AnsWaitsForItsTimerUnlessAnotherToneFollows)
     EXPECT_EQ(ans->text, "ANS");
     EXPECT_GE(msBetween(start, ans->at), 800);
 
-    // Tone 3 500 ms after tone 2: no ANS, the line goes to VBD, ANSBAR.
+    // Tone 3 while the ANS timer of tone 2 runs: no ANS, the line goes to
+    // VBD, ANSBAR. Tone 3 follows at once, well inside the timer, so no
+    // machine is too slow for it to land there.
     tone(0, 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     pfSimMmpClearCommands();
     tone(0, 3);
     EXPECT_EQ(switches().at(0), "vbd 4 1");

@@ -28,13 +28,12 @@
 // simulator socket and log files; h248-mgc as its controller.
 class TavrinProcess : public ::testing::Test {
 protected:
-    // Each test case gets its own loopback addresses and event ports.
+    // Each test case gets its own loopback addresses.
     void setUpAddresses(int n)
     {
         gatewayIp = zntest::loopbackAddress("127.0.5." + std::to_string(10 + 3 * n));
         mgcIp = zntest::loopbackAddress("127.0.5." + std::to_string(11 + 3 * n));
         otherIp = zntest::loopbackAddress("127.0.5." + std::to_string(12 + 3 * n));
-        ipcPort = 56000 + 2 * n;
     }
 
     void SetUp() override
@@ -72,9 +71,10 @@ protected:
                        const std::string& name1 = "aaln/1")
     {
         std::ostringstream x;
+        // Event port 0: the program takes a free one, so neither test cases
+        // nor a second run of the suite meet on it.
         x << "<config>\n<host_addr>" << host << "</host_addr>\n"
-          << "<ipc_server_port>" << ipcPort << "</ipc_server_port><ipc_client_port>" << ipcPort + 1
-          << "</ipc_client_port>\n"
+          << "<ipc_server_port>0</ipc_server_port><ipc_client_port>0</ipc_client_port>\n"
           << "<logging><log_level>6</log_level></logging>\n"
           << "<media><configuration_file>" << dir << "/mmp_cfg.xml</configuration_file></media>\n"
           << "<h248_parameter><mg_port>" << mgPort << "</mg_port><mgc_ip>" << mgc
@@ -274,7 +274,6 @@ protected:
     std::string gatewayIp;
     std::string mgcIp;
     std::string otherIp;
-    int ipcPort = 56000;
     int mgPort = 2946;
     pid_t pid = -1;
     std::unique_ptr<zntest::H248Mgc> mgc;

@@ -140,7 +140,7 @@ protected:
     void start(const std::string& gatewayIp, const std::string& mgcIp)
     {
         startGateway(gatewayIp);
-        mgc_ = std::make_unique<UdpPeer>(mgcIp);
+        mgc_ = std::make_unique<UdpPeer>(zntest::loopbackAddress(mgcIp));
         ASSERT_TRUE(mgc_->bound());
         installCallbacks();
         registerWith(*mgc_);

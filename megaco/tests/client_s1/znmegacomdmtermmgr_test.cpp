@@ -7,6 +7,7 @@
 #include "megaco/common/transport/znmegacosystem.h"
 #include "testing/counting_alloc.h"
 #include "testing/locked_alloc.h"
+#include "testing/loopback.h"
 
 // The whole media device manager over a real stack and local entity: its
 // tables, the termination manager it owns with the controllers to try, and
@@ -21,15 +22,17 @@ TEST(MdmTermMgrWhole, ConstructsItsTerminationManagerAndLeavesNothing)
         ASSERT_NE(znMegacoStackConstruct(&stack, 1, 1), nullptr);
         znMegacoSystemAddStack(&stack);
         ZnMegacoEntityAddress address;
-        znMegacoEntityAddressConstruct(&address, "127.1.252.1", "127.1.252.1", 2944);
+        const std::string gatewayIp = zntest::loopbackAddress("127.1.252.1");
+        const std::string primaryIp = zntest::loopbackAddress("127.1.252.2");
+        znMegacoEntityAddressConstruct(&address, gatewayIp.c_str(), gatewayIp.c_str(), 2944);
         ZnMegacoEntity local{};
         znMegacoEntityConstructLocal(&local, &address, 0, ZN_MEGACOENTITYTYPE_MG, ZN_TRANSPORT_UDP, 0, &stack);
         znMegacoEntityAddressDestruct(&address);
 
         ZnMegacoEntityAddress primary;
         ZnMegacoEntityAddress secondary;
-        znMegacoEntityAddressConstruct(&primary, "127.1.252.2", "", 2944);
-        znMegacoEntityAddressConstruct(&secondary, "127.1.252.3", "", 2944);
+        znMegacoEntityAddressConstruct(&primary, primaryIp.c_str(), "", 2944);
+        znMegacoEntityAddressConstruct(&secondary, zntest::loopbackAddress("127.1.252.3").c_str(), "", 2944);
         ZnMdmTermMgr mdm;
         ASSERT_EQ(znMdmTermMgrConstructA(&mdm, &local, &primary, nullptr, &secondary, locked.get()), &mdm);
         znMegacoEntityAddressDestruct(&secondary);
@@ -43,7 +46,7 @@ TEST(MdmTermMgrWhole, ConstructsItsTerminationManagerAndLeavesNothing)
             ZnMutexLock lock(&manager->mutex);
             ASSERT_EQ(_ZnListZnMegacoEntityAddressSize(&manager->mgcList), 2u);
             EXPECT_STREQ(znMegacoEntityAddressGetAddress(&_ZnListZnMegacoEntityAddressBegin(&manager->mgcList)->element),
-                         "127.1.252.2");
+                         primaryIp.c_str());
         }
         EXPECT_NE(znMdmTermMgrGetPackage(&mdm, "g"), nullptr);
 

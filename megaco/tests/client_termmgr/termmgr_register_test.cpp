@@ -116,8 +116,8 @@ protected:
 TEST_F(TermMgrRegister, ErrorFromTheFirstControllerFailsOverToTheSecondThenLinesRegister)
 {
     startGateway("127.0.82.40");
-    UdpPeer a("127.0.82.41");
-    UdpPeer b("127.0.82.42");
+    UdpPeer a(zntest::loopbackAddress("127.0.82.41"));
+    UdpPeer b(zntest::loopbackAddress("127.0.82.42"));
     startWith({&a, &b});
 
     const std::string first = a.receiveMatching(kRootServiceChange);
@@ -153,9 +153,9 @@ TEST_F(TermMgrRegister, ErrorFromTheFirstControllerFailsOverToTheSecondThenLines
 TEST_F(TermMgrRegister, EveryControllerFailingPausesBeforeTheHeadAgain)
 {
     startGateway("127.0.82.43");
-    UdpPeer a("127.0.82.44");
-    UdpPeer b("127.0.82.45");
-    UdpPeer c("127.0.82.46");
+    UdpPeer a(zntest::loopbackAddress("127.0.82.44"));
+    UdpPeer b(zntest::loopbackAddress("127.0.82.45"));
+    UdpPeer c(zntest::loopbackAddress("127.0.82.46"));
     startWith({&a, &b, &c});
     struct Step {
         UdpPeer* peer;
@@ -183,8 +183,8 @@ TEST_F(TermMgrRegister, EveryControllerFailingPausesBeforeTheHeadAgain)
 TEST_F(TermMgrRegister, PendingFromTheFirstControllerMovesOnToTheSecond)
 {
     startGateway("127.0.82.58");
-    UdpPeer a("127.0.82.59");
-    UdpPeer b("127.0.82.66");
+    UdpPeer a(zntest::loopbackAddress("127.0.82.59"));
+    UdpPeer b(zntest::loopbackAddress("127.0.82.66"));
     startWith({&a, &b});
     const std::string first = a.receiveMatching(kRootServiceChange);
     ASSERT_FALSE(first.empty());
@@ -219,7 +219,7 @@ TEST_F(TermMgrRegister, EmptyControllerListBlocksNeitherRequestsNorTimers)
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
 
     // A controller added later is found by the next pass.
-    UdpPeer late("127.0.82.48");
+    UdpPeer late(zntest::loopbackAddress("127.0.82.48"));
     ZnMegacoEntityAddress mid;
     znMegacoEntityAddressConstruct(&mid, late.ip().c_str(), "", 2944);
     znMegacoTermMgrAddMgcAddress(&manager_, &mid);
@@ -230,8 +230,8 @@ TEST_F(TermMgrRegister, EmptyControllerListBlocksNeitherRequestsNorTimers)
 TEST_F(TermMgrRegister, MgcIdToTryHandsOffToTheNamedController)
 {
     startGateway("127.0.82.49");
-    UdpPeer a("127.0.82.50");
-    UdpPeer other("127.0.82.51");
+    UdpPeer a(zntest::loopbackAddress("127.0.82.50"));
+    UdpPeer other(zntest::loopbackAddress("127.0.82.51"));
     ASSERT_TRUE(other.bound());
     startWith({&a});
     const std::string first = a.receiveMatching(kRootServiceChange);
@@ -249,7 +249,7 @@ TEST_F(TermMgrRegister, HeartbeatsComeACycleApartAnd504RegistersAgain)
     iHeartBeatMode = 1;
     iHeartBeatCycle = 1;
     startGateway("127.0.82.52");
-    UdpPeer a("127.0.82.53");
+    UdpPeer a(zntest::loopbackAddress("127.0.82.53"));
     startWith({&a});
     const std::string sc = a.receiveMatching(kRootServiceChange);
     ASSERT_FALSE(sc.empty());
@@ -283,7 +283,7 @@ TEST_F(TermMgrRegister, UnansweredHeartbeatFailsOverToTheSameControllerAsDisconn
     // The lines do not register here: only the heartbeat is left unanswered.
     znMegacoRegisterSetAppCalls(nullptr);
     startGateway("127.0.82.67");
-    UdpPeer a("127.0.82.68");
+    UdpPeer a(zntest::loopbackAddress("127.0.82.68"));
     startWith({&a});
     const std::string sc = a.receiveMatching(kRootServiceChange);
     ASSERT_FALSE(sc.empty());
@@ -306,8 +306,8 @@ TEST_F(TermMgrRegister, UnansweredHeartbeatFailsOverToTheSameControllerAsDisconn
 TEST_F(TermMgrRegister, HandOffFromTheControllerRegistersWithTheNamedOne)
 {
     startGateway("127.0.82.69");
-    UdpPeer a("127.0.82.70");
-    UdpPeer other("127.0.82.71");
+    UdpPeer a(zntest::loopbackAddress("127.0.82.70"));
+    UdpPeer other(zntest::loopbackAddress("127.0.82.71"));
     ASSERT_TRUE(other.bound());
     startWith({&a});
     const std::string sc = a.receiveMatching(kRootServiceChange);
@@ -325,7 +325,7 @@ TEST_F(TermMgrRegister, HandOffFromTheControllerRegistersWithTheNamedOne)
 TEST_F(TermMgrRegister, StopSendsForcedAndItsReplyUnregisters)
 {
     startGateway("127.0.82.54");
-    UdpPeer a("127.0.82.55");
+    UdpPeer a(zntest::loopbackAddress("127.0.82.55"));
     startWith({&a});
     const std::string sc = a.receiveMatching(kRootServiceChange);
     ASSERT_FALSE(sc.empty());
@@ -348,7 +348,7 @@ TEST_F(TermMgrRegister, StopSendsForcedAndItsReplyUnregisters)
 TEST_F(TermMgrRegister, ForcedServiceChangeFromTheControllerTakesTheGatewayOutOfService)
 {
     startGateway("127.0.82.56");
-    UdpPeer a("127.0.82.57");
+    UdpPeer a(zntest::loopbackAddress("127.0.82.57"));
     startWith({&a});
     const std::string sc = a.receiveMatching(kRootServiceChange);
     ASSERT_FALSE(sc.empty());

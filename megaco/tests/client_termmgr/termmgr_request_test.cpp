@@ -11,7 +11,7 @@ class TermMgrRequest : public TermMgrFixture {};
 TEST_F(TermMgrRequest, RequestBeforeRegistrationGets505AndIsServedOnceRegistered)
 {
     startGateway("127.0.82.10");
-    UdpPeer mgc("127.0.82.11");
+    UdpPeer mgc(zntest::loopbackAddress("127.0.82.11"));
     ASSERT_TRUE(mgc.bound());
     ZnMegacoEntityAddress mid;
     znMegacoEntityAddressConstruct(&mid, mgc.ip().c_str(), "", 2944);
@@ -35,7 +35,7 @@ TEST_F(TermMgrRequest, RequestBeforeRegistrationGets505AndIsServedOnceRegistered
 TEST_F(TermMgrRequest, ContextErrors)
 {
     startGateway("127.0.82.12");
-    UdpPeer mgc("127.0.82.13");
+    UdpPeer mgc(zntest::loopbackAddress("127.0.82.13"));
     ASSERT_TRUE(mgc.bound());
     registerWith(mgc);
 
@@ -69,7 +69,7 @@ TEST_F(TermMgrRequest, ContextIdsWrapAfterTheLastOne)
 TEST_F(TermMgrRequest, OutOfServiceLineStopsEventsAndSetsItsServiceWord)
 {
     startGateway("127.0.82.15");
-    UdpPeer mgc("127.0.82.16");
+    UdpPeer mgc(zntest::loopbackAddress("127.0.82.16"));
     ASSERT_TRUE(mgc.bound());
     registerWith(mgc);
 
@@ -95,7 +95,7 @@ TEST_F(TermMgrRequest, OutOfServiceLineStopsEventsAndSetsItsServiceWord)
 TEST_F(TermMgrRequest, CapabilityAuditOfPackagesIsIllegal)
 {
     startGateway("127.0.82.17");
-    UdpPeer mgc("127.0.82.18");
+    UdpPeer mgc(zntest::loopbackAddress("127.0.82.18"));
     ASSERT_TRUE(mgc.bound());
     registerWith(mgc);
     const std::string reply = ask(mgc, 40, "Context = - { AuditCapability = line/1 { Audit { Packages } } }");
@@ -106,8 +106,8 @@ TEST_F(TermMgrRequest, CapabilityAuditOfPackagesIsIllegal)
 TEST_F(TermMgrRequest, OtherSendersAreDroppedWithoutAnswerOrEntity)
 {
     startGateway("127.0.82.19");
-    UdpPeer mgc("127.0.82.20");
-    UdpPeer stranger("127.0.82.21");
+    UdpPeer mgc(zntest::loopbackAddress("127.0.82.20"));
+    UdpPeer stranger(zntest::loopbackAddress("127.0.82.21"));
     ASSERT_TRUE(mgc.bound());
     ASSERT_TRUE(stranger.bound());
     registerWith(mgc);
@@ -155,7 +155,7 @@ TEST_F(TermMgrRequest, OtherSendersAreDroppedWithoutAnswerOrEntity)
 TEST_F(TermMgrRequest, SubtractAllInEveryContextDeletesThemDuringTheWalk)
 {
     startGateway("127.0.82.23");
-    UdpPeer mgc("127.0.82.24");
+    UdpPeer mgc(zntest::loopbackAddress("127.0.82.24"));
     ASSERT_TRUE(mgc.bound());
     registerWith(mgc);
     const std::string first = ask(mgc, 70, "Context = $ { Add = line/1 }");

@@ -24,6 +24,7 @@
 #include "megaco/common/parser/znmegacovalues.h"
 #include "megaco/common/transport/znmegacoentity.h"
 #include "megaco/common/transport/znmegacosystem.h"
+#include "testing/loopback.h"
 #include "testing/udp_peer.h"
 
 using zntest::UdpPeer;
@@ -65,13 +66,16 @@ inline bool waitUntil(const std::function<bool()>& done, int boundMs = 10000)
 }
 
 // One gateway: a stack, a local entity on port 2944 of its own loopback
-// address, the media device manager's tables with a ROOT class and two line
-// terminations, and the termination manager over them.
+// address (the one the test names, moved into this process's block so two
+// runs of the suite do not meet), the media device manager's tables with a
+// ROOT class and two line terminations, and the termination manager over
+// them.
 class TermMgrFixture : public ::testing::Test {
 protected:
-    void startGateway(const std::string& ip)
+    void startGateway(const std::string& named)
     {
-        ip_ = ip;
+        ip_ = zntest::loopbackAddress(named);
+        const std::string& ip = ip_;
         ASSERT_EQ(znMegacoSystemInit(), 1);
         if (getenv("TERMMGR_TEST_LOG") != nullptr) {
             znLogStreamListenerConstruct(&listener_, 0xFFFF & ~(ZN_LOG_ENTER | ZN_LOG_LEAVE), stderr);

@@ -152,8 +152,9 @@ TEST_F(RegistrationWithMgc, RegistersWithTheIndependentController)
 {
     startGateway("127.0.82.60");
     zntest::H248Mgc mgc;
-    ASSERT_TRUE(mgc.start("127.0.82.61")) << mgc.transcript();
-    startWith("127.0.82.61");
+    const std::string controllerIp = zntest::loopbackAddress("127.0.82.61");
+    ASSERT_TRUE(mgc.start(controllerIp)) << mgc.transcript();
+    startWith(controllerIp);
     expectLinesRegisteredOnce(mgc);
 }
 
@@ -163,10 +164,12 @@ TEST_F(RegistrationWithMgc, RegistersThroughALossyPath)
     // No transaction gives up while a fifth of the datagrams are lost.
     znMegacoStackSetMaxTotalRetransTime(&stack_, 30000);
     zntest::H248Mgc mgc;
-    ASSERT_TRUE(mgc.start("127.0.82.65", {"--mid", "[127.0.82.63]:2944"})) << mgc.transcript();
-    LossyRelay relay("127.0.82.63", "127.0.82.64", "127.0.82.62", "127.0.82.65", 0.2);
+    const std::string relayFront = zntest::loopbackAddress("127.0.82.63");
+    const std::string controllerIp = zntest::loopbackAddress("127.0.82.65");
+    ASSERT_TRUE(mgc.start(controllerIp, {"--mid", "[" + relayFront + "]:2944"})) << mgc.transcript();
+    LossyRelay relay(relayFront, zntest::loopbackAddress("127.0.82.64"), ip_, controllerIp, 0.2);
     ASSERT_TRUE(relay.bound());
-    startWith("127.0.82.63");
+    startWith(relayFront);
     expectLinesRegisteredOnce(mgc);
 }
 

@@ -14,11 +14,12 @@ TEST_F(CmdFixture, CommandsFromTheIndependentController)
         GTEST_SKIP() << "h248-mgc not found at " << zntest::H248Mgc::tool();
     }
     zntest::H248Mgc mgc;
-    ASSERT_TRUE(mgc.start("127.0.3.61"));
+    const std::string mgcIp = zntest::loopbackAddress("127.0.3.61");
+    ASSERT_TRUE(mgc.start(mgcIp));
     startGateway("127.0.3.60");
     installCallbacks();
     ZnMegacoEntityAddress mid;
-    znMegacoEntityAddressConstruct(&mid, "127.0.3.61", "", 2944);
+    znMegacoEntityAddressConstruct(&mid, mgcIp.c_str(), "", 2944);
     znMegacoTermMgrRestartRegistration(&manager_, &mid);
     znMegacoEntityAddressDestruct(&mid);
     ASSERT_TRUE(waitUntil([&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_REGISTERED; },
