@@ -165,12 +165,14 @@ ZnMegacoEntity* znMegacoEntityConstructRemote(ZnMegacoEntity* entity, const ZnMe
     znRttEstimatorConstruct(&entity->rtt, &local->random);
     entity->createdByStack = 0;
     entity->holders = 0;
+    // Built whole before it is published: a worker may find it in the table
+    // and queue a reply on it the moment the lock is released.
+    znMegacoEntityResetSendBuffer(entity);
     {
         ZnMutexLock lock(&local->mutex);
         ZnMegacoEntity* value = entity;
         _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrInsertUnique(&local->remoteTable, &entity->address, &value);
     }
-    znMegacoEntityResetSendBuffer(entity);
     return entity;
 }
 
