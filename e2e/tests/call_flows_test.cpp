@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "e2e/tests/unit_fixture.h"
+#include "testing/text_count.h"
 
 namespace {
 
@@ -25,15 +26,6 @@ std::string lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
-}
-
-size_t occurrences(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++n;
-    }
-    return n;
 }
 
 // One call as the controller knows it: its context, the RTP termination the
@@ -200,8 +192,8 @@ TEST_F(CallFlows, ControllerFlows)
              const std::string armed = ok("Context = - { Modify = * { Events = 61 { al/of } } }");
              EXPECT_EQ(armed.find("root"), std::string::npos) << armed;
              const std::string lines = ok("Context = - { AuditValue = aaln/* { Audit { Events } } }");
-             EXPECT_EQ(occurrences(lines, "al/of"), 2u) << lines;
-             EXPECT_EQ(occurrences(lines, "events = 61"), 2u) << lines;
+             EXPECT_EQ(zntest::occurrences(lines, "al/of"), 2u) << lines;
+             EXPECT_EQ(zntest::occurrences(lines, "events = 61"), 2u) << lines;
              const std::string root = ok("Context = - { AuditValue = ROOT { Audit { Events } } }");
              EXPECT_EQ(root.find("al/of"), std::string::npos) << root;
          }},

@@ -22,6 +22,7 @@
 #include "platform/mipc/mipcclient.h"
 #include "testing/h248_mgc.h"
 #include "testing/loopback.h"
+#include "testing/text_count.h"
 
 // The real tavrin program as a process: a folder of its own with its
 // configuration file, media configuration, mipc runtime folder, device
@@ -129,15 +130,6 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return readFile(path).find(text) != std::string::npos;
-    }
-
-    static size_t occurrences(const std::string& text, const std::string& part)
-    {
-        size_t n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-            ++n;
-        }
-        return n;
     }
 
     bool startMgc()

@@ -103,8 +103,8 @@ TEST_F(TavrinStart, ConfigurationFailuresReachStderrOncePerCause)
     // The file is tried again every few seconds meanwhile: each cause was
     // said once.
     const std::string text = readFile(err);
-    EXPECT_EQ(occurrences(text, missing), 1u) << text;
-    EXPECT_EQ(occurrences(text, "writable by others"), 1u) << text;
+    EXPECT_EQ(zntest::occurrences(text, missing), 1u) << text;
+    EXPECT_EQ(zntest::occurrences(text, "writable by others"), 1u) << text;
     EXPECT_EQ(text.find("Usage:"), std::string::npos) << text;
 }
 

@@ -3,6 +3,7 @@
 
 #include "megaco/tests/stack/stack_testkit.h"
 #include "testing/spawned_process.h"
+#include "testing/text_count.h"
 
 namespace {
 
@@ -19,15 +20,6 @@ std::vector<uint32_t> requestIds(const std::string& text)
         ids.push_back(static_cast<uint32_t>(std::stoul((*it)[1])));
     }
     return ids;
-}
-
-size_t occurrences(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++n;
-    }
-    return n;
 }
 
 std::string header(const TestController& controller)
@@ -166,7 +158,7 @@ TEST_F(StackUdp, RequestsWithinTheWindowLeaveInOneMessage)
     }
     const std::string message = controller.receive();
     EXPECT_EQ(requestIds(message), (std::vector<uint32_t>{1, 2, 3})) << message;
-    EXPECT_EQ(occurrences(message, "!/1"), 1u);
+    EXPECT_EQ(zntest::occurrences(message, "!/1"), 1u);
 }
 
 TEST_F(StackUdp, WithoutBundlingDelayEveryRequestLeavesAlone)
