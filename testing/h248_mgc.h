@@ -10,12 +10,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "testing/spawned_process.h"
 
 namespace zntest {
 
@@ -60,12 +61,7 @@ public:
         // build folder keeps that cache, so the suite leaves nothing in /tmp.
         const std::string cache = std::string(ZN_BINARY_DIR) + "/h248-mgc-cache";
         mkdir(cache.c_str(), 0700);
-        std::vector<std::string> env{"TMPDIR=" + cache};
-        for (char** e = environ; *e != nullptr; ++e) {
-            if (std::strncmp(*e, "TMPDIR=", 7) != 0) {
-                env.emplace_back(*e);
-            }
-        }
+        std::vector<std::string> env = environmentWith({{"TMPDIR", cache}});
         std::vector<char*> envp;
         for (std::string& entry : env) {
             envp.push_back(entry.data());

@@ -30,6 +30,26 @@ extern char** environ;
 
 namespace zntest {
 
+// The current environment plus env, whose variables replace those of the
+// same name: the environment a child is started with.
+inline std::vector<std::string> environmentWith(const std::vector<std::pair<std::string, std::string>>& env)
+{
+    std::vector<std::string> text;
+    for (char** e = environ; *e != nullptr; ++e) {
+        bool replaced = false;
+        for (const auto& [key, value] : env) {
+            replaced = replaced || std::strncmp(*e, (key + "=").c_str(), key.size() + 1) == 0;
+        }
+        if (!replaced) {
+            text.emplace_back(*e);
+        }
+    }
+    for (const auto& [key, value] : env) {
+        text.push_back(key + "=" + value);
+    }
+    return text;
+}
+
 class ScratchDir {
 public:
     ScratchDir()
@@ -86,19 +106,7 @@ public:
     bool start(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
                const std::string& outputPath = "")
     {
-        std::vector<std::string> envText;
-        for (char** e = environ; *e != nullptr; ++e) {
-            bool replaced = false;
-            for (const auto& [key, value] : env) {
-                replaced = replaced || std::strncmp(*e, (key + "=").c_str(), key.size() + 1) == 0;
-            }
-            if (!replaced) {
-                envText.emplace_back(*e);
-            }
-        }
-        for (const auto& [key, value] : env) {
-            envText.push_back(key + "=" + value);
-        }
+        std::vector<std::string> envText = environmentWith(env);
         std::vector<std::string> command = emulator(argv.empty() ? std::string() : argv[0]);
         command.insert(command.end(), argv.begin(), argv.end());
         std::vector<char*> args;
