@@ -524,8 +524,29 @@ TEST_F(Transport, StopWaitsForACallbackStillRunning)
     EXPECT_TRUE(stopped);
     // Stop returned only after the callback had finished.
     EXPECT_EQ(recorder.deliveries().size(), 1u);
-    EXPECT_EQ(transport.busy.load(), 0u);
+    EXPECT_EQ(transport.inFlight.load(), 0u);
     znTransportCloseSocket(&transport, udp);
+}
+
+// A socket closed while its message is delivered is destroyed by the worker
+// after the callback: Stop returns only once that has happened, so whoever
+// owns the close callback's data may free it then.
+TEST_F(Transport, StopWaitsForTheCloseOfAConnectionReleasedByAWorker)
+{
+    construct(1);
+    ZnSocket* udp = openUdp(&userA);
+    Client client;
+    recorder.hold();
+    client.sendTo(udp, "last");
+    ASSERT_TRUE(recorder.waitForEntered(1));
+    znTransportCloseSocket(&transport, udp);
+    EXPECT_TRUE(recorder.closures().empty());
+    std::thread stopper([&] { znTransportStop(&transport); });
+    recorder.release();
+    stopper.join();
+    ASSERT_EQ(recorder.closures().size(), 1u);
+    EXPECT_EQ(recorder.closures()[0].thread, "TRANSPORT.0");
+    EXPECT_EQ(transport.inFlight.load(), 0u);
 }
 
 TEST_F(Transport, BurstWithSlowCallbacksThatOpenAndCloseSocketsCompletes)
