@@ -39,6 +39,9 @@ constexpr uint32_t ZN_MEGACO_TRANSACTION_ID_LIMIT = 1000000;
 // How many controllers the stack makes from unknown mIds at once: any sender
 // can name a new one, so their number (and memory) is bounded.
 constexpr uint32_t ZN_MEGACO_STACK_REMOTE_LIMIT = 32;
+// A request's wait for its reply before it is sent again is at most this
+// share of the stack's maximum total retransmission time.
+constexpr int64_t ZN_MEGACO_SENDS_WITHIN_TOTAL = 4;
 
 uint32_t znMegacoEntityAddressHash(const ZnMegacoEntityAddress* address);
 uint32_t znMegacoTransactionIdHash(const ZnMegacoTransactionId* id);
@@ -178,6 +181,8 @@ uint32_t znMegacoEntityGetMaxMsgSize(const ZnMegacoEntity* remote);
 
 void znMegacoEntityAddResponseAck(ZnMegacoEntity* remote, ZnMegacoTransactionId id);
 void znMegacoEntityUpdateRoundTripTime(ZnMegacoEntity* remote, int64_t sampleNs);
+// Waits from the entity's estimator, at most the total retransmission time
+// divided by ZN_MEGACO_SENDS_WITHIN_TOTAL.
 int64_t znMegacoEntityGetFirstRetransTimeout(ZnMegacoEntity* remote);
 int64_t znMegacoEntityGetNextRetransTimeout(ZnMegacoEntity* remote);
 

@@ -36,6 +36,13 @@ ZnMegacoTcb* sendServiceChange(ZnMegacoEntity* remote, Probe* probe)
     return tcb;
 }
 
+// Whether the entity's estimator has measured a round trip yet.
+uint32_t measured(ZnMegacoEntity* remote)
+{
+    ZnMutexLock lock(&remote->mutex);
+    return remote->rtt.hasSample;
+}
+
 class StackUdp : public StackFixture {};
 
 TEST_F(StackUdp, RequestGetsItsReplyAndTheNextMessageAcknowledgesIt)
@@ -237,6 +244,93 @@ TEST_F(StackUdp, MessagesStayUnderTheSizeLimit)
         expected.push_back(id);
     }
     EXPECT_EQ(seen, expected);
+}
+
+// A reply to a request that was sent again may answer either copy: it gives
+// the estimator no sample. A reply to a request sent once does.
+TEST_F(StackUdp, OnlyARequestSentOnceMeasuresTheRoundTrip)
+{
+    startGateway("127.0.0.20", [](ZnMegacoStack* s) { znMegacoStackSetInitialRetransTimeout(s, 100); });
+    TestController controller;
+    ZnMegacoEntity& remote = *addController(controller);
+    Probe& resent = newProbe();
+    ASSERT_NE(sendServiceChange(&remote, &resent), nullptr);
+    const std::string first = controller.receive();
+    ASSERT_FALSE(first.empty());
+    // The first copy is lost; the reply answers the second.
+    ASSERT_EQ(controller.receive(), first);
+    controller.sendTo(ip_, header(controller) + "Reply = 1 { Context = - { ServiceChange = ROOT } }");
+    ASSERT_TRUE(resent.waitFor(ZNTRANSACTIONSTATUS_RCV_REPLY));
+    EXPECT_EQ(measured(&remote), 0u);
+
+    Probe& clean = newProbe();
+    ASSERT_NE(sendServiceChange(&remote, &clean), nullptr);
+    const std::string second = controller.receive();
+    ASSERT_EQ(requestIds(second), std::vector<uint32_t>{2}) << second;
+    controller.sendTo(ip_, header(controller) + "Reply = 2 { Context = - { ServiceChange = ROOT } }");
+    ASSERT_TRUE(clean.waitFor(ZNTRANSACTIONSTATUS_RCV_REPLY));
+    EXPECT_EQ(measured(&remote), 1u);
+}
+
+// However far the estimate has backed off, the wait before each sending
+// again is at most a quarter of the total time; below that it is the
+// estimator's.
+TEST_F(StackUdp, WaitsStayWithinAShareOfTheTotalTime)
+{
+    startGateway("127.0.0.21", [](ZnMegacoStack* s) {
+        znMegacoStackSetMaxRetransTimeout(s, 30000);
+        znMegacoStackSetMaxTotalRetransTime(s, 15000);
+    });
+    TestController controller;
+    ZnMegacoEntity& remote = *addController(controller);
+    constexpr int64_t ms = 1000000;
+    struct Case {
+        int64_t srtt;
+        int64_t rttvar;
+        int64_t first;
+    };
+    const Case cases[] = {
+        {2 * ms, 1 * ms, 17 * ms},
+        {40000 * ms, 1 * ms, 3750 * ms},
+        {10 * ms, 2000 * ms, 3750 * ms},
+    };
+    for (const Case& c : cases) {
+        {
+            ZnMutexLock lock(&remote.mutex);
+            remote.rtt.hasSample = 1;
+            remote.rtt.srtt = c.srtt;
+            remote.rtt.rttvar = c.rttvar;
+        }
+        EXPECT_EQ(znMegacoEntityGetFirstRetransTimeout(&remote), c.first) << c.srtt;
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_LE(znMegacoEntityGetNextRetransTimeout(&remote), 3750 * ms) << c.srtt;
+        }
+    }
+}
+
+// A controller that is silent for good: even when the first wait the
+// estimator gives is longer than the whole time (20 s against 10 s), the
+// request is sent again several times before it is given up.
+TEST_F(StackUdp, LongEstimateStillSendsAgainWithinTheTotalTime)
+{
+    startGateway("127.0.0.22", [](ZnMegacoStack* s) {
+        znMegacoStackSetInitialRetransTimeout(s, 20000);
+        znMegacoStackSetMaxRetransTimeout(s, 20000);
+        znMegacoStackSetMaxTotalRetransTime(s, 10000);
+    });
+    TestController controller;
+    ZnMegacoEntity& remote = *addController(controller);
+    Probe& probe = newProbe();
+    ASSERT_NE(sendServiceChange(&remote, &probe), nullptr);
+    const std::string first = controller.receive();
+    ASSERT_FALSE(first.empty());
+    ASSERT_TRUE(probe.waitFor(ZNTRANSACTIONSTATUS_TIMEOUT, 30000));
+    size_t copies = 1;
+    for (std::string again = controller.receive(100); !again.empty(); again = controller.receive(100)) {
+        EXPECT_EQ(again, first);
+        ++copies;
+    }
+    EXPECT_GE(copies, 4u);
 }
 
 } // namespace
