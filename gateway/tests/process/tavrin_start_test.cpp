@@ -158,8 +158,7 @@ TEST_F(TavrinStart, RefusedLineNamesLeaveTheLineOutAndTheRestRegisters)
 TEST_F(TavrinStart, LinesKeepTheirStateThroughRepeatedFailovers)
 {
     setUpAddresses(9);
-    std::string text = config(gatewayIp, mgcIp, 1, 1,
-                              "<bak_mgc_ip>" + mgcIp + "</bak_mgc_ip><bak_mgc_port>2944</bak_mgc_port>");
+    std::string text = config(gatewayIp, mgcIp);
     const std::string noHeartbeat = "<heart_beat_type>0</heart_beat_type>";
     text.replace(text.find(noHeartbeat), noHeartbeat.size(),
                  "<heart_beat_type>1</heart_beat_type><heart_beat_cycle>1</heart_beat_cycle>"
