@@ -74,16 +74,7 @@ private:
     bool commandReplyLost_ = false;
 };
 
-class TavrinLoss : public TavrinProcess {
-protected:
-    void controllerSends(const std::string& tag, const std::string& actions)
-    {
-        mgc->command("send\t" + tag + "\tlast\t" + actions);
-        const std::string reply = mgc->waitLine("reply\t" + tag + "\t");
-        ASSERT_FALSE(reply.empty()) << mgc->transcript();
-        ASSERT_EQ(reply.find("Error"), std::string::npos) << reply;
-    }
-};
+class TavrinLoss : public TavrinProcess {};
 
 TEST_F(TavrinLoss, LostDatagramsAreSentAgainAndTheControllerIsKept)
 {

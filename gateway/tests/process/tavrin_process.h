@@ -171,6 +171,23 @@ protected:
             << peer.transcript();
     }
 
+    // A command from the controller, answered without error.
+    void controllerSends(const std::string& tag, const std::string& actions)
+    {
+        mgc->command("send\t" + tag + "\tlast\t" + actions);
+        const std::string reply = mgc->waitLine("reply\t" + tag + "\t");
+        ASSERT_FALSE(reply.empty()) << mgc->transcript();
+        ASSERT_EQ(reply.find("Error"), std::string::npos) << reply;
+    }
+
+    // The IPC namespace of a process, as /proc names it.
+    static std::string ipcNamespace(const std::string& pid)
+    {
+        char target[64] = {};
+        const ssize_t n = readlink(("/proc/" + pid + "/ns/ipc").c_str(), target, sizeof target - 1);
+        return n > 0 ? std::string(target, static_cast<size_t>(n)) : "";
+    }
+
     // Exit status of the process within the bound, -1 if it still runs.
     int waitExit(pid_t p, int boundMs = 10000)
     {

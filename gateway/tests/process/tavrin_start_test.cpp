@@ -18,6 +18,11 @@ TEST_F(TavrinStart, RegistersRootThenBothLinesOnItsOwnPort)
         << mgc->transcript();
     waitRegistered(*mgc);
     EXPECT_TRUE(waitWord(6, {}, 1)) << "gateway registration state";
+    // Its line event queue lives in an IPC namespace of its own, which goes
+    // with it.
+    const std::string own = ipcNamespace(std::to_string(pid));
+    EXPECT_FALSE(own.empty());
+    EXPECT_NE(own, ipcNamespace("self"));
     // The toolkit log files are private and no symbolic link.
     struct stat st {};
     ASSERT_EQ(lstat((dir + "/log_mg_1.txt").c_str(), &st), 0);

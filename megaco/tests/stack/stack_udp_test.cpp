@@ -36,6 +36,28 @@ ZnMegacoTcb* sendServiceChange(ZnMegacoEntity* remote, Probe* probe)
     return tcb;
 }
 
+// Sends a ServiceChange to a controller that never answers and waits until
+// it is given up; how many copies of it the controller got, all the same
+// text (0 when none came or it was never given up).
+size_t copiesUntilGivenUp(TestController& controller, ZnMegacoEntity* remote, Probe* probe)
+{
+    if (sendServiceChange(remote, probe) == nullptr) {
+        ADD_FAILURE() << "not sent";
+        return 0;
+    }
+    const std::string first = controller.receive();
+    if (first.empty() || !probe->waitFor(ZNTRANSACTIONSTATUS_TIMEOUT, 30000)) {
+        ADD_FAILURE() << "not sent, or never given up";
+        return 0;
+    }
+    size_t copies = 1;
+    for (std::string again = controller.receive(100); !again.empty(); again = controller.receive(100)) {
+        EXPECT_EQ(again, first);
+        ++copies;
+    }
+    return copies;
+}
+
 // Whether the entity's estimator has measured a round trip yet.
 uint32_t measured(ZnMegacoEntity* remote)
 {
@@ -78,16 +100,7 @@ TEST_F(StackUdp, SilentControllerGetsRetransmissionsUntilTheTotalTime)
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& probe = newProbe();
-    ASSERT_NE(sendServiceChange(&remote, &probe), nullptr);
-    const std::string first = controller.receive();
-    ASSERT_FALSE(first.empty());
-    ASSERT_TRUE(probe.waitFor(ZNTRANSACTIONSTATUS_TIMEOUT, 30000));
-    size_t copies = 1;
-    for (std::string again = controller.receive(100); !again.empty(); again = controller.receive(100)) {
-        EXPECT_EQ(again, first);
-        ++copies;
-    }
-    EXPECT_GE(copies, 3u);
+    EXPECT_GE(copiesUntilGivenUp(controller, &remote, &probe), 3u);
     EXPECT_EQ(probe.count(ZNTRANSACTIONSTATUS_TIMEOUT), 1u);
     EXPECT_EQ(probe.count(ZNTRANSACTIONSTATUS_RCV_REPLY), 0u);
 }
@@ -321,16 +334,7 @@ TEST_F(StackUdp, LongEstimateStillSendsAgainWithinTheTotalTime)
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& probe = newProbe();
-    ASSERT_NE(sendServiceChange(&remote, &probe), nullptr);
-    const std::string first = controller.receive();
-    ASSERT_FALSE(first.empty());
-    ASSERT_TRUE(probe.waitFor(ZNTRANSACTIONSTATUS_TIMEOUT, 30000));
-    size_t copies = 1;
-    for (std::string again = controller.receive(100); !again.empty(); again = controller.receive(100)) {
-        EXPECT_EQ(again, first);
-        ++copies;
-    }
-    EXPECT_GE(copies, 4u);
+    EXPECT_GE(copiesUntilGivenUp(controller, &remote, &probe), 4u);
 }
 
 } // namespace
