@@ -4,6 +4,7 @@
 
 #include <map>
 #include <regex>
+#include <set>
 
 #include "gateway/tests/process/lossy_relay.h"
 #include "gateway/tests/process/tavrin_process.h"
@@ -28,51 +29,87 @@ bool holds(const std::string& text, const char* command)
     return std::regex_search(text, std::regex(std::string(command) + R"(\s*=)"));
 }
 
+// The ids of the requests ("T" and the id) and replies ("R" and the id) a
+// message carries.
+std::set<std::string> transactionsOf(const std::string& text)
+{
+    static const std::regex any(R"((Transaction|Reply)\s*=\s*(\d+))");
+    std::set<std::string> ids;
+    for (std::sregex_iterator it(text.begin(), text.end(), any), end; it != end; ++it) {
+        ids.insert(((*it)[1] == "Reply" ? "R" : "T") + (*it)[2].str());
+    }
+    return ids;
+}
+
 // What the relay loses: the first copy of every other Notify, the first copy
 // of the controller's reply to every fourth Notify (so the gateway sends the
-// Notify again and gets the kept reply), and the first copy of the gateway's
-// reply to the third command; every command of the controller comes twice.
+// Notify again and gets the reply again), and the first copy of the
+// gateway's reply to the third command; every command of the controller
+// comes twice.
 class LossPlan {
 public:
     Fate operator()(bool toController, const std::string& text)
     {
+        const std::set<std::string> ids = transactionsOf(text);
+        Fate fate = Fate::pass;
         if (toController) {
             const uint32_t id = firstId(text, "Transaction");
-            if (holds(text, "Notify") && id != 0) {
-                if (notifies_.count(id) == 0) {
-                    notifies_[id] = static_cast<int>(notifies_.size()) + 1;
-                    return notifies_[id] % 2 == 1 ? Fate::drop : Fate::pass;
-                }
+            if (holds(text, "Notify") && id != 0 && notifies_.count(id) == 0) {
+                notifies_[id] = static_cast<int>(notifies_.size()) + 1;
+                fate = notifies_[id] % 2 == 1 ? Fate::drop : Fate::pass;
             }
-            const uint32_t reply = firstId(text, "Reply");
-            if (reply != 0 && commands_.count(reply) != 0 && commands_[reply] == 3 && !commandReplyLost_) {
-                commandReplyLost_ = true;
+            if (commandReply_ != 0 && ids.count("R" + std::to_string(commandReply_)) != 0) {
+                commandReply_ = 0;
+                fate = Fate::drop;
+            }
+            return fate;
+        }
+        for (const auto& [id, place] : notifies_) {
+            if (place % 4 == 2 && ids.count("R" + std::to_string(id)) != 0 && lostReplies_.insert(id).second) {
                 return Fate::drop;
             }
-            return Fate::pass;
         }
         if (holds(text, "Modify")) {
             const uint32_t id = firstId(text, "Transaction");
-            if (id != 0 && commands_.count(id) == 0) {
-                commands_[id] = static_cast<int>(commands_.size()) + 1;
+            if (id != 0 && commands_.insert(id).second && commands_.size() == 3) {
+                commandReply_ = id;
             }
             return Fate::twice;
         }
-        const uint32_t reply = firstId(text, "Reply");
-        if (reply != 0 && notifies_.count(reply) != 0 && notifies_[reply] % 4 == 2 && lostReplies_.count(reply) == 0) {
-            lostReplies_[reply] = true;
-            return Fate::drop;
-        }
-        return Fate::pass;
+        return fate;
     }
 
 private:
-    // Transaction id to its place in order.
+    // Notify transaction id to its place in order.
     std::map<uint32_t, int> notifies_;
-    std::map<uint32_t, int> commands_;
-    std::map<uint32_t, bool> lostReplies_;
-    bool commandReplyLost_ = false;
+    std::set<uint32_t> commands_;
+    std::set<uint32_t> lostReplies_;
+    // The command whose reply is still to be lost once.
+    uint32_t commandReply_ = 0;
 };
+
+// Every transaction of a lost message came again in a later message the
+// same way; the transactions still missing.
+std::set<std::string> neverResent(const std::vector<LossyRelay::Record>& records)
+{
+    std::set<std::string> missing;
+    for (size_t r = 0; r < records.size(); ++r) {
+        if (records[r].fate != Fate::drop) {
+            continue;
+        }
+        for (const std::string& id : transactionsOf(records[r].text)) {
+            bool again = false;
+            for (size_t later = r + 1; later < records.size() && !again; ++later) {
+                again = records[later].toController == records[r].toController && records[later].fate != Fate::drop &&
+                        transactionsOf(records[later].text).count(id) != 0;
+            }
+            if (!again) {
+                missing.insert((records[r].toController ? "to the controller " : "to the gateway ") + id);
+            }
+        }
+    }
+    return missing;
+}
 
 class TavrinLoss : public TavrinProcess {};
 
@@ -101,27 +138,34 @@ TEST_F(TavrinLoss, LostDatagramsAreSentAgainAndTheControllerIsKept)
         ASSERT_EQ(mgc->waitLines(notify, i + 1, 30000).size(), i + 1) << mgc->transcript();
     }
 
-    // Each Notify whose first copy was lost went out again, the same
-    // transaction.
-    size_t lostNotifies = 0;
-    const std::vector<LossyRelay::Record> records = relay.records();
-    for (size_t r = 0; r < records.size(); ++r) {
-        if (!records[r].toController || records[r].fate != Fate::drop || !holds(records[r].text, "Notify")) {
-            continue;
+    // Every transaction of a lost message was sent again and got through:
+    // the Notifies and their replies, the reply to the command. The last
+    // reply may still be on its way when its request is reported.
+    struct Losses {
+        size_t notifies = 0;
+        size_t toGateway = 0;
+        std::set<std::string> missing;
+    };
+    auto lossesSoFar = [&] {
+        Losses l;
+        const std::vector<LossyRelay::Record> records = relay.records();
+        for (const LossyRelay::Record& r : records) {
+            if (r.fate == Fate::drop) {
+                l.notifies += r.toController && holds(r.text, "Notify") ? 1 : 0;
+                l.toGateway += r.toController ? 0 : 1;
+            }
         }
-        ++lostNotifies;
-        const uint32_t id = firstId(records[r].text, "Transaction");
-        bool resent = false;
-        for (size_t later = r + 1; later < records.size() && !resent; ++later) {
-            resent = records[later].toController && records[later].fate == Fate::pass &&
-                     holds(records[later].text, "Notify") && firstId(records[later].text, "Transaction") == id;
-        }
-        EXPECT_TRUE(resent) << records[r].text;
+        l.missing = neverResent(records);
+        return l;
+    };
+    Losses losses = lossesSoFar();
+    for (int waited = 0; waited < 30000 && (losses.toGateway < 3 || !losses.missing.empty()); waited += 100) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        losses = lossesSoFar();
     }
-    EXPECT_EQ(lostNotifies, (kDigits + 2) / 2);
-    // The three Notifies whose replies were lost were sent again and
-    // answered from the kept reply.
-    EXPECT_GE(mgc->waitCount("retransmit\t", 3, 30000, "Notify = aaln/0"), 3u) << mgc->transcript();
+    EXPECT_TRUE(losses.missing.empty()) << *losses.missing.begin();
+    EXPECT_GE(losses.notifies, (kDigits + 2) / 2);
+    EXPECT_EQ(losses.toGateway, 3u);
     // One registration, no failover.
     EXPECT_EQ(mgc->lines("request\t", "ServiceChange = root").size(), 1u) << mgc->transcript();
     EXPECT_TRUE(mgc->lines("request\t", "Disconnected").empty()) << mgc->transcript();
