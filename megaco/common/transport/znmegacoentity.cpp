@@ -101,8 +101,8 @@ void assertLocal(const ZnMegacoEntity* local, const char* function)
 }
 
 // Backed off under loss, the estimator's waits may outgrow the time a
-// request has in all: each wait is kept to a share of it, so a request is
-// always sent at least that many times before it is given up.
+// request has in all, and a lost request would then be given up at its first
+// timer without being sent again.
 int64_t withinTotalTime(const ZnMegacoEntity* remote, int64_t timeout)
 {
     return std::min(timeout, remote->stack->maxTotalRetransTime / ZN_MEGACO_SENDS_WITHIN_TOTAL);

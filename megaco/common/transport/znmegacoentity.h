@@ -39,8 +39,9 @@ constexpr uint32_t ZN_MEGACO_TRANSACTION_ID_LIMIT = 1000000;
 // How many controllers the stack makes from unknown mIds at once: any sender
 // can name a new one, so their number (and memory) is bounded.
 constexpr uint32_t ZN_MEGACO_STACK_REMOTE_LIMIT = 32;
-// A request's wait for its reply before it is sent again is at most this
-// share of the stack's maximum total retransmission time.
+// A request's wait for its reply before it is sent again is at most the
+// stack's maximum total retransmission time divided by this: a request goes
+// out this many times at least before it is given up.
 constexpr int64_t ZN_MEGACO_SENDS_WITHIN_TOTAL = 4;
 
 uint32_t znMegacoEntityAddressHash(const ZnMegacoEntityAddress* address);
