@@ -90,20 +90,44 @@ TEST_F(StackUdp, RequestGetsItsReplyAndTheNextMessageAcknowledgesIt)
     EXPECT_EQ(probe.count(ZNTRANSACTIONSTATUS_TIMEOUT), 0u);
 }
 
-TEST_F(StackUdp, SilentControllerGetsRetransmissionsUntilTheTotalTime)
+// A controller that is silent for good gets the request again until the
+// total time is over, and the owner then hears of the time-out. However long
+// the wait the estimator gives (20 s against 10 s in all), the request is
+// sent again several times before it is given up.
+struct Silence {
+    const char* name;
+    const char* ip;
+    uint32_t initialMs;
+    uint32_t maximumMs;
+    size_t copies;
+};
+
+void PrintTo(const Silence& c, std::ostream* os)
 {
-    startGateway("127.0.0.12", [](ZnMegacoStack* s) {
-        znMegacoStackSetInitialRetransTimeout(s, 100);
-        znMegacoStackSetMaxRetransTimeout(s, 1000);
+    *os << c.name;
+}
+
+class StackUdpSilent : public StackFixture, public ::testing::WithParamInterface<Silence> {};
+
+TEST_P(StackUdpSilent, ControllerGetsRetransmissionsUntilTheTotalTime)
+{
+    startGateway(GetParam().ip, [](ZnMegacoStack* s) {
+        znMegacoStackSetInitialRetransTimeout(s, GetParam().initialMs);
+        znMegacoStackSetMaxRetransTimeout(s, GetParam().maximumMs);
         znMegacoStackSetMaxTotalRetransTime(s, 10000);
     });
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& probe = newProbe();
-    EXPECT_GE(copiesUntilGivenUp(controller, &remote, &probe), 3u);
+    EXPECT_GE(copiesUntilGivenUp(controller, &remote, &probe), GetParam().copies);
     EXPECT_EQ(probe.count(ZNTRANSACTIONSTATUS_TIMEOUT), 1u);
     EXPECT_EQ(probe.count(ZNTRANSACTIONSTATUS_RCV_REPLY), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Waits, StackUdpSilent,
+                         ::testing::Values(Silence{"BackingOff", "127.0.0.12", 100, 1000, 3},
+                                           Silence{"LongerThanTheTotal", "127.0.0.22", 20000, 20000, 4}),
+                         [](const ::testing::TestParamInfo<Silence>& info) { return std::string(info.param.name); });
 
 TEST_F(StackUdp, PendingKeepsTheRequestWaiting)
 {
@@ -319,22 +343,6 @@ TEST_F(StackUdp, WaitsStayWithinAShareOfTheTotalTime)
             EXPECT_LE(znMegacoEntityGetNextRetransTimeout(&remote), 3750 * ms) << c.srtt;
         }
     }
-}
-
-// A controller that is silent for good: even when the first wait the
-// estimator gives is longer than the whole time (20 s against 10 s), the
-// request is sent again several times before it is given up.
-TEST_F(StackUdp, LongEstimateStillSendsAgainWithinTheTotalTime)
-{
-    startGateway("127.0.0.22", [](ZnMegacoStack* s) {
-        znMegacoStackSetInitialRetransTimeout(s, 20000);
-        znMegacoStackSetMaxRetransTimeout(s, 20000);
-        znMegacoStackSetMaxTotalRetransTime(s, 10000);
-    });
-    TestController controller;
-    ZnMegacoEntity& remote = *addController(controller);
-    Probe& probe = newProbe();
-    EXPECT_GE(copiesUntilGivenUp(controller, &remote, &probe), 4u);
 }
 
 } // namespace
