@@ -160,4 +160,92 @@ TEST_F(LintaroNetns, ARestartFindsItsEndpointFreeWhileItsClientsRun)
     EXPECT_EQ(command(9, 4).ret, 0x7007);
 }
 
+// Whether process pid has ended (a zombie has ended too).
+bool ended(int pid)
+{
+    const std::string stat = zntest::readWholeFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || stat.compare(close, 4, ") Z ") == 0;
+}
+
+// A killed lintaro leaves its connections in Linux; the restarted one, its
+// slots empty, sets the same connections up again (one of them on a new
+// VLAN), taking back what the earlier run left of each slot.
+TEST_F(LintaroNetns, ConnectionsAreSetUpAgainAfterARestart)
+{
+    ASSERT_EQ(sh("ip addr add 10.1.0.1/24 dev olt0"), 0);
+    wan_ipcnct_cfg fixed{};
+    fixed.BitMap = 0x2 | 0x40 | 0x80 | 0x2000 | 0x4000 | 0x8000 | 0x10000 | 0x20000 | 0x40000 | 0x80000;
+    fixed.ServiceList = 4;
+    fixed.Enable = 1;
+    fixed.ConnectionType = 2;
+    fixed.AddressingType = 1;
+    fixed.ExternalIPAddress = ip(10, 1, 0, 2);
+    fixed.SubnetMask = ip(255, 255, 255, 0);
+    fixed.DefaultGateway = ip(10, 1, 0, 1);
+    fixed.DNSEnabled = 1;
+    fixed.DNSOverrideAllowed = 1;
+    fixed.DNSPrimary = ip(10, 1, 0, 53);
+    wan_ipcnct_cfg dhcp{};
+    dhcp.BitMap = 0x2 | 0x40 | 0x80 | 0x2000;
+    dhcp.ServiceList = 4;
+    dhcp.Enable = 1;
+    dhcp.ConnectionType = 2;
+    dhcp.AddressingType = 2;
+    wan_pppcnct_cfg ppp{};
+    ppp.BitMap = 0x2 | 0x80 | 0x100 | 0x4000 | 0x8000;
+    ppp.ServiceList = 1;
+    ppp.Enable = 1;
+    ppp.ConnectionType = 2;
+    std::strcpy(ppp.Username, "user");
+    std::strcpy(ppp.Password, "secret");
+
+    // Each slot's link and connection, with the link's VLAN of this run.
+    auto setUp = [&](uint16_t dhcpVlan) {
+        const wan_eponlink_cfg links[] = {{0x4, 0, 0, 100, 0}, {0x4, 0, 0, dhcpVlan, 0}, {0x4, 0, 0, 103, 0}};
+        for (uint32_t N = 1; N <= 3; ++N) {
+            EXPECT_EQ(command(5, N, &links[N - 1], sizeof links[N - 1]).ret, 0) << "link " << N;
+        }
+        EXPECT_EQ(command(8, 1, &fixed, sizeof fixed).ret, 0);
+        EXPECT_EQ(command(8, 2, &dhcp, sizeof dhcp).ret, 0);
+        EXPECT_EQ(command(13, 3, &ppp, sizeof ppp).ret, 0);
+        // The scan task finds all three up.
+        EXPECT_TRUE(zntest::waitFor([&] {
+            wan_ipcnct_info first;
+            wan_ipcnct_info second;
+            wan_pppcnct_info third;
+            std::memcpy(&first, command(11, 1).out.data, sizeof first);
+            std::memcpy(&second, command(11, 2).out.data, sizeof second);
+            std::memcpy(&third, command(16, 3).out.data, sizeof third);
+            return first.ConnectionStatus == 4 && second.ConnectionStatus == 4 && third.ConnectionStatus == 4;
+        }));
+    };
+
+    start();
+    setUp(102);
+    const int firstClient = wan_dhcpc_pid("wan2");
+    ASSERT_GT(firstClient, 0);
+
+    mipc_client_close(&client);
+    lintaro.stop();
+    ASSERT_TRUE(hasInterface("wan1") && hasInterface("wan2") && hasInterface("ppp259"));
+    start();
+    fixed.DNSPrimary = ip(10, 1, 0, 54);
+    setUp(202);
+
+    // One DHCP client runs for the slot, the new run's.
+    EXPECT_TRUE(zntest::waitFor([&] { return ended(firstClient); }));
+    const int secondClient = wan_dhcpc_pid("wan2");
+    EXPECT_GT(secondClient, 0);
+    EXPECT_NE(secondClient, firstClient);
+    // A VLAN of the kernel's, or the tool's stand-in where it has none.
+    const std::string wan2 = shellOut("ip -d link show dev wan2");
+    EXPECT_TRUE(wan2.find(" id 202 ") != std::string::npos || wan2.find("alias vlan202") != std::string::npos) << wan2;
+    // The static connection's DNS file holds this run's server alone.
+    EXPECT_EQ(file("wan1-resolv.conf"), "nameserver 10.1.0.54\n");
+    uint32_t ping[4] = {1, 1, 1, ip(10, 1, 0, 1)};
+    ASSERT_EQ(mipc_client_send(&client, 2, ping, sizeof ping), 0);
+    EXPECT_TRUE(zntest::waitFor([&] { return resultHas(".ping.result", "4 received"); })) << file(".ping.result");
+}
+
 }  // namespace
