@@ -30,14 +30,15 @@ protected:
 
     void TearDown() override { mipc_client_close(&client); }
 
-    std::vector<std::pair<std::string, std::string>> environment(const std::string& pon = "lo") const
+    std::vector<std::pair<std::string, std::string>> environment(const std::string& pon = "lo",
+                                                                 const std::string& tools = LINTARO_TOOLS_DIR) const
     {
         return {{"MIPC_RUNTIME_DIR", runtime},
                 {"PLATFORM_STATE_DIR", scratch.file("state")},
                 {"LINTARO_TMP_DIR", scratch.path()},
                 {"LINTARO_PID_DIR", scratch.path()},
                 {"LINTARO_PON_IF", pon},
-                {"PLATFORM_TOOLS_DIR", LINTARO_TOOLS_DIR}};
+                {"PLATFORM_TOOLS_DIR", tools}};
     }
 
     void start()
@@ -173,13 +174,7 @@ TEST_F(Lintaro, ShortRequestsRunNothing)
         std::ofstream(path) << "#!/bin/sh\necho \"$0 $*\" >> '" << ran << "'\n";
         chmod(path.c_str(), 0700);
     }
-    std::vector<std::pair<std::string, std::string>> env = environment();
-    for (auto& [name, value] : env) {
-        if (name == "PLATFORM_TOOLS_DIR") {
-            value = tools;
-        }
-    }
-    ASSERT_TRUE(lintaro.start({LINTARO_PROGRAM}, env, scratch.file("lintaro.out")));
+    ASSERT_TRUE(lintaro.start({LINTARO_PROGRAM}, environment("lo", tools), scratch.file("lintaro.out")));
     ASSERT_TRUE(zntest::waitFor([&] { return mipc_client_open(&client, "lintaro") == 0; }));
 
     wan_api_cmd link{};
