@@ -6,7 +6,10 @@
 
 namespace {
 
+using wantest::dhcpConnection;
+using wantest::fixedConnection;
 using wantest::ip;
+using wantest::pppoeConnection;
 using wantest::NetnsEnv;
 
 constexpr int TIMEOUT_MS = 5000;
@@ -117,15 +120,7 @@ TEST_F(LintaroNetns, PingThroughALiveConnection)
     start();
     wan_eponlink_cfg link = {0x4, 0, 0, 103, 0};
     ASSERT_EQ(command(5, 3, &link, sizeof link).ret, 0);
-    wan_ipcnct_cfg c{};
-    c.BitMap = 0x2 | 0x40 | 0x80 | 0x2000 | 0x4000 | 0x8000 | 0x10000;
-    c.ServiceList = 1;
-    c.Enable = 1;
-    c.ConnectionType = 2;
-    c.AddressingType = 1;
-    c.ExternalIPAddress = ip(10, 3, 0, 2);
-    c.SubnetMask = ip(255, 255, 255, 0);
-    c.DefaultGateway = ip(10, 3, 0, 1);
+    const wan_ipcnct_cfg c = fixedConnection(1, ip(10, 3, 0, 2), ip(255, 255, 255, 0), ip(10, 3, 0, 1), 0);
     ASSERT_EQ(command(8, 3, &c, sizeof c).ret, 0);
     // The scan task finds it up.
     ASSERT_TRUE(zntest::waitFor([&] {
@@ -144,12 +139,7 @@ TEST_F(LintaroNetns, ARestartFindsItsEndpointFreeWhileItsClientsRun)
     start();
     wan_eponlink_cfg link = {0x4, 0, 0, 104, 0};
     ASSERT_EQ(command(5, 4, &link, sizeof link).ret, 0);
-    wan_ipcnct_cfg c{};
-    c.BitMap = 0x2 | 0x40 | 0x80 | 0x2000;
-    c.ServiceList = 4;
-    c.Enable = 1;
-    c.ConnectionType = 2;
-    c.AddressingType = 2;
+    const wan_ipcnct_cfg c = dhcpConnection(4);
     ASSERT_EQ(command(8, 4, &c, sizeof c).ret, 0);
     ASSERT_TRUE(zntest::waitFor([&] { return !file("dhcpc-wan4.pid").empty(); }));
 
@@ -174,31 +164,10 @@ bool ended(int pid)
 TEST_F(LintaroNetns, ConnectionsAreSetUpAgainAfterARestart)
 {
     ASSERT_EQ(sh("ip addr add 10.1.0.1/24 dev olt0"), 0);
-    wan_ipcnct_cfg fixed{};
-    fixed.BitMap = 0x2 | 0x40 | 0x80 | 0x2000 | 0x4000 | 0x8000 | 0x10000 | 0x20000 | 0x40000 | 0x80000;
-    fixed.ServiceList = 4;
-    fixed.Enable = 1;
-    fixed.ConnectionType = 2;
-    fixed.AddressingType = 1;
-    fixed.ExternalIPAddress = ip(10, 1, 0, 2);
-    fixed.SubnetMask = ip(255, 255, 255, 0);
-    fixed.DefaultGateway = ip(10, 1, 0, 1);
-    fixed.DNSEnabled = 1;
-    fixed.DNSOverrideAllowed = 1;
-    fixed.DNSPrimary = ip(10, 1, 0, 53);
-    wan_ipcnct_cfg dhcp{};
-    dhcp.BitMap = 0x2 | 0x40 | 0x80 | 0x2000;
-    dhcp.ServiceList = 4;
-    dhcp.Enable = 1;
-    dhcp.ConnectionType = 2;
-    dhcp.AddressingType = 2;
-    wan_pppcnct_cfg ppp{};
-    ppp.BitMap = 0x2 | 0x80 | 0x100 | 0x4000 | 0x8000;
-    ppp.ServiceList = 1;
-    ppp.Enable = 1;
-    ppp.ConnectionType = 2;
-    std::strcpy(ppp.Username, "user");
-    std::strcpy(ppp.Password, "secret");
+    wan_ipcnct_cfg fixed =
+        fixedConnection(4, ip(10, 1, 0, 2), ip(255, 255, 255, 0), ip(10, 1, 0, 1), ip(10, 1, 0, 53));
+    const wan_ipcnct_cfg dhcp = dhcpConnection(4);
+    const wan_pppcnct_cfg ppp = pppoeConnection(1);
 
     // Each slot's link and connection, with the link's VLAN of this run.
     auto setUp = [&](uint16_t dhcpVlan) {

@@ -6,7 +6,10 @@
 
 namespace {
 
+using wantest::dhcpConnection;
+using wantest::fixedConnection;
 using wantest::ip;
+using wantest::pppoeConnection;
 using wantest::NetnsEnv;
 
 class WanNetns : public NetnsEnv {
@@ -215,13 +218,7 @@ TEST_F(WanNetns, DnsServersListedOnce)
 TEST_F(WanNetns, DhcpConnectionThroughTheClient)
 {
     link(4, 104);
-    wan_ipcnct_cfg c{};
-    c.BitMap = 0x2 | 0x40 | 0x80 | 0x2000;
-    c.ServiceList = 4;
-    c.Enable = 1;
-    c.ConnectionType = 2;
-    c.AddressingType = 2;
-    ASSERT_EQ(run(8, 4, c), 0u);
+    ASSERT_EQ(run(8, 4, dhcpConnection(4)), 0u);
     EXPECT_EQ(wan_done_get(4), 1u);
     // The client's last step is the server file.
     ASSERT_TRUE(zntest::waitFor([&] { return !zntest::readWholeFile(scratch.file("wan4-resolv.conf")).empty(); }));
@@ -249,13 +246,7 @@ TEST_F(WanNetns, DhcpConnectionThroughTheClient)
 TEST_F(WanNetns, KilledDhcpClientIsReportedDown)
 {
     link(5, 105);
-    wan_ipcnct_cfg c{};
-    c.BitMap = 0x2 | 0x40 | 0x80 | 0x2000;
-    c.ServiceList = 4;
-    c.Enable = 1;
-    c.ConnectionType = 2;
-    c.AddressingType = 2;
-    ASSERT_EQ(run(8, 5, c), 0u);
+    ASSERT_EQ(run(8, 5, dhcpConnection(4)), 0u);
     ASSERT_TRUE(zntest::waitFor([&] { return !zntest::readWholeFile(scratch.file("wan5-resolv.conf")).empty(); }));
     EXPECT_EQ(wan_if_scan(5), 0);
     ASSERT_EQ(events(PfWanService::Voip).size(), 1u);
@@ -284,14 +275,7 @@ TEST_F(WanNetns, KilledDhcpClientIsReportedDown)
 TEST_F(WanNetns, PppoeConnectionThroughTheDialler)
 {
     link(6, 106);
-    wan_pppcnct_cfg c{};
-    c.BitMap = 0x2 | 0x80 | 0x100 | 0x4000 | 0x8000;
-    c.ServiceList = 1;
-    c.Enable = 1;
-    c.ConnectionType = 2;
-    std::strcpy(c.Username, "user");
-    std::strcpy(c.Password, "secret");
-    ASSERT_EQ(run(13, 6, c), 0u);
+    ASSERT_EQ(run(13, 6, pppoeConnection(1)), 0u);
     EXPECT_STREQ(wan_mcb_get(6)->pppn, "ppp262");
     // The dialler's last step is the server file.
     ASSERT_TRUE(zntest::waitFor([&] { return !zntest::readWholeFile(scratch.file("wan6-resolv.conf")).empty(); }));
@@ -319,19 +303,8 @@ TEST_F(WanNetns, PppoeConnectionThroughTheDialler)
 // afterwards reports its own server alone.
 TEST_F(WanNetns, StoppedHelpersLeaveNothingForTheNextConnection)
 {
-    wan_ipcnct_cfg dhcp{};
-    dhcp.BitMap = 0x2 | 0x40 | 0x80 | 0x2000;
-    dhcp.ServiceList = 4;
-    dhcp.Enable = 1;
-    dhcp.ConnectionType = 2;
-    dhcp.AddressingType = 2;
-    wan_pppcnct_cfg ppp{};
-    ppp.BitMap = 0x2 | 0x80 | 0x100 | 0x4000 | 0x8000;
-    ppp.ServiceList = 4;
-    ppp.Enable = 1;
-    ppp.ConnectionType = 2;
-    std::strcpy(ppp.Username, "user");
-    std::strcpy(ppp.Password, "secret");
+    const wan_ipcnct_cfg dhcp = dhcpConnection(4);
+    const wan_pppcnct_cfg ppp = pppoeConnection(4);
     struct Case {
         uint32_t N;
         uint32_t set;
@@ -368,18 +341,8 @@ TEST_F(WanNetns, StoppedHelpersLeaveNothingForTheNextConnection)
             EXPECT_TRUE(zntest::waitFor([&] { return !hasInterface(c.helperInterface); }));
         }
 
-        wan_ipcnct_cfg fixed{};
-        fixed.BitMap = 0x2 | 0x40 | 0x80 | 0x2000 | 0x4000 | 0x8000 | 0x20000 | 0x40000 | 0x80000;
-        fixed.ServiceList = 4;
-        fixed.Enable = 1;
-        fixed.ConnectionType = 2;
-        fixed.AddressingType = 1;
-        fixed.ExternalIPAddress = ip(10, 10, c.N, 2);
-        fixed.SubnetMask = ip(255, 255, 255, 0);
-        fixed.DNSEnabled = 1;
-        fixed.DNSOverrideAllowed = 1;
-        fixed.DNSPrimary = ip(10, 10, c.N, 53);
-        ASSERT_EQ(run(8, c.N, fixed), 0u);
+        ASSERT_EQ(run(8, c.N, fixedConnection(4, ip(10, 10, c.N, 2), ip(255, 255, 255, 0), 0, ip(10, 10, c.N, 53))),
+                  0u);
         uint32_t primary = 0;
         uint32_t backup = 0;
         EXPECT_EQ(wan_get_if_dns(name.c_str(), &primary, &backup), 0);
