@@ -110,8 +110,11 @@ void wan_reclaim_if(const char* name)
     if (!wan_if_named(name) || !wan_slot_in_range(N)) {
         return;
     }
-    if (const int pid = wan_dhcpc_pid(name); pid != -1) {
-        endDhcpClient(name, pid);
+    // Most slots never had a client: no pid file, nothing to say.
+    if (access(wan_pid_file(name).c_str(), F_OK) == 0) {
+        if (const int pid = wan_dhcpc_pid(name); pid != -1) {
+            endDhcpClient(name, pid);
+        }
     }
     const std::string ppp = "ppp" + std::to_string(N + 256);
     if (if_nametoindex(ppp.c_str()) != 0) {
