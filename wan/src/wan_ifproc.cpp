@@ -1,7 +1,8 @@
 // The outside programs that bring a connection's address up: the DHCP
 // client and the PPPoE dialler, started in the background and stopped
-// through the DHCP client's pid file or the dialler's stop tool; and what an
-// earlier run left of a connection, taken back.
+// through the DHCP client's pid file or the dialler's stop tool (each stop
+// done once it answers); and what an earlier run left of a connection,
+// taken back.
 
 #include <cerrno>
 #include <csignal>
@@ -85,6 +86,17 @@ int endDhcpClient(const char* name, int pid)
     return 0;
 }
 
+// Runs the dialler's stop tool for the connection and waits for it, so that
+// what it takes away is gone before the next request; a dialler already
+// gone makes it fail, which is said and no more.
+void hangUp(const char* name)
+{
+    const char* argv[] = {"pppoe-stop", name, nullptr};
+    if (wan_run_cmd(argv) != 0) {
+        wan_cmd_failed(__func__, __LINE__, argv);
+    }
+}
+
 }  // namespace
 
 int wan_stop_dhcpc(const char* name)
@@ -118,10 +130,7 @@ void wan_reclaim_if(const char* name)
     }
     const std::string ppp = "ppp" + std::to_string(N + 256);
     if (if_nametoindex(ppp.c_str()) != 0) {
-        const char* argv[] = {"pppoe-stop", name, nullptr};
-        if (wan_run_cmd(argv) != 0) {
-            wan_cmd_failed(__func__, __LINE__, argv);
-        }
+        hangUp(name);
     }
     // Only a link of the PON interface is one of ours; anything else of
     // that name is left for the link's making to refuse.
@@ -243,11 +252,7 @@ int wan_stop_pppoe_dial(wan_pppoe_param, const char* name)
         return -1;
     }
     osTaskDelay(1000);
-    const char* argv[] = {"pppoe-stop", name, nullptr};
-    if (wan_spawn_cmd(argv) != 0) {
-        wan_cmd_failed(__func__, __LINE__, argv);
-        return -1;
-    }
+    hangUp(name);
     return 0;
 }
 

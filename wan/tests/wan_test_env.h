@@ -25,6 +25,14 @@ inline uint32_t ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
     return a << 24 | b << 16 | c << 8 | d;
 }
 
+// Whether process pid has ended (a zombie has ended too).
+inline bool processEnded(int pid)
+{
+    const std::string stat = zntest::readWholeFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || stat.compare(close, 4, ") Z ") == 0;
+}
+
 // The records of set requests that bring a routed connection up, of the
 // given services.
 inline wan_ipcnct_cfg dhcpConnection(uint32_t serviceList)

@@ -10,6 +10,7 @@ using wantest::dhcpConnection;
 using wantest::fixedConnection;
 using wantest::ip;
 using wantest::pppoeConnection;
+using wantest::processEnded;
 using wantest::NetnsEnv;
 
 constexpr int TIMEOUT_MS = 5000;
@@ -150,14 +151,6 @@ TEST_F(LintaroNetns, ARestartFindsItsEndpointFreeWhileItsClientsRun)
     EXPECT_EQ(command(9, 4).ret, 0x7007);
 }
 
-// Whether process pid has ended (a zombie has ended too).
-bool ended(int pid)
-{
-    const std::string stat = zntest::readWholeFile("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    return close == std::string::npos || stat.compare(close, 4, ") Z ") == 0;
-}
-
 // A killed lintaro leaves its connections in Linux; the restarted one, its
 // slots empty, sets the same connections up again (one of them on a new
 // VLAN), taking back what the earlier run left of each slot.
@@ -203,7 +196,7 @@ TEST_F(LintaroNetns, ConnectionsAreSetUpAgainAfterARestart)
     setUp(202);
 
     // One DHCP client runs for the slot, the new run's.
-    EXPECT_TRUE(zntest::waitFor([&] { return ended(firstClient); }));
+    EXPECT_TRUE(zntest::waitFor([&] { return processEnded(firstClient); }));
     const int secondClient = wan_dhcpc_pid("wan2");
     EXPECT_GT(secondClient, 0);
     EXPECT_NE(secondClient, firstClient);

@@ -330,15 +330,14 @@ TEST_F(WanNetns, StoppedHelpersLeaveNothingForTheNextConnection)
         ASSERT_EQ(WAN_keltoapi_common(cmd, &out), 0u);
         ASSERT_TRUE(zntest::waitFor([&] { return !zntest::readWholeFile(resolv).empty(); }));
 
+        // The helper has given everything back once the clear answers.
         ASSERT_EQ(run(c.clear, c.N), 0u);
+        EXPECT_EQ(access(resolv.c_str(), F_OK), -1);
         if (*c.helperInterface == '\0') {
-            // The DHCP client has given its lease back once the clear answers.
-            EXPECT_EQ(access(resolv.c_str(), F_OK), -1);
             EXPECT_EQ(shellOut("ip -4 addr show dev " + name).find("inet "), std::string::npos);
             EXPECT_EQ(shellOut("ip route list table " + std::to_string(100 + c.N)), "");
         } else {
-            EXPECT_TRUE(zntest::waitFor([&] { return access(resolv.c_str(), F_OK) == -1; }));
-            EXPECT_TRUE(zntest::waitFor([&] { return !hasInterface(c.helperInterface); }));
+            EXPECT_FALSE(hasInterface(c.helperInterface));
         }
 
         ASSERT_EQ(run(8, c.N, fixedConnection(4, ip(10, 10, c.N, 2), ip(255, 255, 255, 0), 0, ip(10, 10, c.N, 53))),
