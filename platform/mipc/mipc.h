@@ -50,4 +50,11 @@ typedef void (*mipc_dispatch_fn)(mipc_sender* sender, int32_t id, uint8_t* buffe
 // backs off until receiving works.
 [[noreturn]] void mipc_receive_loop(mipc_dispatch_fn dispatch);
 
+// A handler that is also told the request's payload length, for a program
+// that checks every request against the size of its record.
+typedef void (*mipc_dispatch_len_fn)(mipc_sender* sender, int32_t id, uint8_t* buffer, uint32_t len);
+
+// The same receive loop, handing each request's length on.
+[[noreturn]] void mipc_receive_loop_len(mipc_dispatch_len_fn dispatch);
+
 #endif
