@@ -1,6 +1,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,38 @@ TEST_F(EchoServer, ClientThatNeverReadsLosesOnlyItsOwnReplies)
     EXPECT_EQ(call(deaf, 8, filled(8, 0x0D)), filled(8, 0x0D)) << "a client that reads again is answered again";
     mipc_client_close(&deaf);
     mipc_client_close(&live);
+}
+
+// More clients than the endpoint keeps reply sockets for, each served in
+// turn again and again: every call is answered, and the sockets of the
+// clients pushed out are closed, not piled up.
+TEST_F(EchoServer, ManyClientsInTurnAreAllAnsweredWithBoundedDescriptors)
+{
+    startServer(server, "echo");
+    const std::string fdDir = "/proc/" + std::to_string(server.pid()) + "/fd";
+    auto descriptors = [&] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(fdDir)) {
+            ++n;
+        }
+        return n;
+    };
+    std::vector<MipcClient> clients(40);
+    for (MipcClient& c : clients) {
+        openClient(c);
+    }
+    EXPECT_EQ(call(clients[0], 4, filled(4, 1)), filled(4, 1));
+    const size_t withOne = descriptors();
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < clients.size(); ++i) {
+            const std::vector<uint8_t> request = filled(4 + i, static_cast<uint8_t>(round));
+            EXPECT_EQ(call(clients[i], static_cast<int32_t>(request.size()), request), request) << i;
+        }
+    }
+    EXPECT_LE(descriptors(), withOne + 15) << "reply sockets of clients pushed out stay open";
+    for (MipcClient& c : clients) {
+        mipc_client_close(&c);
+    }
 }
 
 TEST_F(EchoServer, OneWayIdGetsNoReplyAndTheNextRequestIsAnswered)
