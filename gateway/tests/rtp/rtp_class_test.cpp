@@ -227,11 +227,8 @@ TEST_F(RtpClassTest, RemoteWithoutAnAddressToSendToOpensNoMedia)
 // stay; a usable Remote brings the media back into that bridge.
 TEST_F(RtpClassTest, RemoteChangedMidCallNeverSendsWhereNothingListens)
 {
-    addPhone("aaln/1");
-    ZnMegacoTerm* rtp = addRtp("rtp/1", 1, 3);
-    nextIpLine(4);
-    const Texts remote{kRemote};
-    ASSERT_EQ(media(rtp, nullptr, &remote), 1);
+    ZnMegacoTerm* rtp = callOnLine1(kRemote);
+    ASSERT_NE(rtp, nullptr);
     velcor_call* call = velcor_call_find_by_name("rtp/1");
     ASSERT_NE(call->session, nullptr);
 
@@ -256,6 +253,7 @@ TEST_F(RtpClassTest, RemoteChangedMidCallNeverSendsWhereNothingListens)
 
     pfSimMmpClearCommands();
     nextIpLine(5);
+    const Texts remote{kRemote};
     ASSERT_EQ(media(rtp, nullptr, &remote), 1);
     EXPECT_EQ(commands(19).size(), 1u);
     EXPECT_EQ(values(6, "line").at(0), 5u);
@@ -298,11 +296,8 @@ TEST_F(RtpClassTest, NetworkJitterGoesToTheCallsIpLine)
 
 TEST_F(RtpClassTest, DestroyMediaHangsTheCallUp)
 {
-    addPhone("aaln/1");
-    ZnMegacoTerm* rtp = addRtp("rtp/1", 1, 3);
-    nextIpLine(4);
-    const Texts remote{kRemote};
-    ASSERT_EQ(media(rtp, nullptr, &remote), 1);
+    ZnMegacoTerm* rtp = callOnLine1(kRemote);
+    ASSERT_NE(rtp, nullptr);
     reply(3, 12, {3}); // both lines sit in the call's bridge
     pfSimMmpClearCommands();
     ZnMdmError error;
