@@ -86,10 +86,19 @@ TEST_F(TermMgrRequest, OutOfServiceLineStopsEventsAndSetsItsServiceWord)
         EXPECT_EQ(_ZnListZnMegacoObservedEventSize(&line(0)->pendingEvents), 0u);
     }
 
+    const std::string audit = "Context = - { AuditValue = line/1 { Audit { Media } } }";
+    const std::string outAudit = ask(mgc, 32, audit);
+    EXPECT_NE(outAudit.find("ServiceStates = OutOfService"), std::string::npos) << outAudit;
+
     const std::string back = ask(mgc, 31, "Context = - { ServiceChange = line/1 { Services { Method = Restart } } }");
     EXPECT_FALSE(hasError(back)) << back;
     EXPECT_EQ(line(0)->outOfService.load(), 0u);
     EXPECT_EQ(g_tavgw_port_service[0].service_state.load(), TAVGW_SERVICE_IN);
+    // The state the controller set by TerminationState is not what the
+    // audit answers once a ServiceChange restored the line.
+    const std::string backAudit = ask(mgc, 33, audit);
+    EXPECT_NE(backAudit.find("ServiceStates = InService"), std::string::npos) << backAudit;
+    EXPECT_EQ(backAudit.find("OutOfService"), std::string::npos) << backAudit;
 }
 
 TEST_F(TermMgrRequest, CapabilityAuditOfPackagesIsIllegal)
