@@ -36,6 +36,11 @@ TEST_F(CmdFixture, EveryReplyPassesTheIndependentDecoder)
     request("Context = - { ServiceChange = line/1 { Services { Method = Disconnected } } }");
     request("Context = - { ServiceChange = line/1 { Services { Method = Graceful } } }");
     request("Context = - { ServiceChange = line/1 { Services { Method = Restart } } }");
+    const uint32_t c = contextOf(request("Context = $ { Add = line/2 }, Context = 4000000 { Modify = line/2 }, "
+                                         "Context = $ { Add = line/1 }"));
+    request("Context = - { W-Modify = line* { Events = 4 { al/of } } }");
+    request("Context = - { AuditValue = line/1 { Audit { Media } } }");
+    request("Context = " + std::to_string(c) + " { W-Subtract = * }");
     request("Context = $ { Add = line/1, Add = line/2 }");
     request("Context = - { ServiceChange = ROOT { Services { Method = Forced } } }");
     request("Context = - { AuditValue = line/1 { Audit { } } }");
