@@ -3,14 +3,17 @@
 // Media descriptor torn down in each order, two RTP terminations in one
 // context, a third termination in a call, ten overlapping calls, Adds past
 // the gateway's capacity, errors in the middle of a transaction,
-// wildcard-response commands and a line taken out of service.
+// wildcard-response commands, a line taken out of service and an on-hook
+// that comes after its call.
 // Each flow is checked by the replies, by audits and by the state of the
 // simulated media processor; each ends with nothing left in a context or in
 // the media processor, which the next flow relies on (it adds the same line
 // again).
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "e2e/tests/unit_fixture.h"
 #include "testing/text_count.h"
@@ -361,6 +364,34 @@ TEST_F(CallFlows, ControllerFlows)
              EXPECT_EQ(devsim("hook 1 off").rfind("ok", 0), 0u);
              EXPECT_EQ(mgc->waitLines(offHook, before + 1, 20000).size(), before + 1) << mgc->transcript();
              EXPECT_EQ(devsim("hook 1 on").rfind("ok", 0), 0u);
+         }},
+        {"an on-hook confirmed after the line left its call is not reported",
+         [&] {
+             const auto notified = [&](const std::string& observed, size_t count) {
+                 return mgc->waitLines({"request\t", "Notify = aaln/0", "ObservedEvents = " + observed + " {"}, count,
+                                       20000)
+                     .size();
+             };
+             ok("Context = - { Modify = aaln/0 { Events = 301 { al/of } } }");
+             EXPECT_EQ(devsim("hook 0 off").rfind("ok", 0), 0u);
+             ASSERT_EQ(notified("301", 1), 1u) << mgc->transcript();
+             std::smatch m;
+             const std::string added = ok("Context = $ { Add = aaln/0 { Events = 302 { al/on } } }");
+             ASSERT_TRUE(std::regex_search(added, m, std::regex(R"(context = ([0-9]+))"))) << added;
+             // The controller ends the call as the subscriber hangs up; the
+             // gateway confirms the on-hook only after the flash window
+             // (900 ms), when the line is back in the null context.
+             EXPECT_EQ(devsim("hook 0 on").rfind("ok", 0), 0u);
+             ok("Context = " + std::string(m[1]) + " { Subtract = aaln/0 }");
+             std::this_thread::sleep_for(std::chrono::seconds(2));
+             ok("Context = - { Modify = aaln/0 { Events = 303 { al/of } } }");
+             EXPECT_EQ(devsim("hook 0 off").rfind("ok", 0), 0u);
+             ASSERT_EQ(notified("303", 1), 1u) << mgc->transcript();
+             EXPECT_EQ(notified("0", 0), 0u) << "a Notify nobody asked for:\n" << mgc->transcript();
+             // The line ends on hook, reported under the events that ask.
+             ok("Context = - { Modify = aaln/0 { Events = 304 { al/on } } }");
+             EXPECT_EQ(devsim("hook 0 on").rfind("ok", 0), 0u);
+             ASSERT_EQ(notified("304", 1), 1u) << mgc->transcript();
          }},
     };
     for (const auto& [name, flow] : flows) {
