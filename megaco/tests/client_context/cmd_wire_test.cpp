@@ -364,6 +364,7 @@ TEST_F(CmdFixture, TransactionStopsAtTheFirstFailedCommand)
         const char* middle;
         const char* error; // the failing action's reply
         bool lastRuns;
+        uint32_t maxContexts = UINT32_MAX;
     };
     const Case cases[] = {
         {"failing command", "Context = - { Modify = line/9 }", R"((C|Context)\s*=\s*-\s*\{\s*(MF|Modify)\s*=\s*line/9\s*\{\s*(ER|Error)\s*=\s*430)",
@@ -373,8 +374,14 @@ TEST_F(CmdFixture, TransactionStopsAtTheFirstFailedCommand)
         {"nothing matched in any context", "Context = * { AuditValue = line/9 { Audit { } } }",
          R"((C|Context)\s*=\s*\*\s*\{\s*(ER|Error)\s*=\s*431)", false},
         {"optional failing command", "Context = - { O-Modify = line/9 }", R"((ER|Error)\s*=\s*430)", true},
+        {"no context left to choose", "Context = $ { Add = line/2 }",
+         R"((C|Context)\s*=\s*\$\s*\{\s*(ER|Error)\s*=\s*412)", false, 1},
     };
     for (const Case& c : cases) {
+        {
+            ZnMutexLock lock(&manager_.mutex);
+            mdm_.maxNumberOfContexts = c.maxContexts;
+        }
         const std::string reply =
             request(std::string("Context = $ { Add = line/1 }, ") + c.middle + ", Context = $ { Add = line/2 }");
         EXPECT_EQ(errorCount(reply), 1u) << c.name << ": " << reply;
