@@ -1,17 +1,23 @@
 // Call flows as a controller drives them every day, one table of them run
 // on one gateway in order: wildcards on the lines, a call whose line has a
 // Media descriptor torn down in each order, two RTP terminations in one
-// context, a third termination in a call, ten overlapping calls, and Adds
-// past the gateway's capacity.
+// context, a third termination in a call, ten overlapping calls, Adds past
+// the gateway's capacity, errors in the middle of a transaction,
+// wildcard-response commands, a line taken out of service, an on-hook
+// that comes after its call, Remotes the gateway cannot send to, and a
+// move of the gateway's own address with a call up.
 // Each flow is checked by the replies, by audits and by the state of the
 // simulated media processor; each ends with nothing left in a context or in
 // the media processor, which the next flow relies on (it adds the same line
 // again).
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "e2e/tests/unit_fixture.h"
+#include "platform/mipc/mipcclient.h"
 #include "testing/text_count.h"
 
 namespace {
@@ -54,6 +60,20 @@ std::string without(const std::string& text, int bridge, int line)
         }
     }
     return out;
+}
+
+// Remote bodies the gateway cannot send to: a rejected stream, an IPv6
+// address; and the usable one of kRtpMedia.
+const std::string kRejectedRemote = "\\nv=0\\nc=IN IP4 127.0.74.9\\nm=audio 0 RTP/AVP 0\\n";
+const std::string kIpv6Remote = "\\nv=0\\nc=IN IP6 ::1\\nm=audio 45010 RTP/AVP 0\\n";
+const std::string kUsableRemote = "\\nv=0\\nc=IN IP4 127.0.0.3\\nm=audio 7000 RTP/AVP 0\\n";
+
+// kRtpMedia with another Remote body.
+std::string rtpMediaTo(const std::string& remote)
+{
+    const std::string opening = "Remote { ";
+    const size_t begin = kRtpMedia.find(opening) + opening.size();
+    return kRtpMedia.substr(0, begin) + remote + kRtpMedia.substr(kRtpMedia.find('}', begin));
 }
 
 class CallFlows : public UnitE2e {
@@ -144,6 +164,42 @@ protected:
         EXPECT_TRUE(devsimState().idle());
     }
 
+    // Whether no IP line sends where nothing listens (port 0, 0.0.0.0) and
+    // nothing was refused.
+    static ::testing::AssertionResult sendsNowhereUnusable(const DevsimState& s)
+    {
+        for (const DevsimState::Line& line : s.ipLines()) {
+            const std::string& remote = line.fields.at("remote");
+            if (remote.rfind("0.0.0.0:", 0) == 0 || remote.substr(remote.rfind(':')) == ":0") {
+                return ::testing::AssertionFailure() << "IP line " << line.id << " sends to " << remote << ":\n"
+                                                     << s.text;
+            }
+        }
+        if (!s.refused.empty()) {
+            return ::testing::AssertionFailure() << "refused:\n" << s.text;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // The WAN address moves to address: the configuration file names it,
+    // then the WAN-change indication (request 9, address flag) says so.
+    void moveGatewayTo(const std::string& address)
+    {
+        std::ifstream in(dir + "/velcor.xml");
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string config = text.str();
+        const std::regex host("<host_addr>[^<]*</host_addr>");
+        ASSERT_TRUE(std::regex_search(config, host)) << config;
+        std::ofstream(dir + "/velcor.xml")
+            << std::regex_replace(config, host, "<host_addr>" + address + "</host_addr>");
+        MipcClient client{};
+        ASSERT_EQ(mipc_client_open(&client, "tavrin"), 0);
+        const uint8_t indication[8] = {2, 0, 0, 0, 1, 0, 0, 0};
+        EXPECT_EQ(mipc_client_send(&client, 9, indication, sizeof indication), 0);
+        mipc_client_close(&client);
+    }
+
     // A line call torn down by the given transactions of Subtracts ({rtp}
     // and {line} stand for the two names): no error, the call's statistics
     // in the RTP termination's Subtract, the line out of the bridge once it
@@ -186,6 +242,13 @@ TEST_F(CallFlows, ControllerFlows)
 {
     start(3);
     ASSERT_FALSE(HasFatalFailure());
+    // Text the controller's own encoder does not write ("W-") goes out as
+    // written.
+    auto raw = [&](const std::string& actions) {
+        const std::string tag = "t" + std::to_string(++tags);
+        mgc->command("sendraw\t" + tag + "\tlast\t" + actions);
+        return lower(mgc->waitLine("reply\t" + tag + "\t", 30000));
+    };
     const std::vector<std::pair<std::string, std::function<void()>>> flows = {
         {"Modify = * arms both lines and leaves ROOT alone",
          [&] {
@@ -297,6 +360,185 @@ TEST_F(CallFlows, ControllerFlows)
              const Call again = call("aaln/1");
              ok("Context = " + again.context + " { Subtract = * }");
              gone(again, "aaln/1");
+         }},
+        // Errors in the middle of a transaction, wildcard-response commands
+        // and a line taken out of service.
+        {"a failing middle command or an unknown middle context stops the transaction",
+         [&] {
+             for (const std::string middle :
+                  {"Context = - { Modify = aaln/9 }", "Context = 4000000 { Modify = aaln/0 }"}) {
+                 const std::string reply =
+                     lower(send("Context = $ { Add = aaln/0 }, " + middle + ", Context = $ { Add = aaln/1 }"));
+                 EXPECT_EQ(zntest::occurrences(reply, "error = "), 1u) << reply;
+                 EXPECT_TRUE(std::regex_search(reply, std::regex(R"(modify = aaln/9 \{\\n(\\t)+error = 430)")) ||
+                             std::regex_search(reply, std::regex(R"(context = 4000000 \{\\n(\\t)+error = 411)")))
+                     << reply;
+                 EXPECT_EQ(reply.find("aaln/1"), std::string::npos) << reply;
+                 std::smatch m;
+                 ASSERT_TRUE(std::regex_search(reply, m, std::regex(R"(context = ([0-9]+) \{\\n(\\t)+add = aaln/0)")))
+                     << reply;
+                 // The third action never ran: aaln/1 is in the null context
+                 // and no context came after the first.
+                 ok("Context = - { AuditValue = aaln/1 { Audit { } } }");
+                 const std::string next = std::to_string(std::stoul(m[1]) + 1);
+                 const std::string none = lower(send("Context = " + next + " { AuditValue = * { Audit { } } }"));
+                 EXPECT_NE(none.find("411"), std::string::npos) << none;
+                 ok("Context = " + std::string(m[1]) + " { Subtract = * }");
+                 gone(Call{m[1], "", "", 0}, "aaln/0");
+             }
+         }},
+        {"W-Modify and W-Subtract do their work with one reply each",
+         [&] {
+             const std::string armed = raw("Context = - { W-Modify = aaln/* { Events = 131 { al/of } } }");
+             EXPECT_EQ(armed.find("error"), std::string::npos) << armed;
+             EXPECT_EQ(zntest::occurrences(armed, "modify = "), 1u) << armed;
+             const std::string lines = ok("Context = - { AuditValue = aaln/* { Audit { Events } } }");
+             EXPECT_EQ(zntest::occurrences(lines, "events = 131"), 2u) << lines;
+             const Call c = call("aaln/0");
+             const std::string subtracted = raw("Context = " + c.context + " { W-Subtract = * }");
+             EXPECT_EQ(subtracted.find("error"), std::string::npos) << subtracted;
+             EXPECT_EQ(zntest::occurrences(subtracted, "subtract = "), 1u) << subtracted;
+             gone(c, "aaln/0");
+         }},
+        {"a line forced out of service and restarted says so in its audits",
+         [&] {
+             const std::string audit = "Context = - { AuditValue = aaln/1 { Audit { Media } } }";
+             ok("Context = - { ServiceChange = aaln/1 { Services { Method = Forced, Reason = 905 } } }");
+             const std::string out = ok(audit);
+             EXPECT_NE(out.find("servicestates = outofservice"), std::string::npos) << out;
+             ok("Context = - { ServiceChange = aaln/1 { Services { Method = Restart, Reason = 900 } } }");
+             const std::string in = ok(audit);
+             EXPECT_NE(in.find("servicestates = inservice"), std::string::npos) << in;
+             // Back in service, its off-hook is reported again.
+             const std::vector<std::string> offHook = {"request\t", "Notify = aaln/1", "al/of"};
+             const size_t before = mgc->waitLines(offHook, 0).size();
+             ok("Context = - { Modify = aaln/1 { Events = 77 { al/of } } }");
+             EXPECT_EQ(devsim("hook 1 off").rfind("ok", 0), 0u);
+             EXPECT_EQ(mgc->waitLines(offHook, before + 1, 20000).size(), before + 1) << mgc->transcript();
+             EXPECT_EQ(devsim("hook 1 on").rfind("ok", 0), 0u);
+         }},
+        {"an on-hook confirmed after the line left its call is not reported",
+         [&] {
+             const auto notified = [&](const std::string& observed, size_t count) {
+                 return mgc->waitLines({"request\t", "Notify = aaln/0", "ObservedEvents = " + observed + " {"}, count,
+                                       20000)
+                     .size();
+             };
+             ok("Context = - { Modify = aaln/0 { Events = 301 { al/of } } }");
+             EXPECT_EQ(devsim("hook 0 off").rfind("ok", 0), 0u);
+             ASSERT_EQ(notified("301", 1), 1u) << mgc->transcript();
+             std::smatch m;
+             const std::string added = ok("Context = $ { Add = aaln/0 { Events = 302 { al/on } } }");
+             ASSERT_TRUE(std::regex_search(added, m, std::regex(R"(context = ([0-9]+))"))) << added;
+             // The controller ends the call as the subscriber hangs up; the
+             // gateway confirms the on-hook only after the flash window
+             // (900 ms), when the line is back in the null context.
+             EXPECT_EQ(devsim("hook 0 on").rfind("ok", 0), 0u);
+             ok("Context = " + std::string(m[1]) + " { Subtract = aaln/0 }");
+             std::this_thread::sleep_for(std::chrono::seconds(2));
+             ok("Context = - { Modify = aaln/0 { Events = 303 { al/of } } }");
+             EXPECT_EQ(devsim("hook 0 off").rfind("ok", 0), 0u);
+             ASSERT_EQ(notified("303", 1), 1u) << mgc->transcript();
+             EXPECT_EQ(notified("0", 0), 0u) << "a Notify nobody asked for:\n" << mgc->transcript();
+             // The line ends on hook, reported under the events that ask.
+             ok("Context = - { Modify = aaln/0 { Events = 304 { al/on } } }");
+             EXPECT_EQ(devsim("hook 0 on").rfind("ok", 0), 0u);
+             ASSERT_EQ(notified("304", 1), 1u) << mgc->transcript();
+         }},
+        // Remotes the gateway cannot send to, and a move of its own address
+        // with a call up, which ends where it began.
+        {"a Remote with port 0 is answered and opens no media",
+         [&] {
+             const std::string reply = ok("Context = $ { Add = $ { " + rtpMediaTo(kRejectedRemote) + " } }");
+             EXPECT_NE(reply.find("m=audio"), std::string::npos) << "no Local answer: " << reply;
+             std::smatch m;
+             ASSERT_TRUE(std::regex_search(reply, m, std::regex(R"(context = ([0-9]+))"))) << reply;
+             const DevsimState s = devsimState();
+             EXPECT_TRUE(s.ipLines().empty()) << s.text;
+             EXPECT_TRUE(sendsNowhereUnusable(s));
+             const Call c{m[1], "", "", -1};
+             ok("Context = " + c.context + " { Subtract = * }");
+             gone(c, "");
+         }},
+        {"an IPv6 Remote is refused with an error and opens nothing",
+         [&] {
+             const std::string reply = lower(send("Context = $ { Add = $ { " + rtpMediaTo(kIpv6Remote) + " } }"));
+             EXPECT_NE(reply.find("error = 500"), std::string::npos) << reply;
+             EXPECT_TRUE(devsimState().idle());
+             std::smatch m;
+             if (std::regex_search(reply, m, std::regex(R"(context = ([0-9]+))"))) {
+                 gone(Call{m[1], "", "", -1}, "");
+             }
+         }},
+        {"a Remote changed mid-call: IPv6 leaves the call as it was, port 0 closes its IP line",
+         [&] {
+             const Call c = call("aaln/0");
+             const std::string modify = "Context = " + c.context + " { Modify = " + c.rtp + " { Media { Stream = 1 { ";
+             const std::string refused = lower(send(modify + "Remote { " + kIpv6Remote + " } } } } }"));
+             EXPECT_NE(refused.find("error = 500"), std::string::npos) << refused;
+             EXPECT_TRUE(wired(devsimState(), c)) << "after the IPv6 Remote";
+             ok(modify + "Remote { " + kRejectedRemote + " } } } } }");
+             const DevsimState s = devsimState();
+             EXPECT_LT(ipLineOf(s, c).id, 0) << s.text;
+             EXPECT_TRUE(sendsNowhereUnusable(s));
+             // A usable Remote brings the media back.
+             ok(modify + "Remote { " + kUsableRemote + " } } } } }");
+             EXPECT_TRUE(wired(devsimState(), c)) << "after a usable Remote again";
+             ok("Context = " + c.context + " { Subtract = * }");
+             gone(c, "aaln/0");
+         }},
+        {"the gateway's address moves with a call up: it announces itself there first, the call is kept",
+         [&] {
+             const Call c = call("aaln/0");
+             const std::string home = gatewayIp;
+             const std::string away = zntest::loopbackAddress("127.0.6.200");
+             moveGatewayTo(away);
+             ASSERT_FALSE(HasFatalFailure());
+             ASSERT_FALSE(mgc->waitLine({"connect\t", "[" + away + "]:2944"}, 30000).empty()) << mgc->transcript();
+             ASSERT_FALSE(mgc->waitLine(std::vector<std::string>{"replied\t", "ServiceChange = root"}, 30000).empty())
+                 << mgc->transcript();
+             // The controller audits and clears the call at the new address.
+             const std::string audit =
+                 ok("Context = " + c.context + " { AuditValue = " + c.rtp + " { Audit { Media } } }");
+             EXPECT_NE(audit.find("m=audio 7000"), std::string::npos) << audit;
+             EXPECT_TRUE(wired(devsimState(), c)) << "after the move";
+             ok("Context = " + c.context + " { Subtract = * }");
+             gone(c, "aaln/0");
+
+             // Every message names the address it left from, and the first
+             // from the new address is the ServiceChange on ROOT.
+             std::vector<std::string> peers;
+             const auto all = datagrams(&peers);
+             const std::regex header(R"(^\s*(?:MEGACO|!)/1\s+\[([0-9.]+)\]:([0-9]+))");
+             bool firstAway = true;
+             for (size_t i = 0; i < all.size(); ++i) {
+                 if (all[i].first != "in") {
+                     continue;
+                 }
+                 std::smatch m;
+                 ASSERT_TRUE(std::regex_search(all[i].second, m, header)) << all[i].second;
+                 EXPECT_EQ(std::string(m[1]) + ":" + std::string(m[2]), peers[i]) << all[i].second;
+                 if (firstAway && peers[i].rfind(away + ":", 0) == 0) {
+                     firstAway = false;
+                     const std::string text = lower(all[i].second);
+                     EXPECT_TRUE(std::regex_search(text, std::regex(R"(servicechange\s*=\s*root)"))) << all[i].second;
+                     EXPECT_EQ(text.find("notify"), std::string::npos) << all[i].second;
+                 }
+             }
+             EXPECT_FALSE(firstAway) << "nothing came from " << away;
+
+             // And back home, where the rows after this one expect it; the
+             // controller forgets it there first, so it comes back as the
+             // controller's latest gateway.
+             mgc->command("disconnect\t[" + home + "]:2944");
+             moveGatewayTo(home);
+             ASSERT_FALSE(HasFatalFailure());
+             ASSERT_FALSE(mgc->waitLine({"connect\t", "[" + home + "]:2944"}, 30000).empty()) << mgc->transcript();
+             ASSERT_FALSE(mgc->waitLine(std::vector<std::string>{"replied\t", "ServiceChange = root"}, 30000).empty())
+                 << mgc->transcript();
+             const Call back = call("aaln/1");
+             ok("Context = " + back.context + " { Subtract = * }");
+             gone(back, "aaln/1");
          }},
     };
     for (const auto& [name, flow] : flows) {

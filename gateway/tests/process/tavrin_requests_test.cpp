@@ -109,12 +109,43 @@ TEST_F(TavrinRequests, WanAddressChangeRebinds)
     call(9, words({2, 0}), 300);
     writeConfig(config(otherIp, mgcIp));
     call(9, words({2, 1}), 300);
-    ASSERT_TRUE(waitWord(6, {}, 1));
-    // The next message leaves from the new address.
-    EXPECT_EQ(devsim("hook 0 off").rfind("ok", 0), 0u);
+    // The gateway names itself by its new address from there, first of all
+    // in a ServiceChange on ROOT that keeps its lines and their events.
     const std::string port = std::to_string(mgPort);
-    EXPECT_FALSE(mgc->waitLine({"moved\t", otherIp + ":" + port}, 20000).empty()) << mgc->transcript();
-    EXPECT_FALSE(mgc->waitLines({"request\t", "Notify = aaln/0", "al/of"}, 1, 20000).empty()) << mgc->transcript();
+    const std::string moved = mgc->waitLine({"connect\t", "[" + otherIp + "]:" + port, otherIp + ":" + port}, 20000);
+    ASSERT_FALSE(moved.empty()) << mgc->transcript();
+    const std::string connection = moved.substr(moved.rfind('\t') + 1);
+    const std::string first = mgc->waitLine("request\t" + connection + "\t", 20000);
+    EXPECT_NE(first.find("ServiceChange = root"), std::string::npos) << mgc->transcript();
+    EXPECT_NE(first.find("900"), std::string::npos) << first;
+    ASSERT_TRUE(waitWord(6, {}, 1));
+    EXPECT_EQ(devsim("hook 0 off").rfind("ok", 0), 0u);
+    EXPECT_FALSE(mgc->waitLine({"request\t" + connection + "\t", "Notify = aaln/0", "al/of"}, 20000).empty())
+        << mgc->transcript();
+    EXPECT_TRUE(mgc->lines("moved\t").empty()) << "a message from the new address named the old one";
+}
+
+// A WAN address or a controller address that is no address is refused: the
+// gateway stays bound where it was, with its own mId, and keeps its
+// controller. (The refused WAN address is logged before the new log level is
+// applied, so only the later refusals are looked for in the log.)
+TEST_F(TavrinRequests, WanAddressAndControllerThatAreNoAddressesChangeNothing)
+{
+    startRegistered(14);
+    const std::string log = dir + "/stderr.txt";
+    const std::string backup = "<bak_mgc_ip>" + mgcIp + "</bak_mgc_ip>";
+    writeConfig(config("gw}x", mgcIp, 1, 1, backup));
+    call(9, words({2, 1}), 300);
+    EXPECT_TRUE(waitFileHas(log, "the mId is not a name or address; the gateway keeps its own")) << readFile(log);
+    writeConfig(config(gatewayIp, "a}b", 1, 1, backup));
+    call(9, words({1, 0}), 300);
+    EXPECT_TRUE(waitFileHas(log, "the controller address is not an address; the controller list is kept"))
+        << readFile(log);
+
+    controllerSends("m1", "Context = - { Modify = aaln/0 { Events = 1 { al/of } } }");
+    EXPECT_EQ(devsim("hook 0 off").rfind("ok", 0), 0u);
+    EXPECT_FALSE(mgc->waitLine({"request\t", "Notify = aaln/0", "al/of"}, 20000).empty()) << mgc->transcript();
+    EXPECT_EQ(mgc->transcript().find("moved\t"), std::string::npos) << mgc->transcript();
 }
 
 TEST_F(TavrinRequests, LinesThroughTheDeviceSimulator)
