@@ -100,6 +100,40 @@ TEST_F(Rtt, SmoothedTimeIsCappedAtSixtySeconds)
     EXPECT_EQ(e.srtt, 60 * s);
 }
 
+// Retransmissions back the timeouts off, also for a request sent before the
+// next sample; that sample is then smoothed into the estimate the earlier
+// samples made, without the doublings.
+TEST_F(Rtt, BackOffHoldsUntilTheNextSampleAndStaysOutOfTheEstimate)
+{
+    znRttEstimatorUpdate(&e, 100 * ms);
+    random.state = drawsZero;
+    EXPECT_EQ(znRttEstimatorGetNextTimeout(&e, &wide), 850 * ms);
+    random.state = drawsZero;
+    EXPECT_EQ(znRttEstimatorGetNextTimeout(&e, &wide), 950 * ms);
+    EXPECT_EQ(znRttEstimatorGetFirstTimeout(&e, &wide), 1150 * ms);
+
+    znRttEstimatorUpdate(&e, 100 * ms);
+    EXPECT_EQ(e.srtt, 100 * ms);
+    EXPECT_EQ(e.rttvar, 37500 * 1000);
+    EXPECT_EQ(znRttEstimatorGetFirstTimeout(&e, &wide), 662500 * 1000);
+}
+
+// Losses over and over, each followed by a clean sample of the same round
+// trip: the timeouts do not ratchet up.
+TEST_F(Rtt, RepeatedLossesDoNotGrowTheFirstTimeout)
+{
+    znRttEstimatorUpdate(&e, 100 * ms);
+    const int64_t before = znRttEstimatorGetFirstTimeout(&e, &wide);
+    for (int episode = 0; episode < 50; ++episode) {
+        for (int retransmission = 0; retransmission < 3; ++retransmission) {
+            znRttEstimatorGetNextTimeout(&e, &wide);
+        }
+        znRttEstimatorUpdate(&e, 100 * ms);
+        EXPECT_EQ(e.srtt, 100 * ms) << episode;
+        EXPECT_LE(znRttEstimatorGetFirstTimeout(&e, &wide), before) << episode;
+    }
+}
+
 TEST_F(Rtt, EveryTimeoutStaysWithinTheParameters)
 {
     znRandomConstruct(&random, 99);

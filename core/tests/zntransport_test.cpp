@@ -506,14 +506,25 @@ TEST_F(Transport, TwoStepCloseGivesTheRecordFirst)
     EXPECT_EQ(recorder.closures()[0].thread, "User Thread");
 }
 
-TEST_F(Transport, StopWaitsForACallbackStillRunning)
+// Stop returns only after a callback still running has finished, and, when
+// the socket was closed meanwhile, after the worker has destroyed its
+// connection behind it: whoever owns the close callback's data may free it
+// then.
+class TransportStop : public Transport, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TransportStop, WaitsForACallbackStillRunning)
 {
+    const bool closedMeanwhile = GetParam();
     construct(1);
     ZnSocket* udp = openUdp(&userA);
     Client client;
     recorder.hold();
     client.sendTo(udp, "slow");
     ASSERT_TRUE(recorder.waitForEntered(1));
+    if (closedMeanwhile) {
+        znTransportCloseSocket(&transport, udp);
+        EXPECT_TRUE(recorder.closures().empty());
+    }
     std::atomic<bool> stopped{false};
     std::thread stopper([&] {
         znTransportStop(&transport);
@@ -522,11 +533,17 @@ TEST_F(Transport, StopWaitsForACallbackStillRunning)
     recorder.release();
     stopper.join();
     EXPECT_TRUE(stopped);
-    // Stop returned only after the callback had finished.
     EXPECT_EQ(recorder.deliveries().size(), 1u);
-    EXPECT_EQ(transport.busy.load(), 0u);
-    znTransportCloseSocket(&transport, udp);
+    EXPECT_EQ(transport.inFlight.load(), 0u);
+    if (closedMeanwhile) {
+        ASSERT_EQ(recorder.closures().size(), 1u);
+        EXPECT_EQ(recorder.closures()[0].thread, "TRANSPORT.0");
+    } else {
+        znTransportCloseSocket(&transport, udp);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(SocketOpenOrClosed, TransportStop, ::testing::Bool());
 
 TEST_F(Transport, BurstWithSlowCallbacksThatOpenAndCloseSocketsCompletes)
 {

@@ -24,21 +24,15 @@ void workerLoop(ZnThread*, void* arg)
             // The queue is stopping: a message handed out with that news is
             // not delivered.
             if (popped == -1) {
-                ZnTransportConnection* connection = message->connection;
-                znTransportMessageFree(transport, message);
-                znTransportConnectionRelease(connection);
+                znTransportMessageDone(transport, message);
             }
             return;
         }
-        transport->busy.fetch_add(1);
         ZnSocketAddr* sender =
             message->kind == ZN_TRANSPORT_UDP ? &message->sender.address : message->sender.peer;
         transport->receive(znTransportMessageData(message), message->length, message->socket, sender, message->kind,
                            message->connection->userData);
-        transport->busy.fetch_sub(1);
-        ZnTransportConnection* connection = message->connection;
-        znTransportMessageFree(transport, message);
-        znTransportConnectionRelease(connection);
+        znTransportMessageDone(transport, message);
     }
 }
 
@@ -47,10 +41,7 @@ void drainQueue(ZnTransport* transport)
 {
     void* item = nullptr;
     while (znQueuePop(&transport->queue, &item) == -1) {
-        auto* message = static_cast<ZnTransportMessage*>(item);
-        ZnTransportConnection* connection = message->connection;
-        znTransportMessageFree(transport, message);
-        znTransportConnectionRelease(connection);
+        znTransportMessageDone(transport, static_cast<ZnTransportMessage*>(item));
     }
 }
 
@@ -111,7 +102,7 @@ ZnTransport* znTransportConstruct(ZnTransport* transport, ZnTransportReceiveFn r
     transport->receive = receive;
     transport->recordAlloc = recordAlloc;
     transport->messageAlloc = messageAlloc;
-    transport->busy = 0;
+    transport->inFlight = 0;
     transport->close = nullptr;
     transport->workerCount = workerCount;
     transport->workers = static_cast<ZnThread*>(znAllocAllocate(recordAlloc, workerCount * sizeof(ZnThread)));
@@ -153,9 +144,10 @@ void znTransportStart(ZnTransport* transport)
 void znTransportStop(ZnTransport* transport)
 {
     znSocketEngineStop(&transport->engine);
-    // Waiting also for callbacks still running lets the caller free what
-    // they use once this returns.
-    while (znQueueSize(&transport->queue) > 0 || transport->busy.load() > 0) {
+    // Waiting also for callbacks still running, and for the release of each
+    // message's connection (whose last one runs the close callback), lets
+    // the caller free what they use once this returns.
+    while (transport->inFlight.load() > 0) {
         znThreadSleep(kStopPollMs);
     }
 }

@@ -83,8 +83,10 @@ struct ZnTransport {
     uint32_t workerCount;
     ZnThread* workers;
     ZnTransportReceiveFn receive;
-    // Workers inside the receive callback now.
-    std::atomic<uint32_t> busy;
+    // Messages handed to the queue whose connection has not been released
+    // yet: the last release may destroy the connection and run the close
+    // callback.
+    std::atomic<uint32_t> inFlight;
     std::atomic<ZnTransportCloseFn> close;
     // Socket words, engine records, connection records and the worker array.
     ZnAlloc* recordAlloc;
@@ -99,8 +101,9 @@ ZnTransport* znTransportConstruct(ZnTransport* transport, ZnTransportReceiveFn r
 // Connections still open stay.
 void znTransportDestruct(ZnTransport* transport);
 void znTransportStart(ZnTransport* transport);
-// Nothing is received any more; returns once the queue is empty and no
-// worker is inside the receive callback.
+// Nothing is received any more; returns once every message received has
+// been delivered and its connection released, so no worker calls the receive
+// or the close callback after it.
 void znTransportStop(ZnTransport* transport);
 void znTransportSetCloseCallback(ZnTransport* transport, ZnTransportCloseFn close);
 

@@ -116,3 +116,11 @@ void znTransportMessageFree(ZnTransport* transport, ZnTransportMessage* message)
 {
     znAllocDeallocate(transport->messageAlloc, message->blockSize, message);
 }
+
+void znTransportMessageDone(ZnTransport* transport, ZnTransportMessage* message)
+{
+    ZnTransportConnection* connection = message->connection;
+    znTransportMessageFree(transport, message);
+    znTransportConnectionRelease(connection);
+    transport->inFlight.fetch_sub(1);
+}

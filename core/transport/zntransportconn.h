@@ -36,5 +36,8 @@ void znTransportConnectionRelease(ZnTransportConnection* connection);
 
 char* znTransportMessageData(ZnTransportMessage* message);
 void znTransportMessageFree(ZnTransport* transport, ZnTransportMessage* message);
+// A message counted in flight has been handled or dropped: frees it,
+// releases its connection and only then stops counting it.
+void znTransportMessageDone(ZnTransport* transport, ZnTransportMessage* message);
 
 #endif

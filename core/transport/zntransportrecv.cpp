@@ -42,6 +42,7 @@ void deliver(ZnSocketEngine* engine, ZnTransportConnection* connection, ZnTransp
             return;
         }
         connection->pending += 1;
+        transport->inFlight.fetch_add(1);
     }
     int pushed;
     {
@@ -49,8 +50,7 @@ void deliver(ZnSocketEngine* engine, ZnTransportConnection* connection, ZnTransp
         pushed = znQueuePush(&transport->queue, message);
     }
     if (pushed != 0) {
-        znTransportMessageFree(transport, message);
-        znTransportConnectionRelease(connection);
+        znTransportMessageDone(transport, message);
     }
 }
 

@@ -78,7 +78,8 @@ protected:
             << "<ipc_server_port>0</ipc_server_port><ipc_client_port>0</ipc_client_port>\n<logging><log_level>3</log_level></logging>\n"
             << "<media><configuration_file>" << dir << "/mmp_cfg.xml</configuration_file></media>\n"
             << "<h248_parameter><mg_port>2944</mg_port><mgc_ip>" << mgcIp
-            << "</mgc_ip><mgc_port>2944</mgc_port><reg_mode>0</reg_mode><heart_beat_type>0</heart_beat_type>"
+            << "</mgc_ip><mgc_port>2944</mgc_port><bak_mgc_ip>" << mgcIp << "</bak_mgc_ip><bak_mgc_port>2944</bak_mgc_port>"
+            << "<reg_mode>0</reg_mode><heart_beat_type>0</heart_beat_type>"
             << "</h248_parameter>\n<account><status>1</status></account><account><status>1</status></account>\n"
             << "<h248_user_tid_name><port_id>0</port_id><user_tid_name>aaln/0</user_tid_name></h248_user_tid_name>\n"
             << "<h248_user_tid_name><port_id>1</port_id><user_tid_name>aaln/1</user_tid_name></h248_user_tid_name>\n"

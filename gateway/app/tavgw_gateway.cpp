@@ -277,11 +277,14 @@ void MegacoGatewayDestruct(tavgw_gateway* gw)
     znMegacoServiceChangeDescriptorSetReason(&serviceChange, 908);
     znMdmTermMgrStop(&gw->termMgr, &serviceChange);
     znMegacoServiceChangeDescriptorDestruct(&serviceChange);
+    // The stack stops receiving first: once that returns no transport worker
+    // calls into the termination manager or the entity, nor closes the
+    // entity's connection on its behalf after the entity has gone.
+    znMegacoSystemRemoveStack(&gw->stack);
     znPhoneMgrDestruct(&gw->phoneMgr);
     znMdmTermMgrDestruct(&gw->termMgr);
     znSocketEngineDestruct(&gw->rtpSocketEngine);
     znMegacoEntityDestruct(&gw->entity);
-    znMegacoSystemRemoveStack(&gw->stack);
     znMegacoStackDestruct(&gw->stack);
     znMegacoRegisterSetAppCalls(nullptr);
 }

@@ -14,8 +14,9 @@ protected:
     std::string writeMid(const std::string& mid)
     {
         std::remove((dir.path + "/velcor.xml").c_str());
-        return dir.file("velcor.xml", "<config><logging><log_level>6</log_level></logging><h248_parameter><mid>" + mid + "</mid><mgc_ip>10.0.0." +
-                                          std::to_string(mid.size()) + "</mgc_ip></h248_parameter></config>");
+        return dir.file("velcor.xml", "<config><logging><log_level>6</log_level></logging><h248_parameter><mid>" + mid + "</mid><mgc_ip>127.0.0." +
+                                          std::to_string(mid.size()) + "</mgc_ip><bak_mgc_ip>127.0.0.1</bak_mgc_ip>"
+                                          "</h248_parameter></config>");
     }
 };
 
@@ -47,7 +48,7 @@ TEST_F(ConfigActive, SetterChangesAreNotCarriedOver)
     ASSERT_EQ(tavgw_config_init(path.c_str()), 0);
     velcor_config_set_str(&velcor_config_get_active_record()->mgc_ip, "%s", "192.0.2.77");
     tavgw_config_do_reconfig_file();
-    EXPECT_STREQ(velcor_config_get_active()->mgc_ip.ptr, "10.0.0.3");
+    EXPECT_STREQ(velcor_config_get_active()->mgc_ip.ptr, "127.0.0.3");
 }
 
 TEST_F(ConfigActive, NoNameLeavesBothRecordsCleared)

@@ -37,7 +37,7 @@ TEST_F(ConfigFileTest, RootOnlyGivesDefaultsLevelZeroAndSlicVoltages)
 TEST_F(ConfigFileTest, HostAddressesAndH248Parameters)
 {
     read("<host_addr>10.0.0.2</host_addr><host_media_addr>0.0.0.0</host_media_addr><rtp_port>70000</rtp_port>"
-         "<h248_parameter><mg_port>2999</mg_port><mgc_ip>10.0.0.9</mgc_ip><mid>gw1</mid><reg_mode>x</reg_mode>"
+         "<h248_parameter><mg_port>2999</mg_port><mgc_ip>127.0.0.9</mgc_ip><bak_mgc_ip>127.0.0.10</bak_mgc_ip><mid>gw1</mid><reg_mode>x</reg_mode>"
          "</h248_parameter><h248_rtp_parameter><rtp_count>4</rtp_count></h248_rtp_parameter>"
          "<logging><log_level>6</log_level><enable_sip>3</enable_sip></logging>");
     EXPECT_STREQ(config.host_addr.ptr, "10.0.0.2");
@@ -46,7 +46,8 @@ TEST_F(ConfigFileTest, HostAddressesAndH248Parameters)
     EXPECT_STREQ(config.host_name.ptr, "10.0.0.2");
     EXPECT_EQ(config.rtp_port, static_cast<uint16_t>(70000));
     EXPECT_EQ(config.mg_port, 2999);
-    EXPECT_STREQ(config.mgc_ip.ptr, "10.0.0.9");
+    EXPECT_STREQ(config.mgc_ip.ptr, "127.0.0.9");
+    EXPECT_STREQ(config.bak_mgc_ip.ptr, "127.0.0.10");
     EXPECT_STREQ(config.mid.ptr, "gw1");
     EXPECT_EQ(config.reg_mode, 0);
     EXPECT_EQ(config.rtp_count, 4);

@@ -16,7 +16,9 @@
 
 namespace {
 
-const char* const kConfig = "<config>\r\n  <h248_parameter><mgc_ip>10.0.0.1</mgc_ip></h248_parameter>\r\n</config>";
+const char* const kConfig =
+    "<config>\r\n  <h248_parameter><mgc_ip>127.0.0.1</mgc_ip><bak_mgc_ip>127.0.0.2</bak_mgc_ip></h248_parameter>\r\n"
+    "</config>";
 
 TEST(VelcorXmlFile, ParsesANamedFile)
 {
@@ -24,7 +26,7 @@ TEST(VelcorXmlFile, ParsesANamedFile)
     velcor_xml_node* doc = velcor_xml_parse_file(dir.file("velcor.xml", kConfig).c_str());
     ASSERT_NE(doc, nullptr);
     EXPECT_STREQ(velcor_xml_error(doc), "");
-    EXPECT_STREQ(velcor_xml_get(doc, "h248_parameter", 0, "mgc_ip", -1)->txt, "10.0.0.1");
+    EXPECT_STREQ(velcor_xml_get(doc, "h248_parameter", 0, "mgc_ip", -1)->txt, "127.0.0.1");
     EXPECT_STREQ(doc->txt, "\n  \n");
     velcor_xml_free(doc);
 }

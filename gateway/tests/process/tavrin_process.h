@@ -26,7 +26,10 @@
 
 // The real tavrin program as a process: a folder of its own with its
 // configuration file, media configuration, mipc runtime folder, device
-// simulator socket and log files; h248-mgc as its controller.
+// simulator socket and log files; h248-mgc as its controller. Each gateway
+// runs in an IPC namespace of its own, so its line event queue (a fixed
+// System V key) meets no other gateway beside it and goes with it; where
+// none can be made the tests are skipped.
 class TavrinProcess : public ::testing::Test {
 protected:
     // Each test case gets its own loopback addresses.
@@ -41,6 +44,9 @@ protected:
     {
         if (!zntest::H248Mgc::available()) {
             GTEST_SKIP() << "no " << zntest::H248Mgc::tool() << " (../shared is absent)";
+        }
+        if (!privateIpcAvailable()) {
+            GTEST_SKIP() << "no private IPC namespace here (needs root and unshare)";
         }
         char pattern[] = "/tmp/tavrin-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -79,7 +85,8 @@ protected:
           << "<logging><log_level>6</log_level></logging>\n"
           << "<media><configuration_file>" << dir << "/mmp_cfg.xml</configuration_file></media>\n"
           << "<h248_parameter><mg_port>" << mgPort << "</mg_port><mgc_ip>" << mgc
-          << "</mgc_ip><mgc_port>2944</mgc_port><reg_mode>0</reg_mode><heart_beat_type>0</heart_beat_type>"
+          << "</mgc_ip><mgc_port>2944</mgc_port><bak_mgc_ip>" << mgc
+          << "</bak_mgc_ip><bak_mgc_port>2944</bak_mgc_port><reg_mode>0</reg_mode><heart_beat_type>0</heart_beat_type>"
           << extraH248 << "</h248_parameter>\n"
           << "<account><status>" << active0 << "</status></account><account><status>" << active1
           << "</status></account>\n"
@@ -94,13 +101,14 @@ protected:
     void writeConfig(const std::string& text) { std::ofstream(dir + "/velcor.xml") << text; }
 
     // Starts tavrin in its folder with "-f velcor.xml", or with the given
-    // arguments; its pid, or -1.
+    // arguments, in an IPC namespace of its own (unshare execs the program,
+    // so the pid is tavrin's); its pid, or -1.
     pid_t spawn(std::vector<std::string> arguments = {})
     {
         if (arguments.empty()) {
             arguments = {"-f", dir + "/velcor.xml"};
         }
-        arguments.insert(arguments.begin(), TAVRIN_BIN);
+        arguments.insert(arguments.begin(), {"unshare", "--ipc", TAVRIN_BIN});
         std::vector<char*> argv;
         for (std::string& a : arguments) {
             argv.push_back(a.data());
@@ -114,10 +122,16 @@ protected:
             setenv("TAVRIN_LOG_PREFIX", (dir + "/log_mg_").c_str(), 1);
             freopen((dir + "/stdout.txt").c_str(), "a", stdout);
             freopen((dir + "/stderr.txt").c_str(), "a", stderr);
-            execv(TAVRIN_BIN, argv.data());
+            execvp(argv[0], argv.data());
             _exit(127);
         }
         return child;
+    }
+
+    static bool privateIpcAvailable()
+    {
+        static const bool available = std::system("unshare --ipc true >/dev/null 2>&1") == 0;
+        return available;
     }
 
     // Waits until the file holds the text, within the bound.
@@ -155,6 +169,23 @@ protected:
             << peer.transcript();
         ASSERT_FALSE(peer.waitLines({"request\t", "ServiceChange = aaln/1", "900"}, 1, 30000).empty())
             << peer.transcript();
+    }
+
+    // A command from the controller, answered without error.
+    void controllerSends(const std::string& tag, const std::string& actions)
+    {
+        mgc->command("send\t" + tag + "\tlast\t" + actions);
+        const std::string reply = mgc->waitLine("reply\t" + tag + "\t");
+        ASSERT_FALSE(reply.empty()) << mgc->transcript();
+        ASSERT_EQ(reply.find("Error"), std::string::npos) << reply;
+    }
+
+    // The IPC namespace of a process, as /proc names it.
+    static std::string ipcNamespace(const std::string& pid)
+    {
+        char target[64] = {};
+        const ssize_t n = readlink(("/proc/" + pid + "/ns/ipc").c_str(), target, sizeof target - 1);
+        return n > 0 ? std::string(target, static_cast<size_t>(n)) : "";
     }
 
     // Exit status of the process within the bound, -1 if it still runs.

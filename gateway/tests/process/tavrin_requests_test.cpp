@@ -26,15 +26,6 @@ protected:
         ASSERT_TRUE(waitWord(5, words({1}), 1)) << "line 1 registered";
         ASSERT_TRUE(waitWord(5, words({0}), 1)) << "line 0 registered";
     }
-
-    // A command from the controller, answered without error.
-    void controllerSends(const std::string& tag, const std::string& actions)
-    {
-        mgc->command("send\t" + tag + "\tlast\t" + actions);
-        const std::string reply = mgc->waitLine("reply\t" + tag + "\t");
-        ASSERT_FALSE(reply.empty()) << mgc->transcript();
-        ASSERT_EQ(reply.find("Error"), std::string::npos) << reply;
-    }
 };
 
 TEST_F(TavrinRequests, GettersAnswerTheirFixedReplies)

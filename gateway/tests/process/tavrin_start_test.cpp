@@ -18,6 +18,11 @@ TEST_F(TavrinStart, RegistersRootThenBothLinesOnItsOwnPort)
         << mgc->transcript();
     waitRegistered(*mgc);
     EXPECT_TRUE(waitWord(6, {}, 1)) << "gateway registration state";
+    // Its line event queue lives in an IPC namespace of its own, which goes
+    // with it.
+    const std::string own = ipcNamespace(std::to_string(pid));
+    EXPECT_FALSE(own.empty());
+    EXPECT_NE(own, ipcNamespace("self"));
     // The toolkit log files are private and no symbolic link.
     struct stat st {};
     ASSERT_EQ(lstat((dir + "/log_mg_1.txt").c_str(), &st), 0);
@@ -158,8 +163,7 @@ TEST_F(TavrinStart, RefusedLineNamesLeaveTheLineOutAndTheRestRegisters)
 TEST_F(TavrinStart, LinesKeepTheirStateThroughRepeatedFailovers)
 {
     setUpAddresses(9);
-    std::string text = config(gatewayIp, mgcIp, 1, 1,
-                              "<bak_mgc_ip>" + mgcIp + "</bak_mgc_ip><bak_mgc_port>2944</bak_mgc_port>");
+    std::string text = config(gatewayIp, mgcIp);
     const std::string noHeartbeat = "<heart_beat_type>0</heart_beat_type>";
     text.replace(text.find(noHeartbeat), noHeartbeat.size(),
                  "<heart_beat_type>1</heart_beat_type><heart_beat_cycle>1</heart_beat_cycle>"

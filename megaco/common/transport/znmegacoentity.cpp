@@ -1,5 +1,6 @@
 #include "megaco/common/transport/znmegacoentity.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -129,6 +130,14 @@ void assertRemote(const ZnMegacoEntity* remote, const char* function)
 void assertLocal(const ZnMegacoEntity* local, const char* function)
 {
     ZN_ASSERT_TEXT(local->isLocal, "local->isLocal", function);
+}
+
+// Backed off under loss, the estimator's waits may outgrow the time a
+// request has in all, and a lost request would then be given up at its first
+// timer without being sent again.
+int64_t withinTotalTime(const ZnMegacoEntity* remote, int64_t timeout)
+{
+    return std::min(timeout, remote->stack->maxTotalRetransTime / ZN_MEGACO_SENDS_WITHIN_TOTAL);
 }
 
 } // namespace
@@ -717,14 +726,14 @@ int64_t znMegacoEntityGetFirstRetransTimeout(ZnMegacoEntity* remote)
 {
     assertRemote(remote, "znMegacoEntityGetFirstRetransTimeout");
     ZnMutexLock lock(&remote->mutex);
-    return znRttEstimatorGetFirstTimeout(&remote->rtt, &remote->stack->retrans);
+    return withinTotalTime(remote, znRttEstimatorGetFirstTimeout(&remote->rtt, &remote->stack->retrans));
 }
 
 int64_t znMegacoEntityGetNextRetransTimeout(ZnMegacoEntity* remote)
 {
     assertRemote(remote, "znMegacoEntityGetNextRetransTimeout");
     ZnMutexLock lock(&remote->mutex);
-    return znRttEstimatorGetNextTimeout(&remote->rtt, &remote->stack->retrans);
+    return withinTotalTime(remote, znRttEstimatorGetNextTimeout(&remote->rtt, &remote->stack->retrans));
 }
 
 void znMegacoEntityOnSocketClosed(ZnSocket* closed, void* data)

@@ -39,6 +39,10 @@ constexpr uint32_t ZN_MEGACO_TRANSACTION_ID_LIMIT = 1000000;
 // How many controllers the stack makes from unknown mIds at once: any sender
 // can name a new one, so their number (and memory) is bounded.
 constexpr uint32_t ZN_MEGACO_STACK_REMOTE_LIMIT = 32;
+// A request's wait for its reply before it is sent again is at most the
+// stack's maximum total retransmission time divided by this: a request goes
+// out this many times at least before it is given up.
+constexpr int64_t ZN_MEGACO_SENDS_WITHIN_TOTAL = 4;
 
 uint32_t znMegacoEntityAddressHash(const ZnMegacoEntityAddress* address);
 uint32_t znMegacoTransactionIdHash(const ZnMegacoTransactionId* id);
@@ -194,6 +198,8 @@ uint32_t znMegacoEntityGetMaxMsgSize(const ZnMegacoEntity* remote);
 
 void znMegacoEntityAddResponseAck(ZnMegacoEntity* remote, ZnMegacoTransactionId id);
 void znMegacoEntityUpdateRoundTripTime(ZnMegacoEntity* remote, int64_t sampleNs);
+// Waits from the entity's estimator, at most the total retransmission time
+// divided by ZN_MEGACO_SENDS_WITHIN_TOTAL.
 int64_t znMegacoEntityGetFirstRetransTimeout(ZnMegacoEntity* remote);
 int64_t znMegacoEntityGetNextRetransTimeout(ZnMegacoEntity* remote);
 

@@ -495,7 +495,11 @@ void znMegacoTransMgrRecvReply(ZnMegacoEntity* remote, ZnMegacoTransactionReply*
         return;
     }
     ZnMegacoEntity* peer = tcb->remoteEntity;
-    const int64_t sample = tcb->firstSendTime != 0 ? znTimeGetMonotonicNs() - tcb->firstSendTime : -1;
+    // Only a reply to a request sent once measures the round trip: after a
+    // retransmission it may answer any copy, and the waits between them
+    // would grow the estimate with every loss.
+    const bool sentOnce = tcb->firstTransmission && tcb->firstSendTime != 0;
+    const int64_t sample = sentOnce ? znTimeGetMonotonicNs() - tcb->firstSendTime : -1;
     tcb->replyReceived = 1;
     lock.release();
     // The estimator is the entity's, taken after the block (entity first).

@@ -36,6 +36,35 @@ ZnMegacoTcb* sendServiceChange(ZnMegacoEntity* remote, Probe* probe)
     return tcb;
 }
 
+// Sends a ServiceChange to a controller that never answers and waits until
+// it is given up; how many copies of it the controller got, all the same
+// text (0 when none came or it was never given up).
+size_t copiesUntilGivenUp(TestController& controller, ZnMegacoEntity* remote, Probe* probe)
+{
+    if (sendServiceChange(remote, probe) == nullptr) {
+        ADD_FAILURE() << "not sent";
+        return 0;
+    }
+    const std::string first = controller.receive();
+    if (first.empty() || !probe->waitFor(ZNTRANSACTIONSTATUS_TIMEOUT, 30000)) {
+        ADD_FAILURE() << "not sent, or never given up";
+        return 0;
+    }
+    size_t copies = 1;
+    for (std::string again = controller.receive(100); !again.empty(); again = controller.receive(100)) {
+        EXPECT_EQ(again, first);
+        ++copies;
+    }
+    return copies;
+}
+
+// Whether the entity's estimator has measured a round trip yet.
+uint32_t measured(ZnMegacoEntity* remote)
+{
+    ZnMutexLock lock(&remote->mutex);
+    return remote->rtt.hasSample;
+}
+
 class StackUdp : public StackFixture {};
 
 TEST_F(StackUdp, RequestGetsItsReplyAndTheNextMessageAcknowledgesIt)
@@ -61,29 +90,44 @@ TEST_F(StackUdp, RequestGetsItsReplyAndTheNextMessageAcknowledgesIt)
     EXPECT_EQ(probe.count(ZNTRANSACTIONSTATUS_TIMEOUT), 0u);
 }
 
-TEST_F(StackUdp, SilentControllerGetsRetransmissionsUntilTheTotalTime)
+// A controller that is silent for good gets the request again until the
+// total time is over, and the owner then hears of the time-out. However long
+// the wait the estimator gives (20 s against 10 s in all), the request is
+// sent again several times before it is given up.
+struct Silence {
+    const char* name;
+    const char* ip;
+    uint32_t initialMs;
+    uint32_t maximumMs;
+    size_t copies;
+};
+
+void PrintTo(const Silence& c, std::ostream* os)
 {
-    startGateway("127.0.0.12", [](ZnMegacoStack* s) {
-        znMegacoStackSetInitialRetransTimeout(s, 100);
-        znMegacoStackSetMaxRetransTimeout(s, 1000);
+    *os << c.name;
+}
+
+class StackUdpSilent : public StackFixture, public ::testing::WithParamInterface<Silence> {};
+
+TEST_P(StackUdpSilent, ControllerGetsRetransmissionsUntilTheTotalTime)
+{
+    startGateway(GetParam().ip, [](ZnMegacoStack* s) {
+        znMegacoStackSetInitialRetransTimeout(s, GetParam().initialMs);
+        znMegacoStackSetMaxRetransTimeout(s, GetParam().maximumMs);
         znMegacoStackSetMaxTotalRetransTime(s, 10000);
     });
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& probe = newProbe();
-    ASSERT_NE(sendServiceChange(&remote, &probe), nullptr);
-    const std::string first = controller.receive();
-    ASSERT_FALSE(first.empty());
-    ASSERT_TRUE(probe.waitFor(ZNTRANSACTIONSTATUS_TIMEOUT, 30000));
-    size_t copies = 1;
-    for (std::string again = controller.receive(100); !again.empty(); again = controller.receive(100)) {
-        EXPECT_EQ(again, first);
-        ++copies;
-    }
-    EXPECT_GE(copies, 3u);
+    EXPECT_GE(copiesUntilGivenUp(controller, &remote, &probe), GetParam().copies);
     EXPECT_EQ(probe.count(ZNTRANSACTIONSTATUS_TIMEOUT), 1u);
     EXPECT_EQ(probe.count(ZNTRANSACTIONSTATUS_RCV_REPLY), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Waits, StackUdpSilent,
+                         ::testing::Values(Silence{"BackingOff", "127.0.0.12", 100, 1000, 3},
+                                           Silence{"LongerThanTheTotal", "127.0.0.22", 20000, 20000, 4}),
+                         [](const ::testing::TestParamInfo<Silence>& info) { return std::string(info.param.name); });
 
 TEST_F(StackUdp, PendingKeepsTheRequestWaiting)
 {
@@ -268,6 +312,68 @@ TEST_F(StackUdp, MessagesStayUnderTheSizeLimit)
         expected.push_back(id);
     }
     EXPECT_EQ(seen, expected);
+}
+
+// A reply to a request that was sent again may answer either copy: it gives
+// the estimator no sample. A reply to a request sent once does.
+TEST_F(StackUdp, OnlyARequestSentOnceMeasuresTheRoundTrip)
+{
+    startGateway("127.0.0.20", [](ZnMegacoStack* s) { znMegacoStackSetInitialRetransTimeout(s, 100); });
+    TestController controller;
+    ZnMegacoEntity& remote = *addController(controller);
+    Probe& resent = newProbe();
+    ASSERT_NE(sendServiceChange(&remote, &resent), nullptr);
+    const std::string first = controller.receive();
+    ASSERT_FALSE(first.empty());
+    // The first copy is lost; the reply answers the second.
+    ASSERT_EQ(controller.receive(), first);
+    controller.sendTo(ip_, header(controller) + "Reply = 1 { Context = - { ServiceChange = ROOT } }");
+    ASSERT_TRUE(resent.waitFor(ZNTRANSACTIONSTATUS_RCV_REPLY));
+    EXPECT_EQ(measured(&remote), 0u);
+
+    Probe& clean = newProbe();
+    ASSERT_NE(sendServiceChange(&remote, &clean), nullptr);
+    const std::string second = controller.receive();
+    ASSERT_EQ(requestIds(second), std::vector<uint32_t>{2}) << second;
+    controller.sendTo(ip_, header(controller) + "Reply = 2 { Context = - { ServiceChange = ROOT } }");
+    ASSERT_TRUE(clean.waitFor(ZNTRANSACTIONSTATUS_RCV_REPLY));
+    EXPECT_EQ(measured(&remote), 1u);
+}
+
+// However far the estimate has backed off, the wait before each sending
+// again is at most a quarter of the total time; below that it is the
+// estimator's.
+TEST_F(StackUdp, WaitsStayWithinAShareOfTheTotalTime)
+{
+    startGateway("127.0.0.21", [](ZnMegacoStack* s) {
+        znMegacoStackSetMaxRetransTimeout(s, 30000);
+        znMegacoStackSetMaxTotalRetransTime(s, 15000);
+    });
+    TestController controller;
+    ZnMegacoEntity& remote = *addController(controller);
+    constexpr int64_t ms = 1000000;
+    struct Case {
+        int64_t srtt;
+        int64_t rttvar;
+        int64_t first;
+    };
+    const Case cases[] = {
+        {2 * ms, 1 * ms, 17 * ms},
+        {40000 * ms, 1 * ms, 3750 * ms},
+        {10 * ms, 2000 * ms, 3750 * ms},
+    };
+    for (const Case& c : cases) {
+        {
+            ZnMutexLock lock(&remote.mutex);
+            remote.rtt.hasSample = 1;
+            remote.rtt.srtt = c.srtt;
+            remote.rtt.rttvar = c.rttvar;
+        }
+        EXPECT_EQ(znMegacoEntityGetFirstRetransTimeout(&remote), c.first) << c.srtt;
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_LE(znMegacoEntityGetNextRetransTimeout(&remote), 3750 * ms) << c.srtt;
+        }
+    }
 }
 
 } // namespace
