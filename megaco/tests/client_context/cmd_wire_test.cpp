@@ -282,7 +282,9 @@ TEST_F(CmdFixture, FailedMoveReturnsTheTerminationToItsSource)
     EXPECT_EQ(line(0)->orderIndex, index);
     EXPECT_EQ(znMegacoContextGetNumTerms(context(a)), 2u);
     EXPECT_EQ(znMegacoContextGetNumTerms(context(b)), 1u);
-    EXPECT_EQ(wire_.take(), Calls{"disconnect line/1 rtp/1"});
+    // line/2 has no stream: the two lines were joined as wholes in b until
+    // the Move failed.
+    EXPECT_EQ(wire_.take(), (Calls{"disconnect line/1 rtp/1", "connect line/2 line/1 2", "disconnect line/2 line/1"}));
     // Back in its context it is joined again by the next update there.
     const std::string modified = request("Context = " + std::to_string(a) + " { Modify = line/1 }");
     EXPECT_EQ(errorCount(modified), 0u) << modified;
