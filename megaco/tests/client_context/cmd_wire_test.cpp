@@ -50,8 +50,9 @@ TEST_F(CmdFixture, ChooseAddsAnEphemeralTerminationAndConnectsItToTheLine)
     EXPECT_TRUE(std::regex_search(failed, std::regex(R"((A|Add)\s*=\s*\$)"))) << failed;
     EXPECT_EQ(errorCount(failed), 1u) << failed;
     // The new termination's stream was never joined: nobody is asked to
-    // disconnect it.
-    EXPECT_EQ(wire_.take(), (Calls{"select $ type 0", "create rtp/2/1", "delete rtp/2"}));
+    // disconnect it; it is released with the termination, so the class
+    // ends whatever the failed request left of its media.
+    EXPECT_EQ(wire_.take(), (Calls{"select $ type 0", "create rtp/2/1", "destroy rtp/2/1", "delete rtp/2"}));
     EXPECT_EQ(znMegacoContextGetNumTerms(c), 2u);
     EXPECT_EQ(znMegacoContextFindTerm(manager_.ephemeralHolder, "rtp/2"), nullptr);
 }
