@@ -333,6 +333,24 @@ TEST_F(CallFlows, ControllerFlows)
         {"Move carries a line without a Media descriptor to the call of its new context", [&] { moveLine(""); }},
         {"Move carries a line with a Media descriptor to the call of its new context",
          [&] { moveLine(kLineMedia); }},
+        {"Move of a line into the call of the other line is refused; the line stays in its own call",
+         [&] {
+             const Call own = call("aaln/0");
+             const Call other = call("aaln/1");
+             const DevsimState before = devsimState();
+             const std::string moved =
+                 lower(send("Context = " + other.context + " { Move = aaln/0 { " + kLineMedia + " } }"));
+             EXPECT_NE(moved.find("error = 510"), std::string::npos) << moved;
+             EXPECT_EQ(devsimState().text, before.text) << moved;
+             const std::string held = ok("Context = " + own.context + " { AuditValue = * { Audit { } } }");
+             EXPECT_NE(held.find("aaln/0"), std::string::npos) << held;
+             const std::string kept = ok("Context = " + other.context + " { AuditValue = * { Audit { } } }");
+             EXPECT_EQ(kept.find("aaln/0"), std::string::npos) << kept;
+             ok("Context = " + other.context + " { Subtract = * }");
+             ok("Context = " + own.context + " { Subtract = * }");
+             gone(own, "aaln/0");
+             gone(other, "aaln/1");
+         }},
         {"a signal list of two tones plays them one after the other", [&] { signalList(); }},
         {"ten overlapping calls keep distinct names, ports and media",
          [&] {

@@ -275,6 +275,13 @@ int znPhoneMgrMediaConnect(ZnMdmTermMgr*, ZnMdmTerm* term1, ZnMdmMediaStream*, Z
         VELCOR_LOG_DEBUG("call is NULL");
         return 1;
     }
+    // A call holds one line: a second one would hear it without the call
+    // knowing, and be left behind when the call ends.
+    if (call->acc_id >= 0 && call->acc_id != line) {
+        VELCOR_LOG_WARNING("call %s holds line %d: line %d cannot join it", rtpName, static_cast<int>(call->acc_id),
+                           line);
+        return 0;
+    }
     // A line speaks in one call. Held by the call of a termination in its own
     // context, it cannot join a second one: the pair is refused rather than
     // left unjoined behind a success. Held by a call it has left the context

@@ -280,6 +280,22 @@ TEST_F(PhoneMediaTest, LineInACallOfItsContextRefusesASecondCall)
     EXPECT_EQ(velcor_call_find_by_name("RTP/8")->acc_id, -1);
 }
 
+// A call that holds a line takes no second one.
+TEST_F(PhoneMediaTest, CallWithALineRefusesASecondLine)
+{
+    ZnMdmTerm* other = registerLine(1);
+    ASSERT_NE(other, nullptr);
+    ZnMdmTerm* rtp = stack->ephemeral("RTP/7");
+    ASSERT_EQ(velcor_call_create_call(7, "RTP/7"), 0);
+    ASSERT_EQ(znPhoneMgrMediaConnect(&termMgr, term, nullptr, rtp, nullptr, 2, &error), 1);
+    pfSimMmpClearCommands();
+    EXPECT_EQ(znPhoneMgrMediaConnect(&termMgr, rtp, nullptr, other, nullptr, 2, &error), 0);
+    EXPECT_TRUE(commands(6).empty());
+    EXPECT_EQ(velcor_call_find_by_name("RTP/7")->acc_id, 0);
+    const PfSimMmpState state = pfSimMmpState();
+    EXPECT_EQ(state.lines.count(1) != 0 ? state.lines.at(1).bridge : -1, -1);
+}
+
 // A line still in the call of a termination it no longer shares a context
 // with (moved while a hook flash kept the old pair joined) leaves that call
 // and joins the new one.

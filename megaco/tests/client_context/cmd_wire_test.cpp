@@ -284,12 +284,12 @@ TEST_F(CmdFixture, FailedMoveReturnsTheTerminationToItsSource)
     EXPECT_EQ(znMegacoContextGetNumTerms(context(a)), 2u);
     EXPECT_EQ(znMegacoContextGetNumTerms(context(b)), 1u);
     // line/2 has no stream: the two lines were joined as wholes in b until
-    // the Move failed.
-    EXPECT_EQ(wire_.take(), (Calls{"disconnect line/1 rtp/1", "connect line/2 line/1 2", "disconnect line/2 line/1"}));
-    // Back in its context it is joined again by the next update there.
+    // the Move failed; back in its context line/1 is joined again at once.
+    EXPECT_EQ(wire_.take(), (Calls{"disconnect line/1 rtp/1", "connect line/2 line/1 2", "disconnect line/2 line/1",
+                                   "connect line/1 rtp/1 2"}));
     const std::string modified = request("Context = " + std::to_string(a) + " { Modify = line/1 }");
     EXPECT_EQ(errorCount(modified), 0u) << modified;
-    EXPECT_EQ(wire_.take(), Calls{"connect line/1 rtp/1 2"});
+    EXPECT_EQ(wire_.take(), Calls{});
 }
 
 // The event thread works on line/1's events while commands add and subtract
