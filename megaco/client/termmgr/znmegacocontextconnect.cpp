@@ -74,9 +74,14 @@ int updateWholes(ZnGraphVertexNode* vertex, ZnMdmError* error)
     return 1;
 }
 
-// Separates term from every termination it is joined with as a whole; the
-// edge then counts as isolated, so that the next update joins it again.
-void disconnectWholes(ZnGraph* graph, ZnMegacoTerm* term)
+// Separates stream of term, or term as a whole when stream is null, from
+// every termination the last update joined it with. Only what that update
+// joined is separated: an edge not yet updated (a termination whose Add
+// failed before its topology step) or isolated at its last update holds no
+// connection, and the application's disconnect tears down both sides'
+// media. A pair separated as wholes then counts as isolated, so that the
+// next update joins it again.
+void separate(ZnGraph* graph, ZnMegacoTerm* term, ZnMdmMediaStream* stream)
 {
     ZnGraphVertexNode* vertex = znGraphFindVertex(graph, term);
     if (vertex == znGraphEnd(graph)) {
@@ -91,15 +96,20 @@ void disconnectWholes(ZnGraph* graph, ZnMegacoTerm* term)
              e != end; e = e->next) {
             auto* other = static_cast<ZnMegacoTerm*>(e->element.other->id);
             auto* record = static_cast<ZnMegacoTopologyRecord*>(e->element.data);
-            if (!joinedAsWholes(term, other) || record->previous == ZN_MEGACOTOPOLOGY_ISOLATE) {
+            ZnMdmMediaStream* otherStream =
+                stream == nullptr ? nullptr : znMegacoTermGetStream(other, znMdmMediaStreamGetId(stream));
+            const bool joined = stream == nullptr ? joinedAsWholes(term, other) : otherStream != nullptr;
+            if (!joined || record->previous == ZN_MEGACOTOPOLOGY_ISOLATE) {
                 continue;
             }
             if (out) {
-                disconnect(term, nullptr, other, nullptr, &error);
+                disconnect(term, stream, other, otherStream, &error);
             } else {
-                disconnect(other, nullptr, term, nullptr, &error);
+                disconnect(other, otherStream, term, stream, &error);
             }
-            record->previous = ZN_MEGACOTOPOLOGY_ISOLATE;
+            if (stream == nullptr) {
+                record->previous = ZN_MEGACOTOPOLOGY_ISOLATE;
+            }
         }
     }
 }
@@ -176,35 +186,7 @@ int znMegacoTopologyProcess(ZnGraph* graph, ZnMegacoTerm* term, ZnMegacoTerm* fi
 
 void znMegacoTopologyDisconnectTermMedia(ZnGraph* graph, ZnMegacoTerm* term, ZnMdmMediaStream* stream)
 {
-    ZnGraphVertexNode* vertex = znGraphFindVertex(graph, term);
-    if (vertex == znGraphEnd(graph)) {
-        return;
-    }
-    const uint32_t streamId = znMdmMediaStreamGetId(stream);
-    ZnMdmError error;
-    znMdmErrorConstruct(&error);
-    for (int pass = 0; pass < 2; ++pass) {
-        const bool out = pass == 0;
-        ZnGraphEdgeNode* end = out ? znGraphVertexOutEdgesEnd(vertex) : znGraphVertexInEdgesEnd(vertex);
-        for (ZnGraphEdgeNode* e = out ? znGraphVertexOutEdgesBegin(vertex) : znGraphVertexInEdgesBegin(vertex);
-             e != end; e = e->next) {
-            auto* other = static_cast<ZnMegacoTerm*>(e->element.other->id);
-            auto* record = static_cast<ZnMegacoTopologyRecord*>(e->element.data);
-            ZnMdmMediaStream* otherStream = znMegacoTermGetStream(other, streamId);
-            // Only what the last update joined is separated: an edge not yet
-            // updated (a termination whose Add failed before its topology
-            // step) or isolated at its last update holds no connection, and
-            // the application's disconnect tears down both sides' media.
-            if (record->previous == ZN_MEGACOTOPOLOGY_ISOLATE || otherStream == nullptr) {
-                continue;
-            }
-            if (out) {
-                disconnect(term, stream, other, otherStream, &error);
-            } else {
-                disconnect(other, otherStream, term, stream, &error);
-            }
-        }
-    }
+    separate(graph, term, stream);
 }
 
 void znMegacoTopologyDisconnectTerm(ZnGraph* graph, ZnMegacoTerm* term)
@@ -214,5 +196,5 @@ void znMegacoTopologyDisconnectTerm(ZnGraph* graph, ZnMegacoTerm* term)
         znMegacoTopologyDisconnectTermMedia(graph, term, streams->data + i);
         streams->data[i].connected = 0;
     }
-    disconnectWholes(graph, term);
+    separate(graph, term, nullptr);
 }
