@@ -3,7 +3,8 @@
 // Media descriptor torn down in each order, two RTP terminations in one
 // context, a third termination in a call, a line moved between calls with
 // and without a Media descriptor, a signal list of two tones, ten
-// overlapping calls, and Adds past the gateway's capacity.
+// overlapping calls, Adds past the gateway's capacity, Remotes the gateway
+// cannot send to, and a move of the gateway's own address with a call up.
 // Each flow is checked by the replies, by audits and by the state of the
 // simulated media processor; each ends with nothing left in a context or in
 // the media processor, which the next flow relies on (it adds the same line
@@ -13,6 +14,7 @@
 #include <functional>
 
 #include "e2e/tests/unit_fixture.h"
+#include "platform/mipc/mipcclient.h"
 #include "testing/text_count.h"
 
 namespace {
@@ -55,6 +57,20 @@ std::string without(const std::string& text, int bridge, int line)
         }
     }
     return out;
+}
+
+// Remote bodies the gateway cannot send to: a rejected stream, an IPv6
+// address; and the usable one of kRtpMedia.
+const std::string kRejectedRemote = "\\nv=0\\nc=IN IP4 127.0.74.9\\nm=audio 0 RTP/AVP 0\\n";
+const std::string kIpv6Remote = "\\nv=0\\nc=IN IP6 ::1\\nm=audio 45010 RTP/AVP 0\\n";
+const std::string kUsableRemote = "\\nv=0\\nc=IN IP4 127.0.0.3\\nm=audio 7000 RTP/AVP 0\\n";
+
+// kRtpMedia with another Remote body.
+std::string rtpMediaTo(const std::string& remote)
+{
+    const std::string opening = "Remote { ";
+    const size_t begin = kRtpMedia.find(opening) + opening.size();
+    return kRtpMedia.substr(0, begin) + remote + kRtpMedia.substr(kRtpMedia.find('}', begin));
 }
 
 class CallFlows : public UnitE2e {
@@ -235,6 +251,42 @@ protected:
         ok("Context = - { Modify = aaln/1 { Events = 61 { al/of } } }");
     }
 
+    // Whether no IP line sends where nothing listens (port 0, 0.0.0.0) and
+    // nothing was refused.
+    static ::testing::AssertionResult sendsNowhereUnusable(const DevsimState& s)
+    {
+        for (const DevsimState::Line& line : s.ipLines()) {
+            const std::string& remote = line.fields.at("remote");
+            if (remote.rfind("0.0.0.0:", 0) == 0 || remote.substr(remote.rfind(':')) == ":0") {
+                return ::testing::AssertionFailure() << "IP line " << line.id << " sends to " << remote << ":\n"
+                                                     << s.text;
+            }
+        }
+        if (!s.refused.empty()) {
+            return ::testing::AssertionFailure() << "refused:\n" << s.text;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // The WAN address moves to address: the configuration file names it,
+    // then the WAN-change indication (request 9, address flag) says so.
+    void moveGatewayTo(const std::string& address)
+    {
+        std::ifstream in(dir + "/velcor.xml");
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string config = text.str();
+        const std::regex host("<host_addr>[^<]*</host_addr>");
+        ASSERT_TRUE(std::regex_search(config, host)) << config;
+        std::ofstream(dir + "/velcor.xml")
+            << std::regex_replace(config, host, "<host_addr>" + address + "</host_addr>");
+        MipcClient client{};
+        ASSERT_EQ(mipc_client_open(&client, "tavrin"), 0);
+        const uint8_t indication[8] = {2, 0, 0, 0, 1, 0, 0, 0};
+        EXPECT_EQ(mipc_client_send(&client, 9, indication, sizeof indication), 0);
+        mipc_client_close(&client);
+    }
+
     // A line call torn down by the given transactions of Subtracts ({rtp}
     // and {line} stand for the two names): no error, the call's statistics
     // in the RTP termination's Subtract, the line out of the bridge once it
@@ -413,6 +465,101 @@ TEST_F(CallFlows, ControllerFlows)
              const Call again = call("aaln/1");
              ok("Context = " + again.context + " { Subtract = * }");
              gone(again, "aaln/1");
+         }},
+        // Remotes the gateway cannot send to, and a move of its own address
+        // with a call up, which ends where it began.
+        {"a Remote with port 0 is answered and opens no media",
+         [&] {
+             const std::string reply = ok("Context = $ { Add = $ { " + rtpMediaTo(kRejectedRemote) + " } }");
+             EXPECT_NE(reply.find("m=audio"), std::string::npos) << "no Local answer: " << reply;
+             std::smatch m;
+             ASSERT_TRUE(std::regex_search(reply, m, std::regex(R"(context = ([0-9]+))"))) << reply;
+             const DevsimState s = devsimState();
+             EXPECT_TRUE(s.ipLines().empty()) << s.text;
+             EXPECT_TRUE(sendsNowhereUnusable(s));
+             const Call c{m[1], "", "", -1};
+             ok("Context = " + c.context + " { Subtract = * }");
+             gone(c, "");
+         }},
+        {"an IPv6 Remote is refused with an error and opens nothing",
+         [&] {
+             const std::string reply = lower(send("Context = $ { Add = $ { " + rtpMediaTo(kIpv6Remote) + " } }"));
+             EXPECT_NE(reply.find("error = 500"), std::string::npos) << reply;
+             EXPECT_TRUE(devsimState().idle());
+             std::smatch m;
+             if (std::regex_search(reply, m, std::regex(R"(context = ([0-9]+))"))) {
+                 gone(Call{m[1], "", "", -1}, "");
+             }
+         }},
+        {"a Remote changed mid-call: IPv6 leaves the call as it was, port 0 closes its IP line",
+         [&] {
+             const Call c = call("aaln/0");
+             const std::string modify = "Context = " + c.context + " { Modify = " + c.rtp + " { Media { Stream = 1 { ";
+             const std::string refused = lower(send(modify + "Remote { " + kIpv6Remote + " } } } } }"));
+             EXPECT_NE(refused.find("error = 500"), std::string::npos) << refused;
+             EXPECT_TRUE(wired(devsimState(), c)) << "after the IPv6 Remote";
+             ok(modify + "Remote { " + kRejectedRemote + " } } } } }");
+             const DevsimState s = devsimState();
+             EXPECT_LT(ipLineOf(s, c).id, 0) << s.text;
+             EXPECT_TRUE(sendsNowhereUnusable(s));
+             // A usable Remote brings the media back.
+             ok(modify + "Remote { " + kUsableRemote + " } } } } }");
+             EXPECT_TRUE(wired(devsimState(), c)) << "after a usable Remote again";
+             ok("Context = " + c.context + " { Subtract = * }");
+             gone(c, "aaln/0");
+         }},
+        {"the gateway's address moves with a call up: it announces itself there first, the call is kept",
+         [&] {
+             const Call c = call("aaln/0");
+             const std::string home = gatewayIp;
+             const std::string away = zntest::loopbackAddress("127.0.6.200");
+             moveGatewayTo(away);
+             ASSERT_FALSE(HasFatalFailure());
+             ASSERT_FALSE(mgc->waitLine({"connect\t", "[" + away + "]:2944"}, 30000).empty()) << mgc->transcript();
+             ASSERT_FALSE(mgc->waitLine(std::vector<std::string>{"replied\t", "ServiceChange = root"}, 30000).empty())
+                 << mgc->transcript();
+             // The controller audits and clears the call at the new address.
+             const std::string audit =
+                 ok("Context = " + c.context + " { AuditValue = " + c.rtp + " { Audit { Media } } }");
+             EXPECT_NE(audit.find("m=audio 7000"), std::string::npos) << audit;
+             EXPECT_TRUE(wired(devsimState(), c)) << "after the move";
+             ok("Context = " + c.context + " { Subtract = * }");
+             gone(c, "aaln/0");
+
+             // Every message names the address it left from, and the first
+             // from the new address is the ServiceChange on ROOT.
+             std::vector<std::string> peers;
+             const auto all = datagrams(&peers);
+             const std::regex header(R"(^\s*(?:MEGACO|!)/1\s+\[([0-9.]+)\]:([0-9]+))");
+             bool firstAway = true;
+             for (size_t i = 0; i < all.size(); ++i) {
+                 if (all[i].first != "in") {
+                     continue;
+                 }
+                 std::smatch m;
+                 ASSERT_TRUE(std::regex_search(all[i].second, m, header)) << all[i].second;
+                 EXPECT_EQ(std::string(m[1]) + ":" + std::string(m[2]), peers[i]) << all[i].second;
+                 if (firstAway && peers[i].rfind(away + ":", 0) == 0) {
+                     firstAway = false;
+                     const std::string text = lower(all[i].second);
+                     EXPECT_TRUE(std::regex_search(text, std::regex(R"(servicechange\s*=\s*root)"))) << all[i].second;
+                     EXPECT_EQ(text.find("notify"), std::string::npos) << all[i].second;
+                 }
+             }
+             EXPECT_FALSE(firstAway) << "nothing came from " << away;
+
+             // And back home, where the rows after this one expect it; the
+             // controller forgets it there first, so it comes back as the
+             // controller's latest gateway.
+             mgc->command("disconnect\t[" + home + "]:2944");
+             moveGatewayTo(home);
+             ASSERT_FALSE(HasFatalFailure());
+             ASSERT_FALSE(mgc->waitLine({"connect\t", "[" + home + "]:2944"}, 30000).empty()) << mgc->transcript();
+             ASSERT_FALSE(mgc->waitLine(std::vector<std::string>{"replied\t", "ServiceChange = root"}, 30000).empty())
+                 << mgc->transcript();
+             const Call back = call("aaln/1");
+             ok("Context = " + back.context + " { Subtract = * }");
+             gone(back, "aaln/1");
          }},
     };
     for (const auto& [name, flow] : flows) {

@@ -161,8 +161,9 @@ protected:
     }
 
     // Every datagram of the run as the controller's log has it: direction
-    // ("in" from the gateway, "out" to it) and the text.
-    std::vector<std::pair<std::string, std::string>> datagrams() const
+    // ("in" from the gateway, "out" to it) and the text; with peers, also
+    // each one's peer address ("IP:PORT"), in the same order.
+    std::vector<std::pair<std::string, std::string>> datagrams(std::vector<std::string>* peers = nullptr) const
     {
         std::vector<std::pair<std::string, std::string>> out;
         std::ifstream log(dir + "/mgc.log");
@@ -176,6 +177,9 @@ protected:
             }
             if (fields.size() >= 4 && (fields[1] == "in" || fields[1] == "out")) {
                 out.emplace_back(fields[1], unescape(fields[3]));
+                if (peers != nullptr) {
+                    peers->push_back(fields[2]);
+                }
             }
         }
         return out;

@@ -369,6 +369,10 @@ void MegacoGatewayDeleteEphTerm(ZnMdmTermMgr*, ZnMdmTerm* term, void*)
 {
     ZnRtpLink* link = znRtpLinkOfTerm(term);
     if (link != nullptr) {
+        // A termination refused before its stream was released (an Add whose
+        // media failed) still holds its call record and bridge: they go with
+        // it.
+        znRtpLinkDestroyMedia(term, nullptr, nullptr);
         RtpLinkTermDestruct(link);
         znAllocDeallocate(&znDefaultAlloc, sizeof(ZnRtpLink), link);
         znMdmTermSetUserData(term, nullptr);

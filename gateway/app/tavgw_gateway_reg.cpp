@@ -128,8 +128,10 @@ void MegacoGatewayStartPhoneRegister()
         }
         return;
     }
+    // Only lines the reset took down: a re-registration that kept them
+    // (the gateway's address moved) leaves their state, a call's included.
     for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
-        if (lineActive(line) && g_tavgw_line_reg_saved[line] != 0) {
+        if (lineActive(line) && g_tavgw_line_reg_saved[line] != 0 && g_tavgw_line_reg[line].registered == 0) {
             g_tavgw_line_reg[line].registered = 1;
             g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ONHOOK;
             libslic_set_phone_led(line, LED_ON);

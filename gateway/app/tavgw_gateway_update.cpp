@@ -84,22 +84,32 @@ void MegacoGatewayDealWanAddrChg()
     }
     ZnMegacoTermMgr* manager = stackManager();
     ZnMutexLock lock(&manager->mutex);
+    // What waits for the controller leaves now, from the old address under
+    // the old mId, before anything changes.
+    if (manager->mgcEntityConstructed) {
+        znMegacoEntitySendNow(&manager->mgcEntity);
+    }
     // Listen there first; the entity's addresses move only once the new
     // socket is attached, so a failed bind leaves the gateway as it was.
     if (tavgw_entity_rebind(entity, address, config->mg_port) == 0) {
         return;
     }
+    ZnMegacoEntityAddress moved;
+    znMegacoEntityAddressConstructCopy(&moved, znMegacoEntityGetAddress(entity), &znDefaultAlloc);
     if (config->reg_mode == 0) {
         ZnMegacoEntityAddress mid;
         znMegacoEntityAddressConstruct(&mid, address, address, config->mg_port);
-        if (std::strcmp(mid.address, entity->address.address) != 0) {
-            znStringAssign(&entity->address.address, mid.address);
-        }
-        entity->address.port = mid.port;
-        entity->address.type = mid.type;
+        znStringAssign(&moved.address, mid.address);
+        moved.port = mid.port;
+        moved.type = mid.type;
         znMegacoEntityAddressDestruct(&mid);
     }
-    znStringAssign(&entity->address.deviceIp, address);
+    znStringAssign(&moved.deviceIp, address);
+    znMegacoEntitySetLocalAddress(entity, &moved);
+    znMegacoEntityAddressDestruct(&moved);
+    // The controller would go on sending to the old address: it learns the
+    // new one before anything else leaves from there.
+    znMegacoTermMgrAnnounceMove(manager);
 }
 
 void MegacoGatewayUpdateEntityConfig()
@@ -189,12 +199,14 @@ void MegacoGatewayUpdateEntityConfig()
         VELCOR_LOG_ERROR(" the mId is not a name or address; the gateway keeps its own");
     } else {
         znMegacoEncoderSetMidAsName(config->reg_mode == 0 ? 0 : 1);
-        if (std::strcmp(entity->address.address, mid) != 0) {
-            znStringAssign(&entity->address.address, mid);
-            changed = true;
-        }
-        if (entity->address.port != config->mg_port) {
-            entity->address.port = config->mg_port;
+        const ZnMegacoEntityAddress* current = znMegacoEntityGetAddress(entity);
+        if (std::strcmp(current->address, mid) != 0 || current->port != config->mg_port) {
+            ZnMegacoEntityAddress next;
+            znMegacoEntityAddressConstructCopy(&next, current, &znDefaultAlloc);
+            znStringAssign(&next.address, mid);
+            next.port = config->mg_port;
+            znMegacoEntitySetLocalAddress(entity, &next);
+            znMegacoEntityAddressDestruct(&next);
             changed = true;
         }
     }

@@ -57,9 +57,22 @@ uint32_t tavgw_call_get_role(int id);
 int32_t tavgw_call_get_acc_id(int id);
 uint32_t tavgw_call_get_media_status(int id);
 
+// What a Remote media description gives the call's media to send to.
+enum velcor_call_remote : uint32_t {
+    VELCOR_CALL_REMOTE_USABLE = 0,   // an IPv4 address and a port
+    VELCOR_CALL_REMOTE_NO_MEDIA = 1, // port 0 (the stream is rejected) or address 0.0.0.0 (held)
+    VELCOR_CALL_REMOTE_UNUSABLE = 2, // no connection, another network or address type, an address that is
+                                     // not a dotted IPv4 one, or a port out of range
+};
+// media is one of msg's descriptions; its own connection wins over msg's.
+velcor_call_remote velcor_call_remote_of(ZnSdpMsg* msg, ZnSdpMediaDescr* media);
+
 int velcor_call_create_call(uint32_t rtp_idx, const char* name);
 int velcor_call_media_channel_init(velcor_call* call, uint32_t unused, ZnSdpMsg* remote, int* status);
 int tavgw_call_media_channel_update(velcor_call* call, ZnSdpMsgList* remote);
+// The call's media session, if any, ends: its IP line closes. The bridge and
+// a phone line in it stay for the next usable Remote.
+void velcor_call_media_session_close(velcor_call* call);
 int velcor_call_media_channel_deinit(velcor_call* call);
 int velcor_call_join_locall_call(velcor_call* call, int line);
 // Undoes the join of the phone line: the line leaves the call's bridge and

@@ -1,6 +1,7 @@
 #include "gateway/call/velcor_call.h"
 
 #include "unitstate/tavgw_line.h"
+#include "gateway/config/tavgw_text.h"
 #include "gateway/config/velcor_config_active.h"
 #include "gateway/log/velcor_log.h"
 #include "media/mmp/mmp_cmd.h"
@@ -20,7 +21,8 @@ bool isSavp(ZnSdpMediaDescr* media)
     return other != nullptr && std::strcmp(other, "RTP/SAVP") == 0;
 }
 
-// The last RTP/AVP audio description with a port; an RTP/SAVP one only when
+// The last RTP/AVP audio description with an address and port media can be
+// sent to; an RTP/SAVP one only when
 // no RTP/AVP one follows it. -1 for none.
 int32_t selectMedia(ZnSdpMsg* remote)
 {
@@ -28,7 +30,7 @@ int32_t selectMedia(ZnSdpMsg* remote)
     const uint32_t n = znSdpMsgGetNumOfMediaDescr(remote);
     for (uint32_t i = 0; i < n; ++i) {
         ZnSdpMediaDescr* media = znSdpMsgGetMediaDescr(remote, i);
-        if (media->mediaType != znSdpKwAudio || media->port == 0)
+        if (media->mediaType != znSdpKwAudio || velcor_call_remote_of(remote, media) != VELCOR_CALL_REMOTE_USABLE)
             continue;
         const bool avp = media->protocol == znSdpKwRtpAvp;
         if (!avp && !isSavp(media))
@@ -40,6 +42,22 @@ int32_t selectMedia(ZnSdpMsg* remote)
 }
 
 }  // namespace
+
+velcor_call_remote velcor_call_remote_of(ZnSdpMsg* msg, ZnSdpMediaDescr* media)
+{
+    if (media->port == 0)
+        return VELCOR_CALL_REMOTE_NO_MEDIA;
+    if (media->port < 0 || media->port > 65535)
+        return VELCOR_CALL_REMOTE_UNUSABLE;
+    const ZnSdpConnection* connection =
+        media->common.connection != nullptr ? media->common.connection : znSdpMsgGetConnection(msg);
+    // The media processor sends only to IPv4 addresses: any other text would
+    // leave its IP line sending to 0.0.0.0.
+    if (connection == nullptr || connection->netType != znSdpKwIn || connection->addrType != znSdpKwIp4 ||
+        !tavgw_text_is_ipv4(connection->address))
+        return VELCOR_CALL_REMOTE_UNUSABLE;
+    return std::strcmp(connection->address, "0.0.0.0") == 0 ? VELCOR_CALL_REMOTE_NO_MEDIA : VELCOR_CALL_REMOTE_USABLE;
+}
 
 int velcor_call_media_channel_deinit(velcor_call* call)
 {
@@ -79,10 +97,7 @@ int tavgw_call_media_channel_update(velcor_call* call, ZnSdpMsgList* remote)
         VELCOR_LOG_ERROR("call=NULL");
         return -1;
     }
-    if (call->session != nullptr) {
-        velcor_media_session_destroy(call->session);
-        call->session = nullptr;
-    }
+    velcor_call_media_session_close(call);
     // The record is large (32 stream records): not on the worker's stack.
     auto info = std::make_unique<velcor_media_session_info>();
     std::memset(info.get(), 0, sizeof *info);
@@ -103,6 +118,14 @@ int tavgw_call_media_channel_update(velcor_call* call, ZnSdpMsgList* remote)
     }
     velcor_media_conf_bridge_join(call->conf_slot, velcor_media_session_get_line_id(call->session));
     return 0;
+}
+
+void velcor_call_media_session_close(velcor_call* call)
+{
+    if (call == nullptr || call->session == nullptr)
+        return;
+    velcor_media_session_destroy(call->session);
+    call->session = nullptr;
 }
 
 int velcor_call_create_call(uint32_t rtp_idx, const char* name)

@@ -217,36 +217,55 @@ int processLocal(ZnMdmMediaStreamInfo* info, ZnSdpMsgList* local, const ZnRtpLin
     return 1;
 }
 
-// The remote address and port from the first message with a media
-// description, which becomes the list's only message. 0 when the address
-// does not fit the link.
-int takeRemote(ZnSdpMsgList* remote, ZnRtpLink* link)
+// The Remote message the call's media come from: the first with a media
+// description, whose first description gives the address and port.
+struct RemoteChoice {
+    uint32_t index = 0;
+    ZnSdpMsg* msg = nullptr;
+    ZnSdpMediaDescr* media = nullptr;
+    velcor_call_remote use = VELCOR_CALL_REMOTE_USABLE;
+};
+
+RemoteChoice chooseRemote(ZnSdpMsgList* remote)
 {
+    RemoteChoice choice;
     const uint32_t n = znSdpMsgListGetSize(remote);
     for (uint32_t i = 0; i < n; ++i) {
         ZnSdpMsg* msg = znSdpMsgListGetElement(remote, i);
         if (znSdpMsgGetNumOfMediaDescr(msg) == 0)
             continue;
-        ZnSdpMediaDescr* media = znSdpMsgGetMediaDescr(msg, 0);
-        const char* address = znSdpMediaDescrGetConnectionAddress(media);
-        if (address == nullptr || *address == '\0')
-            address = znSdpMsgGetConnectionAddress(msg);
-        const uint16_t port = media->port > 0 && media->port <= 65535 ? static_cast<uint16_t>(media->port) : 0;
-        if (RtpLinkSetRemote(link, address, port) == 0) {
-            VELCOR_LOG_ERROR("remote address does not fit: %s", address != nullptr ? address : "");
-            return 0;
-        }
-        keepOnly(remote, i);
-        return 1;
+        choice.index = i;
+        choice.msg = msg;
+        choice.media = znSdpMsgGetMediaDescr(msg, 0);
+        choice.use = velcor_call_remote_of(msg, choice.media);
+        break;
     }
+    return choice;
+}
+
+// The chosen message's address and port go to the link, and it becomes the
+// list's only message. 0 when the address does not fit the link.
+int takeRemote(ZnSdpMsgList* remote, const RemoteChoice& choice, ZnRtpLink* link)
+{
+    if (choice.msg == nullptr)
+        return 1;
+    const char* address = znSdpMediaDescrGetConnectionAddress(choice.media);
+    if (address == nullptr || *address == '\0')
+        address = znSdpMsgGetConnectionAddress(choice.msg);
+    const uint16_t port = static_cast<uint16_t>(choice.media->port);
+    if (RtpLinkSetRemote(link, address, port) == 0) {
+        VELCOR_LOG_ERROR("remote address does not fit: %s", address != nullptr ? address : "");
+        return 0;
+    }
+    keepOnly(remote, choice.index);
     return 1;
 }
 
-int processRemote(ZnMdmTerm* term, ZnMdmMediaStreamInfo* info, ZnSdpMsgList* remote, ZnRtpLink* link, int line,
-                  bool hadLocal)
+int processRemote(ZnMdmTerm* term, ZnMdmMediaStreamInfo* info, ZnSdpMsgList* remote, const RemoteChoice& choice,
+                  ZnRtpLink* link, int line, bool hadLocal)
 {
     VELCOR_LOG_DEBUG("Update remote SDP infomation");
-    if (takeRemote(remote, link) == 0)
+    if (takeRemote(remote, choice, link) == 0)
         return 0;
     if (!hadLocal && CALLFAXTYPE.load() != 0) {
         const velcor_config_str& bind = velcor_config_get_active()->device_to_bind;
@@ -258,6 +277,14 @@ int processRemote(ZnMdmTerm* term, ZnMdmMediaStreamInfo* info, ZnSdpMsgList* rem
         }
     }
     velcor_call* call = velcor_call_find_by_name(znMdmTermGetId(term));
+    if (choice.use == VELCOR_CALL_REMOTE_NO_MEDIA) {
+        // A rejected or held stream: nothing may be sent, so the call keeps
+        // no IP line until a Remote it can send to comes.
+        VELCOR_LOG_INFO("remote %s:%u takes no media: the call's media session closes", link->remoteAddr,
+                        static_cast<unsigned>(link->remotePort));
+        velcor_call_media_session_close(call);
+        return 1;
+    }
     if (tavgw_call_media_channel_update(call, remote) != 0) {
         VELCOR_LOG_ERROR("Create Call Failed!");
         return 0;
@@ -301,13 +328,22 @@ int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStreamInfo* info)
     ZnRtpLink* link = znRtpLinkOfTerm(term);
     if (info == nullptr || link == nullptr)
         return 0;
-    const int line = phoneLineOfContext(term);
     ZnSdpMsgList* local = znMdmMediaStreamInfoGetLocalDescr(info);
     ZnSdpMsgList* remote = znMdmMediaStreamInfoGetRemoteDescr(info);
+    const RemoteChoice choice = remote != nullptr ? chooseRemote(remote) : RemoteChoice{};
+    if (choice.use == VELCOR_CALL_REMOTE_UNUSABLE) {
+        // Refused before anything changes: a call in progress keeps its
+        // media as they were.
+        const char* address = znSdpMediaDescrGetConnectionAddress(choice.media);
+        VELCOR_LOG_ERROR("remote address %s port %d is not one media can be sent to",
+                         address != nullptr ? address : "", static_cast<int>(choice.media->port));
+        return 0;
+    }
+    const int line = phoneLineOfContext(term);
     RtpLinkSetMode(link, znMdmMediaStreamInfoGetMode(info));
     if (local != nullptr && processLocal(info, local, link, line) == 0)
         return 0;
-    if (remote != nullptr && processRemote(term, info, remote, link, line, local != nullptr) == 0)
+    if (remote != nullptr && processRemote(term, info, remote, choice, link, line, local != nullptr) == 0)
         return 0;
     if (tavgw_line_is_valid(line))
         g_tavgw_pots_line[line].pots_state = MEGACO_PORT_CONNECTED;

@@ -5,9 +5,14 @@
 #include "management/src/kelto_api_pon.h"
 #include "platform/pfbytes.h"
 
+// The diagnosis always answers 0: a row that cannot be read gives an all-zero
+// record, and the handler has printed its failure.
 int32_t kelto_adapter_optical_diagnosis(const KeltoMessage& m, const uint8_t*, uint8_t* reply)
 {
-    return kelto_api_get_optical_transceiver_diagnosis(reply + m.reply[0].offset);
+    uint8_t record[KELTO_OPTICAL_DIAGNOSIS_RECORD] = {};
+    kelto_api_get_optical_transceiver_diagnosis(record);
+    std::memcpy(reply + m.reply[0].offset, record, sizeof record);
+    return 0;
 }
 
 int32_t kelto_adapter_pon_get_fec_mode(const KeltoMessage& m, const uint8_t*, uint8_t* reply)

@@ -138,7 +138,7 @@ kelto_api_ret_code kelto_api_get_optical_transceiver_diagnosis(uint8_t* out)
     if (ret != 0) {
         return kelto_api_exit_failure(__func__, ret);
     }
-    std::memcpy(out, row + 6, 10);
+    std::memcpy(out, row + 6, KELTO_OPTICAL_DIAGNOSIS_RECORD);
     ctc_log_print(OAM, TRACE,
                   "EXIT %s(),opt_temp[%d],opt_sup_vol[%d],opt_tx_bias_cur[%d],opt_tx_power[%d],opt_rx_power[%d]\r\n",
                   __func__, pfLoadU16(row + 6), pfLoadU16(row + 8), pfLoadU16(row + 10), pfLoadU16(row + 12),

@@ -19,6 +19,8 @@ constexpr uint32_t KELTO_LLID_QUEUE_RECORD = 33;
 constexpr uint32_t KELTO_SERVICE_SLA_RECORD = 14 + 10 * KELTO_PON_QUEUES;
 // {MAC id u32, group u32, twelve u64 counters}.
 constexpr uint32_t KELTO_PON_STATISTICS_RECORD = 104;
+// Five u16: temperature, supply voltage, bias current, TX and RX power.
+constexpr uint32_t KELTO_OPTICAL_DIAGNOSIS_RECORD = 10;
 constexpr uint32_t KELTO_PON_HOOK_SLOTS = 27;
 
 // One service of a service SLA, as the table writes take it.
@@ -39,7 +41,7 @@ extern kelto_pon_hook kelto_pon_hooks[KELTO_PON_HOOK_SLOTS];
 
 // Message 29: writes 2.
 kelto_api_ret_code kelto_api_pon_get_const_two(uint32_t* out);
-// Message 27: five 16-bit values, little-endian, into out[0..9].
+// Message 27: the diagnosis record, little-endian, into out.
 kelto_api_ret_code kelto_api_get_optical_transceiver_diagnosis(uint8_t* out);
 // Message 28.
 kelto_api_ret_code kelto_api_pon_get_fec_mode(uint32_t* mode);

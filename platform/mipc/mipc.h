@@ -37,8 +37,9 @@ const char* mipc_init_error();
 int mipc_receive_msg(mipc_sender* sender, int32_t* id, void* buffer, uint32_t size);
 
 // Sends reply (len bytes, at most MIPC_MAX_PAYLOAD) to the sender of a
-// request as the answer to id. Never blocks: a sender that is gone or does
-// not read makes it fail. Returns 0 on success, -1 on failure.
+// request as the answer to id. Never blocks: a sender that is gone, or that
+// does not read until its queue is full, makes it fail, and only the replies
+// to that sender. Returns 0 on success, -1 on failure.
 int mipc_response_msg(const mipc_sender* sender, int32_t id, const void* reply, uint32_t len);
 
 // A program's request handler: sender, message id, the 8192-byte request.
@@ -49,5 +50,12 @@ typedef void (*mipc_dispatch_fn)(mipc_sender* sender, int32_t id, uint8_t* buffe
 // receive never makes it spin: it logs once, registers the endpoint again and
 // backs off until receiving works.
 [[noreturn]] void mipc_receive_loop(mipc_dispatch_fn dispatch);
+
+// A handler that is also told the request's payload length, for a program
+// that checks every request against the size of its record.
+typedef void (*mipc_dispatch_len_fn)(mipc_sender* sender, int32_t id, uint8_t* buffer, uint32_t len);
+
+// The same receive loop, handing each request's length on.
+[[noreturn]] void mipc_receive_loop_len(mipc_dispatch_len_fn dispatch);
 
 #endif

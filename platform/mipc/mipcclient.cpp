@@ -6,6 +6,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -41,17 +42,20 @@ int receiveFrame(MipcClient* client, MipcHead* head, void* reply, uint32_t capac
         }
         uint8_t bytes[MIPC_HEAD_SIZE];
         iovec parts[2] = {{bytes, sizeof bytes}, {reply, capacity}};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(16 * sizeof(int))];
         msghdr message = {};
         message.msg_iov = parts;
         message.msg_iovlen = 2;
-        ssize_t got = recvmsg(client->fd, &message, MSG_DONTWAIT);
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        ssize_t got = recvmsg(client->fd, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
         if (got < 0) {
             if (errno == EINTR || errno == EAGAIN) {
                 continue;
             }
             return -1;
         }
-        if (static_cast<size_t>(got) < MIPC_HEAD_SIZE || !mipcHeadLoad(bytes, head)) {
+        if (!mipcSenderTrusted(message) || static_cast<size_t>(got) < MIPC_HEAD_SIZE || !mipcHeadLoad(bytes, head)) {
             continue;
         }
         if ((message.msg_flags & MSG_TRUNC) != 0) {
@@ -64,7 +68,9 @@ int receiveFrame(MipcClient* client, MipcHead* head, void* reply, uint32_t capac
 
 // Sends one request frame, waiting for room in the endpoint's queue no
 // later than the deadline: an endpoint that does not read (busy, or not yet
-// serving) fills its queue, and a blocking send would then wait for ever.
+// serving) fills its queue. An unconnected socket is never told when room
+// comes (poll says writable at once), so the send itself waits, bounded by
+// its time-out.
 int sendFrame(MipcClient* client, int32_t id, const void* request, uint32_t len, int64_t deadline)
 {
     if (len > MIPC_MAX_PAYLOAD || (request == nullptr && len != 0)) {
@@ -74,26 +80,27 @@ int sendFrame(MipcClient* client, int32_t id, const void* request, uint32_t len,
     mipcHeadStore(head, {id, ++client->seq});
     iovec parts[2] = {{head, sizeof head}, {const_cast<void*>(request), len}};
     msghdr message = {};
+    message.msg_name = &client->endpoint;
+    message.msg_namelen = client->endpointLength;
     message.msg_iov = parts;
     message.msg_iovlen = 2;
+    int flags = MSG_NOSIGNAL | MSG_DONTWAIT;
     for (;;) {
-        if (sendmsg(client->fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT) >= 0) {
+        if (sendmsg(client->fd, &message, flags) >= 0) {
             return 0;
         }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
             return -1;
         }
         const int64_t left = deadline - nowMs();
         if (left <= 0) {
             return MIPC_CLIENT_TIMEOUT;
         }
-        pollfd p = {client->fd, POLLOUT, 0};
-        if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) {
+        timeval wait = {static_cast<time_t>(left / 1000), static_cast<suseconds_t>(left % 1000 * 1000)};
+        if (setsockopt(client->fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait) != 0) {
             return -1;
         }
+        flags = MSG_NOSIGNAL;
     }
 }
 
@@ -103,22 +110,26 @@ int mipc_client_open(MipcClient* client, const char* endpoint)
 {
     client->fd = -1;
     client->seq = 0;
-    sockaddr_un server;
-    socklen_t serverLength;
-    if (!mipcEndpointAddress(endpoint, &server, &serverLength)) {
+    if (!mipcEndpointAddress(endpoint, &client->endpoint, &client->endpointLength)) {
         errno = EINVAL;
+        return -1;
+    }
+    if (!mipcEndpointLive(client->endpoint, client->endpointLength)) {
         return -1;
     }
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return -1;
     }
-    // An autobound abstract address is what the server can answer; being
-    // connected, the socket takes datagrams from the endpoint only.
+    // An autobound abstract address is what the server can answer. Its
+    // replies come from a socket it keeps for this client, not from its
+    // endpoint, so the socket stays unconnected and each datagram's sender
+    // is checked by its credentials instead.
+    int on = 1;
     sockaddr_un self = {};
     self.sun_family = AF_UNIX;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&self), sizeof self.sun_family) != 0 ||
-        connect(fd, reinterpret_cast<sockaddr*>(&server), serverLength) != 0) {
+    if (setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 ||
+        bind(fd, reinterpret_cast<sockaddr*>(&self), sizeof self.sun_family) != 0) {
         close(fd);
         return -1;
     }

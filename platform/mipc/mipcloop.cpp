@@ -36,20 +36,35 @@ void recover(unsigned failures, int error)
     }
 }
 
-}  // namespace
-
-void mipc_receive_loop(mipc_dispatch_fn dispatch)
+// Receives for ever, handing each request and its length to dispatch.
+template <typename Dispatch>
+[[noreturn]] void receiveLoop(Dispatch dispatch)
 {
     mipc_sender sender;
     int32_t id;
     uint8_t buffer[MIPC_MAX_PAYLOAD];
     unsigned failures = 0;
     for (;;) {
-        if (mipc_receive_msg(&sender, &id, buffer, sizeof buffer) == -1) {
+        const int len = mipc_receive_msg(&sender, &id, buffer, sizeof buffer);
+        if (len == -1) {
             recover(++failures, errno);
             continue;
         }
         failures = 0;
-        dispatch(&sender, id, buffer);
+        dispatch(&sender, id, buffer, static_cast<uint32_t>(len));
     }
+}
+
+}  // namespace
+
+void mipc_receive_loop(mipc_dispatch_fn dispatch)
+{
+    receiveLoop([dispatch](mipc_sender* sender, int32_t id, uint8_t* buffer, uint32_t) {
+        dispatch(sender, id, buffer);
+    });
+}
+
+void mipc_receive_loop_len(mipc_dispatch_len_fn dispatch)
+{
+    receiveLoop(dispatch);
 }

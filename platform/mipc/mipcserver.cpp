@@ -17,6 +17,7 @@
 
 #include "platform/common/pfdir.h"
 #include "platform/mipc/mipcendpoint.h"
+#include "platform/mipc/mipcreply.h"
 #include "platform/mipc/mipcwire.h"
 #include "platform/pfbytes.h"
 
@@ -66,19 +67,6 @@ std::string lockPathOf(const std::string& name)
     return mipcRuntimeDir() + "/" + name + ".lock";
 }
 
-// Whether a socket bound at the path has a live holder: only the kernel
-// knows, and it accepts a connection only to a bound socket.
-bool liveSocketAt(const sockaddr_un& address, socklen_t length)
-{
-    int probe = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (probe < 0) {
-        return true;  // unknown: taken as live, nothing is unlinked
-    }
-    const bool live = connect(probe, reinterpret_cast<const sockaddr*>(&address), length) == 0;
-    close(probe);
-    return live;
-}
-
 int openSocket(const char* name)
 {
     sockaddr_un address;
@@ -89,7 +77,7 @@ int openSocket(const char* name)
     // A socket file of another live holder is never taken over; our own
     // (a lost descriptor) or a dead process's leftover is.
     struct stat st;
-    if (lstat(address.sun_path, &st) == 0 && !sameFile(endpoint.socketFile, st) && liveSocketAt(address, length)) {
+    if (lstat(address.sun_path, &st) == 0 && !sameFile(endpoint.socketFile, st) && mipcEndpointLive(address, length)) {
         return -1;
     }
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -158,27 +146,7 @@ void checkFiles()
 // Only root and the endpoint's own user may talk to it.
 bool senderAllowed(const msghdr& message)
 {
-    bool allowed = false;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(const_cast<msghdr*>(&message), c)) {
-        if (c->cmsg_level != SOL_SOCKET) {
-            continue;
-        }
-        if (c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
-            ucred credentials;
-            std::memcpy(&credentials, CMSG_DATA(c), sizeof credentials);
-            allowed = credentials.uid == 0 || credentials.uid == geteuid();
-        } else if (c->cmsg_type == SCM_RIGHTS) {
-            // Descriptors nobody asked for are closed, never kept.
-            size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-            for (size_t i = 0; i < count; ++i) {
-                int fd;
-                std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
-                close(fd);
-            }
-            allowed = false;
-        }
-    }
-    return allowed && (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) == 0;
+    return mipcSenderTrusted(message) && (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) == 0;
 }
 
 // Only autobound (abstract) client addresses can be answered and fit the record.
@@ -333,8 +301,12 @@ int mipc_response_msg(const mipc_sender* sender, int32_t id, const void* reply, 
     message.msg_namelen = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + addressLength);
     message.msg_iov = parts;
     message.msg_iovlen = 2;
+    const int fd = mipcReplySocket(to, message.msg_namelen);
+    if (fd < 0) {
+        return -1;
+    }
     for (;;) {
-        if (sendmsg(endpoint.fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) {
+        if (sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) {
             return 0;
         }
         if (errno != EINTR) {

@@ -1,7 +1,10 @@
 #include "platform/mipc/mipcwire.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include <unistd.h>
 
 #include "platform/pfbytes.h"
 
@@ -59,4 +62,42 @@ bool mipcEndpointAddress(const char* name, sockaddr_un* address, socklen_t* leng
     std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
     *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
     return true;
+}
+
+bool mipcEndpointLive(const sockaddr_un& address, socklen_t length)
+{
+    int probe = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) {
+        return true;
+    }
+    const bool live = connect(probe, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    const int error = errno;
+    close(probe);
+    errno = error;
+    return live;
+}
+
+bool mipcSenderTrusted(const msghdr& message)
+{
+    bool trusted = false;
+    bool descriptors = false;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(const_cast<msghdr*>(&message), c)) {
+        if (c->cmsg_level != SOL_SOCKET) {
+            continue;
+        }
+        if (c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
+            ucred credentials;
+            std::memcpy(&credentials, CMSG_DATA(c), sizeof credentials);
+            trusted = credentials.uid == 0 || credentials.uid == geteuid();
+        } else if (c->cmsg_type == SCM_RIGHTS) {
+            size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (size_t i = 0; i < count; ++i) {
+                int fd;
+                std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+                close(fd);
+            }
+            descriptors = true;
+        }
+    }
+    return trusted && !descriptors;
 }

@@ -36,4 +36,14 @@ bool mipcNameValid(const char* name);
 // the path does not fit.
 bool mipcEndpointAddress(const char* name, sockaddr_un* address, socklen_t* length);
 
+// Whether a socket is bound at the address: only the kernel knows, and it
+// accepts a connection only to a bound socket. True when it cannot be told
+// (no socket to ask with); errno says why a false came.
+bool mipcEndpointLive(const sockaddr_un& address, socklen_t length);
+
+// Whether a datagram received on a socket with SO_PASSCRED came from root or
+// from this process's own user. Descriptors it carried are closed, never
+// kept, and make it untrusted.
+bool mipcSenderTrusted(const msghdr& message);
+
 #endif

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -97,17 +98,56 @@ uint32_t WAN_keltoapi_common_locked(wan_api_cmd cmd, wan_api_cmd* out)
     return result;
 }
 
-void lintaro_mipc_server_call(mipc_sender* sender, int32_t id, uint8_t* buffer)
+namespace {
+
+// The record of each request id, by id (the command, the six words of the
+// VoIP binding, the four of a ping, the diagnostic request, the dump's word
+// and command line): a request shorter than its record is refused before
+// any of it is read.
+constexpr uint32_t REQUEST_SIZE[] = {sizeof(wan_api_cmd), 6 * 4, 4 * 4, sizeof(wan_diag_req), 4 + 128};
+
+void reply(mipc_sender* sender, int32_t id, const void* record, uint32_t size)
 {
+    if (mipc_response_msg(sender, id, record, size) != 0) {
+        std::printf("%s: failed to send response message\n", "lintaro_mipc_server_call");
+    }
+}
+
+// A short request runs nothing and changes nothing; the ids that answer
+// say so with the code of a refused value.
+void refuseShort(mipc_sender* sender, int32_t id, uint32_t len)
+{
+    std::printf("%s: request %d of %u bytes is shorter than its %u: refused\n", "lintaro_mipc_server_call",
+                static_cast<int>(id), static_cast<unsigned>(len), static_cast<unsigned>(REQUEST_SIZE[id]));
+    if (id == 0) {
+        wan_api_reply refused{};
+        refused.ret = static_cast<int32_t>(WAN_ERR_VALUE);
+        reply(sender, 0, &refused, sizeof refused);
+    } else if (id == 1) {
+        uint8_t refused[4];
+        pfStoreI32(refused, static_cast<int32_t>(WAN_ERR_VALUE));
+        reply(sender, 1, refused, sizeof refused);
+    }
+}
+
+}  // namespace
+
+void lintaro_mipc_server_call(mipc_sender* sender, int32_t id, uint8_t* buffer, uint32_t len)
+{
+    if (id < 0 || id >= static_cast<int32_t>(std::size(REQUEST_SIZE))) {
+        return;
+    }
+    if (len < REQUEST_SIZE[id]) {
+        refuseShort(sender, id, len);
+        return;
+    }
     switch (id) {
     case 0: {
         wan_api_cmd cmd;
         std::memcpy(&cmd, buffer, sizeof cmd);
-        wan_api_reply reply{};
-        reply.ret = static_cast<int32_t>(WAN_keltoapi_common_locked(cmd, &reply.out));
-        if (mipc_response_msg(sender, 0, &reply, sizeof reply) != 0) {
-            std::printf("%s: failed to send response message\n", "lintaro_mipc_server_call");
-        }
+        wan_api_reply answer{};
+        answer.ret = static_cast<int32_t>(WAN_keltoapi_common_locked(cmd, &answer.out));
+        reply(sender, 0, &answer, sizeof answer);
         break;
     }
     case 1: {
@@ -115,11 +155,9 @@ void lintaro_mipc_server_call(mipc_sender* sender, int32_t id, uint8_t* buffer)
         for (int i = 0; i < 6; ++i) {
             w[i] = pfLoadU32(buffer + 4 * i);
         }
-        uint8_t reply[4];
-        pfStoreI32(reply, static_cast<int32_t>(WAN_keltoapi_voip_bind(w[0], w[1], w[2], w[3], w[4], w[5])));
-        if (mipc_response_msg(sender, 1, reply, sizeof reply) != 0) {
-            std::printf("%s: failed to send response message\n", "lintaro_mipc_server_call");
-        }
+        uint8_t answer[4];
+        pfStoreI32(answer, static_cast<int32_t>(WAN_keltoapi_voip_bind(w[0], w[1], w[2], w[3], w[4], w[5])));
+        reply(sender, 1, answer, sizeof answer);
         break;
     }
     case 2:
@@ -146,5 +184,5 @@ void lintaro_mipc_server_call(mipc_sender* sender, int32_t id, uint8_t* buffer)
 
 void mipc_server_run()
 {
-    mipc_receive_loop(lintaro_mipc_server_call);
+    mipc_receive_loop_len(lintaro_mipc_server_call);
 }

@@ -25,7 +25,9 @@ void wan_sem_give();
 // WAN_keltoapi_common under the semaphore.
 uint32_t WAN_keltoapi_common_locked(wan_api_cmd cmd, wan_api_cmd* out);
 
-void lintaro_mipc_server_call(mipc_sender* sender, int32_t id, uint8_t* buffer);
+// Serves one request of len bytes; one shorter than its id's record is
+// refused before any of it is read.
+void lintaro_mipc_server_call(mipc_sender* sender, int32_t id, uint8_t* buffer, uint32_t len);
 [[noreturn]] void mipc_server_run();
 
 #endif

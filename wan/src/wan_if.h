@@ -72,6 +72,11 @@ int wan_start_pppoe_dial(wan_pppoe_param param, const char* name);
 int wan_stop_pppoe_dial(wan_pppoe_param param, const char* name);
 int wan_restart_pppoe_dial(wan_pppoe_param param, const char* name);
 int wan_get_pid(const char* path, int* pid);
+// Takes back what an earlier run of the manager left of connection name
+// (its DHCP client, its dialler, the interface itself and its DNS file): a
+// restart begins with every slot empty while Linux keeps what the slots
+// made. Failures are printed; making the link afresh then says what stands.
+void wan_reclaim_if(const char* name);
 // The pid of the connection's DHCP client when its pid file names a process
 // that is that client (its command line is the tool's, with this
 // connection's interface and pid file), else -1: a client that died leaves

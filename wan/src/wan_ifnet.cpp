@@ -45,15 +45,19 @@ int wan_add_vif(uint16_t vid, const char* name)
         std::printf("%s()-%d: DEV: %s network is down.\n", __func__, __LINE__, pon.c_str());
         return static_cast<int>(WAN_ERR_PON_DOWN);
     }
+    // Only an empty slot makes its link: an interface of its name is what an
+    // earlier run left.
+    wan_reclaim_if(name);
     const std::string id = std::to_string(vid);
     const std::string device = pon + "." + id;
+    // What still stands in the way is another link's: its VLAN id or name.
     if (RUN("vconfig", "add", pon.c_str(), id.c_str()) != 0) {
-        return -1;
+        return static_cast<int>(WAN_ERR_NOT_ALLOWED);
     }
     if (RUN("ip", "link", "set", "dev", device.c_str(), "down") != 0 ||
         RUN("ip", "link", "set", "dev", device.c_str(), "name", name) != 0) {
         RUN("vconfig", "rem", device.c_str());
-        return -1;
+        return static_cast<int>(WAN_ERR_NOT_ALLOWED);
     }
     if (wan_set_if_link(name, 1) != 0) {
         std::printf("%s()-%d: set dev: %s UP failed.)\n", __func__, __LINE__, name);

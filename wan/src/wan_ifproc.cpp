@@ -1,19 +1,22 @@
 // The outside programs that bring a connection's address up: the DHCP
 // client and the PPPoE dialler, started in the background and stopped
-// through the DHCP client's pid file or the dialler's stop tool.
+// through the DHCP client's pid file or the dialler's stop tool (each stop
+// done once it answers); and what an earlier run left of a connection,
+// taken back.
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
 #include <vector>
 
 #include <fcntl.h>
+#include <net/if.h>
+#include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-
-#include <csignal>
 
 #include "platform/osal/osal.h"
 #include "wan/src/wan_if.h"
@@ -49,20 +52,14 @@ int wan_start_dhcpc(wan_dhcpc_param param, const char* name)
     return 0;
 }
 
-int wan_stop_dhcpc(const char* name)
+namespace {
+
+// Ends the connection's DHCP client pid and waits, within a tool's time
+// limit, until it has given its lease back, so that nothing it undoes meets
+// the next connection of the slot. A pid that is no longer this client's is
+// left alone.
+int endDhcpClient(const char* name, int pid)
 {
-    if (!wan_if_named(name)) {
-        return -1;
-    }
-    osTaskDelay(1000);
-    int pid = -1;
-    if (int result = wan_get_pid(wan_pid_file(name).c_str(), &pid); result != 0) {
-        WAN_FAILED_AT("get_dhcpc_pid");
-        return result;
-    }
-    if (pid == -1) {
-        return 0;
-    }
     // Opened before the check, so the process signalled is the one checked
     // even if it ends and its pid is taken meanwhile.
     const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
@@ -77,9 +74,74 @@ int wan_stop_dhcpc(const char* name)
         return wan_kill_pid(pid);
     }
     std::printf("kill() pid=%d\n", pid);
-    syscall(SYS_pidfd_send_signal, handle, SIGTERM, nullptr, 0);
+    if (syscall(SYS_pidfd_send_signal, handle, SIGTERM, nullptr, 0) == 0) {
+        pollfd ended = {handle, POLLIN, 0};
+        while (poll(&ended, 1, wan_command_timeout_ms()) < 0 && errno == EINTR) {
+        }
+        if ((ended.revents & POLLIN) == 0) {
+            std::printf("%s()-%d: DHCP client %d of %s still runs\n", __func__, __LINE__, pid, name);
+        }
+    }
     close(handle);
     return 0;
+}
+
+// Runs the dialler's stop tool for the connection and waits for it, so that
+// what it takes away is gone before the next request; a dialler already
+// gone makes it fail, which is said and no more.
+void hangUp(const char* name)
+{
+    const char* argv[] = {"pppoe-stop", name, nullptr};
+    if (wan_run_cmd(argv) != 0) {
+        wan_cmd_failed(__func__, __LINE__, argv);
+    }
+}
+
+}  // namespace
+
+int wan_stop_dhcpc(const char* name)
+{
+    if (!wan_if_named(name)) {
+        return -1;
+    }
+    osTaskDelay(1000);
+    int pid = -1;
+    if (int result = wan_get_pid(wan_pid_file(name).c_str(), &pid); result != 0) {
+        WAN_FAILED_AT("get_dhcpc_pid");
+        return result;
+    }
+    if (pid == -1) {
+        return 0;
+    }
+    return endDhcpClient(name, pid);
+}
+
+void wan_reclaim_if(const char* name)
+{
+    const int N = wan_if_index(name);
+    if (!wan_if_named(name) || !wan_slot_in_range(N)) {
+        return;
+    }
+    // Most slots never had a client: no pid file, nothing to say.
+    if (access(wan_pid_file(name).c_str(), F_OK) == 0) {
+        if (const int pid = wan_dhcpc_pid(name); pid != -1) {
+            endDhcpClient(name, pid);
+        }
+    }
+    const std::string ppp = "ppp" + std::to_string(N + 256);
+    if (if_nametoindex(ppp.c_str()) != 0) {
+        hangUp(name);
+    }
+    // Only a link of the PON interface is one of ours; anything else of
+    // that name is left for the link's making to refuse.
+    std::string shown;
+    const char* show[] = {"ip", "-o", "link", "show", "dev", name, nullptr};
+    if (if_nametoindex(name) != 0 && wan_run_capture(show, &shown) == 0 &&
+        shown.find(std::string(": ") + name + "@" + wan_pon_ifname() + ":") != std::string::npos &&
+        wan_del_vif(name) != 0) {
+        WAN_FAILED_AT("wan_del_vif");
+    }
+    std::remove(wan_if_dns_file(name).c_str());
 }
 
 int wan_dhcpc_pid(const char* name)
@@ -190,11 +252,7 @@ int wan_stop_pppoe_dial(wan_pppoe_param, const char* name)
         return -1;
     }
     osTaskDelay(1000);
-    const char* argv[] = {"pppoe-stop", name, nullptr};
-    if (wan_spawn_cmd(argv) != 0) {
-        wan_cmd_failed(__func__, __LINE__, argv);
-        return -1;
-    }
+    hangUp(name);
     return 0;
 }
 

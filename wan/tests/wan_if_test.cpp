@@ -107,6 +107,7 @@ TEST_F(WanIf, StoppingTheDhcpClientSignalsThePidOfItsFile)
     write("dhcpc-wan3.pid", std::to_string(client.pid()) + "\n");
     EXPECT_EQ(wan_dhcpc_pid("wan3"), client.pid());
     EXPECT_EQ(wan_stop_dhcpc("wan3"), 0);
+    EXPECT_TRUE(wantest::processEnded(client.pid()));  // the stop waits for the client to end
     int status = client.wait();
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
@@ -171,8 +172,13 @@ TEST_F(WanIf, DiallerCommandLine)
     EXPECT_EQ(wan_start_pppoe_dial(block, "wan3"), 0);
     EXPECT_TRUE(zntest::waitFor([&] { return calls("pppoe-connect") == "wan3 U P 1492 60 259 1\n"; }))
         << calls("pppoe-connect");
+    // The stop is done when it answers, and a stop tool that fails (its
+    // dialler already gone) does not keep the connection from going.
     EXPECT_EQ(wan_stop_pppoe_dial(block, "wan3"), 0);
-    EXPECT_TRUE(zntest::waitFor([&] { return calls("pppoe-stop") == "wan3\n"; }));
+    EXPECT_EQ(calls("pppoe-stop"), "wan3\n");
+    recordingTool("pppoe-stop", "exit 1");
+    EXPECT_EQ(wan_stop_pppoe_dial(block, "wan3"), 0);
+    EXPECT_EQ(calls("pppoe-stop"), "wan3\nwan3\n");
 }
 
 TEST_F(WanIf, DnsServersOfAConnection)

@@ -25,6 +25,64 @@ inline uint32_t ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
     return a << 24 | b << 16 | c << 8 | d;
 }
 
+// Whether process pid has ended (a zombie has ended too).
+inline bool processEnded(int pid)
+{
+    const std::string stat = zntest::readWholeFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || stat.compare(close, 4, ") Z ") == 0;
+}
+
+// The records of set requests that bring a routed connection up, of the
+// given services.
+inline wan_ipcnct_cfg dhcpConnection(uint32_t serviceList)
+{
+    wan_ipcnct_cfg c{};
+    c.BitMap = 0x2 | 0x40 | 0x80 | 0x2000;
+    c.ServiceList = serviceList;
+    c.Enable = 1;
+    c.ConnectionType = WAN_CNCT_ROUTED;
+    c.AddressingType = WAN_ADDR_DHCP;
+    return c;
+}
+
+inline wan_pppcnct_cfg pppoeConnection(uint32_t serviceList)
+{
+    wan_pppcnct_cfg c{};
+    c.BitMap = 0x2 | 0x80 | 0x100 | 0x4000 | 0x8000;
+    c.ServiceList = serviceList;
+    c.Enable = 1;
+    c.ConnectionType = WAN_CNCT_ROUTED;
+    std::strcpy(c.Username, "user");
+    std::strcpy(c.Password, "secret");
+    return c;
+}
+
+// A static connection; a gateway or DNS server of 0 is left out.
+inline wan_ipcnct_cfg fixedConnection(uint32_t serviceList, uint32_t address, uint32_t mask, uint32_t gateway,
+                                      uint32_t dns)
+{
+    wan_ipcnct_cfg c{};
+    c.BitMap = 0x2 | 0x40 | 0x80 | 0x2000 | 0x4000 | 0x8000;
+    c.ServiceList = serviceList;
+    c.Enable = 1;
+    c.ConnectionType = WAN_CNCT_ROUTED;
+    c.AddressingType = WAN_ADDR_STATIC;
+    c.ExternalIPAddress = address;
+    c.SubnetMask = mask;
+    if (gateway != 0) {
+        c.BitMap |= 0x10000;
+        c.DefaultGateway = gateway;
+    }
+    if (dns != 0) {
+        c.BitMap |= 0x20000 | 0x40000 | 0x80000;
+        c.DNSEnabled = 1;
+        c.DNSOverrideAllowed = 1;
+        c.DNSPrimary = dns;
+    }
+    return c;
+}
+
 class WanEnv : public ::testing::Test {
 protected:
     void SetUp() override

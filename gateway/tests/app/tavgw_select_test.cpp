@@ -173,4 +173,22 @@ TEST_F(TavgwSelect, LiveNamesAndPortsAreSkippedAndTheFifthCallIsRefused)
     EXPECT_EQ(nameOf(again), "RTP/105");
 }
 
+// A termination deleted before its stream was released (an Add refused
+// for its media) gives its call record and bridge back with it.
+TEST_F(TavgwSelect, ATerminationDeletedWithoutItsReleaseGivesItsCallBack)
+{
+    ZnMdmTerm* refused = select();
+    ASSERT_NE(refused, nullptr);
+    const std::string name = nameOf(refused);
+    ASSERT_NE(velcor_call_find_by_name(name.c_str()), nullptr);
+    pfSimMmpClearCommands();
+    MegacoGatewayDeleteEphTerm(&gw.termMgr, refused, nullptr);
+    for (EphStack::Term& t : EphStack::terms()) {
+        t.live = t.live && &t.mdm != refused;
+    }
+    EXPECT_EQ(velcor_call_find_by_name(name.c_str()), nullptr);
+    EXPECT_EQ(velcor_call_manager.count, 0u);
+    EXPECT_EQ(commands(4).size(), 1u); // its bridge destroyed
+}
+
 } // namespace

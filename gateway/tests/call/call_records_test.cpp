@@ -108,6 +108,8 @@ TEST_F(CallRecordsTest, MediaChannelSelection)
         {"m=audio 5004 RTP/AVP 0\r\nm=audio 5006 RTP/AVP 8\r\n", 1},
         {"m=audio 0 RTP/AVP 0\r\nm=audio 5006 RTP/SAVP 0\r\n", 1},
         {"m=audio 0 RTP/AVP 0\r\n", -1},
+        {"m=audio 5004 RTP/AVP 0\r\nc=IN IP6 ::1\r\nm=audio 5006 RTP/SAVP 0\r\n", 1},
+        {"m=audio 5004 RTP/AVP 0\r\nc=IN IP4 0.0.0.0\r\n", -1},
         {"m=video 5004 RTP/AVP 31\r\nm=image 5006 udptl t38\r\n", -1},
         {"", -1},
     };
@@ -132,6 +134,31 @@ TEST_F(CallRecordsTest, MediaChannelSelection)
     }
     SdpList none({audioSdp("m=audio 0 RTP/AVP 0\r\n")});
     EXPECT_EQ(velcor_call_media_channel_init(call, 0, none.at(0), nullptr), 488);
+}
+
+TEST_F(CallRecordsTest, RemoteMediaAddressesTheGatewayCanSendTo)
+{
+    const struct {
+        const char* sdp;
+        velcor_call_remote expected;
+    } cases[] = {
+        {"v=0\r\nc=IN IP4 192.0.2.7\r\nm=audio 5004 RTP/AVP 0\r\n", VELCOR_CALL_REMOTE_USABLE},
+        {"v=0\r\nc=IN IP6 ::1\r\nm=audio 5004 RTP/AVP 0\r\nc=IN IP4 192.0.2.9\r\n", VELCOR_CALL_REMOTE_USABLE},
+        {"v=0\r\nc=IN IP4 192.0.2.7\r\nm=audio 0 RTP/AVP 0\r\n", VELCOR_CALL_REMOTE_NO_MEDIA},
+        {"v=0\r\nc=IN IP6 ::1\r\nm=audio 0 RTP/AVP 0\r\n", VELCOR_CALL_REMOTE_NO_MEDIA},
+        {"v=0\r\nc=IN IP4 0.0.0.0\r\nm=audio 5004 RTP/AVP 0\r\n", VELCOR_CALL_REMOTE_NO_MEDIA},
+        {"v=0\r\nc=IN IP6 ::1\r\nm=audio 45010 RTP/AVP 0\r\n", VELCOR_CALL_REMOTE_UNUSABLE},
+        {"v=0\r\nc=IN IP4 192.0.2.7\r\nm=audio 5004 RTP/AVP 0\r\nc=IN IP6 ::1\r\n", VELCOR_CALL_REMOTE_UNUSABLE},
+        {"v=0\r\nc=IN IP4 media.example\r\nm=audio 5004 RTP/AVP 0\r\n", VELCOR_CALL_REMOTE_UNUSABLE},
+        {"v=0\r\nc=IN IP4 192.0.2.300\r\nm=audio 5004 RTP/AVP 0\r\n", VELCOR_CALL_REMOTE_UNUSABLE},
+        {"v=0\r\nm=audio 5004 RTP/AVP 0\r\n", VELCOR_CALL_REMOTE_UNUSABLE},
+    };
+    for (const auto& c : cases) {
+        SdpList sdp({c.sdp});
+        ASSERT_TRUE(sdp.ok()) << c.sdp;
+        ZnSdpMsg* msg = sdp.at(0);
+        EXPECT_EQ(velcor_call_remote_of(msg, znSdpMsgGetMediaDescr(msg, 0)), c.expected) << c.sdp;
+    }
 }
 
 TEST_F(CallRecordsTest, RemoteSdpBuildsTheSessionAndJoinsItsIpLineToTheBridge)

@@ -118,12 +118,20 @@ TEST_F(TavrinRequests, WanAddressChangeRebinds)
     call(9, words({2, 0}), 300);
     writeConfig(config(otherIp, mgcIp));
     call(9, words({2, 1}), 300);
-    ASSERT_TRUE(waitWord(6, {}, 1));
-    // The next message leaves from the new address.
-    EXPECT_EQ(devsim("hook 0 off").rfind("ok", 0), 0u);
+    // The gateway names itself by its new address from there, first of all
+    // in a ServiceChange on ROOT that keeps its lines and their events.
     const std::string port = std::to_string(mgPort);
-    EXPECT_FALSE(mgc->waitLine({"moved\t", otherIp + ":" + port}, 20000).empty()) << mgc->transcript();
-    EXPECT_FALSE(mgc->waitLines({"request\t", "Notify = aaln/0", "al/of"}, 1, 20000).empty()) << mgc->transcript();
+    const std::string moved = mgc->waitLine({"connect\t", "[" + otherIp + "]:" + port, otherIp + ":" + port}, 20000);
+    ASSERT_FALSE(moved.empty()) << mgc->transcript();
+    const std::string connection = moved.substr(moved.rfind('\t') + 1);
+    const std::string first = mgc->waitLine("request\t" + connection + "\t", 20000);
+    EXPECT_NE(first.find("ServiceChange = root"), std::string::npos) << mgc->transcript();
+    EXPECT_NE(first.find("900"), std::string::npos) << first;
+    ASSERT_TRUE(waitWord(6, {}, 1));
+    EXPECT_EQ(devsim("hook 0 off").rfind("ok", 0), 0u);
+    EXPECT_FALSE(mgc->waitLine({"request\t" + connection + "\t", "Notify = aaln/0", "al/of"}, 20000).empty())
+        << mgc->transcript();
+    EXPECT_TRUE(mgc->lines("moved\t").empty()) << "a message from the new address named the old one";
 }
 
 TEST_F(TavrinRequests, LinesThroughTheDeviceSimulator)

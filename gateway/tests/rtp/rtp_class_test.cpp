@@ -1,6 +1,8 @@
 #include "gateway/tests/rtp/rtp_fixture.h"
 #include "platform/pfbytes.h"
 
+#include <cstring>
+
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -178,6 +180,87 @@ TEST_F(RtpClassTest, RemoteFailuresAreRefused)
     EXPECT_EQ(media(orphan, nullptr, &remote), 0);
 }
 
+// A stream the far end rejects or holds is answered and opens no media; an
+// address the media processor cannot send to is refused before anything
+// changes, the Local answer and the link included.
+TEST_F(RtpClassTest, RemoteWithoutAnAddressToSendToOpensNoMedia)
+{
+    const struct {
+        const char* name;
+        const char* sdp;
+        int result;
+        uint32_t hasRemote; // of the link, after an answered one
+    } cases[] = {
+        {"port 0", "v=0\r\nc=IN IP4 192.0.2.7\r\nm=audio 0 RTP/AVP 0\r\n", 1, 0},
+        {"held", "v=0\r\nc=IN IP4 0.0.0.0\r\nm=audio 5004 RTP/AVP 0\r\n", 1, 1},
+        {"IPv6", "v=0\r\nc=IN IP6 ::1\r\nm=audio 45010 RTP/AVP 0\r\n", 0, 0},
+        {"IPv6 on the media", "v=0\r\nc=IN IP4 192.0.2.7\r\nm=audio 5004 RTP/AVP 0\r\nc=IN IP6 ::1\r\n", 0, 0},
+        {"host name", "v=0\r\nc=IN IP4 media.example\r\nm=audio 5004 RTP/AVP 0\r\n", 0, 0},
+        {"no connection", "v=0\r\nm=audio 5004 RTP/AVP 0\r\n", 0, 0},
+    };
+    addPhone("aaln/1");
+    ZnMegacoTerm* rtp = addRtp("rtp/1", 1, 3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::strcpy(linkOf(rtp)->remoteAddr, "before");
+        g_tavgw_port_code_mode[1] = 9;
+        pfSimMmpClearCommands();
+        const Texts local{kOffer1800};
+        const Texts remote{c.sdp};
+        EXPECT_EQ(media(rtp, &local, &remote), c.result);
+        EXPECT_TRUE(commands(19).empty()); // no IP line
+        EXPECT_TRUE(commands(6).empty());  // nothing joined
+        EXPECT_EQ(velcor_call_find_by_name("rtp/1")->session, nullptr);
+        if (c.result == 0) {
+            EXPECT_TRUE(pfSimMmpCommands().empty());
+            EXPECT_STREQ(linkOf(rtp)->remoteAddr, "before");
+            EXPECT_EQ(g_tavgw_port_code_mode[1], 9u);
+        } else {
+            EXPECT_EQ(linkOf(rtp)->hasRemote, c.hasRemote);
+            EXPECT_EQ(replyLocal().size(), 1u);
+        }
+    }
+}
+
+// Mid-call: a Remote the gateway cannot send to leaves the call as it was; a
+// rejected stream closes the IP line while the bridge and the phone line
+// stay; a usable Remote brings the media back into that bridge.
+TEST_F(RtpClassTest, RemoteChangedMidCallNeverSendsWhereNothingListens)
+{
+    ZnMegacoTerm* rtp = callOnLine1(kRemote);
+    ASSERT_NE(rtp, nullptr);
+    velcor_call* call = velcor_call_find_by_name("rtp/1");
+    ASSERT_NE(call->session, nullptr);
+
+    pfSimMmpClearCommands();
+    const Texts ipv6{"v=0\r\nc=IN IP6 ::1\r\nm=audio 45010 RTP/AVP 0\r\n"};
+    EXPECT_EQ(media(rtp, nullptr, &ipv6), 0);
+    EXPECT_TRUE(pfSimMmpCommands().empty());
+    EXPECT_NE(call->session, nullptr);
+    EXPECT_STREQ(linkOf(rtp)->remoteAddr, "192.0.2.7");
+    EXPECT_EQ(linkOf(rtp)->remotePort, 5004);
+
+    const Texts rejected{"v=0\r\nc=IN IP4 192.0.2.7\r\nm=audio 0 RTP/AVP 0\r\n"};
+    EXPECT_EQ(media(rtp, nullptr, &rejected), 1);
+    EXPECT_EQ(values(16, "line"), (std::vector<uint32_t>{4})); // the IP line closed
+    EXPECT_TRUE(commands(19).empty());
+    EXPECT_TRUE(commands(4).empty()); // the bridge stays
+    for (uint32_t line : values(5, "line"))
+        EXPECT_NE(line, 1u) << "the phone line left the bridge";
+    EXPECT_EQ(call->session, nullptr);
+    EXPECT_EQ(call->acc_id, 1);
+    EXPECT_EQ(linkOf(rtp)->hasRemote, 0u);
+
+    pfSimMmpClearCommands();
+    nextIpLine(5);
+    const Texts remote{kRemote};
+    ASSERT_EQ(media(rtp, nullptr, &remote), 1);
+    EXPECT_EQ(commands(19).size(), 1u);
+    EXPECT_EQ(values(6, "line").at(0), 5u);
+    EXPECT_EQ(values(6, "bridge").at(0), 3u);
+    EXPECT_NE(call->session, nullptr);
+}
+
 TEST_F(RtpClassTest, FaxCallTypeAsksForTheLocalReportUnlessBindingIsDisabled)
 {
     ZnMegacoTerm* rtp = addRtp("rtp/0", 0, 3);
@@ -213,11 +296,8 @@ TEST_F(RtpClassTest, NetworkJitterGoesToTheCallsIpLine)
 
 TEST_F(RtpClassTest, DestroyMediaHangsTheCallUp)
 {
-    addPhone("aaln/1");
-    ZnMegacoTerm* rtp = addRtp("rtp/1", 1, 3);
-    nextIpLine(4);
-    const Texts remote{kRemote};
-    ASSERT_EQ(media(rtp, nullptr, &remote), 1);
+    ZnMegacoTerm* rtp = callOnLine1(kRemote);
+    ASSERT_NE(rtp, nullptr);
     reply(3, 12, {3}); // both lines sit in the call's bridge
     pfSimMmpClearCommands();
     ZnMdmError error;

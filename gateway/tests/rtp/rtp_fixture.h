@@ -96,6 +96,17 @@ protected:
         return term;
     }
 
+    // A call of phone line 1: "rtp/1" beside "aaln/1" in the context, with
+    // bridge 3 and IP line 4 opened from the Remote; null when it fails.
+    ZnMegacoTerm* callOnLine1(const std::string& remote)
+    {
+        addPhone("aaln/1");
+        ZnMegacoTerm* rtp = addRtp("rtp/1", 1, 3);
+        nextIpLine(4);
+        const std::vector<std::string> remotes{remote};
+        return media(rtp, nullptr, &remotes) == 1 ? rtp : nullptr;
+    }
+
     static ZnRtpLink* linkOf(ZnMegacoTerm* term)
     {
         return static_cast<ZnRtpLink*>(znMdmTermGetUserData(&term->mdmTerm));

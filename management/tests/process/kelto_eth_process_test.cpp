@@ -1,11 +1,14 @@
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "management/tests/process/kelto_process_fixture.h"
 #include "platform/midware/midwareschema.h"
+#include "platform/midware/midwaretables_dev.h"
 #include "platform/pfbytes.h"
+#include "testing/text_count.h"
 
 namespace {
 
@@ -83,6 +86,35 @@ TEST_F(Kelto, PortCountersComeBackAtByteEight)
     EXPECT_EQ(pfLoadU64(got.data() + 16), 11u) << "packet_rx of port 1";
     request[0] = 7;
     EXPECT_EQ(pfLoadI32(call(71, request).data()), -1);
+}
+
+// A client that sends and never reads loses its own replies once its queue
+// is full, each failed send printed; the other clients are answered, a write
+// included.
+TEST_F(Kelto, ClientThatNeverReadsStopsNoOtherClientsReplies)
+{
+    seedPort(MIDWARE_TABLE_UNI_PORT_VLAN, 2);
+    MipcClient deaf;
+    ASSERT_EQ(mipc_client_open(&deaf, "kelto"), 0);
+    constexpr int SENT = 500;
+    for (int i = 0; i < SENT; ++i) {
+        ASSERT_EQ(mipc_client_send(&deaf, 59, word(9).data(), 4), 0) << i;
+    }
+    EXPECT_EQ(call(46, {2, 0, 0, 0, 0x51, 0x51, 0, 0}), reply(4, {}));
+    EXPECT_EQ(call(47, word(2)), reply(8, {0, 0, 0, 0, 0x51, 0x51, 0, 0}));
+    EXPECT_EQ(call(22, {}), reply(8, {1, 0, 0, 0}));
+
+    std::vector<uint8_t> answer(MIPC_MAX_PAYLOAD);
+    int32_t id = -1;
+    uint32_t len = 0;
+    int kept = 0;
+    while (mipc_client_wait(&deaf, &id, answer.data(), MIPC_MAX_PAYLOAD, &len, keltotest::SILENCE_MS) == 0) {
+        ++kept;
+    }
+    mipc_client_close(&deaf);
+    EXPECT_LT(kept, SENT) << "the deaf client's queue never filled";
+    const std::string failed = "kelto_mipc_server_call: failed to send response message\n";
+    EXPECT_EQ(zntest::occurrences(zntest::readWholeFile(output), failed), static_cast<size_t>(SENT - kept));
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ TEST_F(Kelto, FixedAnswerIdsGiveTheirExactReplyBytes)
     };
     const std::vector<Case> cases = {
         {22, {}, reply(8, {1, 0, 0, 0})},
+        // With no optical diagnosis row: result 0 and a zero record.
+        {27, {}, reply(16, {})},
         {29, {}, reply(8, {0, 0, 0, 0, 2, 0, 0, 0})},
         {39, word(1), reply(260, {0, 0, 0, 0, 1})},
         {39, word(3), reply(260, {0, 0, 0, 0, 0})},
@@ -46,7 +48,8 @@ TEST_F(Kelto, FixedAnswerIdsGiveTheirExactReplyBytes)
     for (const Case& c : cases) {
         EXPECT_EQ(call(c.id, c.request), c.expected) << "id " << c.id;
     }
-    EXPECT_EQ(zntest::readWholeFile(output), "");
+    EXPECT_EQ(zntest::readWholeFile(output),
+              "Exit kelto_api_get_optical_transceiver_diagnosis(), ret_code[0xffffffff]\r\n");
 }
 
 TEST_F(Kelto, PortErrorsAndTheFirstPortsMacArePrintedBeforeTheReply)

@@ -26,6 +26,7 @@ std::atomic<uint32_t> iHeartBeatFailures{0};
 namespace {
 
 constexpr uint32_t kEndOfListPauseMs = 1000;
+constexpr uint32_t kReasonRestored = 900;
 constexpr uint32_t kReasonRestart = 901;
 constexpr uint32_t kReasonFailover = 909;
 constexpr int32_t kErrorUnknownTerm = 430;
@@ -384,6 +385,20 @@ void znMegacoTermMgrReRegister(ZnMegacoTermMgr* manager)
     manager->registerState = ZN_MEGACO_REG_REGISTERING;
     iRegisterState = 4;
     resetPhyTermRegStatus();
+    znMegacoTermMgrSendRegistration(manager, rootOf(manager), znMegacoEntityGetAddress(&manager->mgcEntity),
+                                    &manager->registerDescriptor, 1, ZN_MEGACOSERVICECHANGEMETHOD_RESTART);
+}
+
+void znMegacoTermMgrAnnounceMove(ZnMegacoTermMgr* manager)
+{
+    ZnMutexLock lock(&manager->mutex);
+    if (manager->registerState != ZN_MEGACO_REG_REGISTERED || !manager->mgcEntityConstructed) {
+        return;
+    }
+    // The lines are not reset as for a re-registration after a failure: a
+    // line the gateway takes down and registers anew would leave its call.
+    iRegisterState = 4;
+    znMegacoServiceChangeDescriptorSetReason(&manager->registerDescriptor, kReasonRestored);
     znMegacoTermMgrSendRegistration(manager, rootOf(manager), znMegacoEntityGetAddress(&manager->mgcEntity),
                                     &manager->registerDescriptor, 1, ZN_MEGACOSERVICECHANGEMETHOD_RESTART);
 }

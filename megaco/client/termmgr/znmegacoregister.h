@@ -69,6 +69,12 @@ void znMegacoTermMgrSendTermServiceChange(ZnMegacoTermMgr* manager, ZnMegacoTerm
                                           ZnMegacoServiceChangeDescriptor* descriptor, ZnMegacoTcbRequestFn callback);
 void znMegacoTermMgrFailover(ZnMegacoTermMgr* manager);
 void znMegacoTermMgrReRegister(ZnMegacoTermMgr* manager);
+// The gateway's own address moved while it is registered: the controller it
+// is registered with learns it at once from a re-registration (Restart on
+// ROOT, reason 900 "Service Restored"; the calls in progress stay, and the
+// lines keep their registration). Nothing while it is not registered: its
+// next registration comes from the new address anyway.
+void znMegacoTermMgrAnnounceMove(ZnMegacoTermMgr* manager);
 // The application's controller configuration changed.
 void znMegacoTermMgrRestartRegistration(ZnMegacoTermMgr* manager, const ZnMegacoEntityAddress* mId);
 // A ServiceChange on ROOT from the controller, handed over by the command

@@ -198,7 +198,7 @@ int znMegacoStackSendErrorMessage(ZnMegacoEntity* entity, const ZnMegacoErrorDes
     ZnTextStream stream;
     znTextStreamConstruct(&stream, kErrorMessageSize, stack->textAlloc);
     znTextStreamSeek(&stream, ZN_MEGACO_MESSAGE_RESERVE);
-    znMegacoMessageHeaderEncode(&entity->address, 1, &stream, stack->compactEncoding);
+    znMegacoEntityEncodeHeader(entity, &stream);
     znMegacoMessageErrorEncode(error, &stream, stack->compactEncoding);
     znTextStreamWriteNul(&stream);
     const int sent = znTextStreamGetState(&stream) == 0 &&

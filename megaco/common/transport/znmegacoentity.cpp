@@ -1,6 +1,7 @@
 #include "megaco/common/transport/znmegacoentity.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/kernel/znlog.h"
@@ -45,6 +46,36 @@ uint16_t portFor(uint32_t encoding)
     return static_cast<uint16_t>(encoding == 0 ? ZN_MEGACO_TEXT_PORT : ZN_MEGACO_BINARY_PORT);
 }
 
+// Under the remote entity's mutex (or before it is published): the header
+// from the reserve on, and the room it leaves.
+void writeHeader(ZnMegacoEntity* remote)
+{
+    ZnTextStream* buffer = &remote->sendBuffer;
+    znTextStreamSeek(buffer, ZN_MEGACO_MESSAGE_RESERVE);
+    const ZnMegacoEntity* local = remote->localEntity;
+    remote->headerMidVersion = local != nullptr ? local->midVersion.load() : 0;
+    znMegacoEntityEncodeHeader(remote, buffer);
+    remote->headerEnd = znTextStreamTell(buffer);
+    const uint32_t limit = remote->transportKind == ZN_TRANSPORT_TCP ? kTcpLimit : kUdpLimit;
+    remote->room = limit + 4 > remote->headerEnd ? limit + 4 - remote->headerEnd : 0;
+}
+
+// Under the remote entity's mutex: a message collected while the local
+// entity's mId changed leaves with the new one, which the address it now
+// leaves from carries.
+void refreshHeaderLocked(ZnMegacoEntity* remote)
+{
+    const ZnMegacoEntity* local = remote->localEntity;
+    if (local == nullptr || local->midVersion.load() == remote->headerMidVersion) {
+        return;
+    }
+    ZnTextStream* buffer = &remote->sendBuffer;
+    const std::string transactions(znTextStreamGetBuffer(buffer) + remote->headerEnd,
+                                   znTextStreamTell(buffer) - remote->headerEnd);
+    writeHeader(remote);
+    znTextStreamWrite(buffer, transactions.data(), static_cast<uint32_t>(transactions.size()));
+}
+
 // Under the entity's mutex.
 void flushLocked(ZnMegacoEntity* remote)
 {
@@ -63,6 +94,7 @@ void flushLocked(ZnMegacoEntity* remote)
     }
     int sent = 0;
     if (socket != nullptr) {
+        refreshHeaderLocked(remote);
         ZnTextStream* buffer = &remote->sendBuffer;
         const uint32_t mark = znTextStreamTell(buffer);
         if (!znMegacoResponseAckIsEmpty(&remote->responseAck)) {
@@ -133,6 +165,8 @@ ZnMegacoEntity* znMegacoEntityConstructLocal(ZnMegacoEntity* entity, const ZnMeg
     entity->admitSenderUserData = nullptr;
     znRandomConstruct(&entity->random, kRandomSeed);
     entity->stackRemotes = 0;
+    znMutexConstruct(&entity->midMutex);
+    entity->midVersion = 0;
     entity->localEntity = nullptr;
     ZnSocket* socket = nullptr;
     if (transportKind == ZN_TRANSPORT_UDP) {
@@ -159,6 +193,8 @@ ZnMegacoEntity* znMegacoEntityConstructRemote(ZnMegacoEntity* entity, const ZnMe
     znSocketAddrConstructCopy(&entity->socketAddr, socketAddr);
     _ZnListZnVoidPtrConstruct(&entity->sendList, &znDefaultAlloc);
     znTextStreamConstruct(&entity->sendBuffer, kSendBufferSize, local->stack->textAlloc);
+    entity->headerEnd = 0;
+    entity->headerMidVersion = 0;
     entity->room = 0;
     znMegacoResponseAckConstruct(&entity->responseAck);
     znTimerConstruct(&entity->sendTimer, 0, znMegacoEntityOnSendTimer, entity);
@@ -278,6 +314,7 @@ void tearDown(ZnMegacoEntity* entity)
     _ZnHashZnMegacoTransactionIdZnMegacoTcbPtrDestruct(&entity->tcbTable);
     if (entity->isLocal) {
         _ZnHashZnMegacoEntityAddressZnMegacoEntityPtrDestruct(&entity->remoteTable);
+        pthread_mutex_destroy(&entity->midMutex);
     } else {
         znTimerStop(&entity->sendTimer);
         _ZnListZnVoidPtrDestruct(&entity->sendList);
@@ -519,6 +556,26 @@ const ZnMegacoEntityAddress* znMegacoEntityGetAddress(const ZnMegacoEntity* enti
     return &entity->address;
 }
 
+void znMegacoEntitySetLocalAddress(ZnMegacoEntity* local, const ZnMegacoEntityAddress* address)
+{
+    assertLocal(local, "znMegacoEntitySetLocalAddress");
+    ZnMutexLock lock(&local->midMutex);
+    znMegacoEntityAddressCopy(&local->address, address);
+    ++local->midVersion;
+}
+
+void znMegacoEntityEncodeHeader(const ZnMegacoEntity* entity, ZnTextStream* stream)
+{
+    const ZnMegacoEntity* sender = entity->isLocal ? entity : entity->localEntity;
+    const uint32_t compact = entity->stack->compactEncoding;
+    if (sender == nullptr) {
+        znMegacoMessageHeaderEncode(&entity->address, 1, stream, compact);
+        return;
+    }
+    ZnMutexLock lock(&sender->midMutex);
+    znMegacoMessageHeaderEncode(&sender->address, 1, stream, compact);
+}
+
 uint32_t znMegacoEntityGetType(const ZnMegacoEntity* entity)
 {
     return entity->type;
@@ -634,13 +691,7 @@ void znMegacoEntityResetSendBuffer(ZnMegacoEntity* remote)
         znTextStreamDestruct(buffer);
         znTextStreamConstruct(buffer, kSendBufferSize, remote->stack->textAlloc);
     }
-    znTextStreamSeek(buffer, ZN_MEGACO_MESSAGE_RESERVE);
-    const ZnMegacoEntity* local = remote->localEntity;
-    znMegacoMessageHeaderEncode(local != nullptr ? &local->address : &remote->address, 1, buffer,
-                                remote->stack->compactEncoding);
-    const uint32_t limit = remote->transportKind == ZN_TRANSPORT_TCP ? kTcpLimit : kUdpLimit;
-    const uint32_t used = znTextStreamTell(buffer);
-    remote->room = limit + 4 > used ? limit + 4 - used : 0;
+    writeHeader(remote);
 }
 
 uint32_t znMegacoEntityGetMaxMsgSize(const ZnMegacoEntity* remote)

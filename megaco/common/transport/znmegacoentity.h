@@ -99,12 +99,20 @@ struct ZnMegacoEntity {
     // Remote entities the stack made and has not freed yet, under this
     // entity's mutex.
     uint32_t stackRemotes;
+    // Guards the address (the mId every message header carries) against the
+    // send paths that read it; nothing is locked under it.
+    mutable ZnMutex midMutex;
+    // Counts the changes of the address, so a collected message can tell
+    // that its header names an older one.
+    std::atomic<uint32_t> midVersion;
 
     // Remote entity only.
     ZnMegacoEntity* localEntity;
     ZnSocketAddr socketAddr;
     _ZnListZnVoidPtr sendList;
     ZnTextStream sendBuffer;
+    uint32_t headerEnd;         // where the transactions begin in the send buffer
+    uint32_t headerMidVersion;  // the local entity's midVersion the header was written with
     uint32_t room;
     ZnMegacoResponseAck responseAck;
     ZnTimer sendTimer;
@@ -160,6 +168,14 @@ void znMegacoEntitySetSocket(ZnMegacoEntity* entity, ZnSocket* socket);
 // The entity was made by the stack and goes with its local entity.
 void znMegacoEntitySetDeleteFlag(ZnMegacoEntity* remote);
 const ZnMegacoEntityAddress* znMegacoEntityGetAddress(const ZnMegacoEntity* entity);
+// The gateway's mId changes (its address moved, or its name): every message
+// that leaves from now on names the new one, a message already collected
+// included. Only the entity's owner writes the address, so it may read it
+// through znMegacoEntityGetAddress without a lock.
+void znMegacoEntitySetLocalAddress(ZnMegacoEntity* local, const ZnMegacoEntityAddress* address);
+// The header of a message the entity sends: a remote entity's messages name
+// its local entity (itself once that is gone).
+void znMegacoEntityEncodeHeader(const ZnMegacoEntity* entity, ZnTextStream* stream);
 uint32_t znMegacoEntityGetType(const ZnMegacoEntity* entity);
 uint32_t znMegacoEntityGetTransportKind(const ZnMegacoEntity* entity);
 uint32_t znMegacoEntityGetEncoding(const ZnMegacoEntity* entity);

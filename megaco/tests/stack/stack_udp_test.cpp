@@ -214,6 +214,37 @@ TEST_F(StackUdp, TransactionThatCannotBeEncodedIsNeverQueued)
     EXPECT_NE(message.find("ROOT"), std::string::npos) << message;
 }
 
+// The gateway's mId changes while a message is being collected (its address
+// moved): that message, and every one after it, names the new mId, whatever
+// its length.
+TEST_F(StackUdp, MessageCollectedBeforeTheMidChangesNamesTheNewOne)
+{
+    startGateway("127.0.0.20", [](ZnMegacoStack* s) { s->bundlingDelayMs = 2000; });
+    TestController controller;
+    ZnMegacoEntity& remote = *addController(controller);
+    Probe& probe = newProbe();
+    uint32_t id = 0;
+    for (const char* moved : {"10.200.200.200", "10.1.1.1"}) {
+        ASSERT_NE(sendServiceChange(&remote, &probe), nullptr);
+        ZnMegacoEntityAddress address;
+        znMegacoEntityAddressConstruct(&address, moved, moved, 2944);
+        znMegacoEntitySetLocalAddress(&local_, &address);
+        znMegacoEntityAddressDestruct(&address);
+        ASSERT_NE(sendServiceChange(&remote, &probe), nullptr);
+        znMegacoEntitySendNow(&remote);
+        const std::string message = controller.receive();
+        EXPECT_EQ(message.rfind("!/1 [" + std::string(moved) + "]:2944", 0), 0u) << message;
+        EXPECT_EQ(zntest::occurrences(message, "!/1"), 1u) << message;
+        EXPECT_EQ(requestIds(message), (std::vector<uint32_t>{id + 1, id + 2})) << message;
+        id += 2;
+    }
+    ASSERT_NE(sendServiceChange(&remote, &probe), nullptr);
+    znMegacoEntitySendNow(&remote);
+    const std::string next = controller.receive();
+    EXPECT_EQ(next.rfind("!/1 [10.1.1.1]:2944", 0), 0u) << next;
+    EXPECT_EQ(requestIds(next), std::vector<uint32_t>{id + 1}) << next;
+}
+
 TEST_F(StackUdp, MessagesStayUnderTheSizeLimit)
 {
     startGateway("127.0.0.18", [](ZnMegacoStack* s) { s->bundlingDelayMs = 2000; });

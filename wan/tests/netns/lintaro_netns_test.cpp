@@ -6,7 +6,11 @@
 
 namespace {
 
+using wantest::dhcpConnection;
+using wantest::fixedConnection;
 using wantest::ip;
+using wantest::pppoeConnection;
+using wantest::processEnded;
 using wantest::NetnsEnv;
 
 constexpr int TIMEOUT_MS = 5000;
@@ -117,15 +121,7 @@ TEST_F(LintaroNetns, PingThroughALiveConnection)
     start();
     wan_eponlink_cfg link = {0x4, 0, 0, 103, 0};
     ASSERT_EQ(command(5, 3, &link, sizeof link).ret, 0);
-    wan_ipcnct_cfg c{};
-    c.BitMap = 0x2 | 0x40 | 0x80 | 0x2000 | 0x4000 | 0x8000 | 0x10000;
-    c.ServiceList = 1;
-    c.Enable = 1;
-    c.ConnectionType = 2;
-    c.AddressingType = 1;
-    c.ExternalIPAddress = ip(10, 3, 0, 2);
-    c.SubnetMask = ip(255, 255, 255, 0);
-    c.DefaultGateway = ip(10, 3, 0, 1);
+    const wan_ipcnct_cfg c = fixedConnection(1, ip(10, 3, 0, 2), ip(255, 255, 255, 0), ip(10, 3, 0, 1), 0);
     ASSERT_EQ(command(8, 3, &c, sizeof c).ret, 0);
     // The scan task finds it up.
     ASSERT_TRUE(zntest::waitFor([&] {
@@ -144,12 +140,7 @@ TEST_F(LintaroNetns, ARestartFindsItsEndpointFreeWhileItsClientsRun)
     start();
     wan_eponlink_cfg link = {0x4, 0, 0, 104, 0};
     ASSERT_EQ(command(5, 4, &link, sizeof link).ret, 0);
-    wan_ipcnct_cfg c{};
-    c.BitMap = 0x2 | 0x40 | 0x80 | 0x2000;
-    c.ServiceList = 4;
-    c.Enable = 1;
-    c.ConnectionType = 2;
-    c.AddressingType = 2;
+    const wan_ipcnct_cfg c = dhcpConnection(4);
     ASSERT_EQ(command(8, 4, &c, sizeof c).ret, 0);
     ASSERT_TRUE(zntest::waitFor([&] { return !file("dhcpc-wan4.pid").empty(); }));
 
@@ -158,6 +149,65 @@ TEST_F(LintaroNetns, ARestartFindsItsEndpointFreeWhileItsClientsRun)
     start();
     // The new process knows nothing of the old connections.
     EXPECT_EQ(command(9, 4).ret, 0x7007);
+}
+
+// A killed lintaro leaves its connections in Linux; the restarted one, its
+// slots empty, sets the same connections up again (one of them on a new
+// VLAN), taking back what the earlier run left of each slot.
+TEST_F(LintaroNetns, ConnectionsAreSetUpAgainAfterARestart)
+{
+    ASSERT_EQ(sh("ip addr add 10.1.0.1/24 dev olt0"), 0);
+    wan_ipcnct_cfg fixed =
+        fixedConnection(4, ip(10, 1, 0, 2), ip(255, 255, 255, 0), ip(10, 1, 0, 1), ip(10, 1, 0, 53));
+    const wan_ipcnct_cfg dhcp = dhcpConnection(4);
+    const wan_pppcnct_cfg ppp = pppoeConnection(1);
+
+    // Each slot's link and connection, with the link's VLAN of this run.
+    auto setUp = [&](uint16_t dhcpVlan) {
+        const wan_eponlink_cfg links[] = {{0x4, 0, 0, 100, 0}, {0x4, 0, 0, dhcpVlan, 0}, {0x4, 0, 0, 103, 0}};
+        for (uint32_t N = 1; N <= 3; ++N) {
+            EXPECT_EQ(command(5, N, &links[N - 1], sizeof links[N - 1]).ret, 0) << "link " << N;
+        }
+        EXPECT_EQ(command(8, 1, &fixed, sizeof fixed).ret, 0);
+        EXPECT_EQ(command(8, 2, &dhcp, sizeof dhcp).ret, 0);
+        EXPECT_EQ(command(13, 3, &ppp, sizeof ppp).ret, 0);
+        // The scan task finds all three up.
+        EXPECT_TRUE(zntest::waitFor([&] {
+            wan_ipcnct_info first;
+            wan_ipcnct_info second;
+            wan_pppcnct_info third;
+            std::memcpy(&first, command(11, 1).out.data, sizeof first);
+            std::memcpy(&second, command(11, 2).out.data, sizeof second);
+            std::memcpy(&third, command(16, 3).out.data, sizeof third);
+            return first.ConnectionStatus == 4 && second.ConnectionStatus == 4 && third.ConnectionStatus == 4;
+        }));
+    };
+
+    start();
+    setUp(102);
+    const int firstClient = wan_dhcpc_pid("wan2");
+    ASSERT_GT(firstClient, 0);
+
+    mipc_client_close(&client);
+    lintaro.stop();
+    ASSERT_TRUE(hasInterface("wan1") && hasInterface("wan2") && hasInterface("ppp259"));
+    start();
+    fixed.DNSPrimary = ip(10, 1, 0, 54);
+    setUp(202);
+
+    // One DHCP client runs for the slot, the new run's.
+    EXPECT_TRUE(zntest::waitFor([&] { return processEnded(firstClient); }));
+    const int secondClient = wan_dhcpc_pid("wan2");
+    EXPECT_GT(secondClient, 0);
+    EXPECT_NE(secondClient, firstClient);
+    // A VLAN of the kernel's, or the tool's stand-in where it has none.
+    const std::string wan2 = shellOut("ip -d link show dev wan2");
+    EXPECT_TRUE(wan2.find(" id 202 ") != std::string::npos || wan2.find("alias vlan202") != std::string::npos) << wan2;
+    // The static connection's DNS file holds this run's server alone.
+    EXPECT_EQ(file("wan1-resolv.conf"), "nameserver 10.1.0.54\n");
+    uint32_t ping[4] = {1, 1, 1, ip(10, 1, 0, 1)};
+    ASSERT_EQ(mipc_client_send(&client, 2, ping, sizeof ping), 0);
+    EXPECT_TRUE(zntest::waitFor([&] { return resultHas(".ping.result", "4 received"); })) << file(".ping.result");
 }
 
 }  // namespace

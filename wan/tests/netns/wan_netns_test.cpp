@@ -6,7 +6,10 @@
 
 namespace {
 
+using wantest::dhcpConnection;
+using wantest::fixedConnection;
 using wantest::ip;
+using wantest::pppoeConnection;
 using wantest::NetnsEnv;
 
 class WanNetns : public NetnsEnv {
@@ -86,12 +89,19 @@ TEST_F(WanNetns, LinkIsAVlanInterfaceOfThePonInterface)
     EXPECT_NE(shellOut("ip link show dev wan3").find(",UP"), std::string::npos);
     EXPECT_NE(shellOut("ip link show dev wan3").find("@pon0"), std::string::npos);
     EXPECT_FALSE(hasInterface("pon0.100"));
-    // A link whose name is taken fails and leaves no VLAN device behind.
+    // A link whose name another interface holds is refused, leaves no VLAN
+    // device behind and that interface alone.
     ASSERT_EQ(sh("ip link add wan4 type veth peer name peer4"), 0);
     wan_eponlink_cfg taken = {0x4, 0, 0, 104, 0};
-    EXPECT_EQ(run(5, 4, taken), WAN_FAIL);
+    EXPECT_EQ(run(5, 4, taken), WAN_ERR_NOT_ALLOWED);
     EXPECT_EQ(wan_valid_get(4), 0u);
     EXPECT_FALSE(hasInterface("pon0.104"));
+    EXPECT_TRUE(hasInterface("wan4"));
+    // So is a VLAN id that another link carries.
+    wan_eponlink_cfg sameVlan = {0x4, 0, 0, 100, 0};
+    EXPECT_EQ(run(5, 5, sameVlan), WAN_ERR_NOT_ALLOWED);
+    EXPECT_EQ(wan_valid_get(5), 0u);
+    EXPECT_FALSE(hasInterface("wan5"));
 
     EXPECT_EQ(run(7, 3), 0u);
     EXPECT_FALSE(hasInterface("wan3"));
@@ -208,13 +218,7 @@ TEST_F(WanNetns, DnsServersListedOnce)
 TEST_F(WanNetns, DhcpConnectionThroughTheClient)
 {
     link(4, 104);
-    wan_ipcnct_cfg c{};
-    c.BitMap = 0x2 | 0x40 | 0x80 | 0x2000;
-    c.ServiceList = 4;
-    c.Enable = 1;
-    c.ConnectionType = 2;
-    c.AddressingType = 2;
-    ASSERT_EQ(run(8, 4, c), 0u);
+    ASSERT_EQ(run(8, 4, dhcpConnection(4)), 0u);
     EXPECT_EQ(wan_done_get(4), 1u);
     // The client's last step is the server file.
     ASSERT_TRUE(zntest::waitFor([&] { return !zntest::readWholeFile(scratch.file("wan4-resolv.conf")).empty(); }));
@@ -242,13 +246,7 @@ TEST_F(WanNetns, DhcpConnectionThroughTheClient)
 TEST_F(WanNetns, KilledDhcpClientIsReportedDown)
 {
     link(5, 105);
-    wan_ipcnct_cfg c{};
-    c.BitMap = 0x2 | 0x40 | 0x80 | 0x2000;
-    c.ServiceList = 4;
-    c.Enable = 1;
-    c.ConnectionType = 2;
-    c.AddressingType = 2;
-    ASSERT_EQ(run(8, 5, c), 0u);
+    ASSERT_EQ(run(8, 5, dhcpConnection(4)), 0u);
     ASSERT_TRUE(zntest::waitFor([&] { return !zntest::readWholeFile(scratch.file("wan5-resolv.conf")).empty(); }));
     EXPECT_EQ(wan_if_scan(5), 0);
     ASSERT_EQ(events(PfWanService::Voip).size(), 1u);
@@ -277,14 +275,7 @@ TEST_F(WanNetns, KilledDhcpClientIsReportedDown)
 TEST_F(WanNetns, PppoeConnectionThroughTheDialler)
 {
     link(6, 106);
-    wan_pppcnct_cfg c{};
-    c.BitMap = 0x2 | 0x80 | 0x100 | 0x4000 | 0x8000;
-    c.ServiceList = 1;
-    c.Enable = 1;
-    c.ConnectionType = 2;
-    std::strcpy(c.Username, "user");
-    std::strcpy(c.Password, "secret");
-    ASSERT_EQ(run(13, 6, c), 0u);
+    ASSERT_EQ(run(13, 6, pppoeConnection(1)), 0u);
     EXPECT_STREQ(wan_mcb_get(6)->pppn, "ppp262");
     // The dialler's last step is the server file.
     ASSERT_TRUE(zntest::waitFor([&] { return !zntest::readWholeFile(scratch.file("wan6-resolv.conf")).empty(); }));
@@ -305,6 +296,61 @@ TEST_F(WanNetns, PppoeConnectionThroughTheDialler)
     EXPECT_STREQ(wan_mcb_get(6)->pppn, "ppp262");  // until the link goes
     EXPECT_EQ(run(7, 6), 0u);
     EXPECT_STREQ(wan_mcb_get(6)->pppn, "");
+}
+
+// Stopping a DHCP or PPPoE connection takes away what its helper made (the
+// DNS file, the address and routes), so a static connection on the slot
+// afterwards reports its own server alone.
+TEST_F(WanNetns, StoppedHelpersLeaveNothingForTheNextConnection)
+{
+    const wan_ipcnct_cfg dhcp = dhcpConnection(4);
+    const wan_pppcnct_cfg ppp = pppoeConnection(4);
+    struct Case {
+        uint32_t N;
+        uint32_t set;
+        uint32_t clear;
+        const void* cfg;
+        size_t size;
+        const char* helperInterface;  // the dialler's own, or "" when the link carries the address
+    };
+    const Case cases[] = {
+        {2, 8, 10, &dhcp, sizeof dhcp, ""},
+        {3, 13, 15, &ppp, sizeof ppp, "ppp259"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = "wan" + std::to_string(c.N);
+        SCOPED_TRACE(name);
+        const std::string resolv = scratch.file(name + "-resolv.conf");
+        link(c.N, static_cast<uint16_t>(100 + c.N));
+        wan_api_cmd cmd{};
+        cmd.Cmd = c.set;
+        cmd.WANDevice = 1;
+        cmd.WANConnectionDevice = c.N;
+        std::memcpy(cmd.data, c.cfg, c.size);
+        ASSERT_EQ(WAN_keltoapi_common(cmd, &out), 0u);
+        ASSERT_TRUE(zntest::waitFor([&] { return !zntest::readWholeFile(resolv).empty(); }));
+
+        // The helper has given everything back once the clear answers.
+        ASSERT_EQ(run(c.clear, c.N), 0u);
+        EXPECT_EQ(access(resolv.c_str(), F_OK), -1);
+        if (*c.helperInterface == '\0') {
+            EXPECT_EQ(shellOut("ip -4 addr show dev " + name).find("inet "), std::string::npos);
+            EXPECT_EQ(shellOut("ip route list table " + std::to_string(100 + c.N)), "");
+        } else {
+            EXPECT_FALSE(hasInterface(c.helperInterface));
+        }
+
+        ASSERT_EQ(run(8, c.N, fixedConnection(4, ip(10, 10, c.N, 2), ip(255, 255, 255, 0), 0, ip(10, 10, c.N, 53))),
+                  0u);
+        uint32_t primary = 0;
+        uint32_t backup = 0;
+        EXPECT_EQ(wan_get_if_dns(name.c_str(), &primary, &backup), 0);
+        EXPECT_EQ(primary, ip(10, 10, c.N, 53));
+        EXPECT_EQ(backup, 0u);
+        EXPECT_EQ(run(10, c.N), 0u);
+    }
+    // The DHCP client's pid file stays, as the client leaves it.
+    EXPECT_EQ(access(scratch.file("dhcpc-wan2.pid").c_str(), F_OK), 0);
 }
 
 TEST_F(WanNetns, CountersOfTheLinkInterface)

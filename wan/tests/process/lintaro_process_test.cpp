@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,14 +30,15 @@ protected:
 
     void TearDown() override { mipc_client_close(&client); }
 
-    std::vector<std::pair<std::string, std::string>> environment(const std::string& pon = "lo") const
+    std::vector<std::pair<std::string, std::string>> environment(const std::string& pon = "lo",
+                                                                 const std::string& tools = LINTARO_TOOLS_DIR) const
     {
         return {{"MIPC_RUNTIME_DIR", runtime},
                 {"PLATFORM_STATE_DIR", scratch.file("state")},
                 {"LINTARO_TMP_DIR", scratch.path()},
                 {"LINTARO_PID_DIR", scratch.path()},
                 {"LINTARO_PON_IF", pon},
-                {"PLATFORM_TOOLS_DIR", LINTARO_TOOLS_DIR}};
+                {"PLATFORM_TOOLS_DIR", tools}};
     }
 
     void start()
@@ -136,11 +138,11 @@ TEST_F(Lintaro, VoipBindingAlwaysAnswersZero)
 TEST_F(Lintaro, UnknownAndOneWayIdsGetNoReply)
 {
     start();
-    uint8_t nothing[16] = {};
+    uint8_t nothing[132] = {};
     for (int32_t id : {5, 2, 4}) {
         uint32_t word = id == 4 ? 3 : 0;  // a dump with an unknown command
         std::memcpy(nothing, &word, sizeof word);
-        ASSERT_EQ(mipc_client_send(&client, id, nothing, sizeof nothing), 0);
+        ASSERT_EQ(mipc_client_send(&client, id, nothing, id == 4 ? sizeof nothing : 16), 0);
         int32_t replyId = 0;
         uint8_t reply[16];
         uint32_t len = 0;
@@ -154,6 +156,83 @@ TEST_F(Lintaro, UnknownAndOneWayIdsGetNoReply)
     sync();
     EXPECT_EQ(zntest::readWholeFile(scratch.file(".ping.result")), "Wan connection down!\n");
     EXPECT_EQ(access(scratch.file(".kmsg.dump").c_str(), F_OK), -1);
+}
+
+// A request shorter than its id's record, by one byte or wholly empty, is
+// refused before any of it is read: no tool runs, nothing is traced or
+// written, and the ids that answer say 0x7003. Read whole, each of these
+// records would run tools.
+TEST_F(Lintaro, ShortRequestsRunNothing)
+{
+    // Every tool a request might start records that it ran.
+    const std::string tools = scratch.file("tools");
+    ASSERT_EQ(mkdir(tools.c_str(), 0700), 0);
+    const std::string ran = scratch.file("tools.calls");
+    for (const char* name : {"ifconfig", "ping", "vconfig", "ip", "cat", "dmesg", "udhcpc", "pppoe-connect",
+                             "pppoe-stop", "zn-probe"}) {
+        const std::string path = tools + "/" + name;
+        std::ofstream(path) << "#!/bin/sh\necho \"$0 $*\" >> '" << ran << "'\n";
+        chmod(path.c_str(), 0700);
+    }
+    ASSERT_TRUE(lintaro.start({LINTARO_PROGRAM}, environment("lo", tools), scratch.file("lintaro.out")));
+    ASSERT_TRUE(zntest::waitFor([&] { return mipc_client_open(&client, "lintaro") == 0; }));
+
+    wan_api_cmd link{};
+    link.Cmd = 5;
+    link.WANDevice = 1;
+    link.WANConnectionDevice = 3;
+    const wan_eponlink_cfg vlan = {0x4, 0, 0, 103, 0};
+    std::memcpy(link.data, &vlan, sizeof vlan);
+    const uint32_t bind[6] = {1, 5, 1, 1, 5, 1};
+    const uint32_t ping[4] = {1, 0, 1, (192u << 24) | (0u << 16) | (2u << 8) | 2u};
+    wan_diag_req diag{};
+    diag.VlanID = 117;
+    diag.AddressingType = 2;
+    uint8_t dump[132] = {};
+    std::memcpy(dump + 4, "zn-probe", 8);  // cmd 0: the client's command line
+
+    struct Case {
+        int32_t id;
+        const void* record;
+        uint32_t size;
+    };
+    const Case cases[] = {
+        {0, &link, sizeof link}, {1, bind, sizeof bind}, {2, ping, sizeof ping},
+        {3, &diag, sizeof diag}, {4, dump, sizeof dump},
+    };
+    const std::string trace = scratch.file("state/trace.log");
+    const std::string traceBefore = zntest::readWholeFile(trace);
+    for (const Case& c : cases) {
+        for (uint32_t len : {c.size - 1, 0u}) {
+            SCOPED_TRACE("id " + std::to_string(c.id) + ", " + std::to_string(len) + " bytes");
+            if (c.id == 0 || c.id == 1) {
+                std::vector<uint8_t> reply = call(c.id, c.record, len);
+                ASSERT_EQ(reply.size(), c.id == 0 ? sizeof(wan_api_reply) : 4u);
+                int32_t ret;
+                std::memcpy(&ret, reply.data(), sizeof ret);
+                EXPECT_EQ(ret, 0x7003);
+            } else {
+                ASSERT_EQ(mipc_client_send(&client, c.id, c.record, len), 0);
+                // A refused binding answers once everything before it is served.
+                std::vector<uint8_t> reply = call(1, bind, 0);
+                ASSERT_EQ(reply.size(), 4u);
+            }
+            EXPECT_EQ(zntest::readWholeFile(ran), "");
+            EXPECT_EQ(zntest::readWholeFile(trace), traceBefore);
+        }
+    }
+    for (const char* result : {".ping.result", ".diag.result", ".kmsg.dump"}) {
+        EXPECT_EQ(access(scratch.file(result).c_str(), F_OK), -1) << result;
+    }
+    wan_eponlink_cfg stored;
+    std::memcpy(&stored, command(6, 3).out.data, sizeof stored);
+    EXPECT_EQ(stored.VlanID, 0);  // the link was never stored
+
+    // The same dump whole runs the client's command, then dmesg.
+    ASSERT_EQ(mipc_client_send(&client, 4, dump, sizeof dump), 0);
+    sync();
+    EXPECT_NE(zntest::readWholeFile(ran).find("zn-probe"), std::string::npos)
+        << zntest::readWholeFile(scratch.file("lintaro.out"));
 }
 
 TEST_F(Lintaro, StartRemovesThePolicyDnsFile)

@@ -31,6 +31,8 @@ void echo_call(mipc_sender* sender, int32_t id, uint8_t* buffer)
 
 int main(int argc, char** argv)
 {
+    // Each failed send is seen by a test as soon as it is printed.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc != 2 || mipc_init(argv[1], 0, 0) == -1) {
         return 3;
     }

@@ -1,11 +1,13 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,7 +18,9 @@
 
 #include "platform/mipc/mipc.h"
 #include "platform/mipc/mipcclient.h"
+#include "platform/mipc/mipcwire.h"
 #include "testing/spawned_process.h"
+#include "testing/text_count.h"
 
 namespace {
 
@@ -110,6 +114,77 @@ TEST_F(EchoServer, AnswersTwoInterleavedClientsEachWithTheirOwnReply)
     mipc_client_close(&b);
 }
 
+// Replies a client leaves unread must not use up what the endpoint can send:
+// once that client's queue is full its own replies are dropped, each drop
+// said once, and every other client is answered all along.
+TEST_F(EchoServer, ClientThatNeverReadsLosesOnlyItsOwnReplies)
+{
+    startServer(server, "echo");
+    MipcClient deaf;
+    MipcClient live;
+    openClient(deaf);
+    openClient(live);
+    // Far more reply bytes than any socket's send buffer holds.
+    constexpr int SENT = 200;
+    const std::vector<uint8_t> large = filled(MIPC_MAX_PAYLOAD, 0xD0);
+    for (int i = 0; i < SENT; ++i) {
+        ASSERT_EQ(mipc_client_send(&deaf, MIPC_MAX_PAYLOAD, large.data(), MIPC_MAX_PAYLOAD), 0) << i;
+        if (i % 20 == 0) {
+            EXPECT_EQ(call(live, 16, filled(16, static_cast<uint8_t>(i))), filled(16, static_cast<uint8_t>(i)))
+                << "after " << i << " unread replies";
+        }
+    }
+    // Served after every request of the deaf client.
+    EXPECT_EQ(call(live, 16, filled(16, 0xEE)), filled(16, 0xEE));
+
+    std::vector<uint8_t> reply(MIPC_MAX_PAYLOAD);
+    int32_t id = 0;
+    uint32_t len = 0;
+    int kept = 0;
+    while (mipc_client_wait(&deaf, &id, reply.data(), MIPC_MAX_PAYLOAD, &len, SILENCE_MS) == 0) {
+        ++kept;
+    }
+    EXPECT_LT(kept, SENT) << "the deaf client's queue never filled";
+    const std::string failed = "echo_call: failed to send response message\n";
+    EXPECT_EQ(zntest::occurrences(zntest::readWholeFile(scratch.file("echo.out")), failed),
+              static_cast<size_t>(SENT - kept));
+    EXPECT_EQ(call(deaf, 8, filled(8, 0x0D)), filled(8, 0x0D)) << "a client that reads again is answered again";
+    mipc_client_close(&deaf);
+    mipc_client_close(&live);
+}
+
+// More clients than the endpoint keeps reply sockets for, each served in
+// turn again and again: every call is answered, and the sockets of the
+// clients pushed out are closed, not piled up.
+TEST_F(EchoServer, ManyClientsInTurnAreAllAnsweredWithBoundedDescriptors)
+{
+    startServer(server, "echo");
+    const std::string fdDir = "/proc/" + std::to_string(server.pid()) + "/fd";
+    auto descriptors = [&] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(fdDir)) {
+            ++n;
+        }
+        return n;
+    };
+    std::vector<MipcClient> clients(40);
+    for (MipcClient& c : clients) {
+        openClient(c);
+    }
+    EXPECT_EQ(call(clients[0], 4, filled(4, 1)), filled(4, 1));
+    const size_t withOne = descriptors();
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < clients.size(); ++i) {
+            const std::vector<uint8_t> request = filled(4 + i, static_cast<uint8_t>(round));
+            EXPECT_EQ(call(clients[i], static_cast<int32_t>(request.size()), request), request) << i;
+        }
+    }
+    EXPECT_LE(descriptors(), withOne + 15) << "reply sockets of clients pushed out stay open";
+    for (MipcClient& c : clients) {
+        mipc_client_close(&c);
+    }
+}
+
 TEST_F(EchoServer, OneWayIdGetsNoReplyAndTheNextRequestIsAnswered)
 {
     startServer(server, "echo");
@@ -179,8 +254,9 @@ TEST_F(EchoServer, ClientRunningAsAnotherUserGetsNoReply)
         uint8_t request[8] = {};
         uint8_t reply[64];
         uint32_t len = 0;
+        // The endpoint's folder already keeps it from sending at all.
         int result = mipc_client_call(&client, 8, request, sizeof request, reply, sizeof reply, &len, SILENCE_MS);
-        _exit(result == MIPC_CLIENT_TIMEOUT ? 0 : 1);
+        _exit(result == 0 ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -191,6 +267,50 @@ TEST_F(EchoServer, ClientRunningAsAnotherUserGetsNoReply)
     openClient(client);
     EXPECT_EQ(call(client, 4, filled(4, 6)), filled(4, 6));
     mipc_client_close(&client);
+}
+
+// Past the folder, the endpoint itself drops a request of another user:
+// root may put any user's credentials on a datagram.
+TEST_F(EchoServer, RequestBearingAnotherUsersCredentialsGetsNoReply)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to send another user's credentials";
+    }
+    startServer(server, "echo");
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un self = {};
+    self.sun_family = AF_UNIX;
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&self), sizeof self.sun_family), 0);
+    sockaddr_un to;
+    socklen_t toLength;
+    ASSERT_TRUE(mipcEndpointAddress("echo", &to, &toLength));
+    auto sendAs = [&](uid_t uid, gid_t gid) {
+        uint8_t frame[MIPC_HEAD_SIZE + 4] = {};
+        mipcHeadStore(frame, {4, 1});
+        iovec part = {frame, sizeof frame};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))] = {};
+        msghdr message = {};
+        message.msg_name = &to;
+        message.msg_namelen = toLength;
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&message);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_CREDENTIALS;
+        c->cmsg_len = CMSG_LEN(sizeof(ucred));
+        const ucred who = {getpid(), uid, gid};
+        std::memcpy(CMSG_DATA(c), &who, sizeof who);
+        return sendmsg(fd, &message, 0) == static_cast<ssize_t>(sizeof frame);
+    };
+    pollfd reply = {fd, POLLIN, 0};
+    ASSERT_TRUE(sendAs(65534, 65534));
+    EXPECT_EQ(poll(&reply, 1, SILENCE_MS), 0) << "the other user was answered";
+    ASSERT_TRUE(sendAs(0, 0));
+    EXPECT_EQ(poll(&reply, 1, TIMEOUT_MS), 1) << "root was not answered either: the request was not one";
+    close(fd);
 }
 
 TEST_F(EchoServer, SecondRegistrationOfALiveNameFails)
