@@ -3,7 +3,9 @@
 // Media descriptor torn down in each order, two RTP terminations in one
 // context, a third termination in a call, a line moved between calls with
 // and without a Media descriptor, a signal list of two tones, ten
-// overlapping calls, Adds past the gateway's capacity, Remotes the gateway
+// overlapping calls, Adds past the gateway's capacity, errors in the middle
+// of a transaction, wildcard-response commands, a line taken out of
+// service, an on-hook that comes after its call, Remotes the gateway
 // cannot send to, and a move of the gateway's own address with a call up.
 // Each flow is checked by the replies, by audits and by the state of the
 // simulated media processor; each ends with nothing left in a context or in
@@ -11,7 +13,9 @@
 // again).
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "e2e/tests/unit_fixture.h"
 #include "platform/mipc/mipcclient.h"
@@ -329,6 +333,13 @@ TEST_F(CallFlows, ControllerFlows)
 {
     start(3);
     ASSERT_FALSE(HasFatalFailure());
+    // Text the controller's own encoder does not write ("W-") goes out as
+    // written.
+    auto raw = [&](const std::string& actions) {
+        const std::string tag = "t" + std::to_string(++tags);
+        mgc->command("sendraw\t" + tag + "\tlast\t" + actions);
+        return lower(mgc->waitLine("reply\t" + tag + "\t", 30000));
+    };
     const std::vector<std::pair<std::string, std::function<void()>>> flows = {
         {"Modify = * arms both lines and leaves ROOT alone",
          [&] {
@@ -465,6 +476,90 @@ TEST_F(CallFlows, ControllerFlows)
              const Call again = call("aaln/1");
              ok("Context = " + again.context + " { Subtract = * }");
              gone(again, "aaln/1");
+         }},
+        // Errors in the middle of a transaction, wildcard-response commands
+        // and a line taken out of service.
+        {"a failing middle command or an unknown middle context stops the transaction",
+         [&] {
+             for (const std::string middle :
+                  {"Context = - { Modify = aaln/9 }", "Context = 4000000 { Modify = aaln/0 }"}) {
+                 const std::string reply =
+                     lower(send("Context = $ { Add = aaln/0 }, " + middle + ", Context = $ { Add = aaln/1 }"));
+                 EXPECT_EQ(zntest::occurrences(reply, "error = "), 1u) << reply;
+                 EXPECT_TRUE(std::regex_search(reply, std::regex(R"(modify = aaln/9 \{\\n(\\t)+error = 430)")) ||
+                             std::regex_search(reply, std::regex(R"(context = 4000000 \{\\n(\\t)+error = 411)")))
+                     << reply;
+                 EXPECT_EQ(reply.find("aaln/1"), std::string::npos) << reply;
+                 std::smatch m;
+                 ASSERT_TRUE(std::regex_search(reply, m, std::regex(R"(context = ([0-9]+) \{\\n(\\t)+add = aaln/0)")))
+                     << reply;
+                 // The third action never ran: aaln/1 is in the null context
+                 // and no context came after the first.
+                 ok("Context = - { AuditValue = aaln/1 { Audit { } } }");
+                 const std::string next = std::to_string(std::stoul(m[1]) + 1);
+                 const std::string none = lower(send("Context = " + next + " { AuditValue = * { Audit { } } }"));
+                 EXPECT_NE(none.find("411"), std::string::npos) << none;
+                 ok("Context = " + std::string(m[1]) + " { Subtract = * }");
+                 gone(Call{m[1], "", "", 0}, "aaln/0");
+             }
+         }},
+        {"W-Modify and W-Subtract do their work with one reply each",
+         [&] {
+             const std::string armed = raw("Context = - { W-Modify = aaln/* { Events = 131 { al/of } } }");
+             EXPECT_EQ(armed.find("error"), std::string::npos) << armed;
+             EXPECT_EQ(zntest::occurrences(armed, "modify = "), 1u) << armed;
+             const std::string lines = ok("Context = - { AuditValue = aaln/* { Audit { Events } } }");
+             EXPECT_EQ(zntest::occurrences(lines, "events = 131"), 2u) << lines;
+             const Call c = call("aaln/0");
+             const std::string subtracted = raw("Context = " + c.context + " { W-Subtract = * }");
+             EXPECT_EQ(subtracted.find("error"), std::string::npos) << subtracted;
+             EXPECT_EQ(zntest::occurrences(subtracted, "subtract = "), 1u) << subtracted;
+             gone(c, "aaln/0");
+         }},
+        {"a line forced out of service and restarted says so in its audits",
+         [&] {
+             const std::string audit = "Context = - { AuditValue = aaln/1 { Audit { Media } } }";
+             ok("Context = - { ServiceChange = aaln/1 { Services { Method = Forced, Reason = 905 } } }");
+             const std::string out = ok(audit);
+             EXPECT_NE(out.find("servicestates = outofservice"), std::string::npos) << out;
+             ok("Context = - { ServiceChange = aaln/1 { Services { Method = Restart, Reason = 900 } } }");
+             const std::string in = ok(audit);
+             EXPECT_NE(in.find("servicestates = inservice"), std::string::npos) << in;
+             // Back in service, its off-hook is reported again.
+             const std::vector<std::string> offHook = {"request\t", "Notify = aaln/1", "al/of"};
+             const size_t before = mgc->waitLines(offHook, 0).size();
+             ok("Context = - { Modify = aaln/1 { Events = 77 { al/of } } }");
+             EXPECT_EQ(devsim("hook 1 off").rfind("ok", 0), 0u);
+             EXPECT_EQ(mgc->waitLines(offHook, before + 1, 20000).size(), before + 1) << mgc->transcript();
+             EXPECT_EQ(devsim("hook 1 on").rfind("ok", 0), 0u);
+         }},
+        {"an on-hook confirmed after the line left its call is not reported",
+         [&] {
+             const auto notified = [&](const std::string& observed, size_t count) {
+                 return mgc->waitLines({"request\t", "Notify = aaln/0", "ObservedEvents = " + observed + " {"}, count,
+                                       20000)
+                     .size();
+             };
+             ok("Context = - { Modify = aaln/0 { Events = 301 { al/of } } }");
+             EXPECT_EQ(devsim("hook 0 off").rfind("ok", 0), 0u);
+             ASSERT_EQ(notified("301", 1), 1u) << mgc->transcript();
+             std::smatch m;
+             const std::string added = ok("Context = $ { Add = aaln/0 { Events = 302 { al/on } } }");
+             ASSERT_TRUE(std::regex_search(added, m, std::regex(R"(context = ([0-9]+))"))) << added;
+             // The controller ends the call as the subscriber hangs up; the
+             // gateway confirms the on-hook only after the flash window
+             // (900 ms), when the line is back in the null context.
+             EXPECT_EQ(devsim("hook 0 on").rfind("ok", 0), 0u);
+             ok("Context = " + std::string(m[1]) + " { Subtract = aaln/0 }");
+             std::this_thread::sleep_for(std::chrono::seconds(2));
+             ok("Context = - { Modify = aaln/0 { Events = 303 { al/of } } }");
+             EXPECT_EQ(devsim("hook 0 off").rfind("ok", 0), 0u);
+             ASSERT_EQ(notified("303", 1), 1u) << mgc->transcript();
+             EXPECT_EQ(notified("0", 0), 0u) << "a Notify nobody asked for:\n" << mgc->transcript();
+             // The line ends on hook, reported under the events that ask.
+             ok("Context = - { Modify = aaln/0 { Events = 304 { al/on } } }");
+             EXPECT_EQ(devsim("hook 0 on").rfind("ok", 0), 0u);
+             ASSERT_EQ(notified("304", 1), 1u) << mgc->transcript();
          }},
         // Remotes the gateway cannot send to, and a move of its own address
         // with a call up, which ends where it began.

@@ -134,6 +134,29 @@ TEST_F(TavrinRequests, WanAddressChangeRebinds)
     EXPECT_TRUE(mgc->lines("moved\t").empty()) << "a message from the new address named the old one";
 }
 
+// A WAN address or a controller address that is no address is refused: the
+// gateway stays bound where it was, with its own mId, and keeps its
+// controller. (The refused WAN address is logged before the new log level is
+// applied, so only the later refusals are looked for in the log.)
+TEST_F(TavrinRequests, WanAddressAndControllerThatAreNoAddressesChangeNothing)
+{
+    startRegistered(14);
+    const std::string log = dir + "/stderr.txt";
+    const std::string backup = "<bak_mgc_ip>" + mgcIp + "</bak_mgc_ip>";
+    writeConfig(config("gw}x", mgcIp, 1, 1, backup));
+    call(9, words({2, 1}), 300);
+    EXPECT_TRUE(waitFileHas(log, "the mId is not a name or address; the gateway keeps its own")) << readFile(log);
+    writeConfig(config(gatewayIp, "a}b", 1, 1, backup));
+    call(9, words({1, 0}), 300);
+    EXPECT_TRUE(waitFileHas(log, "the controller address is not an address; the controller list is kept"))
+        << readFile(log);
+
+    controllerSends("m1", "Context = - { Modify = aaln/0 { Events = 1 { al/of } } }");
+    EXPECT_EQ(devsim("hook 0 off").rfind("ok", 0), 0u);
+    EXPECT_FALSE(mgc->waitLine({"request\t", "Notify = aaln/0", "al/of"}, 20000).empty()) << mgc->transcript();
+    EXPECT_EQ(mgc->transcript().find("moved\t"), std::string::npos) << mgc->transcript();
+}
+
 TEST_F(TavrinRequests, LinesThroughTheDeviceSimulator)
 {
     startRegistered(5);

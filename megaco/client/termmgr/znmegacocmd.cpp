@@ -43,6 +43,20 @@ int processAll(ZnMegacoContext* context, const ZnMegacoCommand* command, ZnMegac
     }
 }
 
+// Whether the command that stopped the action answered with an error: under
+// the all-contexts walk a command that finds nothing in a context stops
+// there without a word, which fails nothing.
+bool answeredWithError(const ZnMegacoActionReplySlot* slot, const ZnMegacoTransactionReply* transactionReply)
+{
+    if (slot->index < 0) {
+        return false;
+    }
+    const ZnMegacoActionReply* actionReply =
+        znMegacoTransactionReplyGetActionReplyListElem(transactionReply, static_cast<uint32_t>(slot->index));
+    const uint32_t n = znMegacoActionReplyGetCommandReplyListSize(actionReply);
+    return n != 0 && znMegacoTermReplyIsOk(znMegacoActionReplyGetCommandReplyListElem(actionReply, n - 1)) == 0;
+}
+
 } // namespace
 
 int znMegacoContextProcessAction(ZnMegacoContext* context, const ZnMegacoAction* action,
@@ -61,11 +75,13 @@ int znMegacoContextProcessAction(ZnMegacoContext* context, const ZnMegacoAction*
 
     ZnMegacoActionReplySlot slot{-1};
     int result = 1;
+    bool failed = false;
     for (uint32_t i = 0; i < znMegacoActionGetCommandListSize(action); ++i) {
         const ZnMegacoCommand* command = znMegacoActionGetCommandListElem(action, i);
         if (znMegacoContextProcessCommand(context, command, &slot, transactionReply, allContexts) == 0 &&
             znMegacoCommandIsOptional(command) == 0) {
             result = 0;
+            failed = allContexts == 0 || answeredWithError(&slot, transactionReply);
             break;
         }
     }
@@ -76,7 +92,7 @@ int znMegacoContextProcessAction(ZnMegacoContext* context, const ZnMegacoAction*
     if (context->id != 0 && znGraphSize(&context->graph) == 0) {
         pthread_mutex_unlock(&context->mutex);
         znMegacoTermMgrDeleteContext(context->manager, context);
-        return result;
+        return failed ? 0 : 1;
     }
     if (result == 1 && context->id != 0) {
         znMegacoTopologyApply(&context->graph, context->firstChosen, topology);
@@ -89,7 +105,7 @@ int znMegacoContextProcessAction(ZnMegacoContext* context, const ZnMegacoAction*
         }
     }
     pthread_mutex_unlock(&context->mutex);
-    return result;
+    return failed ? 0 : 1;
 }
 
 int znMegacoContextProcessCommand(ZnMegacoContext* context, const ZnMegacoCommand* command,

@@ -20,8 +20,11 @@ struct ZnMegacoActionReplySlot {
     int32_t index; // -1 until the first command reply is needed
 };
 
-// 1 when every command succeeded (optional failures count as success), else
-// 0. allContexts: 1 while an action on context "*" runs once per context.
+// 0 when a command that is not optional failed and answered with its error
+// (the later commands are not run), else 1; optional failures and, while
+// allContexts is 1, a command that found nothing in this context without a
+// word fail nothing. allContexts: 1 while an action on context "*" runs once
+// per context.
 // A context left without terminations (other than a null context) is deleted
 // through the manager before this returns.
 int znMegacoContextProcessAction(ZnMegacoContext* context, const ZnMegacoAction* action,

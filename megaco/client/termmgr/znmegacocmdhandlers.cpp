@@ -172,18 +172,11 @@ void processSubtractCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const 
         }
         return;
     }
+    // Back in the null context the line has only the events of its initial
+    // state: a hook change nobody asked for since (the on-hook that ends the
+    // call is confirmed well after the controller subtracted the line) is
+    // not reported under a request id the controller never used.
     sendBack(context, term);
-    ZnMegacoPackageItem name;
-    znMegacoPackageItemConstructA(&name, "al", "*", context->allocator);
-    ZnMegacoRequestedEvent event;
-    znMegacoRequestedEventConstructA(&event, &name, context->allocator);
-    ZnMegacoEventsDescriptor events;
-    znMegacoEventsDescriptorConstructA(&events, 0, context->allocator);
-    znMegacoEventsDescriptorAddEvent(&events, &event);
-    znMegacoTermSetEvents(term, &events, nullptr);
-    znMegacoEventsDescriptorDestruct(&events);
-    znMegacoRequestedEventDestruct(&event);
-    znMegacoPackageItemDestruct(&name);
     znMegacoTermUnlock(term);
 }
 

@@ -80,6 +80,20 @@ int runOn(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMegacoCommand* c
     return znMegacoContextRunCommand(context, term, command, reply);
 }
 
+// "W-" asks for one reply, not for less work: the command runs on the
+// termination as it would without it, into a reply of its own that only
+// hands its error on to the shared one.
+void runQuietly(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMegacoCommand* command,
+                ZnMegacoCommandReply* shared)
+{
+    ZnMegacoCommandReply own;
+    znMegacoCommandReplyConstructFromCommandA(&own, command, context->allocator);
+    if (znMegacoContextRunCommand(context, term, command, &own) == 0) {
+        znMegacoCommandReplySetError(shared, znMegacoCommandReplyGetError(&own));
+    }
+    znMegacoCommandReplyDestruct(&own);
+}
+
 } // namespace
 
 int znMegacoContextProcessWildcardAddMove(ZnMegacoContext* context, const ZnMegacoCommand* command,
@@ -163,18 +177,21 @@ int znMegacoContextProcessWildcardResponse(ZnMegacoContext* context, const ZnMeg
     _ZnListZnVoidPtr seenClasses;
     _ZnListZnVoidPtrConstruct(&seenClasses, context->allocator);
     for (ZnMegacoTerm* term : matched) {
-        znMegacoTermLock(term);
         switch (znMegacoCommandGetType(command)) {
         case ZN_MEGACOCOMMANDTYPE_AUDITVAL:
+            znMegacoTermLock(term);
             znMegacoTermAuditPackages(term, audit, reply);
+            znMegacoTermUnlock(term);
             break;
         case ZN_MEGACOCOMMANDTYPE_AUDITCAP:
+            znMegacoTermLock(term);
             znMegacoTermAuditCapClass(term, audit, reply, &seenClasses);
+            znMegacoTermUnlock(term);
             break;
         default:
+            runQuietly(context, term, command, reply);
             break;
         }
-        znMegacoTermUnlock(term);
         if (!znMegacoTermReplyIsOk(reply) && !isOptional(command)) {
             break;
         }

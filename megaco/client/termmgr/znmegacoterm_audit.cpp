@@ -107,6 +107,25 @@ void auditClass(ZnMdmTermMgr* mdm, ZnMdmTermClass* termClass, uint32_t mask, ZnM
     }
 }
 
+// A line's service state is known whether the controller set it through
+// TerminationState or through ServiceChange, which leaves the stored
+// descriptor alone: the answer is written from the termination's own flag
+// (a Test state the controller set stays while the line is in service).
+void answerServiceState(const ZnMegacoTerm* term, ZnMegacoCommandReply* reply)
+{
+    if (term->type != ZN_MEGACO_TERM_PHYSICAL) {
+        return;
+    }
+    ZnMegacoTerminationStateDescriptor* state =
+        znMegacoMediaDescriptorGetTerminationState(znMegacoCommandReplyGetMedia(reply));
+    if (term->outOfService.load() != 0) {
+        znMegacoTerminationStateDescriptorSetServiceState(state, ZN_MEGACOSERVICESTATE_OUT);
+    } else if (znMegacoTerminationStateDescriptorGetServiceState(state) != ZN_MEGACOSERVICESTATE_TEST) {
+        znMegacoTerminationStateDescriptorSetServiceState(state, ZN_MEGACOSERVICESTATE_IN);
+    }
+    znMegacoTerminationStateDescriptorMarkGiven(state, ZN_MEGACOTERMSTATE_GIVEN_SERVICESTATE);
+}
+
 ZnMdmTermMgr* mdmOf(const ZnMegacoTerm* term)
 {
     ZnMegacoTermMgr* manager = znMegacoTermGetManager(term);
@@ -121,6 +140,7 @@ void znMegacoTermAudit(ZnMegacoTerm* term, const ZnMegacoAuditDescriptor* audit,
     ZnMutexLock lock(&term->lock);
     if ((mask & ZN_MEGACO_AUDIT_MEDIA) != 0) {
         znMegacoCommandReplySetMedia(reply, &term->media);
+        answerServiceState(term, reply);
     }
     if ((mask & ZN_MEGACO_AUDIT_SIGNALS) != 0) {
         znMegacoTermAuditSignals(term, znMegacoCommandReplyGetSignals(reply));

@@ -17,11 +17,6 @@ namespace {
 constexpr int32_t kStreamNotFound = 500;
 constexpr const char* kStreamNotFoundText = "Stream Id not found";
 
-// TerminationState service states; Test changes nothing.
-constexpr uint32_t kInService = 0;
-constexpr uint32_t kOutOfService = 1;
-constexpr uint32_t kServiceTest = 2;
-
 void setLineServiceState(const ZnMegacoTerm* term, uint32_t state)
 {
     const int line = tavgw_line_find_by_name(term->name);
@@ -137,12 +132,13 @@ int updateTerminationState(ZnMegacoTerm* term, const ZnMegacoTerminationStateDes
     } else {
         znMegacoTermSetEventBufferControl(term, znMegacoTerminationStateDescriptorGetEventBufferControl(state));
     }
-    switch (serviceGiven ? znMegacoTerminationStateDescriptorGetServiceState(state) : kServiceTest) {
-    case kOutOfService:
+    // Test changes nothing.
+    switch (serviceGiven ? znMegacoTerminationStateDescriptorGetServiceState(state) : ZN_MEGACOSERVICESTATE_TEST) {
+    case ZN_MEGACOSERVICESTATE_OUT:
         znMegacoTermSetOutOfService(term);
         setLineServiceState(term, TAVGW_SERVICE_STATE_OUT);
         break;
-    case kInService:
+    case ZN_MEGACOSERVICESTATE_IN:
         znMegacoTermSetInService(term);
         setLineServiceState(term, TAVGW_SERVICE_IN);
         break;

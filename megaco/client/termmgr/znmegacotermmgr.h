@@ -161,8 +161,11 @@ void znMegacoTermMgrSubtractAll(ZnMegacoTermMgr* manager);
 // The local entity's request-received callback.
 void znMegacoTermMgrOnRequest(ZnMegacoTcb* tcb, ZnMegacoTransaction* transaction, void* manager);
 void znMegacoTermMgrOnReplyStatus(ZnMegacoTcb* tcb, void* manager, ZnMegacoTransactionStatus reason);
-void znMegacoTermMgrProcessAction(ZnMegacoTermMgr* manager, const ZnMegacoAction* action,
-                                  ZnMegacoTransactionReply* reply);
+// Runs one action; 0 when a command that is not optional failed (or the
+// action found no context), after which the transaction's later actions are
+// not executed.
+int znMegacoTermMgrProcessAction(ZnMegacoTermMgr* manager, const ZnMegacoAction* action,
+                                 ZnMegacoTransactionReply* reply);
 // The local entity's sender admission: 1 when the sender's IPv4 address is
 // the current controller's. A refused sender is counted and warned about
 // once.

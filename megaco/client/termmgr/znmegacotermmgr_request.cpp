@@ -28,6 +28,27 @@ void setError(ZnMegacoTermMgr* manager, ZnMegacoTransactionReply* reply, int32_t
     znMegacoErrorDescriptorDestruct(&error);
 }
 
+// An action that found no context to run in. A transaction-level error would
+// replace the replies of the actions before it, which did run: after those
+// the error goes into an action reply of its own, named by the action's
+// context id.
+void failAction(ZnMegacoTermMgr* manager, const ZnMegacoContextId* id, ZnMegacoTransactionReply* reply,
+                int32_t code, const char* text)
+{
+    if (znMegacoTransactionReplyGetActionReplyListSize(reply) == 0) {
+        setError(manager, reply, code, text);
+        return;
+    }
+    ZnMegacoActionReply actionReply;
+    znMegacoActionReplyConstructA(&actionReply, id, manager->allocator);
+    ZnMegacoErrorDescriptor error;
+    znMegacoErrorDescriptorConstructWithCodeA(&error, code, text, manager->allocator);
+    znMegacoActionReplySetError(&actionReply, &error);
+    znMegacoErrorDescriptorDestruct(&error);
+    znMegacoTransactionReplyAddActionReply(reply, &actionReply);
+    znMegacoActionReplyDestruct(&actionReply);
+}
+
 } // namespace
 
 int znMegacoTermMgrAdmitSender(const ZnSocketAddr* sender, uint32_t, void* data)
@@ -53,9 +74,13 @@ void znMegacoTermMgrOnRequest(ZnMegacoTcb* tcb, ZnMegacoTransaction* transaction
     {
         ZnMutexLock lock(&manager->mutex);
         if (manager->registerState == ZN_MEGACO_REG_REGISTERED) {
+            // The actions after a failed command are not executed.
             const uint32_t n = znMegacoTransactionGetActionListSize(transaction);
             for (uint32_t i = 0; i < n; ++i) {
-                znMegacoTermMgrProcessAction(manager, znMegacoTransactionGetActionListElem(transaction, i), &reply);
+                if (znMegacoTermMgrProcessAction(manager, znMegacoTransactionGetActionListElem(transaction, i),
+                                                 &reply) == 0) {
+                    break;
+                }
             }
             if (manager->subtractAllPending) {
                 manager->subtractAllPending = 0;
@@ -80,8 +105,8 @@ void znMegacoTermMgrOnReplyStatus(ZnMegacoTcb*, void* data, ZnMegacoTransactionS
     }
 }
 
-void znMegacoTermMgrProcessAction(ZnMegacoTermMgr* manager, const ZnMegacoAction* action,
-                                  ZnMegacoTransactionReply* reply)
+int znMegacoTermMgrProcessAction(ZnMegacoTermMgr* manager, const ZnMegacoAction* action,
+                                 ZnMegacoTransactionReply* reply)
 {
     ZnMutexLock lock(&manager->mutex);
     const ZnMegacoContextId* id = znMegacoActionGetContextId(action);
@@ -98,32 +123,34 @@ void znMegacoTermMgrProcessAction(ZnMegacoTermMgr* manager, const ZnMegacoAction
             ids.push_back(it.node->key);
         }
         for (uint32_t contextId : ids) {
-            if (ZnMegacoContext** found = _ZnHashZnUint32ZnMegacoContextPtrFind(table, &contextId); found != nullptr) {
-                znMegacoContextProcessAction(*found, action, reply, 1);
+            ZnMegacoContext** found = _ZnHashZnUint32ZnMegacoContextPtrFind(table, &contextId);
+            if (found != nullptr && znMegacoContextProcessAction(*found, action, reply, 1) == 0) {
+                return 0;
             }
         }
         if (znMegacoTransactionReplyGetActionReplyListSize(reply) == before) {
             znMegacoContextAddAllContextsError(reply, manager->allocator);
+            return 0;
         }
-        return;
+        return 1;
     }
     case ZN_MEGACOCONTEXTID_CHOOSE:
         context = znMegacoTermMgrCreateContext(manager);
         if (context == nullptr) {
-            setError(manager, reply, kNoContextIds, kNoContextIdsText);
-            return;
+            failAction(manager, id, reply, kNoContextIds, kNoContextIdsText);
+            return 0;
         }
         break;
     case ZN_MEGACOCONTEXTID_NORMAL:
         context = znMegacoTermMgrFindContext(manager, znMegacoContextIdGetId(id));
         if (context == nullptr) {
-            setError(manager, reply, kUnknownContext, kUnknownContextText);
-            return;
+            failAction(manager, id, reply, kUnknownContext, kUnknownContextText);
+            return 0;
         }
         break;
     case ZN_MEGACOCONTEXTID_NULL:
         context = manager->nullContext;
         break;
     }
-    znMegacoContextProcessAction(context, action, reply, 0);
+    return znMegacoContextProcessAction(context, action, reply, 0);
 }

@@ -19,6 +19,13 @@ struct ZnMegacoTerminationStateDescriptor {
     uint32_t given; // ZN_MEGACOTERMSTATE_GIVEN_* bits: fields a peer wrote, even with the default value
 };
 
+// The ServiceStates values of a TerminationState descriptor.
+enum : uint32_t {
+    ZN_MEGACOSERVICESTATE_IN = 0,
+    ZN_MEGACOSERVICESTATE_OUT = 1,
+    ZN_MEGACOSERVICESTATE_TEST = 2,
+};
+
 // The fields of a TerminationState descriptor that were read from a message.
 enum : uint32_t {
     ZN_MEGACOTERMSTATE_GIVEN_SERVICESTATE = 1,

@@ -3,6 +3,7 @@
 #include <string>
 #include <thread>
 
+#include "megaco/common/parser/znmegacofromtext.h"
 #include "megaco/tests/client_context/cmd_testkit.h"
 
 namespace {
@@ -10,6 +11,9 @@ namespace {
 using Calls = std::vector<std::string>;
 
 const char* kAudioStream = "Media { Stream = 1 { LocalControl { Mode = SendReceive } } }";
+
+const std::regex kOutOfService(R"((TS|TerminationState)\s*\{\s*(SI|ServiceStates)\s*=\s*(OS|OutOfService))");
+const std::regex kInService(R"((TS|TerminationState)\s*\{\s*(SI|ServiceStates)\s*=\s*(IV|InService))");
 
 std::string addChoose()
 {
@@ -158,7 +162,7 @@ TEST_F(CmdFixture, MoveAllSkipsWhatIsAlreadyInTheDestination)
     EXPECT_EQ(contextOfLine(0), context(a));
 }
 
-TEST_F(CmdFixture, SubtractReturnsTheLineWithEventsAlAll)
+TEST_F(CmdFixture, SubtractReturnsTheLineWithNothingRequested)
 {
     start("127.0.3.20", "127.0.3.21");
     const uint32_t id = contextOf(request(std::string("Context = $ { Add = line/1 { ") + kAudioStream + " } }"));
@@ -171,13 +175,19 @@ TEST_F(CmdFixture, SubtractReturnsTheLineWithEventsAlAll)
     EXPECT_EQ(inNullContext(0), 1u);
     EXPECT_EQ(contextOfLine(0), manager_.nullContext);
     EXPECT_EQ(line(0)->mediaStreams.size, 0u);
-    ASSERT_EQ(znMegacoEventsDescriptorGetNumEvents(&line(0)->events), 1u);
-    const ZnMegacoPackageItem* name = &znMegacoEventsDescriptorGetEvent(&line(0)->events, 0)->name;
-    EXPECT_STREQ(znMegacoPackageItemGetPackage(name), "al");
-    EXPECT_STREQ(znMegacoPackageItemGetItem(name), "*");
+    EXPECT_EQ(znMegacoEventsDescriptorGetNumEvents(&line(0)->events), 0u);
     const Calls calls = wire_.take();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "destroy line/1/1"), calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "statistics line/1"), calls.end());
+    // The on-hook that ends a call is confirmed after the controller
+    // subtracted the line: nobody asked for it, so it is not reported. The
+    // first Notify is the one for the events the controller asks for next.
+    znMdmTermProcessEvent(lines_[0], "al", "on", nullptr, nullptr);
+    EXPECT_EQ(errorCount(request("Context = - { Modify = line/1 { Events = 7 { al/of } } }")), 0u);
+    znMdmTermProcessEvent(lines_[0], "al", "of", nullptr, nullptr);
+    const std::string notify = mgc_->receiveMatching(R"((N|Notify)\s*=)");
+    EXPECT_TRUE(std::regex_search(notify, std::regex(R"((OE|ObservedEvents)\s*=\s*7\s*\{[^}]*al/of)"))) << notify;
+    EXPECT_EQ(notify.find("al/on"), std::string::npos) << notify;
     // Back in the null context it can be added again.
     EXPECT_EQ(errorCount(request("Context = $ { Add = line/1 }")), 0u);
 }
@@ -194,10 +204,15 @@ TEST_F(CmdFixture, ServiceChangeOnLinesAndForcedRootEmptiesEverything)
     EXPECT_EQ(errorCount(forced), 0u) << forced;
     EXPECT_EQ(line(0)->outOfService.load(), 1u);
     EXPECT_EQ(g_tavgw_port_service[0].service_state.load(), TAVGW_SERVICE_FORCED_OUT);
+    const std::string out = request("Context = - { AuditValue = line/1 { Audit { Media } } }");
+    EXPECT_TRUE(std::regex_search(out, kOutOfService)) << out;
     const std::string restart = request("Context = - { ServiceChange = line/1 { Services { Method = Restart } } }");
     EXPECT_EQ(errorCount(restart), 0u) << restart;
     EXPECT_EQ(line(0)->outOfService.load(), 0u);
     EXPECT_EQ(g_tavgw_port_service[0].service_state.load(), TAVGW_SERVICE_IN);
+    const std::string in = request("Context = - { AuditValue = line/1 { Audit { Media } } }");
+    EXPECT_TRUE(std::regex_search(in, kInService)) << in;
+    EXPECT_FALSE(std::regex_search(in, kOutOfService)) << in;
 
     EXPECT_NE(contextOf(request("Context = $ { Add = line/1 }")), 0u);
     EXPECT_NE(contextOf(request("Context = $ { Add = line/2, Add = $ }")), 0u);
@@ -339,6 +354,154 @@ TEST_F(CmdFixture, SubtractWhileTheEventThreadProcessesTheLine)
         ZnMutexLock lock(&term->eventMutex);
         return term->queued == 0 && term->processing == 0 && _ZnListZnMegacoObservedEventSize(&term->pendingEvents) == 0;
     }));
+}
+
+// A command that fails and is not optional stops the whole transaction: the
+// reply names every action that ran, the failing one with its error, and
+// nothing runs after it.
+TEST_F(CmdFixture, TransactionStopsAtTheFirstFailedCommand)
+{
+    start("127.0.3.34", "127.0.3.35");
+    struct Case {
+        const char* name;
+        const char* middle;
+        const char* error; // the failing action's reply
+        bool lastRuns;
+        uint32_t maxContexts = UINT32_MAX;
+    };
+    const Case cases[] = {
+        {"failing command", "Context = - { Modify = line/9 }", R"((C|Context)\s*=\s*-\s*\{\s*(MF|Modify)\s*=\s*line/9\s*\{\s*(ER|Error)\s*=\s*430)",
+         false},
+        {"unknown context", "Context = 4000000 { Modify = line/1 }",
+         R"((C|Context)\s*=\s*4000000\s*\{\s*(ER|Error)\s*=\s*411)", false},
+        {"nothing matched in any context", "Context = * { AuditValue = line/9 { Audit { } } }",
+         R"((C|Context)\s*=\s*\*\s*\{\s*(ER|Error)\s*=\s*431)", false},
+        {"optional failing command", "Context = - { O-Modify = line/9 }", R"((ER|Error)\s*=\s*430)", true},
+        {"no context left to choose", "Context = $ { Add = line/2 }",
+         R"((C|Context)\s*=\s*\$\s*\{\s*(ER|Error)\s*=\s*412)", false, 1},
+    };
+    for (const Case& c : cases) {
+        {
+            ZnMutexLock lock(&manager_.mutex);
+            mdm_.maxNumberOfContexts = c.maxContexts;
+        }
+        const std::string reply =
+            request(std::string("Context = $ { Add = line/1 }, ") + c.middle + ", Context = $ { Add = line/2 }");
+        EXPECT_EQ(errorCount(reply), 1u) << c.name << ": " << reply;
+        EXPECT_TRUE(std::regex_search(reply, std::regex(c.error))) << c.name << ": " << reply;
+        // The first action's reply stays, with the context it made.
+        const uint32_t first = contextOf(reply);
+        ASSERT_NE(context(first), nullptr) << c.name << ": " << reply;
+        EXPECT_EQ(contextOfLine(0), context(first)) << c.name;
+        EXPECT_EQ(reply.find("line/2") != std::string::npos, c.lastRuns) << c.name << ": " << reply;
+        EXPECT_EQ(inNullContext(1), c.lastRuns ? 0u : 1u) << c.name;
+        EXPECT_EQ(contextCount(), c.lastRuns ? 2u : 1u) << c.name;
+        EXPECT_EQ(errorCount(request("Context = * { Subtract = * }")), 0u) << c.name;
+        ASSERT_EQ(contextCount(), 0u) << c.name;
+    }
+}
+
+// "W-" asks for one reply for all matches; each command still runs on every
+// termination it matches.
+TEST_F(CmdFixture, WildcardResponseModifyAndSubtractRunOnEveryMatch)
+{
+    start("127.0.3.36", "127.0.3.37");
+    const std::regex modifyReply(R"((^|[^A-Za-z-])(MF|Modify)\s*=)");
+    const std::string armed = request("Context = - { W-Modify = line* { Events = 131 { al/of } } }");
+    EXPECT_EQ(errorCount(armed), 0u) << armed;
+    EXPECT_EQ(std::distance(std::sregex_iterator(armed.begin(), armed.end(), modifyReply), std::sregex_iterator()), 1)
+        << armed;
+    for (int i = 0; i < 2; ++i) {
+        ZnMutexLock lock(&line(i)->lock);
+        ASSERT_EQ(znMegacoEventsDescriptorGetNumEvents(&line(i)->events), 1u) << i;
+        EXPECT_EQ(znMegacoEventsDescriptorGetRequestId(&line(i)->events), 131u) << i;
+    }
+    // A failure is the one reply's error.
+    const std::string failed = request("Context = - { W-Modify = line* { Events = 9 { xx/yy } } }");
+    EXPECT_NE(failed.find("512"), std::string::npos) << failed;
+    EXPECT_EQ(errorCount(failed), 1u) << failed;
+
+    const uint32_t id = contextOf(request(std::string("Context = $ { Add = line/1 { ") + kAudioStream +
+                                          " }, Add = $ { " + kAudioStream + " } }"));
+    ASSERT_NE(id, 0u);
+    wire_.take();
+    const std::string subtracted = request("Context = " + std::to_string(id) + " { W-Subtract = * }");
+    EXPECT_EQ(errorCount(subtracted), 0u) << subtracted;
+    EXPECT_EQ(context(id), nullptr) << "the emptied context is deleted";
+    EXPECT_EQ(inNullContext(0), 1u);
+    EXPECT_EQ(znMegacoContextFindTerm(manager_.ephemeralHolder, "rtp/1"), nullptr);
+    const Calls calls = wire_.take();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "delete rtp/1"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "destroy line/1/1"), calls.end());
+}
+
+TEST_F(CmdFixture, AddInTheNullContextAndReleaseOfAStreamTheLineLacks)
+{
+    start("127.0.3.38", "127.0.3.39");
+    const std::string toNull = request("Context = - { Add = line/1 }");
+    EXPECT_NE(toNull.find("421"), std::string::npos) << toNull;
+    EXPECT_NE(toNull.find("Unknown action or illegal combination of actions"), std::string::npos) << toNull;
+    EXPECT_EQ(inNullContext(0), 1u);
+
+    const uint32_t id = contextOf(request(std::string("Context = $ { Add = line/1 { ") + kAudioStream + " } }"));
+    ASSERT_NE(id, 0u);
+    wire_.take();
+    const std::string context = "Context = " + std::to_string(id);
+    const std::string missing =
+        request(context + " { Modify = line/1 { Media { Stream = 2 { Local { }, Remote { } } } } }");
+    EXPECT_NE(missing.find("500"), std::string::npos) << missing;
+    EXPECT_NE(missing.find("Stream Id not found"), std::string::npos) << missing;
+    EXPECT_EQ(errorCount(missing), 1u) << missing;
+    EXPECT_EQ(wire_.take(), Calls{}) << "stream 1 is untouched";
+    const std::string released =
+        request(context + " { Modify = line/1 { Media { Stream = 1 { Local { }, Remote { } } } } }");
+    EXPECT_EQ(errorCount(released), 0u) << released;
+    EXPECT_EQ(wire_.take(), Calls{"destroy line/1/1"});
+    ZnMutexLock lock(&manager_.mutex);
+    EXPECT_EQ(line(0)->mediaStreams.size, 0u);
+}
+
+// While the gateway is out of service every command but ServiceChange, and a
+// ServiceChange on a line too, is answered 503. A request is refused before
+// it gets there (505), so the actions are run here directly.
+TEST_F(CmdFixture, OutOfServiceGatewayAnswersCommandsWith503)
+{
+    start("127.0.3.60", "127.0.3.61");
+    const char* const actions[] = {
+        "Context = - { AuditValue = line/1 { Audit { Media } } }",
+        "Context = - { ServiceChange = line/1 { Services { Method = Restart } } }",
+    };
+    for (const char* text : actions) {
+        const std::string wrapped = std::string("Transaction = 1 { ") + text + " }";
+        ZnMegacoTransaction transaction;
+        ASSERT_NE(znMegacoTransactionConstructFromTextA(&transaction, wrapped.c_str(), nullptr, &znDefaultAlloc),
+                  nullptr)
+            << text;
+        ZnMegacoTransactionReply reply;
+        znMegacoTransactionReplyConstructFromTransactionA(&reply, &transaction, &znDefaultAlloc);
+        {
+            ZnMutexLock lock(&manager_.mutex);
+            manager_.registerState = ZN_MEGACO_REG_OUT_OF_SERVICE;
+            EXPECT_EQ(znMegacoTermMgrProcessAction(&manager_, znMegacoTransactionGetActionListElem(&transaction, 0),
+                                                   &reply),
+                      0)
+                << text;
+            manager_.registerState = ZN_MEGACO_REG_REGISTERED;
+            ASSERT_EQ(znMegacoTransactionReplyGetActionReplyListSize(&reply), 1u) << text;
+            const ZnMegacoActionReply* action = znMegacoTransactionReplyGetActionReplyListElem(&reply, 0);
+            ASSERT_EQ(znMegacoActionReplyGetCommandReplyListSize(action), 1u) << text;
+            const ZnMegacoErrorDescriptor* error =
+                znMegacoCommandReplyGetError(znMegacoActionReplyGetCommandReplyListElem(action, 0));
+            EXPECT_EQ(znMegacoErrorDescriptorGetCode(error), 503) << text;
+            EXPECT_STREQ(znMegacoErrorDescriptorGetText(error), "Service Unavailable") << text;
+            znMegacoTransactionReplyDestruct(&reply);
+        }
+        znMegacoTransactionDestruct(&transaction);
+    }
+    EXPECT_EQ(line(0)->outOfService.load(), 0u) << "nothing ran";
+    const std::string served = request("Context = - { AuditValue = line/1 { Audit { Media } } }");
+    EXPECT_EQ(errorCount(served), 0u) << served;
+    EXPECT_TRUE(std::regex_search(served, kInService)) << served;
 }
 
 } // namespace

@@ -86,10 +86,18 @@ TEST_F(TermMgrRequest, OutOfServiceLineStopsEventsAndSetsItsServiceWord)
         EXPECT_EQ(_ZnListZnMegacoObservedEventSize(&line(0)->pendingEvents), 0u);
     }
 
+    const std::string audit = "Context = - { AuditValue = line/1 { Audit { Media } } }";
+    const std::string outAudit = ask(mgc, 32, audit);
+    EXPECT_TRUE(std::regex_search(outAudit, std::regex(R"((SI|ServiceStates)\s*=\s*(OS|OutOfService))"))) << outAudit;
+
     const std::string back = ask(mgc, 31, "Context = - { ServiceChange = line/1 { Services { Method = Restart } } }");
     EXPECT_FALSE(hasError(back)) << back;
     EXPECT_EQ(line(0)->outOfService.load(), 0u);
     EXPECT_EQ(g_tavgw_port_service[0].service_state.load(), TAVGW_SERVICE_IN);
+    // The state the controller set by TerminationState is not what the
+    // audit answers once a ServiceChange restored the line.
+    const std::string backAudit = ask(mgc, 33, audit);
+    EXPECT_TRUE(std::regex_search(backAudit, std::regex(R"((SI|ServiceStates)\s*=\s*(IV|InService))"))) << backAudit;
 }
 
 TEST_F(TermMgrRequest, CapabilityAuditOfPackagesIsIllegal)

@@ -36,6 +36,19 @@ TEST_F(CmdFixture, EveryReplyPassesTheIndependentDecoder)
     request("Context = - { ServiceChange = line/1 { Services { Method = Disconnected } } }");
     request("Context = - { ServiceChange = line/1 { Services { Method = Graceful } } }");
     request("Context = - { ServiceChange = line/1 { Services { Method = Restart } } }");
+    const uint32_t c = contextOf(request("Context = $ { Add = line/2 }, Context = 4000000 { Modify = line/2 }, "
+                                         "Context = $ { Add = line/1 }"));
+    request("Context = - { W-Modify = line* { Events = 4 { al/of } } }");
+    request("Context = - { AuditValue = line/1 { Audit { Media } } }");
+    request("Context = " + std::to_string(c) + " { W-Subtract = * }");
+    const auto limitContexts = [&](uint32_t limit) {
+        ZnMutexLock lock(&manager_.mutex);
+        mdm_.maxNumberOfContexts = limit;
+    };
+    limitContexts(1);
+    const uint32_t d = contextOf(request("Context = $ { Add = line/2 }, Context = $ { Add = line/1 }"));
+    request("Context = " + std::to_string(d) + " { Subtract = * }");
+    limitContexts(UINT32_MAX);
     request("Context = $ { Add = line/1, Add = line/2 }");
     request("Context = - { ServiceChange = ROOT { Services { Method = Forced } } }");
     request("Context = - { AuditValue = line/1 { Audit { } } }");
