@@ -67,6 +67,9 @@ struct ZnMdmTermMgrStackOps {
 // Application callbacks of the manager.
 typedef ZnMdmTerm* (*ZnMdmSelectTermCB)(ZnMdmTermMgr* manager, ZnMdmTerm* chooseTerm);
 typedef void (*ZnMdmDeleteEphTermCB)(ZnMdmTermMgr* manager, ZnMdmTerm* term, void* datum);
+// Connect and disconnect name a stream of each side, or none on either
+// side when one of the two terminations has no media stream: the pair is
+// then joined as a whole.
 typedef int (*ZnMdmConnectCB)(ZnMdmTermMgr* manager, ZnMdmTerm* term1, ZnMdmMediaStream* stream1, ZnMdmTerm* term2,
                               ZnMdmMediaStream* stream2, uint32_t direction, ZnMdmError* error);
 typedef int (*ZnMdmDisconnectCB)(ZnMdmTermMgr* manager, ZnMdmTerm* term1, ZnMdmMediaStream* stream1, ZnMdmTerm* term2,

@@ -1,11 +1,12 @@
 // Call flows as a controller drives them every day, one table of them run
 // on one gateway in order: wildcards on the lines, a call whose line has a
 // Media descriptor torn down in each order, two RTP terminations in one
-// context, a third termination in a call, ten overlapping calls, Adds past
-// the gateway's capacity, errors in the middle of a transaction,
-// wildcard-response commands, a line taken out of service, an on-hook
-// that comes after its call, Remotes the gateway cannot send to, and a
-// move of the gateway's own address with a call up.
+// context, a third termination in a call, a line moved between calls with
+// and without a Media descriptor, a signal list of two tones, ten
+// overlapping calls, Adds past the gateway's capacity, errors in the middle
+// of a transaction, wildcard-response commands, a line taken out of
+// service, an on-hook that comes after its call, Remotes the gateway
+// cannot send to, and a move of the gateway's own address with a call up.
 // Each flow is checked by the replies, by audits and by the state of the
 // simulated media processor; each ends with nothing left in a context or in
 // the media processor, which the next flow relies on (it adds the same line
@@ -127,13 +128,9 @@ protected:
         return reply;
     }
 
-    // Sets up a call in a new context: the line (if any) with a Media
-    // descriptor, and a chosen RTP termination with Local and Remote; its
-    // media are checked at once.
-    Call call(const std::string& line)
+    // The context and the chosen RTP termination of a reply to an Add of one.
+    static Call added(const std::string& reply)
     {
-        const std::string lineAdd = line.empty() ? "" : "Add = " + line + " { " + kLineMedia + " }, ";
-        const std::string reply = ok("Context = $ { " + lineAdd + "Add = $ { " + kRtpMedia + " } }");
         std::smatch m;
         Call c;
         if (std::regex_search(reply, m, std::regex(R"(context = ([0-9]+))"))) {
@@ -142,11 +139,24 @@ protected:
         if (std::regex_search(reply, m, std::regex(R"(add = ((?!aaln)[a-z0-9/]+) \{)"))) {
             c.rtp = m[1];
         }
+        EXPECT_FALSE(c.context.empty() || c.rtp.empty()) << reply;
+        return c;
+    }
+
+    // Sets up a call in a new context: the line (if any) with a Media
+    // descriptor, and a chosen RTP termination with Local and Remote; its
+    // media are checked at once.
+    Call call(const std::string& line)
+    {
+        const std::string lineAdd = line.empty() ? "" : "Add = " + line + " { " + kLineMedia + " }, ";
+        const std::string reply = ok("Context = $ { " + lineAdd + "Add = $ { " + kRtpMedia + " } }");
+        std::smatch m;
+        Call c = added(reply);
         if (std::regex_search(reply, m, std::regex(R"(local \{[^}]*m=audio ([0-9]+))"))) {
             c.port = m[1];
         }
         c.phone = line.empty() ? -1 : line.back() - '0';
-        EXPECT_FALSE(c.context.empty() || c.rtp.empty() || c.port.empty()) << reply;
+        EXPECT_FALSE(c.port.empty()) << reply;
         EXPECT_TRUE(wired(devsimState(), c)) << "call on " << (line.empty() ? "no line" : line);
         return c;
     }
@@ -162,6 +172,87 @@ protected:
             ok("Context = - { AuditValue = " + line + " { Audit { } } }");
         }
         EXPECT_TRUE(devsimState().idle());
+    }
+
+    // aaln/0 in a call with the given Media descriptor on the line (none
+    // when empty), a second call in another context with a far end of its
+    // own; the line moved to the second: it speaks with the second far end
+    // only, the first call goes on alone, and the contexts hold what the
+    // controller was told.
+    void moveLine(const std::string& media)
+    {
+        const std::string lineMedia = media.empty() ? "" : " { " + media + " }";
+        const Call from = added(ok("Context = $ { Add = aaln/0" + lineMedia + ", Add = $ { " + kRtpMedia + " } }"));
+        std::string otherMedia = kRtpMedia;
+        otherMedia.replace(otherMedia.find("7000"), 4, "7100");
+        const Call to = added(ok("Context = $ { Add = $ { " + otherMedia + " } }"));
+        ASSERT_TRUE(devsimState().callWired(0, kRemote));
+        const std::string moved = ok("Context = " + to.context + " { Move = aaln/0" + lineMedia + " }");
+        EXPECT_NE(moved.find("move = aaln/0"), std::string::npos) << moved;
+        const DevsimState s = devsimState();
+        EXPECT_TRUE(s.callWired(0, "127.0.0.3:7100"));
+        EXPECT_TRUE(s.refused.empty()) << s.text;
+        for (const DevsimState::Line& ip : s.ipLines()) {
+            if (ip.fields.at("remote") == kRemote) {
+                EXPECT_EQ(s.bridges.at(ip.bridge), std::vector<int>{ip.id}) << "the first call is not alone:\n" << s.text;
+            }
+        }
+        const std::string left = ok("Context = " + from.context + " { AuditValue = * { Audit { } } }");
+        EXPECT_EQ(left.find("aaln/0"), std::string::npos) << left;
+        EXPECT_NE(left.find(from.rtp), std::string::npos) << left;
+        const std::string joined = ok("Context = " + to.context + " { AuditValue = * { Audit { } } }");
+        EXPECT_NE(joined.find("aaln/0"), std::string::npos) << joined;
+        EXPECT_NE(joined.find(to.rtp), std::string::npos) << joined;
+        ok("Context = " + to.context + " { Subtract = * }");
+        ok("Context = " + from.context + " { Subtract = * }");
+        gone(from, "aaln/0");
+        gone(to, "");
+    }
+
+    // Tone starts (code 12: "start TONE") and stops (code 13: "stop") the
+    // media processor was asked for on a line, in order.
+    std::vector<std::string> tones(int line)
+    {
+        std::vector<std::string> out;
+        std::istringstream rows(devsim("mmp-commands"));
+        for (std::string row; std::getline(rows, row);) {
+            std::smatch m;
+            if (row.find(" line=" + std::to_string(line)) == std::string::npos) {
+                continue;
+            }
+            if (std::regex_search(row, m, std::regex(R"(^code=12 .*tone=([0-9]+))"))) {
+                out.push_back("start " + std::string(m[1]));
+            } else if (row.rfind("code=13 ", 0) == 0) {
+                out.push_back("stop");
+            }
+        }
+        return out;
+    }
+
+    // Each tone runs its 500 ms and is stopped before the next starts, each
+    // completion is reported (without a package on its parameter names),
+    // and the list ends with its last tone.
+    void signalList()
+    {
+        devsim("clear");
+        ok("Context = - { Modify = aaln/1 { Events = 71 { g/sc { KeepActive } }, Signals { SignalList = 7 { "
+           "cg/dt { Duration = 50, NotifyCompletion = { TimeOut } }, "
+           "cg/bt { Duration = 50, NotifyCompletion = { TimeOut } } } } } }");
+        ASSERT_EQ(mgc->waitLines({"request\t", "aaln/1", "g/sc", "cg/bt"}, 1, 20000).size(), 1u) << mgc->transcript();
+        EXPECT_EQ(tones(1), (std::vector<std::string>{"start 101", "stop", "start 109", "stop"}));
+        std::vector<std::string> reports;
+        for (const auto& [direction, text] : datagrams()) {
+            if (direction == "in" && text.find("g/sc") != std::string::npos) {
+                reports.push_back(text);
+                EXPECT_NE(text.find("Meth=TO"), std::string::npos) << text;
+                EXPECT_EQ(text.find("g/SigI"), std::string::npos) << text;
+                EXPECT_EQ(text.find("g/Meth"), std::string::npos) << text;
+            }
+        }
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_NE(reports[0].find("SigID=\"cg/7{cg/dt}\""), std::string::npos) << reports[0];
+        EXPECT_NE(reports[1].find("SigID=\"cg/7{cg/bt}\""), std::string::npos) << reports[1];
+        ok("Context = - { Modify = aaln/1 { Events = 61 { al/of } } }");
     }
 
     // Whether no IP line sends where nothing listens (port 0, 0.0.0.0) and
@@ -282,23 +373,48 @@ TEST_F(CallFlows, ControllerFlows)
              ok("Context = " + c.context + " { Subtract = * }");
              gone(c, "");
          }},
-        {"an RTP termination added to a call of a line and an RTP termination",
+        // A third termination, Move with and without a Media descriptor on
+        // the line, a signal list of two tones.
+        {"a third termination in a call is refused; isolate and both-way on the line still work",
          [&] {
              const Call c = call("aaln/0");
-             // Added with or without media, or refused: the call's own
-             // media stay as they were, and the gateway lives on.
              const DevsimState before = devsimState();
              const std::string third = lower(send("Context = " + c.context + " { Add = $ { " + kRtpMedia + " } }"));
-             EXPECT_TRUE(wired(devsimState(), c)) << "before:\n" << before.text;
-             // And stay so when the third goes alone.
-             std::smatch m;
-             if (std::regex_search(third, m, std::regex(R"(add = ((?!aaln)[a-z0-9/]+) \{)"))) {
-                 ok("Context = " + c.context + " { Subtract = " + std::string(m[1]) + " }");
-                 EXPECT_TRUE(wired(devsimState(), c)) << third;
-             }
+             EXPECT_NE(third.find("error = 510"), std::string::npos) << third;
+             EXPECT_EQ(devsimState().text, before.text) << third;
+             const std::string held = ok("Context = " + c.context + " { AuditValue = * { Audit { } } }");
+             EXPECT_EQ(zntest::occurrences(held, c.rtp.substr(0, c.rtp.find('/') + 1)), 1u) << held;
+             ok("Context = " + c.context + " { Topology { aaln/0, " + c.rtp + ", Isolate } }");
+             const DevsimState isolated = devsimState();
+             EXPECT_LT(isolated.lines.count(0) != 0 ? isolated.lines.at(0).bridge : -1, 0) << isolated.text;
+             EXPECT_TRUE(isolated.refused.empty()) << isolated.text;
+             ok("Context = " + c.context + " { Topology { aaln/0, " + c.rtp + ", Bothway } }");
+             EXPECT_TRUE(wired(devsimState(), c));
              ok("Context = " + c.context + " { Subtract = * }");
              gone(c, "aaln/0");
          }},
+        {"Move carries a line without a Media descriptor to the call of its new context", [&] { moveLine(""); }},
+        {"Move carries a line with a Media descriptor to the call of its new context",
+         [&] { moveLine(kLineMedia); }},
+        {"Move of a line into the call of the other line is refused; the line stays in its own call",
+         [&] {
+             const Call own = call("aaln/0");
+             const Call other = call("aaln/1");
+             const DevsimState before = devsimState();
+             const std::string moved =
+                 lower(send("Context = " + other.context + " { Move = aaln/0 { " + kLineMedia + " } }"));
+             EXPECT_NE(moved.find("error = 510"), std::string::npos) << moved;
+             EXPECT_EQ(devsimState().text, before.text) << moved;
+             const std::string held = ok("Context = " + own.context + " { AuditValue = * { Audit { } } }");
+             EXPECT_NE(held.find("aaln/0"), std::string::npos) << held;
+             const std::string kept = ok("Context = " + other.context + " { AuditValue = * { Audit { } } }");
+             EXPECT_EQ(kept.find("aaln/0"), std::string::npos) << kept;
+             ok("Context = " + other.context + " { Subtract = * }");
+             ok("Context = " + own.context + " { Subtract = * }");
+             gone(own, "aaln/0");
+             gone(other, "aaln/1");
+         }},
+        {"a signal list of two tones plays them one after the other", [&] { signalList(); }},
         {"ten overlapping calls keep distinct names, ports and media",
          [&] {
              const Call first = call("aaln/0");

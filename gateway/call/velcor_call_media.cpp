@@ -156,8 +156,8 @@ int velcor_call_join_locall_call(velcor_call* call, int line)
         VELCOR_LOG_WARNING("call not find! LINEID: %d\n", line);
         return 0;
     }
-    // A line speaks in one call: a further RTP termination in the line's
-    // context goes on without it rather than taking it from its call.
+    // A line speaks in one call: it is not taken from its call here; the
+    // connect of the line with this call's termination refuses the pair.
     if (const velcor_call* holding = velcor_call_find_by_line(line); holding != nullptr && holding != call) {
         VELCOR_LOG_WARNING("line %d stays in call %s; %s goes on without it", line, holding->name, call->name);
         return 0;

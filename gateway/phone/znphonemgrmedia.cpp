@@ -10,6 +10,8 @@
 #include "gateway/phone/znphonemgrline.h"
 #include "media/mmp/mmp_cmd.h"
 #include "media/voice/velcor_media.h"
+#include "megaco/client/termmgr/znmegacocontext.h"
+#include "megaco/client/termmgr/znmegacoterm.h"
 
 namespace {
 
@@ -235,6 +237,15 @@ bool phoneAndRtp(ZnMdmTerm* term1, ZnMdmTerm* term2, ZnMdmTerm** phone, ZnMdmTer
     return false;
 }
 
+// Whether the termination named name shares the phone termination's
+// context.
+bool sharesContext(ZnMdmTerm* phone, const char* name)
+{
+    ZnMegacoTerm* owner = znMdmTermGetMegacoTerm(phone);
+    ZnMegacoContext* context = owner != nullptr ? owner->context : nullptr;
+    return context != nullptr && !znMegacoContextIsNull(context) && znMegacoContextFindTerm(context, name) != nullptr;
+}
+
 } // namespace
 
 int znPhoneMgrMediaConnect(ZnMdmTermMgr*, ZnMdmTerm* term1, ZnMdmMediaStream*, ZnMdmTerm* term2, ZnMdmMediaStream*,
@@ -263,6 +274,26 @@ int znPhoneMgrMediaConnect(ZnMdmTermMgr*, ZnMdmTerm* term1, ZnMdmMediaStream*, Z
     if (call == nullptr) {
         VELCOR_LOG_DEBUG("call is NULL");
         return 1;
+    }
+    // A call holds one line: a second one would hear it without the call
+    // knowing, and be left behind when the call ends.
+    if (call->acc_id >= 0 && call->acc_id != line) {
+        VELCOR_LOG_WARNING("call %s holds line %d: line %d cannot join it", rtpName, static_cast<int>(call->acc_id),
+                           line);
+        return 0;
+    }
+    // A line speaks in one call. Held by the call of a termination in its own
+    // context, it cannot join a second one: the pair is refused rather than
+    // left unjoined behind a success. Held by a call it has left the context
+    // of (moved during a hook flash, which keeps its old pair joined), it
+    // leaves that call first.
+    if (velcor_call* holding = velcor_call_find_by_line(line); holding != nullptr && holding != call) {
+        if (sharesContext(phone, holding->name)) {
+            VELCOR_LOG_WARNING("line %d is in call %s of its context: %s cannot join it", line, holding->name,
+                               rtpName);
+            return 0;
+        }
+        velcor_call_leave_local_call(holding, line);
     }
     if (znMmpClientGetPotsState(line) != MEGACO_PORT_ONHOOK) {
         znMmpClientSetPotsState(line, MEGACO_PORT_CONNETING);

@@ -164,6 +164,27 @@ TEST(ParserValues, ObservedEventTimeStampsAndParameters)
     EXPECT_EQ(log.events.size(), 2u) << log.error;
 }
 
+// An event parameter's name is read with or without a package before it.
+TEST(ParserValues, EventParameterNamesWithOrWithoutPackage)
+{
+    for (const char* parameters : {"SigID = cg/dt, Meth = TO", "g/SigID = cg/dt, g/Meth = TO"}) {
+        bool seen = false;
+        const ParseLog log = parseRequest(
+            std::string("T = 1 { C = 2 { N = a/1 { OE = 3 { g/sc { ") + parameters + " } } } } }",
+            [&](ZnMegacoTransaction* t) {
+                seen = true;
+                ZnMegacoObservedEventsDescriptor* oe = znMegacoNotifyCommandGetObservedEvents(firstCommand(t));
+                ASSERT_EQ(znMegacoObservedEventsDescriptorGetNumEvents(oe), 1u) << parameters;
+                ZnMegacoObservedEvent* sc = znMegacoObservedEventsDescriptorGetEvent(oe, 0);
+                ASSERT_NE(znMegacoEventGetParameter(sc, "SigID"), nullptr) << parameters;
+                EXPECT_STREQ(znMegacoParameterValueGetValue(znMegacoEventGetParameter(sc, "SigID")), "cg/dt");
+                ASSERT_NE(znMegacoEventGetParameter(sc, "Meth"), nullptr) << parameters;
+                EXPECT_STREQ(znMegacoParameterValueGetValue(znMegacoEventGetParameter(sc, "Meth")), "TO");
+            });
+        EXPECT_TRUE(seen) << parameters << ": " << log.error;
+    }
+}
+
 TEST(ParserValues, MidForms)
 {
     struct Case {

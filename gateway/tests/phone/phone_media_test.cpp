@@ -1,4 +1,9 @@
+#include <memory>
+
 #include "gateway/tests/phone/phone_fixture.h"
+#include "megaco/client/termmgr/znmegacocontext.h"
+#include "megaco/client/termmgr/znmegacoterm.h"
+#include "megaco/client/termmgr/znmegacotermmgr.h"
 
 namespace {
 
@@ -209,6 +214,105 @@ TEST_F(PhoneMediaTest, DisconnectTakesTheLineOutOfTheCallOnly)
     ASSERT_EQ(commands(5).size(), 1u);
     EXPECT_EQ(commands(5)[0].values.at("line"), 0u);
     EXPECT_TRUE(commands(4).empty()) << "the bridge stays";
+}
+
+// The stack's side of one context: terminations of these names, the phone
+// line's among them, which the class looks at through the line's owner.
+class StackContext {
+public:
+    StackContext(ZnMdmTermMgr* mdm, ZnMdmTerm* phone, const std::vector<const char*>& others) : phone_(phone)
+    {
+        manager_->mdmTermMgr = mdm;
+        znMegacoContextConstruct(&context_, 1, manager_.get(), &znDefaultAlloc);
+        for (const char* name : others) {
+            add(name);
+        }
+        savedOwner_ = phone->owner;
+        phone->owner = add(znMdmTermGetId(phone));
+    }
+    ~StackContext()
+    {
+        phone_->owner = savedOwner_;
+        for (auto& term : terms_) {
+            znMegacoTopologyRemoveTerm(&context_.graph, term.get(), &znDefaultAlloc);
+            znMegacoTermDestruct(term.get());
+        }
+        znMegacoContextDestruct(&context_);
+    }
+    StackContext(const StackContext&) = delete;
+    StackContext& operator=(const StackContext&) = delete;
+
+private:
+    ZnMegacoTerm* add(const char* name)
+    {
+        terms_.push_back(std::make_unique<ZnMegacoTerm>());
+        ZnMegacoTerm* term = terms_.back().get();
+        znMegacoTermConstruct(term, name, &context_, &znDefaultAlloc);
+        EXPECT_EQ(znMegacoTopologyAddTerm(&context_.graph, term, nullptr), 1);
+        return term;
+    }
+
+    ZnMdmTerm* phone_;
+    ZnMegacoTerm* savedOwner_ = nullptr;
+    std::unique_ptr<ZnMegacoTermMgr> manager_ = std::make_unique<ZnMegacoTermMgr>();
+    ZnMegacoContext context_{};
+    std::vector<std::unique_ptr<ZnMegacoTerm>> terms_;
+};
+
+// A line in the call of a termination of its own context cannot join a
+// second call: the pair is refused, and the line stays where it was.
+TEST_F(PhoneMediaTest, LineInACallOfItsContextRefusesASecondCall)
+{
+    ZnMdmTerm* first = stack->ephemeral("RTP/7");
+    ZnMdmTerm* second = stack->ephemeral("RTP/8");
+    ASSERT_EQ(velcor_call_create_call(7, "RTP/7"), 0);
+    ASSERT_EQ(velcor_call_create_call(8, "RTP/8"), 0);
+    StackContext context(&termMgr, term, {"RTP/7", "RTP/8"});
+    ASSERT_EQ(znPhoneMgrMediaConnect(&termMgr, term, nullptr, first, nullptr, 2, &error), 1);
+    const int32_t bridge = velcor_call_find_by_name("RTP/7")->conf_slot;
+    ASSERT_EQ(pfSimMmpState().lines.at(0).bridge, bridge);
+    pfSimMmpClearCommands();
+    EXPECT_EQ(znPhoneMgrMediaConnect(&termMgr, second, nullptr, term, nullptr, 2, &error), 0);
+    EXPECT_TRUE(commands(5).empty());
+    EXPECT_TRUE(commands(6).empty());
+    EXPECT_EQ(pfSimMmpState().lines.at(0).bridge, bridge);
+    EXPECT_EQ(velcor_call_find_by_name("RTP/7")->acc_id, 0);
+    EXPECT_EQ(velcor_call_find_by_name("RTP/8")->acc_id, -1);
+}
+
+// A call that holds a line takes no second one.
+TEST_F(PhoneMediaTest, CallWithALineRefusesASecondLine)
+{
+    ZnMdmTerm* other = registerLine(1);
+    ASSERT_NE(other, nullptr);
+    ZnMdmTerm* rtp = stack->ephemeral("RTP/7");
+    ASSERT_EQ(velcor_call_create_call(7, "RTP/7"), 0);
+    ASSERT_EQ(znPhoneMgrMediaConnect(&termMgr, term, nullptr, rtp, nullptr, 2, &error), 1);
+    pfSimMmpClearCommands();
+    EXPECT_EQ(znPhoneMgrMediaConnect(&termMgr, rtp, nullptr, other, nullptr, 2, &error), 0);
+    EXPECT_TRUE(commands(6).empty());
+    EXPECT_EQ(velcor_call_find_by_name("RTP/7")->acc_id, 0);
+    const PfSimMmpState state = pfSimMmpState();
+    EXPECT_EQ(state.lines.count(1) != 0 ? state.lines.at(1).bridge : -1, -1);
+}
+
+// A line still in the call of a termination it no longer shares a context
+// with (moved while a hook flash kept the old pair joined) leaves that call
+// and joins the new one.
+TEST_F(PhoneMediaTest, LineMovedAwayFromItsCallJoinsTheNewOne)
+{
+    ZnMdmTerm* old = stack->ephemeral("RTP/7");
+    ZnMdmTerm* fresh = stack->ephemeral("RTP/8");
+    ASSERT_EQ(velcor_call_create_call(7, "RTP/7"), 0);
+    ASSERT_EQ(velcor_call_create_call(8, "RTP/8"), 0);
+    ASSERT_EQ(znPhoneMgrMediaConnect(&termMgr, term, nullptr, old, nullptr, 2, &error), 1);
+    StackContext context(&termMgr, term, {"RTP/8"});
+    EXPECT_EQ(znPhoneMgrMediaConnect(&termMgr, fresh, nullptr, term, nullptr, 2, &error), 1);
+    const PfSimMmpState state = pfSimMmpState();
+    EXPECT_EQ(state.lines.at(0).bridge, velcor_call_find_by_name("RTP/8")->conf_slot);
+    EXPECT_TRUE(state.refused.empty());
+    EXPECT_EQ(velcor_call_find_by_name("RTP/7")->acc_id, -1);
+    EXPECT_EQ(velcor_call_find_by_name("RTP/8")->acc_id, 0);
 }
 
 } // namespace

@@ -220,6 +220,10 @@ void processMoveCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMe
         }
         term->orderIndex = sourceIndex;
         znMegacoTermEnterContext(term, source);
+        // Joined again as before the Move, which took it out of its media.
+        ZnMdmError error;
+        znMdmErrorConstruct(&error);
+        znMegacoTopologyUpdateAllConnections(&source->graph, &error);
     }
     znMegacoTermUnlock(term);
     pthread_mutex_unlock(&source->mutex);

@@ -99,10 +99,15 @@ void znMegacoTopologyApplyTerm(ZnGraph* graph, ZnMegacoTerm* firstChosen, const 
 // Every triple, for the whole context.
 void znMegacoTopologyApply(ZnGraph* graph, ZnMegacoTerm* firstChosen, const ZnMegacoTopologyDescriptor* descriptor);
 void znMegacoTopologyDisconnectTermMedia(ZnGraph* graph, ZnMegacoTerm* term, ZnMdmMediaStream* stream);
+// Every stream of term, and term from every termination it is joined with as
+// a whole.
 void znMegacoTopologyDisconnectTerm(ZnGraph* graph, ZnMegacoTerm* term);
 // Connects stream of vertex's termination along vertex's out-edges; 1, or 0
 // at the first failed connect.
 int updateConnections(ZnGraph* graph, ZnGraphVertexNode* vertex, ZnMdmMediaStream* stream, ZnMdmError* error);
+// Every stream of every termination, and every pair in which one side has
+// no stream as a whole (null streams), by what changed since the last
+// update; 1, or 0 at the first failed connect.
 int znMegacoTopologyUpdateAllConnections(ZnGraph* graph, ZnMdmError* error);
 // Add and Move, after the termination's media: 1, or 0 with the reply's error
 // set (510 "Insufficient resources" unless the connect callback said better).

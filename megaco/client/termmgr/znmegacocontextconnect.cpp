@@ -43,6 +43,77 @@ void disconnect(ZnMegacoTerm* older, ZnMdmMediaStream* olderStream, ZnMegacoTerm
     znMdmTermMgrDisconnect(mdmOf(older), &older->mdmTerm, olderStream, &newer->mdmTerm, newerStream, error);
 }
 
+// A pair in which one side has no media stream has no stream to join by:
+// the two are joined as wholes (null streams), so that a line the
+// controller put in a context without a Media descriptor still follows the
+// context's topology.
+bool joinedAsWholes(ZnMegacoTerm* a, ZnMegacoTerm* b)
+{
+    return a->mediaStreams.size == 0 || b->mediaStreams.size == 0;
+}
+
+// The pairs joined as wholes along vertex's out-edges, by what changed
+// since the last update; 1, or 0 at the first failed connect.
+int updateWholes(ZnGraphVertexNode* vertex, ZnMdmError* error)
+{
+    ZnMegacoTerm* term = termOf(vertex);
+    for (ZnGraphEdgeNode* e = znGraphVertexOutEdgesBegin(vertex); e != znGraphVertexOutEdgesEnd(vertex); e = e->next) {
+        auto* other = static_cast<ZnMegacoTerm*>(e->element.other->id);
+        auto* record = static_cast<ZnMegacoTopologyRecord*>(e->element.data);
+        if (!joinedAsWholes(term, other) || record->current == record->previous) {
+            continue;
+        }
+        if (record->previous != ZN_MEGACOTOPOLOGY_ISOLATE) {
+            disconnect(term, nullptr, other, nullptr, error);
+        }
+        if (connect(term, nullptr, other, nullptr, record->current, error) == 0) {
+            return 0;
+        }
+        record->previous = record->current;
+    }
+    return 1;
+}
+
+// Separates stream of term, or term as a whole when stream is null, from
+// every termination the last update joined it with. Only what that update
+// joined is separated: an edge not yet updated (a termination whose Add
+// failed before its topology step) or isolated at its last update holds no
+// connection, and the application's disconnect tears down both sides'
+// media. A pair separated as wholes then counts as isolated, so that the
+// next update joins it again.
+void separate(ZnGraph* graph, ZnMegacoTerm* term, ZnMdmMediaStream* stream)
+{
+    ZnGraphVertexNode* vertex = znGraphFindVertex(graph, term);
+    if (vertex == znGraphEnd(graph)) {
+        return;
+    }
+    ZnMdmError error;
+    znMdmErrorConstruct(&error);
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool out = pass == 0;
+        ZnGraphEdgeNode* end = out ? znGraphVertexOutEdgesEnd(vertex) : znGraphVertexInEdgesEnd(vertex);
+        for (ZnGraphEdgeNode* e = out ? znGraphVertexOutEdgesBegin(vertex) : znGraphVertexInEdgesBegin(vertex);
+             e != end; e = e->next) {
+            auto* other = static_cast<ZnMegacoTerm*>(e->element.other->id);
+            auto* record = static_cast<ZnMegacoTopologyRecord*>(e->element.data);
+            ZnMdmMediaStream* otherStream =
+                stream == nullptr ? nullptr : znMegacoTermGetStream(other, znMdmMediaStreamGetId(stream));
+            const bool joined = stream == nullptr ? joinedAsWholes(term, other) : otherStream != nullptr;
+            if (!joined || record->previous == ZN_MEGACOTOPOLOGY_ISOLATE) {
+                continue;
+            }
+            if (out) {
+                disconnect(term, stream, other, otherStream, &error);
+            } else {
+                disconnect(other, otherStream, term, stream, &error);
+            }
+            if (stream == nullptr) {
+                record->previous = ZN_MEGACOTOPOLOGY_ISOLATE;
+            }
+        }
+    }
+}
+
 } // namespace
 
 int updateConnections(ZnGraph* graph, ZnGraphVertexNode* vertex, ZnMdmMediaStream* stream, ZnMdmError* error)
@@ -53,6 +124,9 @@ int updateConnections(ZnGraph* graph, ZnGraphVertexNode* vertex, ZnMdmMediaStrea
     for (ZnGraphEdgeNode* e = znGraphVertexOutEdgesBegin(vertex); e != znGraphVertexOutEdgesEnd(vertex); e = e->next) {
         auto* other = static_cast<ZnMegacoTerm*>(e->element.other->id);
         auto* record = static_cast<ZnMegacoTopologyRecord*>(e->element.data);
+        if (joinedAsWholes(term, other)) {
+            continue; // the record tells what the pair's last update did
+        }
         ZnMdmMediaStream* otherStream = znMegacoTermGetStream(other, streamId);
         int ok = 1;
         if (otherStream != nullptr && (stream->connected == 0 || otherStream->connected == 0)) {
@@ -78,6 +152,9 @@ int updateConnections(ZnGraph* graph, ZnGraphVertexNode* vertex, ZnMdmMediaStrea
 int znMegacoTopologyUpdateAllConnections(ZnGraph* graph, ZnMdmError* error)
 {
     for (ZnGraphVertexNode* v = znGraphBegin(graph); v != znGraphEnd(graph); v = v->next) {
+        if (updateWholes(v, error) == 0) {
+            return 0;
+        }
         _ZnVectorZnMdmMediaStream* streams = &termOf(v)->mediaStreams;
         for (uint32_t i = 0; i < streams->size; ++i) {
             const int ok = updateConnections(graph, v, streams->data + i, error);
@@ -109,35 +186,7 @@ int znMegacoTopologyProcess(ZnGraph* graph, ZnMegacoTerm* term, ZnMegacoTerm* fi
 
 void znMegacoTopologyDisconnectTermMedia(ZnGraph* graph, ZnMegacoTerm* term, ZnMdmMediaStream* stream)
 {
-    ZnGraphVertexNode* vertex = znGraphFindVertex(graph, term);
-    if (vertex == znGraphEnd(graph)) {
-        return;
-    }
-    const uint32_t streamId = znMdmMediaStreamGetId(stream);
-    ZnMdmError error;
-    znMdmErrorConstruct(&error);
-    for (int pass = 0; pass < 2; ++pass) {
-        const bool out = pass == 0;
-        ZnGraphEdgeNode* end = out ? znGraphVertexOutEdgesEnd(vertex) : znGraphVertexInEdgesEnd(vertex);
-        for (ZnGraphEdgeNode* e = out ? znGraphVertexOutEdgesBegin(vertex) : znGraphVertexInEdgesBegin(vertex);
-             e != end; e = e->next) {
-            auto* other = static_cast<ZnMegacoTerm*>(e->element.other->id);
-            auto* record = static_cast<ZnMegacoTopologyRecord*>(e->element.data);
-            ZnMdmMediaStream* otherStream = znMegacoTermGetStream(other, streamId);
-            // Only what the last update joined is separated: an edge not yet
-            // updated (a termination whose Add failed before its topology
-            // step) or isolated at its last update holds no connection, and
-            // the application's disconnect tears down both sides' media.
-            if (record->previous == ZN_MEGACOTOPOLOGY_ISOLATE || otherStream == nullptr) {
-                continue;
-            }
-            if (out) {
-                disconnect(term, stream, other, otherStream, &error);
-            } else {
-                disconnect(other, otherStream, term, stream, &error);
-            }
-        }
-    }
+    separate(graph, term, stream);
 }
 
 void znMegacoTopologyDisconnectTerm(ZnGraph* graph, ZnMegacoTerm* term)
@@ -147,4 +196,5 @@ void znMegacoTopologyDisconnectTerm(ZnGraph* graph, ZnMegacoTerm* term)
         znMegacoTopologyDisconnectTermMedia(graph, term, streams->data + i);
         streams->data[i].connected = 0;
     }
+    separate(graph, term, nullptr);
 }

@@ -188,16 +188,20 @@ int startSignal(ZnMegacoTerm* term, const ZnMegacoSignal* signal, ZnMegacoSignal
     return 0;
 }
 
+int znMegacoTermStopSignalOnClass(ZnMegacoTerm* term, const ZnMegacoSignal* signal, ZnMdmError* error)
+{
+    znMdmErrorConstruct(error);
+    if (term->mdmTerm.termClass == nullptr) {
+        return 0;
+    }
+    ZnMdmSignal call = mdmSignal(term, signal);
+    return znMdmTermStopSignal(&term->mdmTerm, &call, error);
+}
+
 int stopCurSignal(ZnMegacoTerm* term, _ZnListZnMegacoCurSignalNode** cursor, uint32_t reason, ZnMdmError* error)
 {
     ZnMegacoCurSignal* current = &(*cursor)->element;
-    int result = 0;
-    if (term->mdmTerm.termClass != nullptr) {
-        ZnMdmSignal call = mdmSignal(term, &current->signal);
-        result = znMdmTermStopSignal(&term->mdmTerm, &call, error);
-    } else {
-        znMdmErrorConstruct(error);
-    }
+    const int result = znMegacoTermStopSignalOnClass(term, &current->signal, error);
     generateCompleteEvent(term, &current->signal, 0, reason);
     *cursor = _ZnListZnMegacoCurSignalErase(&term->currentSignals, *cursor);
     return result;
@@ -216,13 +220,14 @@ void generateCompleteEvent(ZnMegacoTerm* term, const ZnMegacoSignal* signal, uin
     } else {
         sigId += znMegacoPackageItemGetItem(name);
     }
-    // Both parameters are items of package "g".
+    // The parameters of an event are named without their package: the text
+    // grammar has no "/" in a parameter name.
     ZnMegacoParameterList parameters;
     znMegacoParameterListConstructA(&parameters, term->allocator);
-    const std::pair<const char*, std::string> items[] = {{"SigId", sigId}, {"Meth", znMegacoSignalReasonText(reason)}};
+    const std::pair<const char*, std::string> items[] = {{"SigID", sigId}, {"Meth", znMegacoSignalReasonText(reason)}};
     for (const auto& [item, text] : items) {
         ZnMegacoPackageItem name;
-        znMegacoPackageItemConstructA(&name, "g", item, term->allocator);
+        znMegacoPackageItemConstructA(&name, "", item, term->allocator);
         ZnMegacoParameterValue value;
         znMegacoParameterValueConstructA(&value, text.c_str(), term->allocator);
         znMegacoParameterListSet(&parameters, &name, &value);
@@ -248,22 +253,17 @@ void znMegacoTermStopAllSignals(ZnMegacoTerm* term)
 {
     ZnMutexLock lock(&term->lock);
     _ZnListZnMegacoCurSignal* list = &term->currentSignals;
+    ZnMdmError error;
     for (auto* n = _ZnListZnMegacoCurSignalBegin(list); n != _ZnListZnMegacoCurSignalEnd(list); n = n->next) {
-        if (term->mdmTerm.termClass != nullptr) {
-            ZnMdmSignal call = mdmSignal(term, &n->element.signal);
-            ZnMdmError error;
-            znMdmTermStopSignal(&term->mdmTerm, &call, &error);
-        }
+        znMegacoTermStopSignalOnClass(term, &n->element.signal, &error);
     }
     _ZnListZnMegacoCurSignalClear(list);
     _ZnListZnMegacoCurSignalList* lists = &term->currentSignalLists;
     for (auto* n = _ZnListZnMegacoCurSignalListBegin(lists); n != _ZnListZnMegacoCurSignalListEnd(lists);
          n = n->next) {
         const ZnMegacoCurSignalList* l = &n->element;
-        if (term->mdmTerm.termClass != nullptr && l->state == ZN_MEGACO_SIGNAL_LIST_RUNNING && l->next > 0) {
-            ZnMdmSignal call = mdmSignal(term, znMegacoSignalListGetSignal(&l->list, l->next - 1));
-            ZnMdmError error;
-            znMdmTermStopSignal(&term->mdmTerm, &call, &error);
+        if (l->state == ZN_MEGACO_SIGNAL_LIST_RUNNING && l->next > 0) {
+            znMegacoTermStopSignalOnClass(term, znMegacoSignalListGetSignal(&l->list, l->next - 1), &error);
         }
     }
     _ZnListZnMegacoCurSignalListClear(lists);

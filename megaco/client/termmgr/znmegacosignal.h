@@ -82,6 +82,8 @@ int znMegacoTermProcessSignalLists(ZnMegacoTerm* term, const ZnMegacoSignalsDesc
 // 1 started, 0 failed (reply error set). Type and duration (ms) go out.
 int startSignal(ZnMegacoTerm* term, const ZnMegacoSignal* signal, ZnMegacoSignalType* type, uint32_t* duration,
                 ZnMegacoCommandReply* reply);
+// The class's stop callback for signal; 0 without a class.
+int znMegacoTermStopSignalOnClass(ZnMegacoTerm* term, const ZnMegacoSignal* signal, ZnMdmError* error);
 // The stop callback's result; the cursor moves to the next entry.
 int stopCurSignal(ZnMegacoTerm* term, _ZnListZnMegacoCurSignalNode** cursor, uint32_t reason, ZnMdmError* error);
 void generateCompleteEvent(ZnMegacoTerm* term, const ZnMegacoSignal* signal, uint32_t listId, uint32_t reason);

@@ -5,9 +5,10 @@
 #include "megaco/client/termmgr/znmegacoterm.h"
 
 // Signal lists run one signal at a time: brief signals are played at once,
-// the first on/off or timeout signal holds the list, a timeout signal's timer
-// resumes it with the next one. Also the signal-completed operation the term
-// classes report through.
+// the first on/off or timeout signal holds the list; when it ends (its
+// timer, or its class reports it complete) it is stopped and reported and
+// the list goes on with the next one. Also the signal-completed operation
+// the term classes report through.
 
 bool ZnMegacoCurSignalListOps::copyConstruct(ZnMegacoCurSignalList* slot, const ZnMegacoCurSignalList* source,
                                              ZnAlloc* alloc)
@@ -49,8 +50,34 @@ _ZnListZnMegacoCurSignalListNode* nodeOf(ZnMegacoTerm* term, const ZnMegacoCurSi
     return nullptr;
 }
 
-// The timed-out signal of a list is not stopped and not reported: the list
-// goes on with its next signal (timer thread, termination lock held).
+// The list's current signal: the one started last.
+const ZnMegacoSignal* currentSignalOf(const ZnMegacoCurSignalList* list)
+{
+    return list->next == 0 ? nullptr : znMegacoSignalListGetSignal(&list->list, list->next - 1);
+}
+
+// The list's current signal has ended: it is stopped on the device (whose
+// port takes no second tone while one plays), its completion reported where
+// the controller asked for it, and the list goes on with its next signal;
+// the list is removed when nothing of it is left running.
+_ZnListZnMegacoCurSignalListNode* advance(ZnMegacoTerm* term, _ZnListZnMegacoCurSignalListNode* node,
+                                          uint32_t reason)
+{
+    ZnMegacoCurSignalList* list = &node->element;
+    znMegacoLongTimerCancel(list->timer);
+    list->timer = nullptr;
+    if (const ZnMegacoSignal* current = currentSignalOf(list)) {
+        ZnMdmError error;
+        znMegacoTermStopSignalOnClass(term, current, &error);
+        generateCompleteEvent(term, current, znMegacoSignalListGetId(&list->list), reason);
+    }
+    if (runList(term, list, nullptr) == RUN_WAITING) {
+        return node->next;
+    }
+    return _ZnListZnMegacoCurSignalListErase(&term->currentSignalLists, node);
+}
+
+// Timer thread, termination lock held.
 void listSignalTimedOut(ZnMegacoLongTimer*, void* datum)
 {
     auto* list = static_cast<ZnMegacoCurSignalList*>(datum);
@@ -59,10 +86,8 @@ void listSignalTimedOut(ZnMegacoLongTimer*, void* datum)
     if (node == nullptr) {
         return;
     }
-    list->timer = nullptr;
-    if (runList(term, list, nullptr) != RUN_WAITING) {
-        _ZnListZnMegacoCurSignalListErase(&term->currentSignalLists, node);
-    }
+    list->timer = nullptr; // the timer frees itself after this call
+    advance(term, node, ZN_MEGACO_SIGNAL_REASON_TIMEOUT);
 }
 
 RunResult runList(ZnMegacoTerm* term, ZnMegacoCurSignalList* list, ZnMegacoCommandReply* reply)
@@ -86,12 +111,6 @@ RunResult runList(ZnMegacoTerm* term, ZnMegacoCurSignalList* list, ZnMegacoComma
         return RUN_WAITING;
     }
     return RUN_FINISHED;
-}
-
-// The list's current signal: the one started last.
-const ZnMegacoSignal* currentSignalOf(const ZnMegacoCurSignalList* list)
-{
-    return list->next == 0 ? nullptr : znMegacoSignalListGetSignal(&list->list, list->next - 1);
 }
 
 } // namespace
@@ -138,11 +157,8 @@ int znMegacoTermProcessSignalLists(ZnMegacoTerm* term, const ZnMegacoSignalsDesc
         const ZnMegacoSignal* current = currentSignalOf(list);
         int stopped = 1;
         if (current != nullptr && term->mdmTerm.termClass != nullptr) {
-            ZnMdmSignal call = {znMegacoPackageItemGetItem(znMegacoEventGetName(current)),
-                                znMegacoPackageItemGetPackage(znMegacoEventGetName(current)),
-                                znMegacoEventGetParameters(current), nullptr};
             ZnMdmError error;
-            stopped = znMdmTermStopSignal(&term->mdmTerm, &call, &error);
+            stopped = znMegacoTermStopSignalOnClass(term, current, &error);
         }
         if (current != nullptr) {
             generateCompleteEvent(term, current, znMegacoSignalListGetId(&list->list), reason);
@@ -198,10 +214,9 @@ void znMegacoTermSignalCompleted(ZnMdmTerm* mdmTerm, const char* signalId, const
     _ZnListZnMegacoCurSignalList* lists = &term->currentSignalLists;
     for (auto* n = _ZnListZnMegacoCurSignalListBegin(lists); n != _ZnListZnMegacoCurSignalListEnd(lists);) {
         const ZnMegacoSignal* current = currentSignalOf(&n->element);
-        if (current != nullptr && znMegacoEventGetStreamId(current) == 0 &&
-            znMegacoPackageItemEqual(znMegacoEventGetName(current), &name)) {
-            generateCompleteEvent(term, current, znMegacoSignalListGetId(&n->element.list), reasonOf(current));
-            n = _ZnListZnMegacoCurSignalListErase(lists, n);
+        if (current != nullptr && n->element.state == ZN_MEGACO_SIGNAL_LIST_RUNNING &&
+            znMegacoEventGetStreamId(current) == 0 && znMegacoPackageItemEqual(znMegacoEventGetName(current), &name)) {
+            n = advance(term, n, reasonOf(current));
         } else {
             n = n->next;
         }

@@ -54,8 +54,9 @@ TEST_F(CmdFixture, ChooseAddsAnEphemeralTerminationAndConnectsItToTheLine)
     EXPECT_TRUE(std::regex_search(failed, std::regex(R"((A|Add)\s*=\s*\$)"))) << failed;
     EXPECT_EQ(errorCount(failed), 1u) << failed;
     // The new termination's stream was never joined: nobody is asked to
-    // disconnect it.
-    EXPECT_EQ(wire_.take(), (Calls{"select $ type 0", "create rtp/2/1", "delete rtp/2"}));
+    // disconnect it; it is released with the termination, so the class
+    // ends whatever the failed request left of its media.
+    EXPECT_EQ(wire_.take(), (Calls{"select $ type 0", "create rtp/2/1", "destroy rtp/2/1", "delete rtp/2"}));
     EXPECT_EQ(znMegacoContextGetNumTerms(c), 2u);
     EXPECT_EQ(znMegacoContextFindTerm(manager_.ephemeralHolder, "rtp/2"), nullptr);
 }
@@ -297,11 +298,13 @@ TEST_F(CmdFixture, FailedMoveReturnsTheTerminationToItsSource)
     EXPECT_EQ(line(0)->orderIndex, index);
     EXPECT_EQ(znMegacoContextGetNumTerms(context(a)), 2u);
     EXPECT_EQ(znMegacoContextGetNumTerms(context(b)), 1u);
-    EXPECT_EQ(wire_.take(), Calls{"disconnect line/1 rtp/1"});
-    // Back in its context it is joined again by the next update there.
+    // line/2 has no stream: the two lines were joined as wholes in b until
+    // the Move failed; back in its context line/1 is joined again at once.
+    EXPECT_EQ(wire_.take(), (Calls{"disconnect line/1 rtp/1", "connect line/2 line/1 2", "disconnect line/2 line/1",
+                                   "connect line/1 rtp/1 2"}));
     const std::string modified = request("Context = " + std::to_string(a) + " { Modify = line/1 }");
     EXPECT_EQ(errorCount(modified), 0u) << modified;
-    EXPECT_EQ(wire_.take(), Calls{"connect line/1 rtp/1 2"});
+    EXPECT_EQ(wire_.take(), Calls{});
 }
 
 // The event thread works on line/1's events while commands add and subtract

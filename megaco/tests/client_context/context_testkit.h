@@ -17,8 +17,9 @@
 #include "testing/counting_alloc.h"
 
 // What the application's callbacks were asked, in order, as short texts:
-// "connect P/1 Q/1 2", "disconnect P/1 Q/1", "create P/1", "destroy P/1",
-// "removed P", "statistics P", "leaving P", "left P", "entered P".
+// "connect P/1 Q/1 2", "disconnect P/1 Q/1" ("P/-" for a pair joined as
+// wholes), "create P/1", "destroy P/1", "removed P", "statistics P",
+// "leaving P", "left P", "entered P".
 struct CallRecorder {
     std::vector<std::string> calls;
     int connectResult = 1;
@@ -42,9 +43,10 @@ inline std::string nameOf(ZnMdmTerm* term)
     return znMegacoTermGetIdText(term);
 }
 
+// "P/1", or "P/-" for a termination joined as a whole.
 inline std::string streamOf(ZnMdmTerm* term, ZnMdmMediaStream* stream)
 {
-    return nameOf(term) + "/" + std::to_string(znMdmMediaStreamGetId(stream));
+    return nameOf(term) + "/" + (stream == nullptr ? "-" : std::to_string(znMdmMediaStreamGetId(stream)));
 }
 
 inline CallRecorder* recorderOf(ZnMdmTerm* term)

@@ -171,18 +171,33 @@ TEST_F(Topology, LastOrderIndexRenumbersAndTheTopologyHolds)
     EXPECT_EQ(update(), (Calls{"disconnect P/1 Q/1", "disconnect P/1 R/1", "connect R/1 P/1 3"}));
 }
 
-TEST_F(Topology, FailedConnectStopsTheUpdateAndIsRetried)
+// P with these streams beside Q with stream 1, and the connect asked for.
+struct FailedConnectCase {
+    const char* name;
+    std::vector<uint32_t> streams;
+    const char* call;
+};
+
+class FailedConnect : public Topology, public ::testing::WithParamInterface<FailedConnectCase> {};
+
+TEST_P(FailedConnect, StopsTheUpdateAndIsRetried)
 {
-    addTerm("P");
+    addTerm("P", GetParam().streams);
     addTerm("Q");
     recorder_.connectResult = 0;
-    EXPECT_EQ(update(), Calls{"connect P/1 Q/1 2"});
+    EXPECT_EQ(update(), Calls{GetParam().call});
     EXPECT_EQ(lastUpdate_, 0);
     recorder_.connectResult = 1;
-    // Q's stream was never marked connected, so the next update connects it.
-    EXPECT_EQ(update(), Calls{"connect P/1 Q/1 2"});
+    // Q's stream was never marked connected, nor the pair of wholes joined,
+    // so the next update connects it.
+    EXPECT_EQ(update(), Calls{GetParam().call});
     EXPECT_EQ(lastUpdate_, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedConnect,
+                         ::testing::Values(FailedConnectCase{"Streams", {1}, "connect P/1 Q/1 2"},
+                                           FailedConnectCase{"Wholes", {}, "connect P/- Q/- 2"}),
+                         [](const ::testing::TestParamInfo<FailedConnectCase>& info) { return info.param.name; });
 
 TEST_F(Topology, ProcessSetsInsufficientResourcesOrTheCallbacksError)
 {
@@ -295,6 +310,46 @@ TEST_F(Topology, LeavingForAMoveKeepsTheVertexAndTheStreams)
     EXPECT_EQ(znMegacoTopologyContains(&context_.graph, p), 1);
     // Back in: the disconnected stream connects again.
     EXPECT_EQ(update(), Calls{"connect P/1 Q/1 2"});
+}
+
+// A termination without a media stream (a line added without a Media
+// descriptor) is joined with the others as a whole, and follows the
+// topology like a stream does.
+TEST_F(Topology, TerminationWithoutStreamsIsJoinedAsAWhole)
+{
+    addTerm("P", {});
+    addTerm("Q");
+    addTerm("R", {});
+    EXPECT_EQ(update(), (Calls{"connect P/- Q/- 2", "connect P/- R/- 2", "connect Q/- R/- 2"}));
+    EXPECT_EQ(update(), Calls{});
+    apply({{"Q", "P", kIsolate}});
+    EXPECT_EQ(update(), Calls{"disconnect P/- Q/-"});
+    apply({{"Q", "P", kOneway}});
+    EXPECT_EQ(update(), Calls{"connect Q/- P/- 3"});
+    apply({{"P", "Q", kBothway}});
+    EXPECT_EQ(update(), (Calls{"disconnect P/- Q/-", "connect P/- Q/- 2"}));
+}
+
+// Leaving for a Move (or going out of service) separates a whole from
+// every termination it was joined with, and only those: an isolated pair
+// is not disconnected again; back in, the next update joins it again.
+TEST_F(Topology, LeavingSeparatesAWholeFromWhatItWasJoinedWith)
+{
+    ZnMegacoTerm* p = addTerm("P", {});
+    addTerm("Q");
+    addTerm("R");
+    update();
+    apply({{"P", "R", kIsolate}});
+    EXPECT_EQ(update(), Calls{"disconnect P/- R/-"});
+    znMegacoTermLeaveContext(&context_, p, nullptr, 0, 0);
+    EXPECT_EQ(recorder_.take(), Calls{"disconnect P/- Q/-"});
+    EXPECT_EQ(update(), Calls{"connect P/- Q/- 2"});
+    // Removed for good: nothing is left joined.
+    forget(p);
+    znMegacoTermLeaveContext(&context_, p, nullptr, 1, 0);
+    EXPECT_EQ(recorder_.take(), Calls{"disconnect P/- Q/-"});
+    znMegacoTermDestruct(p);
+    delete p;
 }
 
 } // namespace

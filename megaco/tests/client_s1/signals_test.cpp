@@ -40,6 +40,15 @@ protected:
         return _ZnListZnMegacoCurSignalSize(&term()->currentSignals);
     }
 
+    // The timer of the first signal list's running signal, NULL when none.
+    ZnMegacoLongTimer* listTimer()
+    {
+        ZnMutexLock lock(&term()->lock);
+        auto* lists = &term()->currentSignalLists;
+        auto* n = _ZnListZnMegacoCurSignalListBegin(lists);
+        return n == _ZnListZnMegacoCurSignalListEnd(lists) ? nullptr : n->element.timer;
+    }
+
     uint32_t currentLists()
     {
         ZnMutexLock lock(&term()->lock);
@@ -228,4 +237,59 @@ TEST_F(Signals, CompletionReportedByTheClassEndsTheSignal)
     const std::string other = notify();
     EXPECT_TRUE(has(other, "Meth=NC")) << other;
     EXPECT_EQ(calls(), (std::vector<std::string>{"start:alert/ri", "start:alert/ri"}));
+}
+
+// Each signal of a list that ends is stopped before the next starts (the
+// line's port takes no second tone while one plays), the next one really
+// starts, each completion is reported where asked, and the list ends with
+// its last signal.
+TEST_F(Signals, ListGoesOnSignalBySignalStoppingEachThatEnds)
+{
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Events = 24 { g/sc { KeepActive } }")));
+    ASSERT_TRUE(replied(modify("line/1", "Signals { SignalList = 7 { cg/dt { Duration = 50, NotifyCompletion = { "
+                                         "TimeOut } }, cg/bt { NotifyCompletion = { TimeOut } } } }")));
+    EXPECT_EQ(calls(), std::vector<std::string>{"start:cg/dt"});
+    ZnMegacoLongTimer* timer = listTimer();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->timer.interval, 500ull * 1000000ull);
+    znMegacoLongTimerExpire(&timer->timer, timer);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"start:cg/dt", "stop:cg/dt", "start:cg/bt"}));
+    EXPECT_EQ(currentLists(), 1u);
+    const std::string first = notify();
+    EXPECT_TRUE(has(first, "SigID=\"cg/7{cg/dt}\"")) << first;
+    EXPECT_TRUE(has(first, "Meth=TO")) << first;
+    // Written as the grammar names event parameters: no package.
+    EXPECT_FALSE(has(first, "g/SigI")) << first;
+    EXPECT_FALSE(has(first, "g/Meth")) << first;
+    // The busy tone runs its own 30 s, then the list is done.
+    timer = listTimer();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->timer.interval, 30000ull * 1000000ull);
+    znMegacoLongTimerExpire(&timer->timer, timer);
+    EXPECT_EQ(calls().back(), "stop:cg/bt");
+    EXPECT_EQ(currentLists(), 0u);
+    const std::string last = notify();
+    EXPECT_TRUE(has(last, "SigID=\"cg/7{cg/bt}\"")) << last;
+}
+
+// A signal the class reports complete moves its list on the same way; an
+// on/off signal last holds the list until it is stopped.
+TEST_F(Signals, CompletionReportedByTheClassMovesTheListOn)
+{
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Events = 25 { g/sc { KeepActive } }")));
+    ASSERT_TRUE(replied(modify("line/1", "Signals { SignalList = 8 { alert/ri { NotifyCompletion = { TimeOut, "
+                                         "OtherReason } }, cg/rt { SignalType = OnOff } } }")));
+    EXPECT_EQ(calls(), std::vector<std::string>{"start:alert/ri"});
+    znMdmTermSignalCompleted(lines_[0], "ri", "alert", nullptr, ZN_MDM_SIGNAL_COMPLETED_TIMEOUT);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"start:alert/ri", "stop:alert/ri", "start:cg/rt"}));
+    const std::string n = notify();
+    EXPECT_TRUE(has(n, "SigID=\"alert/8{alert/ri}\"")) << n;
+    EXPECT_TRUE(has(n, "Meth=TO")) << n;
+    EXPECT_EQ(currentLists(), 1u);
+    EXPECT_EQ(listTimer(), nullptr);
+    ASSERT_TRUE(replied(modify("line/1", "Signals { }")));
+    EXPECT_EQ(calls().back(), "stop:cg/rt");
+    EXPECT_EQ(currentLists(), 0u);
 }
