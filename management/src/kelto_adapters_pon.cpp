@@ -5,13 +5,12 @@
 #include "management/src/kelto_api_pon.h"
 #include "platform/pfbytes.h"
 
-// The diagnosis always answers 0: a row that cannot be read gives an all-zero
-// record, and the handler has printed its failure.
+// The diagnosis always answers 0: the handler writes the record only when
+// its row can be read (and prints its failure otherwise), so the reply's
+// zeroed bytes stand for a row that cannot be.
 int32_t kelto_adapter_optical_diagnosis(const KeltoMessage& m, const uint8_t*, uint8_t* reply)
 {
-    uint8_t record[KELTO_OPTICAL_DIAGNOSIS_RECORD] = {};
-    kelto_api_get_optical_transceiver_diagnosis(record);
-    std::memcpy(reply + m.reply[0].offset, record, sizeof record);
+    kelto_api_get_optical_transceiver_diagnosis(reply + m.reply[0].offset);
     return 0;
 }
 
