@@ -1,6 +1,5 @@
 #include <strings.h>
 
-
 #include "core/util/znstrutil.h"
 #include "gateway/log/velcor_log.h"
 #include "gateway/phone/cid/znphonemgrcid.h"
