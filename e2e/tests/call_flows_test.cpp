@@ -656,6 +656,77 @@ TEST_F(CallFlows, ControllerFlows)
              ok("Context = " + back.context + " { Subtract = * }");
              gone(back, "aaln/1");
          }},
+        // Caller-ID privacy in whatever case the controller writes it, and
+        // Remotes that refuse one stream beside their audio.
+        {"a withheld number reaches the line in no case of its privacy value",
+         [&] {
+             // "5551234" as the media processor's caller-ID record holds it.
+             const std::string number = "35353531323334";
+             for (const std::string privacy : {"Private", "private", "PRIVATE", "pRiVaTe"}) {
+                 EXPECT_EQ(devsim("clear").rfind("ok", 0), 0u);
+                 const std::string reply =
+                     raw("Context = - { Modify = aaln/1 { Signals { andisp/dwa { c=5551234, r=" + privacy + " } } } }");
+                 EXPECT_NE(reply.find("modify = aaln/1"), std::string::npos) << privacy << ": " << reply;
+                 EXPECT_EQ(reply.find("error"), std::string::npos) << privacy << ": " << reply;
+                 const std::string sent = devsim("mmp-commands");
+                 EXPECT_EQ(sent.find("code=9 "), std::string::npos) << privacy << " sent caller ID:\n" << sent;
+                 EXPECT_EQ(sent.find(number), std::string::npos) << privacy << ":\n" << sent;
+             }
+             // The same signal with the number not withheld puts it on the
+             // line: the check above looks where it would be.
+             EXPECT_EQ(devsim("clear").rfind("ok", 0), 0u);
+             const std::string shown = raw("Context = - { Modify = aaln/1 { Signals { andisp/dwa { c=5551234 } } } }");
+             EXPECT_EQ(shown.find("error"), std::string::npos) << shown;
+             const std::string sent = devsim("mmp-commands");
+             EXPECT_TRUE(std::regex_search(sent, std::regex("code=9 line=1 .*" + number))) << sent;
+         }},
+        {"a Remote that refuses its first stream opens the call's IP line to its audio",
+         [&] {
+             for (const std::string refused : {"m=image 0 udptl t38", "m=video 0 RTP/AVP 31"}) {
+                 SCOPED_TRACE(refused);
+                 const std::string remote = "\\nv=0\\nc=IN IP4 127.0.0.3\\n" + refused + "\\nm=audio 7000 RTP/AVP 0\\n";
+                 const std::string reply = ok("Context = $ { Add = aaln/0 { " + kLineMedia + " }, Add = $ { " +
+                                              rtpMediaTo(remote) + " } }");
+                 Call c = added(reply);
+                 std::smatch m;
+                 ASSERT_TRUE(std::regex_search(reply, m, std::regex(R"(local \{[^}]*m=audio ([0-9]+))"))) << reply;
+                 c.port = m[1];
+                 c.phone = 0;
+                 // The line hears the far end's audio port; the controller
+                 // still finds the Remote as it gave it.
+                 EXPECT_TRUE(wired(devsimState(), c));
+                 const std::string audit =
+                     ok("Context = " + c.context + " { AuditValue = " + c.rtp + " { Audit { Media } } }");
+                 EXPECT_NE(audit.find(lower(refused)), std::string::npos) << audit;
+                 EXPECT_NE(audit.find("m=audio 7000"), std::string::npos) << audit;
+                 ok("Context = " + c.context + " { Subtract = * }");
+                 gone(c, "aaln/0");
+             }
+         }},
+        {"a Remote whose streams are all refused opens nothing; refused beside audio mid-call brings the media",
+         [&] {
+             const auto remote = [](const std::string& streams) { return "\\nv=0\\nc=IN IP4 127.0.0.3" + streams; };
+             const std::string reply =
+                 ok("Context = $ { Add = aaln/0 { " + kLineMedia + " }, Add = $ { " +
+                    rtpMediaTo(remote("\\nm=image 0 udptl t38\\nm=audio 0 RTP/AVP 0\\n")) + " } }");
+             Call c = added(reply);
+             std::smatch m;
+             ASSERT_TRUE(std::regex_search(reply, m, std::regex(R"(local \{[^}]*m=audio ([0-9]+))"))) << reply;
+             c.port = m[1];
+             c.phone = 0;
+             DevsimState s = devsimState();
+             EXPECT_TRUE(s.ipLines().empty()) << s.text;
+             EXPECT_TRUE(sendsNowhereUnusable(s));
+             const std::string modify = "Context = " + c.context + " { Modify = " + c.rtp + " { Media { Stream = 1 { ";
+             ok(modify + "Remote { " + remote("\\nm=video 0 RTP/AVP 31\\nm=audio 7000 RTP/AVP 0\\n") + " } } } } }");
+             EXPECT_TRUE(wired(devsimState(), c)) << "after the refused video beside the audio";
+             ok(modify + "Remote { " + remote("\\nm=video 0 RTP/AVP 31\\nm=audio 0 RTP/AVP 0\\n") + " } } } } }");
+             s = devsimState();
+             EXPECT_LT(ipLineOf(s, c).id, 0) << s.text;
+             EXPECT_TRUE(sendsNowhereUnusable(s));
+             ok("Context = " + c.context + " { Subtract = * }");
+             gone(c, "aaln/0");
+         }},
     };
     for (const auto& [name, flow] : flows) {
         SCOPED_TRACE(name);

@@ -66,6 +66,12 @@ enum velcor_call_remote : uint32_t {
 };
 // media is one of msg's descriptions; its own connection wins over msg's.
 velcor_call_remote velcor_call_remote_of(ZnSdpMsg* msg, ZnSdpMediaDescr* media);
+// The one description of a Remote message that the call's media use: the
+// last RTP/AVP audio description with an address and port media can be sent
+// to (velcor_call_remote_of gives usable); an RTP/SAVP one only when no
+// RTP/AVP one follows it. A refused or unusable stream before or after it
+// does not count. -1 for none.
+int32_t velcor_call_select_media(ZnSdpMsg* remote);
 
 int velcor_call_create_call(uint32_t rtp_idx, const char* name);
 int velcor_call_media_channel_init(velcor_call* call, uint32_t unused, ZnSdpMsg* remote, int* status);

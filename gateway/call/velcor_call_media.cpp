@@ -21,10 +21,9 @@ bool isSavp(ZnSdpMediaDescr* media)
     return other != nullptr && std::strcmp(other, "RTP/SAVP") == 0;
 }
 
-// The last RTP/AVP audio description with an address and port media can be
-// sent to; an RTP/SAVP one only when
-// no RTP/AVP one follows it. -1 for none.
-int32_t selectMedia(ZnSdpMsg* remote)
+}  // namespace
+
+int32_t velcor_call_select_media(ZnSdpMsg* remote)
 {
     int32_t selected = -1;
     const uint32_t n = znSdpMsgGetNumOfMediaDescr(remote);
@@ -40,8 +39,6 @@ int32_t selectMedia(ZnSdpMsg* remote)
     }
     return selected;
 }
-
-}  // namespace
 
 velcor_call_remote velcor_call_remote_of(ZnSdpMsg* msg, ZnSdpMediaDescr* media)
 {
@@ -79,7 +76,7 @@ int velcor_call_media_channel_deinit(velcor_call* call)
 int velcor_call_media_channel_init(velcor_call* call, uint32_t, ZnSdpMsg* remote, int* status)
 {
     VELCOR_LOG_DEBUG("%s", __func__);
-    call->media_index = remote == nullptr ? 0 : selectMedia(remote);
+    call->media_index = remote == nullptr ? 0 : velcor_call_select_media(remote);
     if (call->media_index >= 0) {
         VELCOR_LOG_DEBUG("Media index %d selected for call %d", call->media_index, static_cast<int>(call->index));
         return 0;
@@ -101,7 +98,9 @@ int tavgw_call_media_channel_update(velcor_call* call, ZnSdpMsgList* remote)
     // The record is large (32 stream records): not on the worker's stack.
     auto info = std::make_unique<velcor_media_session_info>();
     std::memset(info.get(), 0, sizeof *info);
-    if (velcor_media_session_info_from_sdp(info.get(), remote) < 0) {
+    // The session sends to the description the classification of the Remote
+    // looked at, wherever it stands in its message.
+    if (velcor_media_session_info_from_sdp_choosing(info.get(), remote, velcor_call_select_media) < 0) {
         VELCOR_LOG_ERROR("unable to create session info from sdp");
         return -1;
     }

@@ -1,7 +1,6 @@
 #include <strings.h>
 
-#include <cstring>
-
+#include "core/util/znstrutil.h"
 #include "gateway/log/velcor_log.h"
 #include "gateway/phone/cid/znphonemgrcid.h"
 #include "gateway/phone/znphonemgr.h"
@@ -23,8 +22,9 @@ const char* argument(const ZnMegacoParameterList* arguments, const char* name)
 }
 
 // Caller-ID display: the whole data block ("ddb"), or the number alone ("c")
-// unless "r" says the number is withheld or unknown. 0 only for a block that
-// does not decode.
+// unless "r" says the number is withheld or unknown. Controllers write the
+// values of "r" in any case, as every H.248 text name: "private" withholds
+// the number as "Private" does. 0 only for a block that does not decode.
 int displayCallerId(int line, const ZnMegacoParameterList* arguments)
 {
     // "d", "t", "e", "n" and "pattern" may come too and change nothing.
@@ -43,11 +43,11 @@ int displayCallerId(int line, const ZnMegacoParameterList* arguments)
         return 1;
     }
     const char* restriction = argument(arguments, "r");
-    if (restriction != nullptr && strcmp(restriction, "Private") == 0) {
+    if (restriction != nullptr && znStrcasecmp(restriction, "Private") == 0) {
         VELCOR_LOG_DEBUG("The Calling Party have CLIP.");
         return 1;
     }
-    if (restriction != nullptr && strcmp(restriction, "Outside") == 0) {
+    if (restriction != nullptr && znStrcasecmp(restriction, "Outside") == 0) {
         VELCOR_LOG_DEBUG("not find the Calling Party phone number");
         return 1;
     }

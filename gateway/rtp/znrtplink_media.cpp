@@ -217,8 +217,12 @@ int processLocal(ZnMdmMediaStreamInfo* info, ZnSdpMsgList* local, const ZnRtpLin
     return 1;
 }
 
-// The Remote message the call's media come from: the first with a media
-// description, whose first description gives the address and port.
+// The Remote message and description the call's media come from: the first
+// message with a description the call's media selection takes (a usable
+// audio one, wherever it stands among refused or unusable streams); the
+// session is built from that same description. Only a Remote without one is
+// classed by the first description of its first message that has any:
+// rejected or held, unusable, or media of another kind as before.
 struct RemoteChoice {
     uint32_t index = 0;
     ZnSdpMsg* msg = nullptr;
@@ -228,19 +232,22 @@ struct RemoteChoice {
 
 RemoteChoice chooseRemote(ZnSdpMsgList* remote)
 {
-    RemoteChoice choice;
+    RemoteChoice first;
     const uint32_t n = znSdpMsgListGetSize(remote);
     for (uint32_t i = 0; i < n; ++i) {
         ZnSdpMsg* msg = znSdpMsgListGetElement(remote, i);
         if (znSdpMsgGetNumOfMediaDescr(msg) == 0)
             continue;
-        choice.index = i;
-        choice.msg = msg;
-        choice.media = znSdpMsgGetMediaDescr(msg, 0);
-        choice.use = velcor_call_remote_of(msg, choice.media);
-        break;
+        const int32_t selected = velcor_call_select_media(msg);
+        if (selected >= 0)
+            return RemoteChoice{i, msg, znSdpMsgGetMediaDescr(msg, static_cast<uint32_t>(selected)),
+                                VELCOR_CALL_REMOTE_USABLE};
+        if (first.msg == nullptr) {
+            ZnSdpMediaDescr* media = znSdpMsgGetMediaDescr(msg, 0);
+            first = RemoteChoice{i, msg, media, velcor_call_remote_of(msg, media)};
+        }
     }
-    return choice;
+    return first;
 }
 
 // The chosen message's address and port go to the link, and it becomes the

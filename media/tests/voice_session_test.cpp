@@ -139,6 +139,38 @@ TEST_F(VoiceSessionTest, StreamInfoEdgeCases)
     EXPECT_EQ(info_->streams[0].transport, VELCOR_MEDIA_TRANSPORT_OTHER);
 }
 
+// The caller picks the description each stream is built from; none picked
+// (or no chooser) takes the first, as a Remote of one stream has it.
+TEST_F(VoiceSessionTest, StreamFromTheChosenDescription)
+{
+    ASSERT_EQ(velcor_media_codec_init(&config_), 0);
+    const std::vector<std::string> texts{"v=0\nc=IN IP4 192.0.2.7\nm=image 0 udptl t38\nm=audio 5004 RTP/AVP 0\n"};
+    const struct {
+        const char* name;
+        velcor_media_sdp_choose choose;
+        uint32_t type;
+        uint32_t port;
+    } cases[] = {
+        {"second", [](ZnSdpMsg*) -> int32_t { return 1; }, VELCOR_MEDIA_TYPE_AUDIO, 5004},
+        {"none", [](ZnSdpMsg*) -> int32_t { return -1; }, VELCOR_MEDIA_TYPE_OTHER, 0},
+        {"no chooser", nullptr, VELCOR_MEDIA_TYPE_OTHER, 0},
+    };
+    for (const auto& c : cases) {
+        SdpList list(texts);
+        ASSERT_TRUE(list.ok());
+        *info_ = velcor_media_session_info{};
+        ASSERT_EQ(velcor_media_session_info_from_sdp_choosing(info_.get(), list.get(), c.choose), 0) << c.name;
+        EXPECT_EQ(info_->stream_count, 1u) << c.name;
+        EXPECT_EQ(info_->streams[0].media_type, c.type) << c.name;
+        EXPECT_EQ(info_->streams[0].remote.port, c.port) << c.name;
+    }
+    // A choice past the message's descriptions builds nothing.
+    SdpList list(texts);
+    EXPECT_EQ(velcor_media_session_info_from_sdp_choosing(info_.get(), list.get(),
+                                                          [](ZnSdpMsg*) -> int32_t { return 2; }),
+              -1);
+}
+
 TEST_F(VoiceSessionTest, LocalCallHasNoIpLines)
 {
     info_->local_call = 3;

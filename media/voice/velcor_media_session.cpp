@@ -334,47 +334,18 @@ bool velcor_media_session_start_time(const velcor_media_session* session, timeva
     return true;
 }
 
-int velcor_media_session_info_from_sdp(velcor_media_session_info* info, ZnSdpMsgList* list)
-{
-    const uint32_t n = znSdpMsgListGetSize(list);
-    VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): rem_streams: %u", n);
-    if (n > VELCOR_MEDIA_STREAMS) {
-        VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): too many streams: %u", n);
-        return -1;
-    }
-    info->stream_count = n;
-    for (uint32_t i = 0; i < n; ++i) {
-        VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): i=%d", static_cast<int>(i));
-        if (velcor_media_session_stream_info_from_sdp(&info->streams[i], znSdpMsgListGetElement(list, i),
-                                                      static_cast<int>(i)) != 0)
-            return -1;
-    }
-    return 0;
-}
+namespace {
 
-uint32_t velcor_media_stream_type_from_sdp(ZnSdpKeywordCode type)
-{
-    switch (type) {
-    case znSdpKwAudio:
-        return VELCOR_MEDIA_TYPE_AUDIO;
-    case znSdpKwVideo:
-        return VELCOR_MEDIA_TYPE_VIDEO;
-    case znSdpKwData:
-        return VELCOR_MEDIA_TYPE_DATA;
-    default:
-        return VELCOR_MEDIA_TYPE_OTHER;
-    }
-}
-
-int velcor_media_session_stream_info_from_sdp(velcor_media_stream_info* stream, ZnSdpMsg* message, int index)
+// The stream from the message's media description of that number.
+int streamInfo(velcor_media_stream_info* stream, ZnSdpMsg* message, uint32_t description, int index)
 {
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): si=%p remote=%p stream_idx=%d", static_cast<void*>(stream),
                      static_cast<void*>(message), index);
-    if (znSdpMsgGetNumOfMediaDescr(message) == 0) {
+    if (znSdpMsgGetNumOfMediaDescr(message) <= description) {
         VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): missing remote SDP infomation!");
         return -1;
     }
-    ZnSdpMediaDescr* media = znSdpMsgGetMediaDescr(message, 0);
+    ZnSdpMediaDescr* media = znSdpMsgGetMediaDescr(message, description);
     const ZnSdpConnection* connection =
         media->common.connection != nullptr ? media->common.connection : znSdpMsgGetConnection(message);
     if (connection != nullptr) {
@@ -445,6 +416,54 @@ int velcor_media_session_stream_info_from_sdp(velcor_media_stream_info* stream, 
         stream->ptime = static_cast<uint32_t>(std::strtoul(text(maxptime->value), nullptr, 10));
     return 0;
 }
+
+} // namespace
+
+int velcor_media_session_info_from_sdp(velcor_media_session_info* info, ZnSdpMsgList* list)
+{
+    return velcor_media_session_info_from_sdp_choosing(info, list, nullptr);
+}
+
+int velcor_media_session_info_from_sdp_choosing(velcor_media_session_info* info, ZnSdpMsgList* list,
+                                                velcor_media_sdp_choose choose)
+{
+    const uint32_t n = znSdpMsgListGetSize(list);
+    VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): rem_streams: %u", n);
+    if (n > VELCOR_MEDIA_STREAMS) {
+        VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): too many streams: %u", n);
+        return -1;
+    }
+    info->stream_count = n;
+    for (uint32_t i = 0; i < n; ++i) {
+        VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): i=%d", static_cast<int>(i));
+        ZnSdpMsg* message = znSdpMsgListGetElement(list, i);
+        const int32_t chosen = choose != nullptr ? choose(message) : -1;
+        if (streamInfo(&info->streams[i], message, chosen > 0 ? static_cast<uint32_t>(chosen) : 0,
+                       static_cast<int>(i)) != 0)
+            return -1;
+    }
+    return 0;
+}
+
+uint32_t velcor_media_stream_type_from_sdp(ZnSdpKeywordCode type)
+{
+    switch (type) {
+    case znSdpKwAudio:
+        return VELCOR_MEDIA_TYPE_AUDIO;
+    case znSdpKwVideo:
+        return VELCOR_MEDIA_TYPE_VIDEO;
+    case znSdpKwData:
+        return VELCOR_MEDIA_TYPE_DATA;
+    default:
+        return VELCOR_MEDIA_TYPE_OTHER;
+    }
+}
+
+int velcor_media_session_stream_info_from_sdp(velcor_media_stream_info* stream, ZnSdpMsg* message, int index)
+{
+    return streamInfo(stream, message, 0, index);
+}
+
 
 ZnSdpAttribute* velcor_media_sdp_find_attribute(ZnSdpMediaDescr* media, const char* name, const char* value)
 {

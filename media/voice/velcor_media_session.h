@@ -79,6 +79,14 @@ int32_t velcor_media_session_get_line_id(const velcor_media_session* session);
 bool velcor_media_session_start_time(const velcor_media_session* session, timeval* out);
 
 int velcor_media_session_info_from_sdp(velcor_media_session_info* info, ZnSdpMsgList* list);
+// Which media description of an SDP message its stream is built from: an
+// index among the message's descriptions, or a negative number for the first.
+typedef int32_t (*velcor_media_sdp_choose)(ZnSdpMsg* message);
+// As velcor_media_session_info_from_sdp, with each stream built from the
+// description that choose gives for its message (the first when choose is
+// null).
+int velcor_media_session_info_from_sdp_choosing(velcor_media_session_info* info, ZnSdpMsgList* list,
+                                                velcor_media_sdp_choose choose);
 int velcor_media_session_stream_info_from_sdp(velcor_media_stream_info* stream, ZnSdpMsg* message, int index);
 uint32_t velcor_media_stream_type_from_sdp(ZnSdpKeywordCode type);
 // The first attribute of that name; with a value other than none or 0, only

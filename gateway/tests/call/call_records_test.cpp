@@ -111,6 +111,11 @@ TEST_F(CallRecordsTest, MediaChannelSelection)
         {"m=audio 5004 RTP/AVP 0\r\nc=IN IP6 ::1\r\nm=audio 5006 RTP/SAVP 0\r\n", 1},
         {"m=audio 5004 RTP/AVP 0\r\nc=IN IP4 0.0.0.0\r\n", -1},
         {"m=video 5004 RTP/AVP 31\r\nm=image 5006 udptl t38\r\n", -1},
+        // A refused stream before or after the audio does not hide it.
+        {"m=image 0 udptl t38\r\nm=audio 5004 RTP/AVP 0\r\n", 1},
+        {"m=video 0 RTP/AVP 31\r\nm=audio 5004 RTP/AVP 0\r\n", 1},
+        {"m=audio 5004 RTP/AVP 0\r\nm=image 0 udptl t38\r\n", 0},
+        {"m=image 0 udptl t38\r\nm=audio 0 RTP/AVP 0\r\n", -1},
         {"", -1},
     };
     nextBridge(2);

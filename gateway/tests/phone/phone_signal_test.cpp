@@ -175,11 +175,13 @@ TEST_F(PhoneSignalTest, CallerIdBlockThatDoesNotFitFails)
 
 TEST_F(PhoneSignalTest, CallerIdNumberAloneOrWithheld)
 {
-    Parameters withheld{{"", "r", "Private"}, {"", "c", "5551234"}};
-    EXPECT_EQ(play("andisp", "dwa", &withheld.list), 1);
-    Parameters outside{{"", "r", "Outside"}};
-    EXPECT_EQ(play("andisp", "dwa", &outside.list), 1);
-    EXPECT_TRUE(commands(9).empty());
+    // Whatever the case the controller writes the value in, a withheld or
+    // unknown number never reaches the line.
+    for (const char* restriction : {"Private", "private", "PRIVATE", "pRiVaTe", "Outside", "outside", "OUTSIDE"}) {
+        Parameters withheld{{"", "r", restriction}, {"", "c", "5551234"}};
+        EXPECT_EQ(play("andisp", "dwa", &withheld.list), 1) << restriction;
+        EXPECT_TRUE(commands(9).empty()) << restriction;
+    }
 
     Parameters number{{"", "c", "5551234"}};
     EXPECT_EQ(play("andisp", "dwa", &number.list), 1);

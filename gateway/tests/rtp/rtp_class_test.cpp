@@ -261,6 +261,63 @@ TEST_F(RtpClassTest, RemoteChangedMidCallNeverSendsWhereNothingListens)
     EXPECT_NE(call->session, nullptr);
 }
 
+// A Remote that refuses one stream and offers audio in another: the call's
+// media go to the audio, the one description the call's media selection
+// takes, whatever stands before it. Only a Remote whose streams are all
+// refused opens nothing. Each step follows the one before on the same call.
+TEST_F(RtpClassTest, RemoteWithARefusedStreamBesideItsAudioOpensTheAudio)
+{
+    const struct {
+        const char* name;
+        const char* sdp;
+        uint32_t remotePort; // of the IP line; 0 for none
+    } steps[] = {
+        {"image refused, then audio", "v=0\r\nc=IN IP4 192.0.2.7\r\nm=image 0 udptl t38\r\nm=audio 5004 RTP/AVP 0\r\n",
+         5004},
+        {"only refused streams", "v=0\r\nc=IN IP4 192.0.2.7\r\nm=image 0 udptl t38\r\nm=audio 0 RTP/AVP 0\r\n", 0},
+        {"video refused, then audio", "v=0\r\nc=IN IP4 192.0.2.7\r\nm=video 0 RTP/AVP 31\r\nm=audio 5006 RTP/AVP 0\r\n",
+         5006},
+        {"video refused, then audio refused",
+         "v=0\r\nc=IN IP4 192.0.2.7\r\nm=video 0 RTP/AVP 31\r\nm=audio 0 RTP/AVP 0\r\n", 0},
+        {"audio the gateway cannot reach, then audio",
+         "v=0\r\nc=IN IP4 192.0.2.7\r\nm=audio 45010 RTP/AVP 0\r\nc=IN IP6 ::1\r\nm=audio 5008 RTP/AVP 0\r\n", 5008},
+        {"audio, then image refused", "v=0\r\nc=IN IP4 192.0.2.7\r\nm=audio 5010 RTP/AVP 0\r\nm=image 0 udptl t38\r\n",
+         5010},
+    };
+    addPhone("aaln/1");
+    ZnMegacoTerm* rtp = addRtp("rtp/1", 1, 3);
+    velcor_call* call = velcor_call_find_by_name("rtp/1");
+    uint32_t ipLine = 4;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        pfSimMmpClearCommands();
+        nextIpLine(static_cast<int32_t>(ipLine));
+        const Texts remote{step.sdp};
+        ASSERT_EQ(media(rtp, nullptr, &remote), 1);
+        if (step.remotePort == 0) {
+            EXPECT_TRUE(commands(19).empty()); // no IP line
+            EXPECT_EQ(call->session, nullptr);
+            EXPECT_EQ(linkOf(rtp)->hasRemote, 0u);
+            continue;
+        }
+        // One IP line, sending to the audio's address and port, with the
+        // audio's codec, joined to the bridge with the phone line.
+        ASSERT_EQ(commands(19).size(), 1u);
+        const std::vector<uint8_t> ip = commands(19).at(0).blobs.at("record");
+        EXPECT_EQ(std::memcmp(ip.data() + 32, "\xc0\x00\x02\x07", 4), 0);
+        EXPECT_EQ(pfLoadU32(ip.data() + 52), step.remotePort);
+        EXPECT_EQ(pfLoadU32(commands(21).at(0).blobs.at("record").data()), 2u); // PCMU
+        EXPECT_EQ(values(6, "line").at(0), ipLine);
+        EXPECT_EQ(values(6, "bridge").at(0), 3u);
+        EXPECT_NE(call->session, nullptr);
+        EXPECT_EQ(call->acc_id, 1);
+        EXPECT_STREQ(linkOf(rtp)->remoteAddr, "192.0.2.7");
+        EXPECT_EQ(linkOf(rtp)->remotePort, step.remotePort);
+        EXPECT_EQ(linkOf(rtp)->hasRemote, 1u);
+        ++ipLine;
+    }
+}
+
 TEST_F(RtpClassTest, FaxCallTypeAsksForTheLocalReportUnlessBindingIsDisabled)
 {
     ZnMegacoTerm* rtp = addRtp("rtp/0", 0, 3);
