@@ -19,6 +19,22 @@ protected:
     {
         std::ofstream(scratch.file(name)) << text;
     }
+
+    // A client as it runs: the tool (doing body) with wan3's interface and
+    // pid file, its pid in that file. False when it could not be started.
+    bool startClient(zntest::SpawnedProcess* client, const std::string& body)
+    {
+        recordingTool("udhcpc", body);
+        const std::vector<std::string> argv = {"/bin/sh", scratch.file("tools/udhcpc"), "-i", "wan3",
+                                               "-p",      wan3PidFile(),                "-S", "2"};
+        if (!client->start(argv, {}) || !zntest::waitFor([&] { return !calls("udhcpc").empty(); })) {
+            return false;
+        }
+        write("dhcpc-wan3.pid", std::to_string(client->pid()) + "\n");
+        return true;
+    }
+
+    std::string wan3PidFile() const { return scratch.file("dhcpc-wan3.pid"); }
 };
 
 TEST(WanIfText, DottedQuadsBothWays)
@@ -98,14 +114,8 @@ TEST_F(WanIf, StoppingTheDhcpClientSignalsThePidOfItsFile)
 {
     EXPECT_EQ(wan_stop_dhcpc("wan3"), 0);  // no pid file: nothing to stop
 
-    // A client as it runs: the tool with this connection's interface and
-    // pid file.
-    recordingTool("udhcpc", "sleep 30 & wait $!");
-    const std::string pidFile = scratch.file("dhcpc-wan3.pid");
     zntest::SpawnedProcess client;
-    ASSERT_TRUE(client.start({"/bin/sh", scratch.file("tools/udhcpc"), "-i", "wan3", "-p", pidFile, "-S", "2"}, {}));
-    ASSERT_TRUE(zntest::waitFor([&] { return !calls("udhcpc").empty(); }));
-    write("dhcpc-wan3.pid", std::to_string(client.pid()) + "\n");
+    ASSERT_TRUE(startClient(&client, "sleep 30 & wait $!"));
     EXPECT_EQ(wan_dhcpc_pid("wan3"), client.pid());
     EXPECT_EQ(wan_stop_dhcpc("wan3"), 0);
     EXPECT_TRUE(wantest::processEnded(client.pid()));  // the stop waits for the client to end
@@ -119,17 +129,13 @@ TEST_F(WanIf, StoppingTheDhcpClientSignalsThePidOfItsFile)
 TEST_F(WanIf, DhcpClientStillRunningAtTheLimitFailsTheStop)
 {
     setenv("LINTARO_COMMAND_TIMEOUT", "1", 1);
-    recordingTool("udhcpc", "trap '' TERM\nwhile :; do sleep 0.1; done");
-    const std::string pidFile = scratch.file("dhcpc-wan3.pid");
     zntest::SpawnedProcess client;
-    ASSERT_TRUE(client.start({"/bin/sh", scratch.file("tools/udhcpc"), "-i", "wan3", "-p", pidFile, "-S", "2"}, {}));
-    ASSERT_TRUE(zntest::waitFor([&] { return !calls("udhcpc").empty(); }));
-    write("dhcpc-wan3.pid", std::to_string(client.pid()) + "\n");
+    ASSERT_TRUE(startClient(&client, "trap '' TERM\nwhile :; do sleep 0.1; done"));
     EXPECT_EQ(wan_stop_dhcpc("wan3"), -1);
     EXPECT_FALSE(wantest::processEnded(client.pid()));
     connection(3, WAN_ADDR_DHCP, 2, true);
     EXPECT_EQ(wan_restart_dhcpc(wan_dhcpc_param{}, "wan3"), -1) << "no second client beside it";
-    EXPECT_EQ(calls("udhcpc"), "-i wan3 -p " + pidFile + " -S 2\n");
+    EXPECT_EQ(calls("udhcpc"), "-i wan3 -p " + wan3PidFile() + " -S 2\n");
     client.stop();
     unsetenv("LINTARO_COMMAND_TIMEOUT");
 }
