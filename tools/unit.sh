@@ -351,6 +351,8 @@ fi
 k="MIPC_RUNTIME_DIR=$unit/kelto/run $call"
 g="MIPC_RUNTIME_DIR=$t/run $call"
 d="PLATFORM_DEVSIM_SOCKET=$t/run/devsim.sock $build/platform/devices/devsim-ctl"
+# The commands as the tool's own usage lists them.
+simCommands=$("$build/platform/devices/devsim-ctl" 2>&1 | sed -n 's/^commands: //p')
 cat <<EOF
 The unit runs in $unit, with the programs of $build.
 Traces: kelto/state/trace.log and lintaro/state/trace.log (their requests and events, from the first),
@@ -373,7 +375,7 @@ tavrin   mipc endpoint "tavrin" in $t/run; H.248 on $mgIp:2944, controller $mgcI
          ($registered)
            $g tavrin 6            # ROOT's registration: result 1 when registered
            $g tavrin 5 00000000   # line aaln/0's state: result 1 registered, on hook
-         simulated lines (hook LINE off|on, digits LINE KEYS, slic-calls, mmp-commands, clear):
+         simulated lines ($simCommands):
            $d hook 0 off
 EOF
 if [ -n "$mgcPid" ]; then

@@ -74,17 +74,41 @@ void storeColumn(uint8_t* row, const PortColumn& c, uint32_t value)
     }
 }
 
-// Writes the port into the row's key column.
-void keyRow(uint8_t* row, uint32_t port)
+// The result for a port that no row of the user-port tables can hold.
+constexpr kelto_api_ret_code BAD_PORT = -1;
+
+// Whether the port fits the one-byte key of the user-port tables. A larger
+// number would be cut to another port's key and reach that port's row, so
+// it is refused (with an error line) and the caller answers BAD_PORT before
+// any table is read or written; within the key, the table service answers
+// for a port it does not hold.
+bool portFits(const char* function, uint32_t port)
 {
+    if (port <= UINT8_MAX) {
+        return true;
+    }
+    sys_log(5, 3, 255, SRC, __LINE__, function, "EXIT invalid port[%u]\r\n", port);
+    return false;
+}
+
+// Writes the port into the row's key column; false for a port that does
+// not fit it.
+bool keyRow(const char* function, uint8_t* row, uint32_t port)
+{
+    if (!portFits(function, port)) {
+        return false;
+    }
     row[4] = static_cast<uint8_t>(port);
+    return true;
 }
 
 kelto_api_ret_code portGet(const char* function, const PortColumn& c, uint32_t port, uint32_t* out)
 {
     sys_log(5, 7, 255, SRC, __LINE__, function, "IN port[%d] \r\n", port);
     uint8_t row[UNI_PORT_VLAN_ROW] = {};
-    keyRow(row, port);
+    if (!keyRow(function, row, port)) {
+        return kelto_api_return(BAD_PORT);
+    }
     int ret = midware_get_entry(c.table, c.mask, row, c.rowSize);
     if (ret != 0) {
         return kelto_api_exit_failure(function, ret);
@@ -137,7 +161,9 @@ kelto_api_ret_code portSet(const char* function, const PortColumn& c, uint32_t p
         break;
     }
     uint8_t row[UNI_PORT_VLAN_ROW] = {};
-    keyRow(row, port);
+    if (!keyRow(function, row, port)) {
+        return kelto_api_return(BAD_PORT);
+    }
     storeColumn(row, c, column);
     int ret = midware_update_entry(c.table, c.mask, row, c.rowSize);
     if (ret != 0) {
@@ -189,13 +215,29 @@ constexpr uint16_t FORWARD_ISOLATED = 0x0ff0;
 kelto_api_ret_code writeForwarding(const char* function, uint32_t port, uint16_t mask)
 {
     uint8_t row[UNI_PORT_ROW] = {};
-    keyRow(row, port);
+    if (!keyRow(function, row, port)) {
+        return kelto_api_return(BAD_PORT);
+    }
     pfStoreU16(row + 14, mask);
     int ret = midware_update_entry(MIDWARE_TABLE_UNI_PORT, 0x401, row, sizeof row);
     if (ret != 0) {
         return kelto_api_exit_failure(function, ret);
     }
     return 0;
+}
+
+// A static MAC entry names a user port that the port table holds: its
+// inner flooding follows the entries. 0, or the result that refuses the
+// port (BAD_PORT for a number no key holds, the table's for one it has no
+// row of).
+kelto_api_ret_code heldPort(const char* function, uint32_t port)
+{
+    uint8_t row[UNI_PORT_ROW] = {};
+    if (!keyRow(function, row, port)) {
+        return BAD_PORT;
+    }
+    int ret = midware_get_entry(MIDWARE_TABLE_UNI_PORT, 0x1, row, sizeof row);
+    return ret == 0 ? 0 : kelto_api_exit_failure(function, ret);
 }
 
 uint16_t bit(uint32_t port)
@@ -396,7 +438,9 @@ kelto_api_ret_code kelto_api_set_auto_negotiation_restart_auto_config(uint32_t, 
 {
     KELTO_TRACE(SRC, "EXIT port[%d] reset autoneg admin\r\n", port);
     uint8_t row[UNI_PORT_ROW] = {};
-    keyRow(row, port);
+    if (!keyRow(__func__, row, port)) {
+        return kelto_api_return(BAD_PORT);
+    }
     row[10] = 1;
     int ret = midware_update_entry(MIDWARE_TABLE_UNI_PORT, 0x40, row, sizeof row);
     if (ret != 0) {
@@ -427,6 +471,9 @@ kelto_api_ret_code kelto_api_set_port_isolation_admin(uint32_t, uint32_t port, c
     if (*state != 0 && *state != 1) {
         KELTO_TRACE_ERROR(SRC, "EXIT invalid isolation state[%u]\r\n", *state);
         return kelto_api_return(KELTO_API_ERR_INVALID_PARAM);
+    }
+    if (!portFits(__func__, port)) {
+        return kelto_api_return(BAD_PORT);
     }
     kelto_capabilities caps{};
     kelto_api_get_capabilities(&caps);
@@ -459,7 +506,9 @@ kelto_api_ret_code kelto_api_set_port_isolation_admin(uint32_t, uint32_t port, c
 kelto_api_ret_code kelto_api_inner_flood(uint32_t port, uint8_t value)
 {
     uint8_t row[UNI_PORT_ROW] = {};
-    keyRow(row, port);
+    if (!keyRow(__func__, row, port)) {
+        return kelto_api_return(BAD_PORT);
+    }
     row[16] = value;
     int ret = midware_update_entry(MIDWARE_TABLE_UNI_PORT, 0x801, row, sizeof row);
     if (ret != 0) {
@@ -472,6 +521,9 @@ kelto_api_ret_code kelto_api_add_static_mac(uint32_t, uint32_t port, const uint8
 {
     KELTO_TRACE(SRC, "IN port[%d],mac[%02x:%02x:%02x:%02x:%02x:%02x] \r\n", port, mac[0], mac[1], mac[2], mac[3],
                 mac[4], mac[5]);
+    if (kelto_api_ret_code refused = heldPort(__func__, port); refused != 0) {
+        return kelto_api_return(refused);
+    }
     uint32_t count = 0;
     if (midware_get_entry_count(MIDWARE_TABLE_STATIC_MAC, &count) == -1) {
         KELTO_TRACE_ERROR(SRC, "@Failed to midware_get_entry_count.\r\n");
@@ -524,6 +576,9 @@ kelto_api_ret_code kelto_api_delete_static_mac(uint32_t, uint32_t port, const ui
 {
     KELTO_TRACE(SRC, "IN port[%d],mac[%02x:%02x:%02x:%02x:%02x:%02x] \r\n", port, mac[0], mac[1], mac[2], mac[3],
                 mac[4], mac[5]);
+    if (kelto_api_ret_code refused = heldPort(__func__, port); refused != 0) {
+        return kelto_api_return(refused);
+    }
     uint8_t row[STATIC_MAC_ROW];
     uint32_t index = 0;
     for (; index < STATIC_MAC_INDEXES; ++index) {
@@ -627,7 +682,9 @@ kelto_api_ret_code kelto_api_set_ethernet_port_up_policing(uint32_t, uint32_t po
     KELTO_TRACE(SRC, "IN port id[%d], US policing[%d], cir[%d], bucket_depth[%d], extra_burst_size[%d]\r\n", port,
                 in->enable, in->cir, in->bucket_depth, in->extra_burst_size);
     uint8_t row[UNI_PORT_RATE_ROW] = {};
-    keyRow(row, port);
+    if (!keyRow(__func__, row, port)) {
+        return kelto_api_return(BAD_PORT);
+    }
     uint32_t mask = 0x11;
     if (in->enable == 1) {
         mask = 0x1f1;
@@ -650,7 +707,9 @@ kelto_api_ret_code kelto_api_get_ethernet_port_up_policing(uint32_t, uint32_t po
 {
     KELTO_TRACE(SRC, "IN port[%d] \r\n", port);
     uint8_t row[UNI_PORT_RATE_ROW] = {};
-    keyRow(row, port);
+    if (!keyRow(__func__, row, port)) {
+        return kelto_api_return(BAD_PORT);
+    }
     int ret = midware_get_entry(MIDWARE_TABLE_UNI_PORT_RATE, 0x1f1, row, sizeof row);
     if (ret != 0) {
         return kelto_api_exit_failure(__func__, ret);
@@ -673,7 +732,9 @@ kelto_api_ret_code kelto_api_set_ethernet_port_ds_rate_limiting(uint32_t, uint32
 {
     KELTO_TRACE(SRC, "IN port[%d], DS rate limiting[%d], cir[%d], pir[%d]\r\n", port, in->enable, in->cir, in->pir);
     uint8_t row[UNI_PORT_RATE_ROW] = {};
-    keyRow(row, port);
+    if (!keyRow(__func__, row, port)) {
+        return kelto_api_return(BAD_PORT);
+    }
     uint32_t mask = 0x201;
     if (in->enable == 1) {
         mask = 0x1e01;
@@ -696,7 +757,9 @@ kelto_api_ret_code kelto_api_get_ethernet_port_ds_rate_limiting(uint32_t, uint32
 {
     KELTO_TRACE(SRC, "IN port[%d] \r\n", port);
     uint8_t row[UNI_PORT_RATE_ROW] = {};
-    keyRow(row, port);
+    if (!keyRow(__func__, row, port)) {
+        return kelto_api_return(BAD_PORT);
+    }
     int ret = midware_get_entry(MIDWARE_TABLE_UNI_PORT_RATE, 0x1e01, row, sizeof row);
     if (ret != 0) {
         return kelto_api_exit_failure(__func__, ret);

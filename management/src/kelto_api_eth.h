@@ -9,7 +9,9 @@
 // The Ethernet user ports: flow control, loop detection, duplex, loopback,
 // speed, PHY and auto-negotiation administration, isolation, MAC learning,
 // static MAC entries, policing and rate limiting, default VID and counters.
-// Port handlers take (unused 0, port, value or record).
+// Port handlers take (unused 0, port, value or record). A port the tables'
+// one-byte key cannot hold, or a static MAC entry's port that the port table
+// has no row of, is refused with -1 before any table is read or written.
 
 struct kelto_us_policing {
     uint32_t enable;

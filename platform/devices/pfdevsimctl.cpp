@@ -17,6 +17,7 @@
 #include "platform/common/pfdir.h"
 #include "platform/common/pfhex.h"
 #include "platform/devices/pfdevsim.h"
+#include "platform/devices/pfdevsimcommands.h"
 #include "platform/pfbytes.h"
 
 namespace {
@@ -194,6 +195,9 @@ std::string pfDevSimControlRun(const std::string& command)
     in >> verb >> first >> second >> extra;
     if (!extra.empty()) {
         return "error too many words\n";
+    }
+    if (pfDevSimCommandFind(verb) == nullptr) {
+        return "error unknown command\n";
     }
     int line = 0;
     if (verb == "hook") {

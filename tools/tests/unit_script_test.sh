@@ -6,7 +6,8 @@
 #   start-fails     a program that ends at start fails the start: non-zero
 #                   status, and nothing of the unit left
 #   no-controller   without h248-mgc the unit runs (the gateway keeps trying
-#                   to register) until it is stopped, and stops with status 0
+#                   to register) until it is stopped, and stops with status 0;
+#                   its banner lists every devsim-ctl command
 #   lintaro-hint    the lintaro command the banner prints gets a reply (root)
 set -u
 case=$1
@@ -75,6 +76,10 @@ no-controller)
     pid=$(awk '$1 == "tavrin" { print $2 }' "$unit/pids")
     kill -0 "$pid" 2>/dev/null || fail "tavrin does not run"
     grep -q 'keeps trying to register' "$work/out" || fail "no word of the missing controller"
+    # The banner names every command the simulator's tool takes.
+    commands=$("$build/platform/devices/devsim-ctl" 2>&1 | sed -n 's/^commands: //p')
+    [[ $commands == *state* ]] || fail "devsim-ctl lists no state command: $commands"
+    grep -qF "simulated lines ($commands):" "$work/out" || fail "the banner leaves out devsim-ctl commands"
     stopUnit
     ;;
 lintaro-hint)

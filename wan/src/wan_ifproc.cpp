@@ -1,8 +1,8 @@
 // The outside programs that bring a connection's address up: the DHCP
 // client and the PPPoE dialler, started in the background and stopped
 // through the DHCP client's pid file or the dialler's stop tool (each stop
-// done once it answers); and what an earlier run left of a connection,
-// taken back.
+// done once the client or dialler is gone, and failed while it is not); and
+// what an earlier run left of a connection, taken back.
 
 #include <cerrno>
 #include <csignal>
@@ -57,7 +57,8 @@ namespace {
 // Ends the connection's DHCP client pid and waits, within a tool's time
 // limit, until it has given its lease back, so that nothing it undoes meets
 // the next connection of the slot. A pid that is no longer this client's is
-// left alone.
+// left alone. 0 once the client is gone (or was already); -1 when it cannot
+// be signalled or still runs at the limit.
 int endDhcpClient(const char* name, int pid)
 {
     // Opened before the check, so the process signalled is the one checked
@@ -74,27 +75,44 @@ int endDhcpClient(const char* name, int pid)
         return wan_kill_pid(pid);
     }
     std::printf("kill() pid=%d\n", pid);
+    int result = 0;
     if (syscall(SYS_pidfd_send_signal, handle, SIGTERM, nullptr, 0) == 0) {
         pollfd ended = {handle, POLLIN, 0};
         while (poll(&ended, 1, wan_command_timeout_ms()) < 0 && errno == EINTR) {
         }
         if ((ended.revents & POLLIN) == 0) {
             std::printf("%s()-%d: DHCP client %d of %s still runs\n", __func__, __LINE__, pid, name);
+            result = -1;
         }
+    } else if (errno != ESRCH) {
+        std::printf("%s()-%d: DHCP client %d of %s not signalled, errno: %d\n", __func__, __LINE__, pid, name, errno);
+        result = -1;
     }
     close(handle);
-    return 0;
+    return result;
+}
+
+// Whether the PPP interface that the connection's dialler brings up
+// (ppp<N + 256>) is there.
+bool dialled(const char* name)
+{
+    const int N = wan_if_index(name);
+    return wan_slot_in_range(N) && if_nametoindex(("ppp" + std::to_string(N + 256)).c_str()) != 0;
 }
 
 // Runs the dialler's stop tool for the connection and waits for it, so that
-// what it takes away is gone before the next request; a dialler already
-// gone makes it fail, which is said and no more.
-void hangUp(const char* name)
+// what it takes away is gone before the next request. The tool fails when
+// the dialler is already gone: with its PPP interface gone too, that is
+// said and the stop is done (0); a failure that leaves the interface is the
+// stop's failure (-1).
+int hangUp(const char* name)
 {
     const char* argv[] = {"pppoe-stop", name, nullptr};
-    if (wan_run_cmd(argv) != 0) {
-        wan_cmd_failed(__func__, __LINE__, argv);
+    if (wan_run_cmd(argv) == 0) {
+        return 0;
     }
+    wan_cmd_failed(__func__, __LINE__, argv);
+    return dialled(name) ? -1 : 0;
 }
 
 }  // namespace
@@ -128,8 +146,7 @@ void wan_reclaim_if(const char* name)
             endDhcpClient(name, pid);
         }
     }
-    const std::string ppp = "ppp" + std::to_string(N + 256);
-    if (if_nametoindex(ppp.c_str()) != 0) {
+    if (dialled(name)) {
         hangUp(name);
     }
     // Only a link of the PON interface is one of ours; anything else of
@@ -252,8 +269,7 @@ int wan_stop_pppoe_dial(wan_pppoe_param, const char* name)
         return -1;
     }
     osTaskDelay(1000);
-    hangUp(name);
-    return 0;
+    return hangUp(name);
 }
 
 int wan_restart_pppoe_dial(wan_pppoe_param param, const char* name)

@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <sys/wait.h>
 
 #include "wan/src/wan_if.h"
@@ -18,6 +19,22 @@ protected:
     {
         std::ofstream(scratch.file(name)) << text;
     }
+
+    // A client as it runs: the tool (doing body) with wan3's interface and
+    // pid file, its pid in that file. False when it could not be started.
+    bool startClient(zntest::SpawnedProcess* client, const std::string& body)
+    {
+        recordingTool("udhcpc", body);
+        const std::vector<std::string> argv = {"/bin/sh", scratch.file("tools/udhcpc"), "-i", "wan3",
+                                               "-p",      wan3PidFile(),                "-S", "2"};
+        if (!client->start(argv, {}) || !zntest::waitFor([&] { return !calls("udhcpc").empty(); })) {
+            return false;
+        }
+        write("dhcpc-wan3.pid", std::to_string(client->pid()) + "\n");
+        return true;
+    }
+
+    std::string wan3PidFile() const { return scratch.file("dhcpc-wan3.pid"); }
 };
 
 TEST(WanIfText, DottedQuadsBothWays)
@@ -97,20 +114,30 @@ TEST_F(WanIf, StoppingTheDhcpClientSignalsThePidOfItsFile)
 {
     EXPECT_EQ(wan_stop_dhcpc("wan3"), 0);  // no pid file: nothing to stop
 
-    // A client as it runs: the tool with this connection's interface and
-    // pid file.
-    recordingTool("udhcpc", "sleep 30 & wait $!");
-    const std::string pidFile = scratch.file("dhcpc-wan3.pid");
     zntest::SpawnedProcess client;
-    ASSERT_TRUE(client.start({"/bin/sh", scratch.file("tools/udhcpc"), "-i", "wan3", "-p", pidFile, "-S", "2"}, {}));
-    ASSERT_TRUE(zntest::waitFor([&] { return !calls("udhcpc").empty(); }));
-    write("dhcpc-wan3.pid", std::to_string(client.pid()) + "\n");
+    ASSERT_TRUE(startClient(&client, "sleep 30 & wait $!"));
     EXPECT_EQ(wan_dhcpc_pid("wan3"), client.pid());
     EXPECT_EQ(wan_stop_dhcpc("wan3"), 0);
     EXPECT_TRUE(wantest::processEnded(client.pid()));  // the stop waits for the client to end
     int status = client.wait();
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
+// A client that outlives its SIGTERM past the tool time limit is not
+// stopped: the stop fails, and the client is left running.
+TEST_F(WanIf, DhcpClientStillRunningAtTheLimitFailsTheStop)
+{
+    setenv("LINTARO_COMMAND_TIMEOUT", "1", 1);
+    zntest::SpawnedProcess client;
+    ASSERT_TRUE(startClient(&client, "trap '' TERM\nwhile :; do sleep 0.1; done"));
+    EXPECT_EQ(wan_stop_dhcpc("wan3"), -1);
+    EXPECT_FALSE(wantest::processEnded(client.pid()));
+    connection(3, WAN_ADDR_DHCP, 2, true);
+    EXPECT_EQ(wan_restart_dhcpc(wan_dhcpc_param{}, "wan3"), -1) << "no second client beside it";
+    EXPECT_EQ(calls("udhcpc"), "-i wan3 -p " + wan3PidFile() + " -S 2\n");
+    client.stop();
+    unsetenv("LINTARO_COMMAND_TIMEOUT");
 }
 
 // A client killed outright leaves its pid file; the pid may since belong to
@@ -172,8 +199,10 @@ TEST_F(WanIf, DiallerCommandLine)
     EXPECT_EQ(wan_start_pppoe_dial(block, "wan3"), 0);
     EXPECT_TRUE(zntest::waitFor([&] { return calls("pppoe-connect") == "wan3 U P 1492 60 259 1\n"; }))
         << calls("pppoe-connect");
-    // The stop is done when it answers, and a stop tool that fails (its
-    // dialler already gone) does not keep the connection from going.
+    // The stop is done when it answers, and a stop tool that fails with
+    // the dialler's PPP interface gone (its dialler already gone) does not
+    // keep the connection from going.
+    ASSERT_EQ(if_nametoindex("ppp259"), 0u);
     EXPECT_EQ(wan_stop_pppoe_dial(block, "wan3"), 0);
     EXPECT_EQ(calls("pppoe-stop"), "wan3\n");
     recordingTool("pppoe-stop", "exit 1");

@@ -12,6 +12,7 @@
 #include "platform/devices/pfdevice.h"
 #include "platform/devices/pfdevpath.h"
 #include "platform/devices/pfdevsim.h"
+#include "platform/devices/pfdevsimcommands.h"
 #include "platform/pfbytes.h"
 #include "testing/spawned_process.h"
 
@@ -143,6 +144,25 @@ TEST_F(DevSimControl, BadCommandsAreRefusedWithTheirReason)
     EXPECT_EQ(pfSimSlicPendingBatches(), 0u);
     EXPECT_EQ(pfSimMmpPendingEvents(), 0u);
     EXPECT_EQ(ctl({"reboot"}), std::make_pair(std::string("error unknown command\n"), 1));
+}
+
+// The channel takes every command of the table and the client's usage names
+// each with its words; a name outside the table is refused.
+TEST_F(DevSimControl, TheClientsUsageNamesEveryCommandTheChannelTakes)
+{
+    const auto [usage, status] = ctl({});
+    EXPECT_EQ(status, 2);
+    const size_t listed = usage.find("\ncommands: ");
+    ASSERT_NE(listed, std::string::npos) << usage;
+    const std::string commands = usage.substr(listed + 11);
+    for (const PfDevSimCommand& c : PF_DEVSIM_COMMANDS) {
+        const std::string named = std::string(c.name) + (c.words.empty() ? "" : " " + std::string(c.words));
+        const size_t at = commands.find(named);
+        EXPECT_TRUE(at != std::string::npos && (at == 0 || commands.compare(at - 2, 2, ", ") == 0)) << named;
+        EXPECT_NE(pfDevSimControlRun(std::string(c.name)), "error unknown command\n") << c.name;
+    }
+    EXPECT_NE(commands.find("state"), std::string::npos) << "the README's and the call-flow tests' command";
+    EXPECT_EQ(pfDevSimCommandFind("reboot"), nullptr);
 }
 
 TEST_F(DevSimControl, TheSocketIsClosedToOtherUsers)

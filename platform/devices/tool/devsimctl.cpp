@@ -17,12 +17,20 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/devices/pfdevsimcommands.h"
+
 namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: devsim-ctl [-s SOCKET] COMMAND [ARG...]\n"
-                         "commands: hook LINE off|on, digits LINE KEYS, mmp-event HEX, slic-calls, mmp-commands, clear\n");
+    std::string commands;
+    for (const PfDevSimCommand& c : PF_DEVSIM_COMMANDS) {
+        commands += (commands.empty() ? "" : ", ") + std::string(c.name);
+        if (!c.words.empty()) {
+            commands += " " + std::string(c.words);
+        }
+    }
+    std::fprintf(stderr, "usage: devsim-ctl [-s SOCKET] COMMAND [ARG...]\ncommands: %s\n", commands.c_str());
     return 2;
 }
 

@@ -298,6 +298,33 @@ TEST_F(WanNetns, PppoeConnectionThroughTheDialler)
     EXPECT_STREQ(wan_mcb_get(6)->pppn, "");
 }
 
+// A stop tool that fails, or outlasts the tool time limit, while the
+// dialler's PPP interface is there fails the clear, and the connection
+// stays as it was; the next clear with a working tool takes it away.
+TEST_F(WanNetns, FailedHangUpFailsTheClear)
+{
+    // The shims in a tools folder of the test's own, whose stop tool can be
+    // swapped.
+    ASSERT_EQ(sh("cp " + std::string(LINTARO_TOOLS_DIR) + "/* '" + scratch.file("tools") + "'"), 0);
+    setenv("PLATFORM_TOOLS_DIR", scratch.file("tools").c_str(), 1);
+    setenv("LINTARO_COMMAND_TIMEOUT", "1", 1);
+    link(6, 106);
+    ASSERT_EQ(run(13, 6, pppoeConnection(1)), 0u);
+    ASSERT_TRUE(zntest::waitFor([&] { return !zntest::readWholeFile(scratch.file("wan6-resolv.conf")).empty(); }));
+    for (const char* stopTool : {"exit 1", "exec sleep 5"}) {
+        SCOPED_TRACE(stopTool);
+        recordingTool("pppoe-stop", stopTool);
+        EXPECT_EQ(run(15, 6), static_cast<uint32_t>(-1));
+        EXPECT_TRUE(hasInterface("ppp262"));
+        EXPECT_EQ(wan_done_get(6), 1u);
+        EXPECT_STREQ(wan_mcb_get(6)->pppn, "ppp262");
+    }
+    ASSERT_EQ(sh("cp " + std::string(LINTARO_TOOLS_DIR) + "/pppoe-stop '" + scratch.file("tools") + "'"), 0);
+    EXPECT_EQ(run(15, 6), 0u);
+    EXPECT_FALSE(hasInterface("ppp262"));
+    EXPECT_EQ(wan_done_get(6), 0u);
+}
+
 // Stopping a DHCP or PPPoE connection takes away what its helper made (the
 // DNS file, the address and routes), so a static connection on the slot
 // afterwards reports its own server alone.
