@@ -345,6 +345,11 @@ TEST_F(PhoneMediaTest, TwoLinesSpeakInABridgeOfTheirOwn)
     EXPECT_EQ(pfSimMmpState().bridges.size(), 1u);
     EXPECT_EQ(znPhoneMgrMediaDisconnect(&termMgr, term, nullptr, other, nullptr, &error), 1);
     EXPECT_TRUE(pfSimMmpState().bridges.empty());
+    // A join the media processor fails is refused and leaves no bridge.
+    pfSimMmpSetResult(6, 3);
+    EXPECT_EQ(znPhoneMgrMediaConnect(&termMgr, term, nullptr, other, nullptr, 2, &error), 0);
+    EXPECT_TRUE(pfSimMmpState().bridges.empty());
+    EXPECT_EQ(velcor_call_pair_holds(0), 0);
 }
 
 // A line in the call of its context does not join the other line, and a
