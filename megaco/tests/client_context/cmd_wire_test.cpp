@@ -434,6 +434,12 @@ TEST_F(CmdFixture, PropertiesAloneAreAnsweredWithTheirContext)
     const std::string unknown = request("Context = 4000000 { Priority = 5 }");
     EXPECT_TRUE(std::regex_search(unknown, std::regex(R"((ER|Error)\s*=\s*411)"))) << unknown;
     EXPECT_EQ(errorCount(unknown), 1u) << unknown;
+    // A context to choose for properties alone would hold nothing: the
+    // action is refused and no context is made.
+    const std::string chosen = request("Context = $ { Priority = 5 }");
+    EXPECT_TRUE(std::regex_search(chosen, std::regex(R"((ER|Error)\s*=\s*421)"))) << chosen;
+    EXPECT_EQ(errorCount(chosen), 1u) << chosen;
+    EXPECT_EQ(contextCount(), 1u);
     // A command after the properties answers as before, without them.
     const std::string modified = request("Context = " + ctx + " { Priority = 2, Modify = line/1 }");
     EXPECT_TRUE(std::regex_search(modified, std::regex(R"((MF|Modify)\s*=\s*line/1)"))) << modified;
