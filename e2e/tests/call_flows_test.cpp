@@ -763,6 +763,10 @@ TEST_F(CallFlows, ControllerFlows)
              EXPECT_EQ(devsimState().text, before.text) << "the properties change no media";
              const std::string unknown = lower(send("Context = 4000000 { Priority = 5 }"));
              EXPECT_NE(unknown.find("error = 411"), std::string::npos) << unknown;
+             // A context to choose would hold nothing: refused, none made.
+             const std::string chosen = lower(send("Context = $ { Priority = 5 }"));
+             EXPECT_NE(chosen.find("error = 421"), std::string::npos) << chosen;
+             EXPECT_EQ(devsimState().text, before.text) << chosen;
              // The gateway's own replies, as they left it, pass the
              // independent decoder.
              std::vector<std::string> replies;
