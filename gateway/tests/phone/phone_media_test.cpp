@@ -377,7 +377,8 @@ TEST_F(PhoneMediaTest, LinesAndCallsDoNotShareALine)
     const PfSimMmpState paired = pfSimMmpState();
     pfSimMmpClearCommands();
     EXPECT_EQ(znPhoneMgrMediaConnect(&termMgr, rtp, nullptr, term, nullptr, 2, &error), 0);
-    // The call's media, joining the line of its context, leave it too.
+    // Nor does the call's media update, which joins the line of its
+    // context, take the line.
     EXPECT_EQ(velcor_call_join_locall_call(velcor_call_find_by_name("RTP/7"), 1), 0);
     EXPECT_TRUE(commands(5).empty());
     EXPECT_TRUE(commands(6).empty());
