@@ -19,6 +19,7 @@
 
 #include "e2e/tests/unit_fixture.h"
 #include "platform/mipc/mipcclient.h"
+#include "testing/external_tools.h"
 #include "testing/text_count.h"
 
 namespace {
@@ -339,6 +340,17 @@ TEST_F(CallFlows, ControllerFlows)
         const std::string tag = "t" + std::to_string(++tags);
         mgc->command("sendraw\t" + tag + "\tlast\t" + actions);
         return lower(mgc->waitLine("reply\t" + tag + "\t", 30000));
+    };
+    // Whether the two phone lines, and nothing else, share a bridge, and
+    // nothing was refused.
+    auto linesTogether = [](const DevsimState& s) -> ::testing::AssertionResult {
+        const int bridge = s.lines.count(0) != 0 ? s.lines.at(0).bridge : -1;
+        std::vector<int> members = bridge >= 0 ? s.bridges.at(bridge) : std::vector<int>{};
+        std::sort(members.begin(), members.end());
+        if (members != std::vector<int>{0, 1} || !s.refused.empty()) {
+            return ::testing::AssertionFailure() << "lines 0 and 1 are not alone together in a bridge:\n" << s.text;
+        }
+        return ::testing::AssertionSuccess();
     };
     const std::vector<std::pair<std::string, std::function<void()>>> flows = {
         {"Modify = * arms both lines and leaves ROOT alone",
@@ -724,6 +736,124 @@ TEST_F(CallFlows, ControllerFlows)
              s = devsimState();
              EXPECT_LT(ipLineOf(s, c).id, 0) << s.text;
              EXPECT_TRUE(sendsNowhereUnusable(s));
+             ok("Context = " + c.context + " { Subtract = * }");
+             gone(c, "aaln/0");
+         }},
+        // Two lines in one context, and an action of context properties
+        // alone.
+        {"two lines in one context speak in one bridge; isolate, Move and Subtract separate them",
+         [&] {
+             for (const std::string& media : {std::string(), " { " + kLineMedia + " }"}) {
+                 SCOPED_TRACE("line media: " + media);
+                 const std::string reply = ok("Context = $ { Add = aaln/0" + media + ", Add = aaln/1" + media + " }");
+                 std::smatch m;
+                 ASSERT_TRUE(std::regex_search(reply, m, std::regex(R"(context = ([0-9]+))"))) << reply;
+                 const Call pair{m[1], "", "", 0};
+                 EXPECT_TRUE(linesTogether(devsimState()));
+                 ok("Context = " + pair.context + " { Topology { aaln/0, aaln/1, Isolate } }");
+                 EXPECT_TRUE(devsimState().idle()) << "isolated";
+                 ok("Context = " + pair.context + " { Topology { aaln/1, aaln/0, Bothway } }");
+                 EXPECT_TRUE(linesTogether(devsimState())) << "both ways again";
+                 // aaln/1 goes to a call of its own, and comes back.
+                 Call far = call("");
+                 ok("Context = " + far.context + " { Move = aaln/1" + media + " }");
+                 far.phone = 1;
+                 DevsimState s = devsimState();
+                 EXPECT_TRUE(wired(s, far)) << "moved to the call";
+                 EXPECT_LT(s.lines.count(0) != 0 ? s.lines.at(0).bridge : -1, 0) << s.text;
+                 ok("Context = " + pair.context + " { Move = aaln/1" + media + " }");
+                 far.phone = -1;
+                 s = devsimState();
+                 EXPECT_TRUE(linesTogether(s)) << "moved back";
+                 EXPECT_TRUE(wired(s, far)) << "the call goes on alone";
+                 const std::string held = ok("Context = " + pair.context + " { AuditValue = * { Audit { } } }");
+                 EXPECT_NE(held.find("aaln/0"), std::string::npos) << held;
+                 EXPECT_NE(held.find("aaln/1"), std::string::npos) << held;
+                 ok("Context = " + far.context + " { Subtract = * }");
+                 ok("Context = " + pair.context + " { Subtract = aaln/1 }");
+                 EXPECT_TRUE(devsimState().idle()) << "aaln/1 subtracted";
+                 ok("Context = " + pair.context + " { Subtract = * }");
+                 gone(pair, "aaln/0");
+                 gone(far, "aaln/1");
+             }
+         }},
+        {"a line in a call does not join the other line, nor a call two lines: 510 and nothing changed",
+         [&] {
+             const Call c = call("aaln/0");
+             DevsimState before = devsimState();
+             const std::string added = lower(send("Context = " + c.context + " { Add = aaln/1 }"));
+             EXPECT_NE(added.find("error = 510"), std::string::npos) << added;
+             EXPECT_EQ(devsimState().text, before.text) << added;
+             ok("Context = - { AuditValue = aaln/1 { Audit { } } }");
+             const std::string lone = ok("Context = $ { Add = aaln/1 }");
+             std::smatch m;
+             ASSERT_TRUE(std::regex_search(lone, m, std::regex(R"(context = ([0-9]+))"))) << lone;
+             const Call pair{m[1], "", "", 1};
+             const std::string moved = lower(send("Context = " + c.context + " { Move = aaln/1 }"));
+             EXPECT_NE(moved.find("error = 510"), std::string::npos) << moved;
+             EXPECT_EQ(devsimState().text, before.text) << moved;
+             const std::string kept = ok("Context = " + pair.context + " { AuditValue = * { Audit { } } }");
+             EXPECT_NE(kept.find("aaln/1"), std::string::npos) << kept;
+             const std::string call = ok("Context = " + c.context + " { AuditValue = * { Audit { } } }");
+             EXPECT_EQ(call.find("aaln/1"), std::string::npos) << call;
+             EXPECT_TRUE(wired(devsimState(), c));
+             ok("Context = " + c.context + " { Subtract = * }");
+             gone(c, "aaln/0");
+             // The two lines together take no RTP termination.
+             ok("Context = " + pair.context + " { Add = aaln/0 }");
+             before = devsimState();
+             ASSERT_TRUE(linesTogether(before));
+             const std::string rtp = lower(send("Context = " + pair.context + " { Add = $ { " + kRtpMedia + " } }"));
+             EXPECT_NE(rtp.find("error = 510"), std::string::npos) << rtp;
+             EXPECT_EQ(devsimState().text, before.text) << rtp;
+             ok("Context = " + pair.context + " { Subtract = * }");
+             gone(pair, "aaln/1");
+         }},
+        {"an action of context properties alone is answered with them, which the controller reads",
+         [&] {
+             const Call c = call("aaln/0");
+             const DevsimState before = devsimState();
+             const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+                 {"Priority = 5", {"priority = 5"}},
+                 {"Emergency", {"emergency"}},
+                 {"Priority = 3, Emergency", {"priority = 3", "emergency"}},
+             };
+             for (const auto& [properties, answered] : cases) {
+                 const std::string reply = ok("Context = " + c.context + " { " + properties + " }");
+                 // The action's reply holds the properties and nothing else.
+                 std::smatch m;
+                 ASSERT_TRUE(std::regex_search(reply, m, std::regex("context = " + c.context + R"( \{([^{}]*)\})")))
+                     << properties << ": " << reply;
+                 const std::string body = m[1];
+                 for (const std::string& property : answered) {
+                     EXPECT_NE(body.find(property), std::string::npos) << properties << ": " << reply;
+                 }
+                 EXPECT_FALSE(std::regex_search(body, std::regex("add|modify|move|subtract|audit")))
+                     << properties << ": " << reply;
+             }
+             EXPECT_EQ(devsimState().text, before.text) << "the properties change no media";
+             const std::string unknown = lower(send("Context = 4000000 { Priority = 5 }"));
+             EXPECT_NE(unknown.find("error = 411"), std::string::npos) << unknown;
+             // A context to choose would hold nothing: refused, none made.
+             const std::string chosen = lower(send("Context = $ { Priority = 5 }"));
+             EXPECT_NE(chosen.find("error = 421"), std::string::npos) << chosen;
+             EXPECT_EQ(devsimState().text, before.text) << chosen;
+             // The gateway's own replies, as they left it, pass the
+             // independent decoder.
+             std::vector<std::string> replies;
+             for (const auto& [direction, text] : datagrams()) {
+                 if (direction == "in" && (text.find("Priority") != std::string::npos ||
+                                           text.find("Emergency") != std::string::npos ||
+                                           text.find("PR=") != std::string::npos)) {
+                     replies.push_back(text);
+                 }
+             }
+             EXPECT_EQ(replies.size(), 3u);
+             if (h248CheckMissing().empty()) {
+                 const H248CheckVerdict verdict = h248Check(replies);
+                 EXPECT_EQ(verdict.status, 0) << verdict.report;
+                 EXPECT_EQ(verdict.ok, replies.size()) << verdict.report;
+             }
              ok("Context = " + c.context + " { Subtract = * }");
              gone(c, "aaln/0");
          }},

@@ -1,4 +1,5 @@
 #include "gateway/call/velcor_call.h"
+#include "gateway/call/velcor_call_pair.h"
 
 #include "unitstate/tavgw_line.h"
 #include "gateway/config/tavgw_text.h"
@@ -159,6 +160,12 @@ int velcor_call_join_locall_call(velcor_call* call, int line)
     // connect of the line with this call's termination refuses the pair.
     if (const velcor_call* holding = velcor_call_find_by_line(line); holding != nullptr && holding != call) {
         VELCOR_LOG_WARNING("line %d stays in call %s; %s goes on without it", line, holding->name, call->name);
+        return 0;
+    }
+    // Nor from the other line it speaks with: their bridge would be left
+    // with one line.
+    if (velcor_call_pair_holds(line) != 0) {
+        VELCOR_LOG_WARNING("line %d speaks with the other line; %s goes on without it", line, call->name);
         return 0;
     }
     call->role = 0;

@@ -5,6 +5,7 @@
 
 #include "core/memory/znalloc.h"
 #include "gateway/call/velcor_call.h"
+#include "gateway/call/velcor_call_pair.h"
 #include "gateway/log/velcor_log.h"
 #include "gateway/phone/znphonemgr.h"
 #include "gateway/phone/znphonemgrline.h"
@@ -237,6 +238,17 @@ bool phoneAndRtp(ZnMdmTerm* term1, ZnMdmTerm* term2, ZnMdmTerm** phone, ZnMdmTer
     return false;
 }
 
+// The lines of two distinct phone terminations; false for any other pair.
+bool twoLines(ZnMdmTerm* term1, ZnMdmTerm* term2, int* line1, int* line2)
+{
+    if (term1 == term2) {
+        return false;
+    }
+    *line1 = znPhoneLinkGetLine(znPhoneMgrTermLink(term1));
+    *line2 = znPhoneLinkGetLine(znPhoneMgrTermLink(term2));
+    return tavgw_line_is_valid(*line1) && tavgw_line_is_valid(*line2) && *line1 != *line2;
+}
+
 // Whether the termination named name shares the phone termination's
 // context.
 bool sharesContext(ZnMdmTerm* phone, const char* name)
@@ -246,12 +258,62 @@ bool sharesContext(ZnMdmTerm* phone, const char* name)
     return context != nullptr && !znMegacoContextIsNull(context) && znMegacoContextFindTerm(context, name) != nullptr;
 }
 
+// Whether the line may leave the call that holds it, if any, for another
+// join: not when that call's termination shares the phone termination's
+// context (the pair is refused rather than left unjoined behind a
+// success); a call whose context the line has left (moved during a hook
+// flash, which keeps its old pair joined) is left first.
+bool freeForJoin(ZnMdmTerm* phone, int line, const velcor_call* joining)
+{
+    velcor_call* holding = velcor_call_find_by_line(line);
+    if (holding == nullptr || holding == joining) {
+        return true;
+    }
+    if (sharesContext(phone, holding->name)) {
+        VELCOR_LOG_WARNING("line %d is in call %s of its context: it cannot join %s", line, holding->name,
+                           joining != nullptr ? joining->name : "the other line");
+        return false;
+    }
+    velcor_call_leave_local_call(holding, line);
+    return true;
+}
+
+void setConnecting(int line)
+{
+    if (znMmpClientGetPotsState(line) != MEGACO_PORT_ONHOOK) {
+        znMmpClientSetPotsState(line, MEGACO_PORT_CONNETING);
+    }
+}
+
+// Two lines in one context speak with each other through a bridge of their
+// own; 1, or 0 when that cannot be, so that the controller never hears of a
+// success the subscribers cannot hear.
+int joinLines(ZnMdmTerm* term1, int line1, ZnMdmTerm* term2, int line2)
+{
+    if (!freeForJoin(term1, line1, nullptr) || !freeForJoin(term2, line2, nullptr)) {
+        return 0;
+    }
+    setConnecting(line1);
+    setConnecting(line2);
+    if (velcor_call_pair_join(line1, line2) != 0) {
+        return 0;
+    }
+    znMmpClientSetPotsState(line1, MEGACO_PORT_CONNECTED);
+    znMmpClientSetPotsState(line2, MEGACO_PORT_CONNECTED);
+    return 1;
+}
+
 } // namespace
 
 int znPhoneMgrMediaConnect(ZnMdmTermMgr*, ZnMdmTerm* term1, ZnMdmMediaStream*, ZnMdmTerm* term2, ZnMdmMediaStream*,
                            uint32_t, ZnMdmError*)
 {
     VELCOR_LOG_DEBUG("znPhoneMgrMediaConnect");
+    int line1 = TAVGW_NO_LINE;
+    int line2 = TAVGW_NO_LINE;
+    if (twoLines(term1, term2, &line1, &line2)) {
+        return joinLines(term1, line1, term2, line2);
+    }
     ZnMdmTerm* phone = nullptr;
     ZnMdmTerm* rtp = nullptr;
     if (!phoneAndRtp(term1, term2, &phone, &rtp)) {
@@ -282,22 +344,16 @@ int znPhoneMgrMediaConnect(ZnMdmTermMgr*, ZnMdmTerm* term1, ZnMdmMediaStream*, Z
                            line);
         return 0;
     }
-    // A line speaks in one call. Held by the call of a termination in its own
-    // context, it cannot join a second one: the pair is refused rather than
-    // left unjoined behind a success. Held by a call it has left the context
-    // of (moved during a hook flash, which keeps its old pair joined), it
-    // leaves that call first.
-    if (velcor_call* holding = velcor_call_find_by_line(line); holding != nullptr && holding != call) {
-        if (sharesContext(phone, holding->name)) {
-            VELCOR_LOG_WARNING("line %d is in call %s of its context: %s cannot join it", line, holding->name,
-                               rtpName);
-            return 0;
-        }
-        velcor_call_leave_local_call(holding, line);
+    // A line speaks in one call, or with the other line of its context:
+    // either way it cannot join this call as well.
+    if (velcor_call_pair_holds(line) != 0) {
+        VELCOR_LOG_WARNING("line %d speaks with the other line of its context: %s cannot join it", line, rtpName);
+        return 0;
     }
-    if (znMmpClientGetPotsState(line) != MEGACO_PORT_ONHOOK) {
-        znMmpClientSetPotsState(line, MEGACO_PORT_CONNETING);
+    if (!freeForJoin(phone, line, call)) {
+        return 0;
     }
+    setConnecting(line);
     VELCOR_LOG_DEBUG("znPhoneMgrMediaConnect - velcor_call_join_locall_call(mmp_join_call), line :%d \n", line);
     if (velcor_call_join_locall_call(call, line) != 0) {
         VELCOR_LOG_ERROR("status != MGC_SUCCESS");
@@ -311,6 +367,12 @@ int znPhoneMgrMediaDisconnect(ZnMdmTermMgr*, ZnMdmTerm* term1, ZnMdmMediaStream*
                               ZnMdmMediaStream* stream2, ZnMdmError*)
 {
     VELCOR_LOG_DEBUG("znPhoneMgrMediaDisconnect");
+    int line1 = TAVGW_NO_LINE;
+    int line2 = TAVGW_NO_LINE;
+    if (twoLines(term1, term2, &line1, &line2)) {
+        velcor_call_pair_leave(line1, line2);
+        return 1;
+    }
     ZnMdmTerm* phone = nullptr;
     ZnMdmTerm* rtp = nullptr;
     if (!phoneAndRtp(term1, term2, &phone, &rtp)) {

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "gateway/tests/phone/phone_fixture.h"
+#include "gateway/call/velcor_call_pair.h"
 #include "megaco/client/termmgr/znmegacocontext.h"
 #include "megaco/client/termmgr/znmegacoterm.h"
 #include "megaco/client/termmgr/znmegacotermmgr.h"
@@ -313,6 +314,77 @@ TEST_F(PhoneMediaTest, LineMovedAwayFromItsCallJoinsTheNewOne)
     EXPECT_TRUE(state.refused.empty());
     EXPECT_EQ(velcor_call_find_by_name("RTP/7")->acc_id, -1);
     EXPECT_EQ(velcor_call_find_by_name("RTP/8")->acc_id, 0);
+}
+
+// Two lines connected speak with each other in a bridge of their own, which
+// the disconnect ends; connecting them again changes nothing.
+TEST_F(PhoneMediaTest, TwoLinesSpeakInABridgeOfTheirOwn)
+{
+    ZnMdmTerm* other = registerLine(1);
+    ASSERT_NE(other, nullptr);
+    pfSimMmpClearCommands();
+    ASSERT_EQ(znPhoneMgrMediaConnect(&termMgr, term, nullptr, other, nullptr, 2, &error), 1);
+    PfSimMmpState state = pfSimMmpState();
+    ASSERT_EQ(state.bridges.size(), 1u) << "one bridge";
+    EXPECT_EQ(state.bridges.begin()->second, (std::vector<int32_t>{0, 1}));
+    EXPECT_TRUE(state.refused.empty());
+    EXPECT_EQ(g_tavgw_pots_line[0].pots_state, MEGACO_PORT_CONNECTED);
+    EXPECT_EQ(g_tavgw_pots_line[1].pots_state, MEGACO_PORT_CONNECTED);
+    const size_t sent = pfSimMmpCommands().size();
+    EXPECT_EQ(znPhoneMgrMediaConnect(&termMgr, other, nullptr, term, nullptr, 2, &error), 1);
+    EXPECT_EQ(pfSimMmpCommands().size(), sent) << "already joined";
+
+    EXPECT_EQ(znPhoneMgrMediaDisconnect(&termMgr, other, nullptr, term, nullptr, &error), 1);
+    state = pfSimMmpState();
+    EXPECT_TRUE(state.bridges.empty());
+    EXPECT_TRUE(state.refused.empty());
+    EXPECT_EQ(velcor_call_pair_holds(0), 0);
+    EXPECT_EQ(velcor_call_pair_holds(1), 0);
+    // Joined again after the separation, as an isolate undone.
+    ASSERT_EQ(znPhoneMgrMediaConnect(&termMgr, term, nullptr, other, nullptr, 2, &error), 1);
+    EXPECT_EQ(pfSimMmpState().bridges.size(), 1u);
+    EXPECT_EQ(znPhoneMgrMediaDisconnect(&termMgr, term, nullptr, other, nullptr, &error), 1);
+    EXPECT_TRUE(pfSimMmpState().bridges.empty());
+    // A join the media processor fails is refused and leaves no bridge.
+    pfSimMmpSetResult(6, 3);
+    EXPECT_EQ(znPhoneMgrMediaConnect(&termMgr, term, nullptr, other, nullptr, 2, &error), 0);
+    EXPECT_TRUE(pfSimMmpState().bridges.empty());
+    EXPECT_EQ(velcor_call_pair_holds(0), 0);
+}
+
+// A line in the call of its context does not join the other line, and a
+// line that speaks with the other one joins no call: each pair is refused
+// with nothing changed.
+TEST_F(PhoneMediaTest, LinesAndCallsDoNotShareALine)
+{
+    ZnMdmTerm* other = registerLine(1);
+    ASSERT_NE(other, nullptr);
+    ZnMdmTerm* rtp = stack->ephemeral("RTP/7");
+    ASSERT_EQ(velcor_call_create_call(7, "RTP/7"), 0);
+    {
+        StackContext context(&termMgr, term, {"RTP/7", "aaln/1"});
+        ASSERT_EQ(znPhoneMgrMediaConnect(&termMgr, term, nullptr, rtp, nullptr, 2, &error), 1);
+        const PfSimMmpState before = pfSimMmpState();
+        EXPECT_EQ(znPhoneMgrMediaConnect(&termMgr, term, nullptr, other, nullptr, 2, &error), 0);
+        const PfSimMmpState after = pfSimMmpState();
+        EXPECT_EQ(after.bridges, before.bridges);
+        EXPECT_TRUE(after.refused.empty());
+        EXPECT_EQ(velcor_call_find_by_name("RTP/7")->acc_id, 0);
+        EXPECT_EQ(velcor_call_pair_holds(1), 0);
+        ASSERT_EQ(znPhoneMgrMediaDisconnect(&termMgr, term, nullptr, rtp, nullptr, &error), 1);
+    }
+    ASSERT_EQ(znPhoneMgrMediaConnect(&termMgr, term, nullptr, other, nullptr, 2, &error), 1);
+    const PfSimMmpState paired = pfSimMmpState();
+    pfSimMmpClearCommands();
+    EXPECT_EQ(znPhoneMgrMediaConnect(&termMgr, rtp, nullptr, term, nullptr, 2, &error), 0);
+    // Nor does the call's media update, which joins the line of its
+    // context, take the line.
+    EXPECT_EQ(velcor_call_join_locall_call(velcor_call_find_by_name("RTP/7"), 1), 0);
+    EXPECT_TRUE(commands(5).empty());
+    EXPECT_TRUE(commands(6).empty());
+    EXPECT_EQ(pfSimMmpState().bridges, paired.bridges);
+    EXPECT_EQ(velcor_call_find_by_name("RTP/7")->acc_id, -1);
+    EXPECT_EQ(znPhoneMgrMediaDisconnect(&termMgr, term, nullptr, other, nullptr, &error), 1);
 }
 
 } // namespace

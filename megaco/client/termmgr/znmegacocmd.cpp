@@ -99,10 +99,14 @@ int znMegacoContextProcessAction(ZnMegacoContext* context, const ZnMegacoAction*
         ZnMdmError error;
         znMdmErrorConstruct(&error);
         znMegacoTopologyUpdateAllConnections(&context->graph, &error);
-        if (topology != nullptr && znMegacoTopologyDescriptorGetSize(topology) > 0 && slot.index < 0) {
-            znMegacoActionReplySetContextProperties(znMegacoContextAddActionReply(context, &slot, transactionReply),
-                                                    properties);
-        }
+    }
+    // An action of context properties alone (a topology, a priority, an
+    // emergency) has no command reply to carry it: it is answered with its
+    // context and those properties, as a transaction reply needs an action
+    // reply for every action that ran.
+    if (result == 1 && slot.index < 0 && !znMegacoContextPropertiesIsEmpty(properties)) {
+        znMegacoActionReplySetContextProperties(znMegacoContextAddActionReply(context, &slot, transactionReply),
+                                                properties);
     }
     pthread_mutex_unlock(&context->mutex);
     return failed ? 0 : 1;

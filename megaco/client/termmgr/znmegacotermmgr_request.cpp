@@ -3,6 +3,7 @@
 
 #include "core/kernel/znlog.h"
 #include "megaco/client/termmgr/znmegacocmd.h"
+#include "megaco/client/termmgr/znmegacocmdhandlers.h"
 #include "megaco/client/termmgr/znmegacocontext.h"
 #include "megaco/client/termmgr/znmegacoregister.h"
 #include "megaco/client/termmgr/znmegacotermmgr.h"
@@ -135,6 +136,12 @@ int znMegacoTermMgrProcessAction(ZnMegacoTermMgr* manager, const ZnMegacoAction*
         return 1;
     }
     case ZN_MEGACOCONTEXTID_CHOOSE:
+        // A context exists only while it holds a termination: one chosen for
+        // context properties alone could not be made, nor named in the reply.
+        if (znMegacoActionGetCommandListSize(action) == 0) {
+            failAction(manager, id, reply, ZN_MEGACO_ERR_ADD_TO_NULL, ZN_MEGACO_TEXT_ADD_TO_NULL);
+            return 0;
+        }
         context = znMegacoTermMgrCreateContext(manager);
         if (context == nullptr) {
             failAction(manager, id, reply, kNoContextIds, kNoContextIdsText);

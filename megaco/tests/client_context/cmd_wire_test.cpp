@@ -401,6 +401,53 @@ TEST_F(CmdFixture, TransactionStopsAtTheFirstFailedCommand)
     }
 }
 
+// An action of context properties alone is answered with its context and
+// the properties; alone in an unknown context it gets the unknown-context
+// error.
+TEST_F(CmdFixture, PropertiesAloneAreAnsweredWithTheirContext)
+{
+    start("127.0.3.62", "127.0.3.63");
+    const uint32_t id = contextOf(request("Context = $ { Add = line/1 }"));
+    ASSERT_NE(id, 0u);
+    const std::string ctx = std::to_string(id);
+    struct Case {
+        const char* properties;
+        const char* answer; // the whole action reply
+    };
+    const Case cases[] = {
+        {"Priority = 5", R"((C|Context)\s*=\s*ID\s*\{\s*(PR|Priority)\s*=\s*5\s*\}\s*\}\s*$)"},
+        {"Emergency", R"((C|Context)\s*=\s*ID\s*\{\s*(EG|Emergency)\s*\}\s*\}\s*$)"},
+        {"Priority = 7, Emergency",
+         R"((C|Context)\s*=\s*ID\s*\{\s*(PR|Priority)\s*=\s*7\s*,\s*(EG|Emergency)\s*\}\s*\}\s*$)"},
+    };
+    for (const Case& c : cases) {
+        const std::string reply = request("Context = " + ctx + " { " + c.properties + " }");
+        std::string answer = c.answer;
+        answer.replace(answer.find("ID"), 2, ctx);
+        EXPECT_TRUE(std::regex_search(reply, std::regex(answer))) << c.properties << ": " << reply;
+        EXPECT_EQ(errorCount(reply), 0u) << c.properties << ": " << reply;
+    }
+    // The null context answers for itself the same way.
+    const std::string null = request("Context = - { Priority = 5 }");
+    EXPECT_TRUE(std::regex_search(null, std::regex(R"((C|Context)\s*=\s*-\s*\{\s*(PR|Priority)\s*=\s*5\s*\})")))
+        << null;
+    const std::string unknown = request("Context = 4000000 { Priority = 5 }");
+    EXPECT_TRUE(std::regex_search(unknown, std::regex(R"((ER|Error)\s*=\s*411)"))) << unknown;
+    EXPECT_EQ(errorCount(unknown), 1u) << unknown;
+    // A context to choose for properties alone would hold nothing: the
+    // action is refused and no context is made.
+    const std::string chosen = request("Context = $ { Priority = 5 }");
+    EXPECT_TRUE(std::regex_search(chosen, std::regex(R"((ER|Error)\s*=\s*421)"))) << chosen;
+    EXPECT_EQ(errorCount(chosen), 1u) << chosen;
+    EXPECT_EQ(contextCount(), 1u);
+    // A command after the properties answers as before, without them.
+    const std::string modified = request("Context = " + ctx + " { Priority = 2, Modify = line/1 }");
+    EXPECT_TRUE(std::regex_search(modified, std::regex(R"((MF|Modify)\s*=\s*line/1)"))) << modified;
+    EXPECT_EQ(errorCount(modified), 0u) << modified;
+    EXPECT_EQ(errorCount(request("Context = * { Subtract = * }")), 0u);
+    EXPECT_EQ(contextCount(), 0u);
+}
+
 // "W-" asks for one reply for all matches; each command still runs on every
 // termination it matches.
 TEST_F(CmdFixture, WildcardResponseModifyAndSubtractRunOnEveryMatch)

@@ -30,6 +30,12 @@ TEST_F(CmdFixture, EveryReplyPassesTheIndependentDecoder)
     request("Context = " + std::to_string(a) + " { Move = * }");
     request("Context = - { Move = line/2 }");
     request("Context = " + std::to_string(a) + " { Modify = * { Events = 3 { al/on } } }");
+    request("Context = " + std::to_string(a) + " { Priority = 5 }");
+    request("Context = " + std::to_string(a) + " { Emergency }");
+    request("Context = " + std::to_string(a) + " { Priority = 0, Emergency }");
+    request("Context = - { Priority = 5 }");
+    request("Context = 4000000 { Emergency }");
+    request("Context = $ { Priority = 5 }");
     request("Context = " + std::to_string(b) + " { Subtract = line/2 }");
     request("Context = " + std::to_string(a) + " { Subtract = * { Audit { Statistics } } }");
     request("Context = $ { Add = foo* }");
