@@ -158,7 +158,9 @@ TEST_F(OwnEndpoint, EachRequestIsAnsweredOnceAndTheOldestUnansweredIsPushedOut)
 }
 
 // Requests go to other threads to be answered while the receiving thread
-// takes the next ones: every client gets each of its answers.
+// takes the next ones, and one more thread keeps answering a request
+// answered long ago: every client gets each of its answers, and the old
+// request never a second one.
 TEST_F(OwnEndpoint, AnyThreadMayAnswerWhileTheNextRequestsAreReceived)
 {
     constexpr int CLIENTS = 4;
@@ -213,6 +215,8 @@ TEST_F(OwnEndpoint, AnyThreadMayAnswerWhileTheNextRequestsAreReceived)
             mipc_client_close(&client);
         });
     }
+    std::atomic<bool> stop{false};
+    std::thread again;
     for (int n = 0; n < CLIENTS * CALLS; ++n) {
         Request request = {};
         uint8_t buffer[16];
@@ -221,6 +225,18 @@ TEST_F(OwnEndpoint, AnyThreadMayAnswerWhileTheNextRequestsAreReceived)
             continue;
         }
         request.mark = buffer[0];
+        if (!again.joinable()) {
+            const uint8_t answer[8] = {request.mark, request.mark, request.mark, request.mark,
+                                       request.mark, request.mark, request.mark, request.mark};
+            EXPECT_EQ(mipc_response_msg(&request.sender, request.id, answer, sizeof answer), 0);
+            again = std::thread([&stop, old = request] {
+                const uint8_t wrong[8] = {};
+                while (!stop) {
+                    EXPECT_EQ(mipc_response_msg(&old.sender, old.id, wrong, sizeof wrong), -1);
+                }
+            });
+            continue;
+        }
         std::lock_guard<std::mutex> hold(lock);
         queue.push_back(request);
         ready.notify_one();
@@ -228,6 +244,8 @@ TEST_F(OwnEndpoint, AnyThreadMayAnswerWhileTheNextRequestsAreReceived)
     for (std::thread& t : clients) {
         t.join();
     }
+    stop = true;
+    again.join();
     {
         std::lock_guard<std::mutex> hold(lock);
         done = true;
