@@ -136,7 +136,7 @@ TEST_F(EchoServer, AnotherUserFloodingEveryAddressItCanNameStopsNoReply)
         std::vector<uint8_t> reply(64);
         uint32_t len = 0;
         const std::vector<uint8_t> request = filled(32, static_cast<uint8_t>(i));
-        if (mipc_client_call(&client, 32, request.data(), 32, reply.data(), 64, &len, 2000) == 0 && len == 32 &&
+        if (mipc_client_call(&client, 32, request.data(), 32, reply.data(), 64, &len, TIMEOUT_MS) == 0 && len == 32 &&
             std::vector<uint8_t>(reply.begin(), reply.begin() + 32) == request) {
             ++answered;
         }
