@@ -8,14 +8,14 @@ namespace {
 
 bool unixDatagramSocket(int fd)
 {
-    int domain = 0;
-    int type = 0;
-    socklen_t length = sizeof domain;
-    if (getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &length) != 0) {
+    sockaddr_storage self = {};
+    socklen_t length = sizeof self;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&self), &length) != 0 || self.ss_family != AF_UNIX) {
         return false;
     }
+    int type = 0;
     length = sizeof type;
-    return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && domain == AF_UNIX && type == SOCK_DGRAM;
+    return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_DGRAM;
 }
 
 }  // namespace
