@@ -44,8 +44,9 @@ int mipc_receive_msg(mipc_sender* sender, int32_t* id, void* buffer, uint32_t si
 // channel of a request as the answer to id; any thread may, once per
 // request. Never blocks: a sender that is gone, that does not read until its
 // channel is full, or whose request brought no channel makes it fail, and
-// only the replies to that sender; so does a request pushed out by 16 newer
-// ones before its answer. Returns 0 on success, -1 on failure.
+// only the replies to that sender; so does a request that 16 newer
+// unanswered ones pushed out before its answer. Returns 0 on success, -1 on
+// failure.
 int mipc_response_msg(const mipc_sender* sender, int32_t id, const void* reply, uint32_t len);
 
 // A program's request handler: sender, message id, the 8192-byte request.

@@ -12,10 +12,24 @@ struct Pending {
 };
 
 std::mutex tableLock;
-// Ticket n waits at place n % REPLY_PENDING_MAX, so a newer request pushes
-// out the oldest.
 Pending pending[REPLY_PENDING_MAX];
 uint32_t lastTicket = 0;
+
+// An empty place, or else that of the oldest request (the one given its
+// ticket longest ago, counted so that tickets may wrap).
+Pending& placeForNext()
+{
+    Pending* oldest = &pending[0];
+    for (Pending& place : pending) {
+        if (place.ticket == 0) {
+            return place;
+        }
+        if (lastTicket - place.ticket > lastTicket - oldest->ticket) {
+            oldest = &place;
+        }
+    }
+    return *oldest;
+}
 
 }  // namespace
 
@@ -32,7 +46,7 @@ uint32_t mipcReplyKeep(int channel)
         if (ticket == 0) {
             ticket = ++lastTicket;
         }
-        Pending& place = pending[ticket % REPLY_PENDING_MAX];
+        Pending& place = placeForNext();
         pushedOut = place.channel;
         place = Pending{ticket, channel};
     }
@@ -48,11 +62,12 @@ int mipcReplyTake(uint32_t ticket)
         return -1;
     }
     std::lock_guard<std::mutex> hold(tableLock);
-    Pending& place = pending[ticket % REPLY_PENDING_MAX];
-    if (place.ticket != ticket) {
-        return -1;
+    for (Pending& place : pending) {
+        if (place.ticket == ticket) {
+            const int channel = place.channel;
+            place = Pending{};
+            return channel;
+        }
     }
-    const int channel = place.channel;
-    place = Pending{};
-    return channel;
+    return -1;
 }

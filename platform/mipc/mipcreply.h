@@ -11,9 +11,10 @@
 // only that client's replies fail, and the endpoint never waits on it.
 //
 // The thread that receives keeps a channel and any thread may answer from
-// it: a lock guards the table. The last REPLY_PENDING_MAX requests keep
-// theirs; a newer request takes the place of the oldest, whose reply then
-// fails. A request's channel is handed out once: one reply per request.
+// it: a lock guards the table. Up to REPLY_PENDING_MAX unanswered requests
+// keep theirs (one that wants no answer stays unanswered); past that a newer
+// request takes the place of the oldest, whose reply then fails. A request's
+// channel is handed out once: one reply per request.
 constexpr uint32_t REPLY_PENDING_MAX = 16;
 
 // Keeps the channel (the table owns it from now on) and returns the ticket
