@@ -8,7 +8,10 @@
 // answered to its sender under the same message id.
 //
 // Endpoints are Unix datagram sockets "<name>.sock" in a private runtime
-// folder (mode 0700, sockets 0600): MIPC_RUNTIME_DIR, or "/run/mipc".
+// folder (mode 0700, sockets 0600): MIPC_RUNTIME_DIR, or "/run/mipc". A
+// request brings its reply channel along, one end of a datagram socket pair
+// passed as a descriptor, and its answer goes back through that channel,
+// which nothing but the endpoint can write into.
 
 // Largest request or reply payload a frame carries.
 constexpr uint32_t MIPC_MAX_PAYLOAD = 8192;
@@ -31,15 +34,19 @@ int mipc_init(const char* name, int flags, int options);
 const char* mipc_init_error();
 
 // Blocks until a request from root or from the endpoint's own user arrives;
-// requests from anyone else, malformed frames and frames larger than size are
-// dropped. Fills the sender, the id and buffer, zero-fills buffer past the
-// payload, and returns the payload length; -1 on failure.
+// requests from anyone else, malformed frames, frames larger than size and
+// requests that bring any descriptor but one reply channel are dropped. Fills
+// the sender, the id and buffer, zero-fills buffer past the payload, and
+// returns the payload length; -1 on failure.
 int mipc_receive_msg(mipc_sender* sender, int32_t* id, void* buffer, uint32_t size);
 
-// Sends reply (len bytes, at most MIPC_MAX_PAYLOAD) to the sender of a
-// request as the answer to id. Never blocks: a sender that is gone, or that
-// does not read until its queue is full, makes it fail, and only the replies
-// to that sender. Returns 0 on success, -1 on failure.
+// Sends reply (len bytes, at most MIPC_MAX_PAYLOAD) through the reply
+// channel of a request as the answer to id; any thread may, once per
+// request. Never blocks: a sender that is gone, that does not read until its
+// channel is full, or whose request brought no channel makes it fail, and
+// only the replies to that sender; so does a request that 16 newer
+// unanswered ones pushed out before its answer. Returns 0 on success, -1 on
+// failure.
 int mipc_response_msg(const mipc_sender* sender, int32_t id, const void* reply, uint32_t len);
 
 // A program's request handler: sender, message id, the 8192-byte request.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -42,20 +43,17 @@ int receiveFrame(MipcClient* client, MipcHead* head, void* reply, uint32_t capac
         }
         uint8_t bytes[MIPC_HEAD_SIZE];
         iovec parts[2] = {{bytes, sizeof bytes}, {reply, capacity}};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(16 * sizeof(int))];
         msghdr message = {};
         message.msg_iov = parts;
         message.msg_iovlen = 2;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        ssize_t got = recvmsg(client->fd, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+        ssize_t got = recvmsg(client->fd, &message, MSG_DONTWAIT);
         if (got < 0) {
             if (errno == EINTR || errno == EAGAIN) {
                 continue;
             }
             return -1;
         }
-        if (!mipcSenderTrusted(message) || static_cast<size_t>(got) < MIPC_HEAD_SIZE || !mipcHeadLoad(bytes, head)) {
+        if (static_cast<size_t>(got) < MIPC_HEAD_SIZE || !mipcHeadLoad(bytes, head)) {
             continue;
         }
         if ((message.msg_flags & MSG_TRUNC) != 0) {
@@ -66,11 +64,11 @@ int receiveFrame(MipcClient* client, MipcHead* head, void* reply, uint32_t capac
     }
 }
 
-// Sends one request frame, waiting for room in the endpoint's queue no
-// later than the deadline: an endpoint that does not read (busy, or not yet
-// serving) fills its queue. An unconnected socket is never told when room
-// comes (poll says writable at once), so the send itself waits, bounded by
-// its time-out.
+// Sends one request frame with the reply channel attached, waiting for room
+// in the endpoint's queue no later than the deadline: an endpoint that does
+// not read (busy, or not yet serving) fills its queue. A socket not
+// connected to the endpoint is never told when room comes (poll says
+// writable at once), so the send itself waits, bounded by its time-out.
 int sendFrame(MipcClient* client, int32_t id, const void* request, uint32_t len, int64_t deadline)
 {
     if (len > MIPC_MAX_PAYLOAD || (request == nullptr && len != 0)) {
@@ -79,11 +77,19 @@ int sendFrame(MipcClient* client, int32_t id, const void* request, uint32_t len,
     uint8_t head[MIPC_HEAD_SIZE];
     mipcHeadStore(head, {id, ++client->seq});
     iovec parts[2] = {{head, sizeof head}, {const_cast<void*>(request), len}};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
     msghdr message = {};
     message.msg_name = &client->endpoint;
     message.msg_namelen = client->endpointLength;
     message.msg_iov = parts;
     message.msg_iovlen = 2;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* rights = CMSG_FIRSTHDR(&message);
+    rights->cmsg_level = SOL_SOCKET;
+    rights->cmsg_type = SCM_RIGHTS;
+    rights->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(rights), &client->channel, sizeof(int));
     int flags = MSG_NOSIGNAL | MSG_DONTWAIT;
     for (;;) {
         if (sendmsg(client->fd, &message, flags) >= 0) {
@@ -110,6 +116,7 @@ int mipc_client_open(MipcClient* client, const char* endpoint)
 {
     client->fd = -1;
     client->seq = 0;
+    client->channel = -1;
     if (!mipcEndpointAddress(endpoint, &client->endpoint, &client->endpointLength)) {
         errno = EINVAL;
         return -1;
@@ -117,31 +124,27 @@ int mipc_client_open(MipcClient* client, const char* endpoint)
     if (!mipcEndpointLive(client->endpoint, client->endpointLength)) {
         return -1;
     }
-    int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    // The reply channel: a pair of sockets without a name, connected to
+    // each other. The endpoint answers through the end each request hands
+    // over, and this one takes datagrams from that end alone, so no one else
+    // can fill or read it, whichever user or network namespace the endpoint
+    // runs in. Requests leave through it too, sent to the endpoint's path.
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, pair) != 0) {
         return -1;
     }
-    // An autobound abstract address is what the server can answer. Its
-    // replies come from a socket it keeps for this client, not from its
-    // endpoint, so the socket stays unconnected and each datagram's sender
-    // is checked by its credentials instead.
-    int on = 1;
-    sockaddr_un self = {};
-    self.sun_family = AF_UNIX;
-    if (setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 ||
-        bind(fd, reinterpret_cast<sockaddr*>(&self), sizeof self.sun_family) != 0) {
-        close(fd);
-        return -1;
-    }
-    client->fd = fd;
+    client->fd = pair[0];
+    client->channel = pair[1];
     return 0;
 }
 
 void mipc_client_close(MipcClient* client)
 {
-    if (client->fd >= 0) {
-        close(client->fd);
-        client->fd = -1;
+    for (int* fd : {&client->fd, &client->channel}) {
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
     }
 }
 

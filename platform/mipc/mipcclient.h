@@ -12,11 +12,15 @@
 constexpr int MIPC_CLIENT_TIMEOUT = -2;
 
 struct MipcClient {
+    // This client's end of its reply channel: replies arrive here, from the
+    // endpoint alone; requests leave through it.
     int fd;
     uint32_t seq;  // sequence number of the last request sent
     // Where requests go.
     sockaddr_un endpoint = {};
     socklen_t endpointLength = 0;
+    // The channel's other end, handed to the endpoint with every request.
+    int channel = -1;
 };
 
 // Opens a client of the endpoint of that name in the runtime folder: 0, or
@@ -31,8 +35,7 @@ constexpr int MIPC_CLIENT_SEND_WAIT_MS = 5000;
 // when the endpoint's queue stays full for MIPC_CLIENT_SEND_WAIT_MS, or -1.
 int mipc_client_send(MipcClient* client, int32_t id, const void* request, uint32_t len);
 
-// Waits up to timeoutMs for the next reply, whatever request it answers (only
-// a datagram from root or this process's user is taken for one), and
+// Waits up to timeoutMs for the next reply, whatever request it answers, and
 // fills its id, its bytes (at most capacity) and its length. 0,
 // MIPC_CLIENT_TIMEOUT, or -1 (socket error or a reply longer than capacity).
 int mipc_client_wait(MipcClient* client, int32_t* id, void* reply, uint32_t capacity, uint32_t* len, int timeoutMs);

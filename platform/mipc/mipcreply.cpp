@@ -1,51 +1,73 @@
 #include "platform/mipc/mipcreply.h"
 
-#include <cstdint>
-#include <cstring>
+#include <mutex>
 
 #include <unistd.h>
 
 namespace {
 
-// Clients served at about the same time: a program's few regular callers
-// and the odd tool.
-constexpr size_t REPLY_SOCKETS = 16;
-
-struct ReplySocket {
-    sockaddr_un client = {};
-    socklen_t length = 0;
-    int fd = -1;
-    uint64_t lastUse = 0;  // 0: never used, so an empty place goes first
+struct Pending {
+    uint32_t ticket = 0;  // 0: an empty place
+    int channel = -1;
 };
 
-ReplySocket replySockets[REPLY_SOCKETS];
-uint64_t uses = 0;
+std::mutex tableLock;
+Pending pending[REPLY_PENDING_MAX];
+uint32_t lastTicket = 0;
+
+// An empty place, or else that of the oldest request (the one given its
+// ticket longest ago, counted so that tickets may wrap).
+Pending& placeForNext()
+{
+    Pending* oldest = &pending[0];
+    for (Pending& place : pending) {
+        if (place.ticket == 0) {
+            return place;
+        }
+        if (lastTicket - place.ticket > lastTicket - oldest->ticket) {
+            oldest = &place;
+        }
+    }
+    return *oldest;
+}
 
 }  // namespace
 
-int mipcReplySocket(const sockaddr_un& client, socklen_t length)
+uint32_t mipcReplyKeep(int channel)
 {
-    ReplySocket* oldest = &replySockets[0];
-    for (ReplySocket& s : replySockets) {
-        if (s.fd >= 0 && s.length == length && std::memcmp(&s.client, &client, length) == 0) {
-            s.lastUse = ++uses;
-            return s.fd;
-        }
-        if (s.lastUse < oldest->lastUse) {
-            oldest = &s;
-        }
+    if (channel < 0) {
+        return 0;
     }
-    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    uint32_t ticket;
+    int pushedOut;
+    {
+        std::lock_guard<std::mutex> hold(tableLock);
+        ticket = ++lastTicket;
+        if (ticket == 0) {
+            ticket = ++lastTicket;
+        }
+        Pending& place = placeForNext();
+        pushedOut = place.channel;
+        place = Pending{ticket, channel};
+    }
+    if (pushedOut >= 0) {
+        close(pushedOut);
+    }
+    return ticket;
+}
+
+int mipcReplyTake(uint32_t ticket)
+{
+    if (ticket == 0) {
         return -1;
     }
-    // Replies it sent and its client has not read yet are not lost with it.
-    if (oldest->fd >= 0) {
-        close(oldest->fd);
+    std::lock_guard<std::mutex> hold(tableLock);
+    for (Pending& place : pending) {
+        if (place.ticket == ticket) {
+            const int channel = place.channel;
+            place = Pending{};
+            return channel;
+        }
     }
-    oldest->client = client;
-    oldest->length = length;
-    oldest->fd = fd;
-    oldest->lastUse = ++uses;
-    return fd;
+    return -1;
 }

@@ -18,16 +18,17 @@
 #include "platform/common/pfdir.h"
 #include "platform/mipc/mipcendpoint.h"
 #include "platform/mipc/mipcreply.h"
+#include "platform/mipc/mipcrequest.h"
 #include "platform/mipc/mipcwire.h"
 #include "platform/pfbytes.h"
 
 namespace {
 
-// Sender record: byte 0 the length of the client's abstract address, bytes
-// 1-11 the address (the kernel's autobind names take 6), bytes 12-15 the
-// request's sequence number.
-constexpr size_t SENDER_ADDRESS_MAX = 11;
-constexpr size_t SENDER_SEQ_OFFSET = 12;
+// Sender record: bytes 0-3 the ticket of the request's reply channel in the
+// reply table (0: it brought none), bytes 4-7 its sequence number, the rest
+// zero.
+constexpr size_t SENDER_TICKET_OFFSET = 0;
+constexpr size_t SENDER_SEQ_OFFSET = 4;
 
 // How often an idle endpoint looks at its files.
 constexpr int CHECK_INTERVAL_MS = 2000;
@@ -143,22 +144,6 @@ void checkFiles()
     }
 }
 
-// Only root and the endpoint's own user may talk to it.
-bool senderAllowed(const msghdr& message)
-{
-    return mipcSenderTrusted(message) && (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) == 0;
-}
-
-// Only autobound (abstract) client addresses can be answered and fit the record.
-bool senderAddressUsable(const sockaddr_un& address, socklen_t length)
-{
-    if (length <= offsetof(sockaddr_un, sun_path) || address.sun_family != AF_UNIX) {
-        return false;
-    }
-    size_t n = length - offsetof(sockaddr_un, sun_path);
-    return n <= SENDER_ADDRESS_MAX && address.sun_path[0] == '\0';
-}
-
 }  // namespace
 
 const char* mipcEndpointName()
@@ -234,11 +219,8 @@ int mipc_receive_msg(mipc_sender* sender, int32_t* id, void* buffer, uint32_t si
     for (;;) {
         uint8_t head[MIPC_HEAD_SIZE];
         iovec parts[2] = {{head, sizeof head}, {buffer, size}};
-        sockaddr_un from;
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(16 * sizeof(int))];
         msghdr message = {};
-        message.msg_name = &from;
-        message.msg_namelen = sizeof from;
         message.msg_iov = parts;
         message.msg_iovlen = 2;
         message.msg_control = control;
@@ -262,10 +244,17 @@ int mipc_receive_msg(mipc_sender* sender, int32_t* id, void* buffer, uint32_t si
             }
             return -1;
         }
+        // Only root and the endpoint's own user may talk to it. A request
+        // that brings no reply channel is still served: one that wants no
+        // answer needs none, and the answer of any other fails.
+        int channel = -1;
         MipcHead frame;
-        bool usable = senderAllowed(message) && static_cast<size_t>(got) >= MIPC_HEAD_SIZE &&
-                      mipcHeadLoad(head, &frame) && senderAddressUsable(from, message.msg_namelen);
+        const bool usable = mipcRequestAdmitted(message, &channel) && static_cast<size_t>(got) >= MIPC_HEAD_SIZE &&
+                            mipcHeadLoad(head, &frame);
         if (!usable) {
+            if (channel >= 0) {
+                close(channel);
+            }
             std::memset(buffer, 0, size);
             continue;
         }
@@ -274,9 +263,7 @@ int mipc_receive_msg(mipc_sender* sender, int32_t* id, void* buffer, uint32_t si
         // longer request may show through past this one's end.
         std::memset(static_cast<uint8_t*>(buffer) + payload, 0, size - payload);
         std::memset(sender->opaque, 0, sizeof sender->opaque);
-        size_t addressLength = message.msg_namelen - offsetof(sockaddr_un, sun_path);
-        sender->opaque[0] = static_cast<unsigned char>(addressLength);
-        std::memcpy(sender->opaque + 1, from.sun_path, addressLength);
+        pfStoreU32(sender->opaque + SENDER_TICKET_OFFSET, mipcReplyKeep(channel));
         pfStoreU32(sender->opaque + SENDER_SEQ_OFFSET, frame.seq);
         *id = frame.id;
         return static_cast<int>(payload);
@@ -285,32 +272,29 @@ int mipc_receive_msg(mipc_sender* sender, int32_t* id, void* buffer, uint32_t si
 
 int mipc_response_msg(const mipc_sender* sender, int32_t id, const void* reply, uint32_t len)
 {
-    size_t addressLength = sender->opaque[0];
-    if (len > MIPC_MAX_PAYLOAD || addressLength == 0 || addressLength > SENDER_ADDRESS_MAX ||
-        (reply == nullptr && len != 0)) {
+    if (len > MIPC_MAX_PAYLOAD || (reply == nullptr && len != 0)) {
         return -1;
     }
-    sockaddr_un to = {};
-    to.sun_family = AF_UNIX;
-    std::memcpy(to.sun_path, sender->opaque + 1, addressLength);
+    const int channel = mipcReplyTake(pfLoadU32(sender->opaque + SENDER_TICKET_OFFSET));
+    if (channel < 0) {
+        return -1;
+    }
     uint8_t head[MIPC_HEAD_SIZE];
     mipcHeadStore(head, {id, pfLoadU32(sender->opaque + SENDER_SEQ_OFFSET)});
     iovec parts[2] = {{head, sizeof head}, {const_cast<void*>(reply), len}};
     msghdr message = {};
-    message.msg_name = &to;
-    message.msg_namelen = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + addressLength);
     message.msg_iov = parts;
     message.msg_iovlen = 2;
-    const int fd = mipcReplySocket(to, message.msg_namelen);
-    if (fd < 0) {
+    // A full channel is its client's own: its reply is dropped, never waited for.
+    ssize_t sent;
+    do {
+        sent = sendmsg(channel, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    const int error = errno;
+    close(channel);
+    if (sent < 0) {
+        errno = error;
         return -1;
     }
-    for (;;) {
-        if (sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) {
-            return 0;
-        }
-        if (errno != EINTR) {
-            return -1;
-        }
-    }
+    return 0;
 }

@@ -76,28 +76,3 @@ bool mipcEndpointLive(const sockaddr_un& address, socklen_t length)
     errno = error;
     return live;
 }
-
-bool mipcSenderTrusted(const msghdr& message)
-{
-    bool trusted = false;
-    bool descriptors = false;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(const_cast<msghdr*>(&message), c)) {
-        if (c->cmsg_level != SOL_SOCKET) {
-            continue;
-        }
-        if (c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
-            ucred credentials;
-            std::memcpy(&credentials, CMSG_DATA(c), sizeof credentials);
-            trusted = credentials.uid == 0 || credentials.uid == geteuid();
-        } else if (c->cmsg_type == SCM_RIGHTS) {
-            size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-            for (size_t i = 0; i < count; ++i) {
-                int fd;
-                std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
-                close(fd);
-            }
-            descriptors = true;
-        }
-    }
-    return trusted && !descriptors;
-}

@@ -41,9 +41,4 @@ bool mipcEndpointAddress(const char* name, sockaddr_un* address, socklen_t* leng
 // (no socket to ask with); errno says why a false came.
 bool mipcEndpointLive(const sockaddr_un& address, socklen_t length);
 
-// Whether a datagram received on a socket with SO_PASSCRED came from root or
-// from this process's own user. Descriptors it carried are closed, never
-// kept, and make it untrusted.
-bool mipcSenderTrusted(const msghdr& message);
-
 #endif

@@ -1,5 +1,12 @@
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -9,6 +16,7 @@
 
 #include "platform/mipc/mipc.h"
 #include "platform/mipc/mipcclient.h"
+#include "platform/mipc/mipcreply.h"
 #include "testing/spawned_process.h"
 
 namespace {
@@ -62,10 +70,31 @@ TEST_F(MipcEndpoint, CallsWithoutAnEndpointOrARealSenderFail)
     EXPECT_EQ(mipc_client_open(&client, "bad/name"), -1);
 }
 
-// Registers this process's one endpoint, so it stays the file's last test.
-TEST_F(MipcEndpoint, ReceiveFillsIdAndPayloadAndZeroesTheRest)
+// The process's one endpoint, registered once for the tests that serve
+// requests here; its folder lasts as long as the suite. Last in the file, so
+// the tests above still see a process without one.
+class OwnEndpoint : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = std::make_unique<zntest::ScratchDir>();
+        setenv("MIPC_RUNTIME_DIR", folder->file("run").c_str(), 1);
+        registered = mipc_init("unit", 0, 0) == 0;
+    }
+    static void TearDownTestSuite() { folder.reset(); }
+
+    void SetUp() override
+    {
+        setenv("MIPC_RUNTIME_DIR", folder->file("run").c_str(), 1);
+        ASSERT_TRUE(registered) << mipc_init_error();
+    }
+
+    static inline std::unique_ptr<zntest::ScratchDir> folder;
+    static inline bool registered = false;
+};
+
+TEST_F(OwnEndpoint, ReceiveFillsIdAndPayloadAndZeroesTheRest)
 {
-    ASSERT_EQ(mipc_init("unit", 0, 0), 0);
     EXPECT_EQ(mipc_init("unit", 0, 0), -1);
     EXPECT_EQ(mipc_init("other", 0, 0), -1);
     MipcClient client;
@@ -85,6 +114,7 @@ TEST_F(MipcEndpoint, ReceiveFillsIdAndPayloadAndZeroesTheRest)
     EXPECT_EQ(buffer, expected);
 
     const uint8_t answer[5] = {9, 8, 7, 6, 5};
+    EXPECT_EQ(mipc_response_msg(&sender, id, answer, MIPC_MAX_PAYLOAD + 1), -1);
     ASSERT_EQ(mipc_response_msg(&sender, id, answer, sizeof answer), 0);
     uint8_t reply[16];
     uint32_t len = 0;
@@ -93,8 +123,138 @@ TEST_F(MipcEndpoint, ReceiveFillsIdAndPayloadAndZeroesTheRest)
     EXPECT_EQ(replyId, -7);
     ASSERT_EQ(len, 5u);
     EXPECT_EQ(std::vector<uint8_t>(reply, reply + len), std::vector<uint8_t>(answer, answer + 5));
-    EXPECT_EQ(mipc_response_msg(&sender, id, answer, MIPC_MAX_PAYLOAD + 1), -1);
     mipc_client_close(&client);
+}
+
+// A request is answered once; one pushed out of the reply table by newer
+// requests before its answer loses only its own reply.
+TEST_F(OwnEndpoint, EachRequestIsAnsweredOnceAndTheOldestUnansweredIsPushedOut)
+{
+    MipcClient client;
+    ASSERT_EQ(mipc_client_open(&client, "unit"), 0);
+    std::vector<mipc_sender> senders(REPLY_PENDING_MAX + 1);
+    uint8_t buffer[8];
+    for (uint32_t i = 0; i < senders.size(); ++i) {
+        const int32_t id = static_cast<int32_t>(i);
+        int32_t got = -1;
+        ASSERT_EQ(mipc_client_send(&client, id, &i, sizeof i), 0);
+        ASSERT_EQ(mipc_receive_msg(&senders[i], &got, buffer, sizeof buffer), static_cast<int>(sizeof i));
+        ASSERT_EQ(got, id);
+    }
+    EXPECT_EQ(mipc_response_msg(&senders[0], 0, nullptr, 0), -1) << "the oldest kept its channel";
+    for (uint32_t i = 1; i < senders.size(); ++i) {
+        EXPECT_EQ(mipc_response_msg(&senders[i], static_cast<int32_t>(i), &i, sizeof i), 0) << i;
+    }
+    EXPECT_EQ(mipc_response_msg(&senders[1], 1, nullptr, 0), -1) << "a request was answered twice";
+    for (uint32_t i = 1; i < senders.size(); ++i) {
+        uint32_t answer = 0;
+        uint32_t len = 0;
+        int32_t id = -1;
+        ASSERT_EQ(mipc_client_wait(&client, &id, &answer, sizeof answer, &len, 5000), 0) << i;
+        EXPECT_EQ(id, static_cast<int32_t>(i));
+        EXPECT_EQ(answer, i);
+    }
+    mipc_client_close(&client);
+}
+
+// Requests go to other threads to be answered while the receiving thread
+// takes the next ones, and one more thread keeps answering a request
+// answered long ago: every client gets each of its answers, and the old
+// request never a second one.
+TEST_F(OwnEndpoint, AnyThreadMayAnswerWhileTheNextRequestsAreReceived)
+{
+    constexpr int CLIENTS = 4;
+    constexpr int CALLS = 50;
+    struct Request {
+        mipc_sender sender;
+        int32_t id;
+        uint8_t mark;
+    };
+    std::mutex lock;
+    std::condition_variable ready;
+    std::deque<Request> queue;
+    bool done = false;
+    std::vector<std::thread> repliers;
+    for (int i = 0; i < CLIENTS; ++i) {
+        repliers.emplace_back([&] {
+            for (;;) {
+                Request request;
+                {
+                    std::unique_lock<std::mutex> hold(lock);
+                    ready.wait(hold, [&] { return done || !queue.empty(); });
+                    if (queue.empty()) {
+                        return;
+                    }
+                    request = queue.front();
+                    queue.pop_front();
+                }
+                uint8_t answer[8];
+                std::memset(answer, request.mark, sizeof answer);
+                EXPECT_EQ(mipc_response_msg(&request.sender, request.id, answer, sizeof answer), 0);
+            }
+        });
+    }
+    std::atomic<int> answered{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < CLIENTS; ++c) {
+        clients.emplace_back([&, c] {
+            MipcClient client;
+            if (mipc_client_open(&client, "unit") != 0) {
+                ADD_FAILURE() << "client " << c << " could not open";
+                return;
+            }
+            for (int k = 0; k < CALLS; ++k) {
+                const uint8_t mark = static_cast<uint8_t>(c * CALLS + k);
+                uint8_t reply[8] = {};
+                uint32_t len = 0;
+                if (mipc_client_call(&client, c, &mark, 1, reply, sizeof reply, &len, 5000) == 0 && len == 8 &&
+                    reply[0] == mark && reply[7] == mark) {
+                    ++answered;
+                }
+            }
+            mipc_client_close(&client);
+        });
+    }
+    std::atomic<bool> stop{false};
+    std::thread again;
+    for (int n = 0; n < CLIENTS * CALLS; ++n) {
+        Request request = {};
+        uint8_t buffer[16];
+        if (mipc_receive_msg(&request.sender, &request.id, buffer, sizeof buffer) != 1) {
+            ADD_FAILURE() << "request " << n << " not received whole";
+            continue;
+        }
+        request.mark = buffer[0];
+        if (!again.joinable()) {
+            const uint8_t answer[8] = {request.mark, request.mark, request.mark, request.mark,
+                                       request.mark, request.mark, request.mark, request.mark};
+            EXPECT_EQ(mipc_response_msg(&request.sender, request.id, answer, sizeof answer), 0);
+            again = std::thread([&stop, old = request] {
+                const uint8_t wrong[8] = {};
+                while (!stop) {
+                    EXPECT_EQ(mipc_response_msg(&old.sender, old.id, wrong, sizeof wrong), -1);
+                }
+            });
+            continue;
+        }
+        std::lock_guard<std::mutex> hold(lock);
+        queue.push_back(request);
+        ready.notify_one();
+    }
+    for (std::thread& t : clients) {
+        t.join();
+    }
+    stop = true;
+    again.join();
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        done = true;
+    }
+    ready.notify_all();
+    for (std::thread& t : repliers) {
+        t.join();
+    }
+    EXPECT_EQ(answered.load(), CLIENTS * CALLS);
 }
 
 }  // namespace

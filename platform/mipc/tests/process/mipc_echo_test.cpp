@@ -1,13 +1,10 @@
-#include <array>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -19,61 +16,17 @@
 #include "platform/mipc/mipc.h"
 #include "platform/mipc/mipcclient.h"
 #include "platform/mipc/mipcwire.h"
+#include "platform/mipc/tests/process/mipc_echo_fixture.h"
 #include "testing/spawned_process.h"
-#include "testing/text_count.h"
 
 namespace {
 
-constexpr int TIMEOUT_MS = 5000;
-// How long a test waits to be sure that no reply is coming.
-constexpr int SILENCE_MS = 300;
-
-class EchoServer : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(scratch.path().empty());
-        runtimeDir = scratch.file("run");
-        setenv("MIPC_RUNTIME_DIR", runtimeDir.c_str(), 1);
-    }
-
-    void startServer(zntest::SpawnedProcess& server, const std::string& name)
-    {
-        ASSERT_TRUE(server.start({MIPC_ECHO_SERVER, name}, {{"MIPC_RUNTIME_DIR", runtimeDir}},
-                                 scratch.file(name + ".out")));
-        ASSERT_TRUE(zntest::waitFor([&] {
-            MipcClient probe;
-            bool up = mipc_client_open(&probe, name.c_str()) == 0;
-            mipc_client_close(&probe);
-            return up;
-        }));
-    }
-
-    void openClient(MipcClient& client, const char* name = "echo")
-    {
-        ASSERT_EQ(mipc_client_open(&client, name), 0);
-    }
-
-    std::vector<uint8_t> call(MipcClient& client, int32_t id, const std::vector<uint8_t>& request)
-    {
-        std::vector<uint8_t> reply(MIPC_MAX_PAYLOAD);
-        uint32_t len = 0;
-        int result = mipc_client_call(&client, id, request.data(), static_cast<uint32_t>(request.size()),
-                                      reply.data(), static_cast<uint32_t>(reply.size()), &len, TIMEOUT_MS);
-        EXPECT_EQ(result, 0);
-        reply.resize(result == 0 ? len : 0);
-        return reply;
-    }
-
-    zntest::ScratchDir scratch;
-    std::string runtimeDir;
-    zntest::SpawnedProcess server;
-};
-
-std::vector<uint8_t> filled(size_t n, uint8_t value)
-{
-    return std::vector<uint8_t>(n, value);
-}
+using mipctest::datagramWithin;
+using mipctest::EchoServer;
+using mipctest::filled;
+using mipctest::sendRawRequest;
+using mipctest::SILENCE_MS;
+using mipctest::TIMEOUT_MS;
 
 TEST_F(EchoServer, EndpointFolderAndSocketArePrivate)
 {
@@ -145,41 +98,31 @@ TEST_F(EchoServer, ClientThatNeverReadsLosesOnlyItsOwnReplies)
         ++kept;
     }
     EXPECT_LT(kept, SENT) << "the deaf client's queue never filled";
-    const std::string failed = "echo_call: failed to send response message\n";
-    EXPECT_EQ(zntest::occurrences(zntest::readWholeFile(scratch.file("echo.out")), failed),
-              static_cast<size_t>(SENT - kept));
+    EXPECT_EQ(failedSends(), static_cast<size_t>(SENT - kept));
     EXPECT_EQ(call(deaf, 8, filled(8, 0x0D)), filled(8, 0x0D)) << "a client that reads again is answered again";
     mipc_client_close(&deaf);
     mipc_client_close(&live);
 }
 
-// More clients than the endpoint keeps reply sockets for, each served in
-// turn again and again: every call is answered, and the sockets of the
-// clients pushed out are closed, not piled up.
+// More clients than the endpoint keeps reply channels for, each served in
+// turn again and again: every call is answered, and the channels of the
+// requests answered are closed, not piled up.
 TEST_F(EchoServer, ManyClientsInTurnAreAllAnsweredWithBoundedDescriptors)
 {
     startServer(server, "echo");
-    const std::string fdDir = "/proc/" + std::to_string(server.pid()) + "/fd";
-    auto descriptors = [&] {
-        size_t n = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(fdDir)) {
-            ++n;
-        }
-        return n;
-    };
     std::vector<MipcClient> clients(40);
     for (MipcClient& c : clients) {
         openClient(c);
     }
     EXPECT_EQ(call(clients[0], 4, filled(4, 1)), filled(4, 1));
-    const size_t withOne = descriptors();
+    const size_t withOne = serverDescriptors();
     for (int round = 0; round < 3; ++round) {
         for (size_t i = 0; i < clients.size(); ++i) {
             const std::vector<uint8_t> request = filled(4 + i, static_cast<uint8_t>(round));
             EXPECT_EQ(call(clients[i], static_cast<int32_t>(request.size()), request), request) << i;
         }
     }
-    EXPECT_LE(descriptors(), withOne + 15) << "reply sockets of clients pushed out stay open";
+    EXPECT_LE(serverDescriptors(), withOne + 15) << "reply channels of answered requests stay open";
     for (MipcClient& c : clients) {
         mipc_client_close(&c);
     }
@@ -237,6 +180,9 @@ TEST_F(EchoServer, LateReplyToAnEarlierRequestIsNotTakenForTheAwaitedOne)
     mipc_client_close(&client);
 }
 
+// Another user is kept out twice: the endpoint's folder stops its send, and
+// past the folder (a socket connected to the endpoint while it was root) the
+// endpoint drops its request, so its channel stays empty.
 TEST_F(EchoServer, ClientRunningAsAnotherUserGetsNoReply)
 {
     if (geteuid() != 0) {
@@ -247,21 +193,31 @@ TEST_F(EchoServer, ClientRunningAsAnotherUserGetsNoReply)
     ASSERT_GE(child, 0);
     if (child == 0) {
         MipcClient client;
-        if (mipc_client_open(&client, "echo") != 0 || setgroups(0, nullptr) != 0 || setgid(65534) != 0 ||
-            setuid(65534) != 0) {
-            _exit(2);
+        const int connected = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        int channel[2];
+        if (mipc_client_open(&client, "echo") != 0 || connected < 0 ||
+            connect(connected, reinterpret_cast<const sockaddr*>(&client.endpoint), client.endpointLength) != 0 ||
+            socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, channel) != 0 || setgroups(0, nullptr) != 0 ||
+            setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(10);
         }
         uint8_t request[8] = {};
         uint8_t reply[64];
         uint32_t len = 0;
-        // The endpoint's folder already keeps it from sending at all.
-        int result = mipc_client_call(&client, 8, request, sizeof request, reply, sizeof reply, &len, SILENCE_MS);
-        _exit(result == 0 ? 1 : 0);
+        const int result = mipc_client_call(&client, 8, request, sizeof request, reply, sizeof reply, &len, SILENCE_MS);
+        if (result != -1 || errno != EACCES) {
+            _exit(result == 0 ? 1 : 2);
+        }
+        if (!sendRawRequest(connected, nullptr, 0, 8, filled(8, 0), {channel[1]})) {
+            _exit(11);
+        }
+        _exit(datagramWithin(channel[0], SILENCE_MS) ? 3 : 0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the other user was answered; 2: the child could not set up";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered through the folder; 2: not stopped by the folder; "
+                                         "3: answered past the folder; 10, 11: the child could not set up";
 
     MipcClient client;
     openClient(client);
@@ -279,38 +235,21 @@ TEST_F(EchoServer, RequestBearingAnotherUsersCredentialsGetsNoReply)
     startServer(server, "echo");
     const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(fd, 0);
-    sockaddr_un self = {};
-    self.sun_family = AF_UNIX;
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&self), sizeof self.sun_family), 0);
+    int channel[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, channel), 0);
     sockaddr_un to;
     socklen_t toLength;
     ASSERT_TRUE(mipcEndpointAddress("echo", &to, &toLength));
-    auto sendAs = [&](uid_t uid, gid_t gid) {
-        uint8_t frame[MIPC_HEAD_SIZE + 4] = {};
-        mipcHeadStore(frame, {4, 1});
-        iovec part = {frame, sizeof frame};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))] = {};
-        msghdr message = {};
-        message.msg_name = &to;
-        message.msg_namelen = toLength;
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        cmsghdr* c = CMSG_FIRSTHDR(&message);
-        c->cmsg_level = SOL_SOCKET;
-        c->cmsg_type = SCM_CREDENTIALS;
-        c->cmsg_len = CMSG_LEN(sizeof(ucred));
-        const ucred who = {getpid(), uid, gid};
-        std::memcpy(CMSG_DATA(c), &who, sizeof who);
-        return sendmsg(fd, &message, 0) == static_cast<ssize_t>(sizeof frame);
-    };
-    pollfd reply = {fd, POLLIN, 0};
-    ASSERT_TRUE(sendAs(65534, 65534));
-    EXPECT_EQ(poll(&reply, 1, SILENCE_MS), 0) << "the other user was answered";
-    ASSERT_TRUE(sendAs(0, 0));
-    EXPECT_EQ(poll(&reply, 1, TIMEOUT_MS), 1) << "root was not answered either: the request was not one";
-    close(fd);
+    const ucred nobody = {getpid(), 65534, 65534};
+    const ucred root = {getpid(), 0, 0};
+    ASSERT_TRUE(sendRawRequest(fd, &to, toLength, 4, filled(4, 0), {channel[1]}, &nobody));
+    EXPECT_FALSE(datagramWithin(channel[0], SILENCE_MS)) << "the other user was answered";
+    ASSERT_TRUE(sendRawRequest(fd, &to, toLength, 4, filled(4, 0), {channel[1]}, &root));
+    EXPECT_TRUE(datagramWithin(channel[0], TIMEOUT_MS)) << "root was not answered either: the request was not one";
+    EXPECT_EQ(failedSends(), 0u);
+    for (int f : {fd, channel[0], channel[1]}) {
+        close(f);
+    }
 }
 
 TEST_F(EchoServer, SecondRegistrationOfALiveNameFails)

@@ -1,0 +1,60 @@
+#include "platform/mipc/mipcrequest.h"
+
+#include <cstring>
+
+#include <unistd.h>
+
+namespace {
+
+bool unixDatagramSocket(int fd)
+{
+    sockaddr_storage self = {};
+    socklen_t length = sizeof self;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&self), &length) != 0 || self.ss_family != AF_UNIX) {
+        return false;
+    }
+    int type = 0;
+    length = sizeof type;
+    return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_DGRAM;
+}
+
+}  // namespace
+
+bool mipcRequestAdmitted(const msghdr& message, int* channel)
+{
+    *channel = -1;
+    bool trusted = false;
+    int first = -1;
+    bool more = false;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(const_cast<msghdr*>(&message), c)) {
+        if (c->cmsg_level != SOL_SOCKET) {
+            continue;
+        }
+        if (c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
+            ucred credentials;
+            std::memcpy(&credentials, CMSG_DATA(c), sizeof credentials);
+            trusted = credentials.uid == 0 || credentials.uid == geteuid();
+        } else if (c->cmsg_type == SCM_RIGHTS) {
+            const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (size_t i = 0; i < count; ++i) {
+                int fd;
+                std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+                if (first < 0) {
+                    first = fd;
+                } else {
+                    more = true;
+                    close(fd);
+                }
+            }
+        }
+    }
+    const bool whole = (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) == 0;
+    if (!trusted || !whole || more || (first >= 0 && !unixDatagramSocket(first))) {
+        if (first >= 0) {
+            close(first);
+        }
+        return false;
+    }
+    *channel = first;
+    return true;
+}
