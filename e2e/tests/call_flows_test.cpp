@@ -291,6 +291,22 @@ protected:
         mipc_client_close(&client);
     }
 
+    // The gateway moves back to its home address after a move away: the
+    // controller forgets it there first, so it comes back as the
+    // controller's latest gateway, announces itself and takes a call again.
+    void moveHome(const std::string& home)
+    {
+        mgc->command("disconnect\t[" + home + "]:2944");
+        moveGatewayTo(home);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_FALSE(mgc->waitLine({"connect\t", "[" + home + "]:2944"}, 30000).empty()) << mgc->transcript();
+        ASSERT_FALSE(mgc->waitLine(std::vector<std::string>{"replied\t", "ServiceChange = root"}, 30000).empty())
+            << mgc->transcript();
+        const Call back = call("aaln/1");
+        ok("Context = " + back.context + " { Subtract = * }");
+        gone(back, "aaln/1");
+    }
+
     // A line call torn down by the given transactions of Subtracts ({rtp}
     // and {line} stand for the two names): no error, the call's statistics
     // in the RTP termination's Subtract, the line out of the bridge once it
@@ -643,18 +659,8 @@ TEST_F(CallFlows, ControllerFlows)
              }
              EXPECT_FALSE(firstAway) << "nothing came from " << away;
 
-             // And back home, where the rows after this one expect it; the
-             // controller forgets it there first, so it comes back as the
-             // controller's latest gateway.
-             mgc->command("disconnect\t[" + home + "]:2944");
-             moveGatewayTo(home);
-             ASSERT_FALSE(HasFatalFailure());
-             ASSERT_FALSE(mgc->waitLine({"connect\t", "[" + home + "]:2944"}, 30000).empty()) << mgc->transcript();
-             ASSERT_FALSE(mgc->waitLine(std::vector<std::string>{"replied\t", "ServiceChange = root"}, 30000).empty())
-                 << mgc->transcript();
-             const Call back = call("aaln/1");
-             ok("Context = " + back.context + " { Subtract = * }");
-             gone(back, "aaln/1");
+             // And back home, where the rows after this one expect it.
+             moveHome(home);
          }},
         // A move of the gateway's address while the controller holds its
         // answer to the announcement.
@@ -703,16 +709,7 @@ TEST_F(CallFlows, ControllerFlows)
              gone(c, "aaln/0");
              EXPECT_TRUE(mgc->lines("request\t" + from + "\t", "909").empty()) << mgc->transcript();
 
-             // And back home, as the row before.
-             mgc->command("disconnect\t[" + home + "]:2944");
-             moveGatewayTo(home);
-             ASSERT_FALSE(HasFatalFailure());
-             ASSERT_FALSE(mgc->waitLine({"connect\t", "[" + home + "]:2944"}, 30000).empty()) << mgc->transcript();
-             ASSERT_FALSE(mgc->waitLine(std::vector<std::string>{"replied\t", "ServiceChange = root"}, 30000).empty())
-                 << mgc->transcript();
-             const Call back = call("aaln/1");
-             ok("Context = " + back.context + " { Subtract = * }");
-             gone(back, "aaln/1");
+             moveHome(home);
          }},
     };
     for (const auto& [name, flow] : flows) {

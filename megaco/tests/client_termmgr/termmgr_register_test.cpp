@@ -106,6 +106,17 @@ protected:
         znMegacoServiceChangeDescriptorDestruct(&start);
     }
 
+    // The first registration, with the first controller of the list,
+    // answered at once.
+    void registerWithFirst(UdpPeer& first)
+    {
+        const std::string sc = first.receiveMatching(kRootServiceChange);
+        ASSERT_FALSE(sc.empty());
+        first.sendTo(ip_, replyTo(first, sc, "ServiceChange = ROOT"));
+        ASSERT_TRUE(
+            waitUntil([&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_REGISTERED; }));
+    }
+
     std::vector<std::string> lines()
     {
         std::lock_guard<std::mutex> lock(app.mutex);
@@ -382,10 +393,8 @@ TEST_F(TermMgrRegister, AnnouncedMoveKeepsTheGatewayRegisteredWhileTheController
     startGateway("127.0.82.72");
     UdpPeer a(zntest::loopbackAddress("127.0.82.73"));
     startWith({&a});
-    const std::string sc = a.receiveMatching(kRootServiceChange);
-    ASSERT_FALSE(sc.empty());
-    a.sendTo(ip_, replyTo(a, sc, "ServiceChange = ROOT"));
-    ASSERT_TRUE(waitUntil([&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_REGISTERED; }));
+    registerWithFirst(a);
+    ASSERT_FALSE(HasFatalFailure());
     const std::string armed = ask(a, 100, "Context = - { Modify = line/1 { Events = 7 { al/on } } }");
     ASSERT_FALSE(armed.empty());
     ASSERT_FALSE(hasError(armed)) << armed;
@@ -430,10 +439,8 @@ TEST_F(TermMgrRegister, AnnouncedMoveUnansweredOrRefusedFailsOver)
     UdpPeer a(zntest::loopbackAddress("127.0.82.75"));
     UdpPeer b(zntest::loopbackAddress("127.0.82.76"));
     startWith({&a, &b});
-    const std::string sc = a.receiveMatching(kRootServiceChange);
-    ASSERT_FALSE(sc.empty());
-    a.sendTo(ip_, replyTo(a, sc, "ServiceChange = ROOT"));
-    ASSERT_TRUE(waitUntil([&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_REGISTERED; }));
+    registerWithFirst(a);
+    ASSERT_FALSE(HasFatalFailure());
 
     struct Case {
         const char* name;
