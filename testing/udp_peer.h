@@ -55,15 +55,23 @@ public:
                   static_cast<ssize_t>(text.size()));
     }
 
-    // The next datagram, or "" when none comes within the bound.
-    std::string receive(int boundMs = 5000)
+    // The next datagram, or "" when none comes within the bound; with from,
+    // also the address it came from ("IP:PORT").
+    std::string receive(int boundMs = 5000, std::string* from = nullptr)
     {
         pollfd p{fd_, POLLIN, 0};
         if (poll(&p, 1, boundMs) != 1) {
             return "";
         }
         char buffer[70000];
-        const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+        sockaddr_in sender{};
+        socklen_t size = sizeof sender;
+        const ssize_t n = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &size);
+        if (from != nullptr) {
+            char ip[INET_ADDRSTRLEN] = "";
+            inet_ntop(AF_INET, &sender.sin_addr, ip, sizeof ip);
+            *from = std::string(ip) + ":" + std::to_string(ntohs(sender.sin_port));
+        }
         return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
     }
 

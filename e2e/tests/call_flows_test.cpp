@@ -292,6 +292,22 @@ protected:
         mipc_client_close(&client);
     }
 
+    // The gateway moves back to its home address after a move away: the
+    // controller forgets it there first, so it comes back as the
+    // controller's latest gateway, announces itself and takes a call again.
+    void moveHome(const std::string& home)
+    {
+        mgc->command("disconnect\t[" + home + "]:2944");
+        moveGatewayTo(home);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_FALSE(mgc->waitLine({"connect\t", "[" + home + "]:2944"}, 30000).empty()) << mgc->transcript();
+        ASSERT_FALSE(mgc->waitLine(std::vector<std::string>{"replied\t", "ServiceChange = root"}, 30000).empty())
+            << mgc->transcript();
+        const Call back = call("aaln/1");
+        ok("Context = " + back.context + " { Subtract = * }");
+        gone(back, "aaln/1");
+    }
+
     // A line call torn down by the given transactions of Subtracts ({rtp}
     // and {line} stand for the two names): no error, the call's statistics
     // in the RTP termination's Subtract, the line out of the bridge once it
@@ -655,18 +671,57 @@ TEST_F(CallFlows, ControllerFlows)
              }
              EXPECT_FALSE(firstAway) << "nothing came from " << away;
 
-             // And back home, where the rows after this one expect it; the
-             // controller forgets it there first, so it comes back as the
-             // controller's latest gateway.
-             mgc->command("disconnect\t[" + home + "]:2944");
-             moveGatewayTo(home);
-             ASSERT_FALSE(HasFatalFailure());
-             ASSERT_FALSE(mgc->waitLine({"connect\t", "[" + home + "]:2944"}, 30000).empty()) << mgc->transcript();
-             ASSERT_FALSE(mgc->waitLine(std::vector<std::string>{"replied\t", "ServiceChange = root"}, 30000).empty())
+             // And back home, where the rows after this one expect it.
+             moveHome(home);
+         }},
+        // A move of the gateway's address while the controller holds its
+        // answer to the announcement.
+        {"the gateway's address moves while the controller holds its answer: calls, events and commands go on",
+         [&] {
+             const std::string home = gatewayIp;
+             const std::string away = zntest::loopbackAddress("127.0.6.201");
+             ok("Context = - { Modify = aaln/0 { Events = 4561 { al/of } } }");
+             EXPECT_EQ(devsim("hook 0 off").rfind("ok", 0), 0u);
+             ASSERT_EQ(mgc->waitLines({"request\t", "Notify = aaln/0", "ObservedEvents = 4561 {"}, 1, 20000).size(), 1u)
                  << mgc->transcript();
-             const Call back = call("aaln/1");
-             ok("Context = " + back.context + " { Subtract = * }");
-             gone(back, "aaln/1");
+             const Call c = call("aaln/0");
+             ok("Context = " + c.context + " { Modify = aaln/0 { Events = 4562 { al/on } } }");
+             mgc->command("policy\tservicechange\tignore");
+             ASSERT_FALSE(mgc->waitLine({"policy\t", "servicechange", "ignore"}).empty()) << mgc->transcript();
+             moveGatewayTo(away);
+             ASSERT_FALSE(HasFatalFailure());
+             const std::string connected = mgc->waitLine({"connect\t", "[" + away + "]:2944"}, 30000);
+             ASSERT_FALSE(connected.empty()) << mgc->transcript();
+             const std::string from = connected.substr(connected.rfind('\t') + 1);
+             ASSERT_FALSE(mgc->waitLine({"ignored\t" + from + "\t"}, 30000).empty()) << mgc->transcript();
+
+             // Unanswered, the announcement holds nothing up: the controller's
+             // command is carried out (not refused with 505), the call keeps
+             // its media, and the subscriber's on-hook is reported.
+             const std::string audit =
+                 ok("Context = " + c.context + " { AuditValue = " + c.rtp + " { Audit { Media } } }");
+             EXPECT_NE(audit.find("m=audio 7000"), std::string::npos) << audit;
+             EXPECT_TRUE(wired(devsimState(), c)) << "while the announcement is unanswered";
+             EXPECT_EQ(devsim("hook 0 on").rfind("ok", 0), 0u);
+             EXPECT_EQ(mgc->waitLines({"request\t" + from + "\t", "Notify = aaln/0", "ObservedEvents = 4562 {", "al/on"},
+                                      1, 20000)
+                           .size(),
+                       1u)
+                 << mgc->transcript();
+             EXPECT_TRUE(mgc->lines("replied\t" + from + "\t", "ServiceChange = root").empty())
+                 << "the announcement was answered before the line and the command were seen to:\n"
+                 << mgc->transcript();
+
+             // The controller answers the next copy at last; the gateway never
+             // failed over.
+             mgc->command("policy\tservicechange\taccept");
+             ASSERT_FALSE(mgc->waitLine({"replied\t" + from + "\t", "ServiceChange = root"}, 30000).empty())
+                 << mgc->transcript();
+             ok("Context = " + c.context + " { Subtract = * }");
+             gone(c, "aaln/0");
+             EXPECT_TRUE(mgc->lines("request\t" + from + "\t", "909").empty()) << mgc->transcript();
+
+             moveHome(home);
          }},
         // Caller-ID privacy in whatever case the controller writes it, and
         // Remotes that refuse one stream beside their audio.

@@ -75,9 +75,12 @@ void MegacoGatewayRegisterLine0();
 void MegacoGatewayDealWanAddrChg();
 void MegacoGatewayUpdateEntityConfig();
 
+// Opens a UDP socket for the gateway's entity on address:port, retrying a
+// failed bind up to five more times; NULL when none could be had.
+ZnSocket* tavgw_entity_open(ZnMegacoEntity* entity, const char* address, uint16_t port);
 // Opens the gateway's UDP socket on address:port and attaches it to the
-// entity, closing the old one only once the new one is attached; retries a
-// failed bind up to five more times. 1 attached, 0 the old socket stays.
+// entity, closing the old one only once the new one is attached. 1
+// attached, 0 the old socket stays.
 int tavgw_entity_rebind(ZnMegacoEntity* entity, const char* address, uint16_t port);
 
 // The key of the authentication header, from the key file; null when none

@@ -45,27 +45,34 @@ ZnMegacoTermMgr* stackManager()
 
 } // namespace
 
-int tavgw_entity_rebind(ZnMegacoEntity* entity, const char* address, uint16_t port)
+ZnSocket* tavgw_entity_open(ZnMegacoEntity* entity, const char* address, uint16_t port)
 {
     ZnTransport* transport = &entity->stack->transport;
     for (int attempt = 0; attempt <= 5; ++attempt) {
         ZnSocket* socket = znTransportOpenUdp(transport, port, entity, address);
         if (socket == nullptr) {
-            VELCOR_LOG_ERROR(" update socket error, id is %d ", -1);
-            return 0;
+            break;
         }
-        if (znTransportGetUdpBindFailed() != 0 || *socket < 0) {
-            VELCOR_LOG_DEBUG(" the socket bind is failure to next to bind");
-            znTransportCloseSocket(transport, socket);
-            continue;
+        if (znTransportGetUdpBindFailed() == 0 && *socket >= 0) {
+            return socket;
         }
-        // The entity closes its old socket once the new one is attached, so
-        // it is never without one.
-        znMegacoEntitySetSocket(entity, socket);
-        return 1;
+        VELCOR_LOG_DEBUG(" the socket bind is failure to next to bind");
+        znTransportCloseSocket(transport, socket);
     }
     VELCOR_LOG_ERROR(" update socket error, id is %d ", -1);
-    return 0;
+    return nullptr;
+}
+
+int tavgw_entity_rebind(ZnMegacoEntity* entity, const char* address, uint16_t port)
+{
+    ZnSocket* socket = tavgw_entity_open(entity, address, port);
+    if (socket == nullptr) {
+        return 0;
+    }
+    // The entity closes its old socket once the new one is attached, so
+    // it is never without one.
+    znMegacoEntitySetSocket(entity, socket);
+    return 1;
 }
 
 void MegacoGatewayDealWanAddrChg()
@@ -89,9 +96,9 @@ void MegacoGatewayDealWanAddrChg()
     if (manager->mgcEntityConstructed) {
         znMegacoEntitySendNow(&manager->mgcEntity);
     }
-    // Listen there first; the entity's addresses move only once the new
-    // socket is attached, so a failed bind leaves the gateway as it was.
-    if (tavgw_entity_rebind(entity, address, config->mg_port) == 0) {
+    // Listen there first: a failed bind leaves the gateway as it was.
+    ZnSocket* socket = tavgw_entity_open(entity, address, config->mg_port);
+    if (socket == nullptr) {
         return;
     }
     ZnMegacoEntityAddress moved;
@@ -105,7 +112,10 @@ void MegacoGatewayDealWanAddrChg()
         znMegacoEntityAddressDestruct(&mid);
     }
     znStringAssign(&moved.deviceIp, address);
-    znMegacoEntitySetLocalAddress(entity, &moved);
+    // The socket and the mId change in one step: the send timer flushes on
+    // its own thread, and no message may leave from the new address naming
+    // the old one.
+    znMegacoEntityMoveLocal(entity, socket, &moved);
     znMegacoEntityAddressDestruct(&moved);
     // The controller would go on sending to the old address: it learns the
     // new one before anything else leaves from there.

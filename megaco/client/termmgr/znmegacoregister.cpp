@@ -129,6 +129,15 @@ void startHeartbeat(ZnMegacoTermMgr* manager)
     }
 }
 
+// The controller names another one in its reply: the walk timer registers
+// there, so the controller entity is not rebuilt inside the reply's callback.
+void handOff(ZnMegacoTermMgr* manager, const ZnMegacoEntityAddress* mgcId)
+{
+    znMegacoEntityAddressCopy(&manager->handOffMgc, mgcId);
+    manager->handOffPending = 1;
+    armWalkTimer(manager, 0);
+}
+
 void registered(ZnMegacoTermMgr* manager)
 {
     manager->registerState = ZN_MEGACO_REG_REGISTERED;
@@ -158,9 +167,7 @@ int onRegisterSuccess(ZnMegacoTermMgr* manager, const ZnMegacoCommandReply* repl
         return 1;
     }
     if (!znMegacoEntityAddressEqual(mgcId, znMegacoEntityGetAddress(&manager->mgcEntity))) {
-        znMegacoEntityAddressCopy(&manager->handOffMgc, mgcId);
-        manager->handOffPending = 1;
-        armWalkTimer(manager, 0);
+        handOff(manager, mgcId);
         return 1;
     }
     registered(manager);
@@ -168,6 +175,37 @@ int onRegisterSuccess(ZnMegacoTermMgr* manager, const ZnMegacoCommandReply* repl
     startHeartbeat(manager);
     startPhoneRegister();
     return 1;
+}
+
+// The controller's answer to the announcement of a moved address. The
+// gateway stays registered throughout: a Pending or a slow reply changes
+// nothing, a reply that names another controller hands off to it, and only
+// an announcement the controller never answered (or refused, as it would
+// refuse a registration) leads into the failover.
+void onMoveAnnounced(ZnMegacoTcb*, ZnMegacoTransactionReply* reply, void* data, ZnMegacoTransactionStatus reason)
+{
+    auto* manager = static_cast<ZnMegacoTermMgr*>(data);
+    ZnMutexLock lock(&manager->mutex);
+    // A failover, a handoff or a stop since the announcement has taken over.
+    if (manager->registerState != ZN_MEGACO_REG_REGISTERED || manager->stopping) {
+        return;
+    }
+    if (reason == ZNTRANSACTIONSTATUS_RCV_REPLY) {
+        const ZnMegacoCommandReply* first = firstCommandReply(reply);
+        if (first != nullptr && !hasError(first) &&
+            znMegacoCommandReplyGetType(first) == ZN_MEGACOCOMMANDTYPE_SVCCHANGE) {
+            const ZnMegacoEntityAddress* mgcId =
+                znMegacoServiceChangeDescriptorGetMgcIdToTry(znMegacoCommandReplyGetServiceChange(first));
+            if (znMegacoEntityAddressIsSet(mgcId) &&
+                !znMegacoEntityAddressEqual(mgcId, znMegacoEntityGetAddress(&manager->mgcEntity))) {
+                handOff(manager, mgcId);
+            }
+            return;
+        }
+        znMegacoTermMgrFailover(manager);
+    } else if (reason == ZNTRANSACTIONSTATUS_TIMEOUT || reason == ZNTRANSACTIONSTATUS_REQUEST_SEND_FAILED) {
+        znMegacoTermMgrFailover(manager);
+    }
 }
 
 } // namespace
@@ -395,12 +433,14 @@ void znMegacoTermMgrAnnounceMove(ZnMegacoTermMgr* manager)
     if (manager->registerState != ZN_MEGACO_REG_REGISTERED || !manager->mgcEntityConstructed) {
         return;
     }
-    // The lines are not reset as for a re-registration after a failure: a
-    // line the gateway takes down and registers anew would leave its call.
-    iRegisterState = 4;
-    znMegacoServiceChangeDescriptorSetReason(&manager->registerDescriptor, kReasonRestored);
-    znMegacoTermMgrSendRegistration(manager, rootOf(manager), znMegacoEntityGetAddress(&manager->mgcEntity),
-                                    &manager->registerDescriptor, 1, ZN_MEGACOSERVICECHANGEMETHOD_RESTART);
+    // Not a registration: the gateway stays registered while the controller
+    // takes its time (events are reported, commands carried out), and the
+    // lines are not reset, as a line taken down would leave its call.
+    ZnMegacoServiceChangeDescriptor* descriptor = &manager->registerDescriptor;
+    znMegacoServiceChangeDescriptorSetMethod(descriptor, ZN_MEGACOSERVICECHANGEMETHOD_RESTART);
+    znMegacoServiceChangeDescriptorSetVersion(descriptor, 1);
+    znMegacoServiceChangeDescriptorSetReason(descriptor, kReasonRestored);
+    sendServiceChange(manager, rootOf(manager)->name, descriptor, onMoveAnnounced);
 }
 
 void znMegacoTermMgrRestartRegistration(ZnMegacoTermMgr* manager, const ZnMegacoEntityAddress* mId)

@@ -70,9 +70,11 @@ void znMegacoTermMgrSendTermServiceChange(ZnMegacoTermMgr* manager, ZnMegacoTerm
 void znMegacoTermMgrFailover(ZnMegacoTermMgr* manager);
 void znMegacoTermMgrReRegister(ZnMegacoTermMgr* manager);
 // The gateway's own address moved while it is registered: the controller it
-// is registered with learns it at once from a re-registration (Restart on
-// ROOT, reason 900 "Service Restored"; the calls in progress stay, and the
-// lines keep their registration). Nothing while it is not registered: its
+// is registered with learns it at once from a ServiceChange on ROOT (Restart,
+// reason 900 "Service Restored"). The gateway stays registered meanwhile:
+// the calls in progress, the lines' registration, their events and the
+// controller's commands go on; only an announcement left unanswered (or
+// refused) leads into the failover. Nothing while it is not registered: its
 // next registration comes from the new address anyway.
 void znMegacoTermMgrAnnounceMove(ZnMegacoTermMgr* manager);
 // The application's controller configuration changed.

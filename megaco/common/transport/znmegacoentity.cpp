@@ -77,6 +77,29 @@ void refreshHeaderLocked(ZnMegacoEntity* remote)
     znTextStreamWrite(buffer, transactions.data(), static_cast<uint32_t>(transactions.size()));
 }
 
+// Under the remote entity's mutex: the collected message, its header and
+// its acknowledgements completed, sent on socket. 1 sent.
+int sendLocked(ZnMegacoEntity* remote, ZnSocket* socket)
+{
+    if (socket == nullptr) {
+        return 0;
+    }
+    refreshHeaderLocked(remote);
+    ZnTextStream* buffer = &remote->sendBuffer;
+    const uint32_t mark = znTextStreamTell(buffer);
+    if (!znMegacoResponseAckIsEmpty(&remote->responseAck)) {
+        znMegacoResponseAckEncode(&remote->responseAck, buffer, remote->stack->compactEncoding);
+        if (znTextStreamTell(buffer) > znMegacoEntityGetMaxMsgSize(remote)) {
+            znTextStreamSeek(buffer, mark);
+        } else {
+            znMegacoResponseAckClear(&remote->responseAck);
+        }
+    }
+    znTextStreamWriteNul(buffer);
+    return znTextStreamGetState(buffer) == 0 &&
+           znMegacoStackSendMessage(remote->stack, buffer, socket, &remote->socketAddr, remote->transportKind);
+}
+
 // Under the entity's mutex.
 void flushLocked(ZnMegacoEntity* remote)
 {
@@ -84,31 +107,21 @@ void flushLocked(ZnMegacoEntity* remote)
         return;
     }
     ZnMegacoEntity* local = remote->localEntity;
-    ZnSocket* socket = nullptr;
+    int sent = 0;
     if (remote->transportKind == ZN_TRANSPORT_UDP) {
-        socket = local != nullptr ? local->socket : nullptr;
+        if (local != nullptr) {
+            // The local socket, the mId the header names and the send are
+            // one step under the mId lock, under which a move changes the
+            // socket and the mId together (and after which it closes the
+            // old socket).
+            ZnMutexLock midLock(&local->midMutex);
+            sent = sendLocked(remote, local->socket);
+        }
     } else {
         if (remote->socket == nullptr && local != nullptr && local->type == ZN_MEGACOENTITYTYPE_MG) {
             remote->socket = znTransportConnectTcp(&remote->stack->transport, &remote->socketAddr, local);
         }
-        socket = remote->socket;
-    }
-    int sent = 0;
-    if (socket != nullptr) {
-        refreshHeaderLocked(remote);
-        ZnTextStream* buffer = &remote->sendBuffer;
-        const uint32_t mark = znTextStreamTell(buffer);
-        if (!znMegacoResponseAckIsEmpty(&remote->responseAck)) {
-            znMegacoResponseAckEncode(&remote->responseAck, buffer, remote->stack->compactEncoding);
-            if (znTextStreamTell(buffer) > znMegacoEntityGetMaxMsgSize(remote)) {
-                znTextStreamSeek(buffer, mark);
-            } else {
-                znMegacoResponseAckClear(&remote->responseAck);
-            }
-        }
-        znTextStreamWriteNul(buffer);
-        sent = znTextStreamGetState(buffer) == 0 &&
-               znMegacoStackSendMessage(remote->stack, buffer, socket, &remote->socketAddr, remote->transportKind);
+        sent = sendLocked(remote, remote->socket);
     }
     while (_ZnListZnVoidPtrSize(&remote->sendList) > 0) {
         auto* tcb = static_cast<ZnMegacoTcb*>(_ZnListZnVoidPtrFront(&remote->sendList));
@@ -299,9 +312,15 @@ void detach(ZnMegacoEntity* entity)
     }
     {
         // The socket word goes with its connection: nothing may send on it
-        // any more, not even the flush of a remote entity destroyed below.
+        // any more, not even the flush of a remote entity destroyed below
+        // (which reads a local entity's socket under its mId lock).
         ZnMutexLock lock(&entity->mutex);
-        entity->socket = nullptr;
+        if (entity->isLocal) {
+            ZnMutexLock midLock(&entity->midMutex);
+            entity->socket = nullptr;
+        } else {
+            entity->socket = nullptr;
+        }
     }
     if (!entity->isLocal && local != nullptr) {
         ZnMutexLock lock(&local->mutex);
@@ -568,9 +587,27 @@ const ZnMegacoEntityAddress* znMegacoEntityGetAddress(const ZnMegacoEntity* enti
 void znMegacoEntitySetLocalAddress(ZnMegacoEntity* local, const ZnMegacoEntityAddress* address)
 {
     assertLocal(local, "znMegacoEntitySetLocalAddress");
-    ZnMutexLock lock(&local->midMutex);
-    znMegacoEntityAddressCopy(&local->address, address);
-    ++local->midVersion;
+    znMegacoEntityMoveLocal(local, local->socket, address);
+}
+
+void znMegacoEntityMoveLocal(ZnMegacoEntity* local, ZnSocket* socket, const ZnMegacoEntityAddress* address)
+{
+    assertLocal(local, "znMegacoEntityMoveLocal");
+    ZnSocket* old = nullptr;
+    {
+        ZnMutexLock lock(&local->midMutex);
+        if (local->socket != socket) {
+            old = local->socket;
+            local->socket = socket;
+        }
+        znMegacoEntityAddressCopy(&local->address, address);
+        ++local->midVersion;
+    }
+    // No send holds the old socket once the lock is let go. Closing waits
+    // for the transport's workers, so it is never done under the lock.
+    if (old != nullptr) {
+        znTransportCloseSocket(&local->stack->transport, old);
+    }
 }
 
 void znMegacoEntityEncodeHeader(const ZnMegacoEntity* entity, ZnTextStream* stream)

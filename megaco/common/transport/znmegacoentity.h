@@ -103,8 +103,10 @@ struct ZnMegacoEntity {
     // Remote entities the stack made and has not freed yet, under this
     // entity's mutex.
     uint32_t stackRemotes;
-    // Guards the address (the mId every message header carries) against the
-    // send paths that read it; nothing is locked under it.
+    // Guards the address (the mId every message header carries) and, while
+    // a message is sent from it, the socket, against the send paths that
+    // read them; no lock of the stack is taken under it (the log's is, when
+    // the message is logged).
     mutable ZnMutex midMutex;
     // Counts the changes of the address, so a collected message can tell
     // that its header names an older one.
@@ -177,6 +179,11 @@ const ZnMegacoEntityAddress* znMegacoEntityGetAddress(const ZnMegacoEntity* enti
 // included. Only the entity's owner writes the address, so it may read it
 // through znMegacoEntityGetAddress without a lock.
 void znMegacoEntitySetLocalAddress(ZnMegacoEntity* local, const ZnMegacoEntityAddress* address);
+// The gateway's address moved: the socket its messages leave from and the
+// mId they name change in one step, so no message leaves from the new socket
+// naming the old mId, or the reverse; the old socket (when another) is
+// closed once no send can use it. Only the entity's owner moves it.
+void znMegacoEntityMoveLocal(ZnMegacoEntity* local, ZnSocket* socket, const ZnMegacoEntityAddress* address);
 // The header of a message the entity sends: a remote entity's messages name
 // its local entity (itself once that is gone).
 void znMegacoEntityEncodeHeader(const ZnMegacoEntity* entity, ZnTextStream* stream);

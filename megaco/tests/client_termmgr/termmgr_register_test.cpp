@@ -106,6 +106,17 @@ protected:
         znMegacoServiceChangeDescriptorDestruct(&start);
     }
 
+    // The first registration, with the first controller of the list,
+    // answered at once.
+    void registerWithFirst(UdpPeer& first)
+    {
+        const std::string sc = first.receiveMatching(kRootServiceChange);
+        ASSERT_FALSE(sc.empty());
+        first.sendTo(ip_, replyTo(first, sc, "ServiceChange = ROOT"));
+        ASSERT_TRUE(
+            waitUntil([&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_REGISTERED; }));
+    }
+
     std::vector<std::string> lines()
     {
         std::lock_guard<std::mutex> lock(app.mutex);
@@ -369,6 +380,99 @@ TEST_F(TermMgrRegister, ForcedServiceChangeFromTheControllerTakesTheGatewayOutOf
     const std::string later =
         ask(a, 92, "Context = - { ServiceChange = ROOT { Services { Method = Restart, Reason = 900 } } }");
     EXPECT_NE(later.find("505"), std::string::npos) << later;
+}
+
+// The gateway announces a moved address to a controller that takes its
+// time (a Pending, then silence): the gateway stays registered meanwhile, a
+// line's event reaches the controller and the controller's commands are
+// carried out; the late answer changes nothing.
+TEST_F(TermMgrRegister, AnnouncedMoveKeepsTheGatewayRegisteredWhileTheControllerHoldsItsAnswer)
+{
+    // The lines do not register here: only the announcement goes unanswered.
+    znMegacoRegisterSetAppCalls(nullptr);
+    startGateway("127.0.82.72");
+    UdpPeer a(zntest::loopbackAddress("127.0.82.73"));
+    startWith({&a});
+    registerWithFirst(a);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string armed = ask(a, 100, "Context = - { Modify = line/1 { Events = 7 { al/on } } }");
+    ASSERT_FALSE(armed.empty());
+    ASSERT_FALSE(hasError(armed)) << armed;
+
+    znMegacoTermMgrAnnounceMove(&manager_);
+    const std::string announced = a.receiveMatching(kRootServiceChange);
+    ASSERT_FALSE(announced.empty());
+    EXPECT_TRUE(has(announced, R"((MT|Method)\s*=\s*(RS|Restart))")) << announced;
+    EXPECT_TRUE(has(announced, "900")) << announced;
+    a.sendTo(ip_, a.header() + "Pending = " + std::to_string(requestId(announced)) + " { }");
+    EXPECT_EQ(znMegacoTermMgrGetRegisterState(&manager_), ZN_MEGACO_REG_REGISTERED);
+    EXPECT_EQ(iRegisterState.load(), 1u);
+
+    const std::string audit = ask(a, 101, "Context = - { AuditValue = line/1 { Audit { Events } } }");
+    ASSERT_FALSE(audit.empty());
+    EXPECT_FALSE(hasError(audit)) << audit;
+    EXPECT_TRUE(has(audit, "al/on")) << audit;
+    znMdmTermProcessEvent(lines_[0], "al", "on", nullptr, nullptr);
+    const std::string notify = a.receiveMatching(R"((N|Notify)\s*=\s*line/1)");
+    ASSERT_FALSE(notify.empty());
+    EXPECT_TRUE(has(notify, R"((OE|ObservedEvents)\s*=\s*7\s*\{[^}]*al/on)")) << notify;
+    a.sendTo(ip_, a.header() + "Reply = " + std::to_string(requestId(notify)) + " { Context = - { Notify = line/1 } }");
+
+    // The answer comes late; the gateway was registered all along and
+    // nothing fails over once the announcement's time is up.
+    a.sendTo(ip_, replyTo(a, announced, "ServiceChange = ROOT"));
+    EXPECT_TRUE(a.receiveMatching(kRootServiceChange + R"([\s\S]*909)", 4000).empty());
+    EXPECT_EQ(znMegacoTermMgrGetRegisterState(&manager_), ZN_MEGACO_REG_REGISTERED);
+    EXPECT_EQ(iRegisterState.load(), 1u);
+}
+
+// An announcement the controller never answers, or refuses, leads into the
+// failover like any lost registration: the lines are reset and the next
+// controller of the list is asked.
+TEST_F(TermMgrRegister, AnnouncedMoveUnansweredOrRefusedFailsOver)
+{
+    static std::atomic<int> resets{0};
+    const ZnMegacoRegisterAppCalls resetOnly = {[] { ++resets; }, nullptr, nullptr, nullptr};
+    znMegacoRegisterSetAppCalls(&resetOnly);
+    resets = 0;
+    startGateway("127.0.82.74");
+    UdpPeer a(zntest::loopbackAddress("127.0.82.75"));
+    UdpPeer b(zntest::loopbackAddress("127.0.82.76"));
+    startWith({&a, &b});
+    registerWithFirst(a);
+    ASSERT_FALSE(HasFatalFailure());
+
+    struct Case {
+        const char* name;
+        UdpPeer* from;
+        UdpPeer* to;
+        const char* answer; // "" for none
+        const char* method;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"unanswered", &a, &b, "", "(FL|Failover)", "909"},
+        {"refused", &b, &a, "ServiceChange = ROOT { Error = 502 { \"Not Ready\" } }", "(RS|Restart)", "901"},
+    };
+    int expectedResets = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        znMegacoTermMgrAnnounceMove(&manager_);
+        const std::string announced = c.from->receiveMatching(kRootServiceChange);
+        ASSERT_FALSE(announced.empty());
+        EXPECT_TRUE(has(announced, "900")) << announced;
+        if (c.answer[0] != '\0') {
+            c.from->sendTo(ip_, replyTo(*c.from, announced, c.answer));
+        }
+        // Copies of an earlier announcement may still wait there.
+        const std::string next = c.to->receiveMatching(kRootServiceChange + R"([\s\S]*)" + c.reason, 20000);
+        ASSERT_FALSE(next.empty());
+        EXPECT_TRUE(has(next, std::string(R"((MT|Method)\s*=\s*)") + c.method)) << next;
+        EXPECT_EQ(resets.load(), ++expectedResets);
+        c.to->sendTo(ip_, replyTo(*c.to, next, "ServiceChange = ROOT"));
+        ASSERT_TRUE(
+            waitUntil([&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_REGISTERED; }));
+    }
 }
 
 } // namespace

@@ -1,5 +1,10 @@
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "megaco/tests/stack/stack_testkit.h"
 #include "testing/spawned_process.h"
@@ -287,6 +292,82 @@ TEST_F(StackUdp, MessageCollectedBeforeTheMidChangesNamesTheNewOne)
     const std::string next = controller.receive();
     EXPECT_EQ(next.rfind("!/1 [10.1.1.1]:2944", 0), 0u) << next;
     EXPECT_EQ(requestIds(next), std::vector<uint32_t>{id + 1}) << next;
+}
+
+// The gateway's address moves again and again while requests keep being
+// queued and the send timer flushes them on its own thread: whenever a
+// message leaves, it leaves from the socket of the address its header
+// names, never from the new socket under the old mId or the reverse.
+TEST_F(StackUdp, MovesWhileTheSendTimerFlushesLeaveFromTheAddressTheHeaderNames)
+{
+    startGateway("127.0.0.25", [](ZnMegacoStack* s) { s->bundlingDelayMs = 1; });
+    TestController controller;
+    ZnMegacoEntity& remote = *addController(controller);
+    Probe& probe = newProbe();
+
+    std::atomic<bool> moving{true};
+    std::thread sender([&] {
+        while (moving) {
+            ZnMegacoTransaction t;
+            if (makeTransaction(&t, kServiceChange) != nullptr) {
+                znMegacoEntitySendRequest(&remote, &t, onRequestStatus, &probe);
+                znMegacoTransactionDestruct(&t);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    // Every message as it came: the address it came from and its text.
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::pair<std::string, std::string>> received;
+    std::thread reader([&] {
+        std::string from;
+        for (std::string text = controller.receive(1000, &from); moving || !text.empty();
+             text = controller.receive(1000, &from)) {
+            if (!text.empty()) {
+                std::lock_guard<std::mutex> lock(mutex);
+                received.emplace_back(from, text);
+                arrived.notify_all();
+            }
+        }
+    });
+    // Each move goes to an address of its own (the socket a move replaces
+    // closes once its last queued message is handled, not at once), and the
+    // next waits until a message has left from there.
+    std::string failed;
+    for (int move = 1; move <= 40 && failed.empty(); ++move) {
+        const std::string to = zntest::loopbackAddress("127.0.9." + std::to_string(move));
+        ZnSocket* socket = znTransportOpenUdp(&stack_.transport, 2944, &local_, to.c_str());
+        if (socket == nullptr || *socket < 0) {
+            if (socket != nullptr) {
+                znTransportCloseSocket(&stack_.transport, socket);
+            }
+            failed = "port 2944 of " + to + " cannot be had";
+            break;
+        }
+        ZnMegacoEntityAddress address;
+        znMegacoEntityAddressConstruct(&address, to.c_str(), to.c_str(), 2944);
+        znMegacoEntityMoveLocal(&local_, socket, &address);
+        znMegacoEntityAddressDestruct(&address);
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!arrived.wait_for(lock, std::chrono::seconds(10), [&] {
+                return std::any_of(received.begin(), received.end(),
+                                   [&](const auto& message) { return message.first == to + ":2944"; });
+            })) {
+            failed = "nothing left from " + to;
+        }
+    }
+    moving = false;
+    sender.join();
+    reader.join();
+    ASSERT_TRUE(failed.empty()) << failed;
+
+    const std::regex header(R"(^(?:!|MEGACO)/1 \[([0-9.]+)\]:2944)");
+    for (const auto& [from, text] : received) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(text, m, header)) << text;
+        EXPECT_EQ(from, std::string(m[1]) + ":2944") << text;
+    }
 }
 
 TEST_F(StackUdp, MessagesStayUnderTheSizeLimit)
