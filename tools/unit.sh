@@ -363,9 +363,8 @@ kelto    mipc endpoint "kelto" in $unit/kelto/run
 EOF
 if [ -n "$netns" ]; then
     cat <<EOF
-lintaro  mipc endpoint "lintaro" in $unit/lintaro/run, network namespace $netns (pon0); its
-         replies go back inside that namespace, so call it from there:
-           ip netns exec $netns env MIPC_RUNTIME_DIR=$unit/lintaro/run $call lintaro 1 $(printf '0%.0s' $(seq 48))
+lintaro  mipc endpoint "lintaro" in $unit/lintaro/run, network namespace $netns (pon0)
+           MIPC_RUNTIME_DIR=$unit/lintaro/run $call lintaro 1 $(printf '0%.0s' $(seq 48))
                                    # request 1 (VoIP binding) with no connection: result 0
            ip netns exec $netns ip link
 EOF

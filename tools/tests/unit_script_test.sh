@@ -85,7 +85,7 @@ no-controller)
 lintaro-hint)
     [ "$(id -u)" = 0 ] || { echo "needs root"; exit 77; }
     startUnit "$build" || fail "the unit did not start"
-    hint=$(grep -E '^ +ip netns exec .*mipc-call lintaro ' "$work/out" | sed 's/^ *//')
+    hint=$(grep -E '^ +MIPC_RUNTIME_DIR=[^ ]*/lintaro/run .*mipc-call lintaro ' "$work/out" | sed 's/^ *//')
     [ -n "$hint" ] || fail "no lintaro command in the banner"
     reply=$(eval "$hint" 2>&1)
     status=$?
