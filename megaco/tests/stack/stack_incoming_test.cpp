@@ -40,6 +40,14 @@ struct Answerer {
         self->changed.notify_all();
     }
 
+    // The worker thread counts under the lock; a reply that reached the
+    // test orders nothing for ThreadSanitizer, so the test reads it there too.
+    size_t callCount()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return calls;
+    }
+
     bool waitCalls(size_t n)
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -72,7 +80,7 @@ TEST_F(StackIncoming, RepeatedRequestIsAnsweredFromTheStoredReply)
     ASSERT_NE(first.find("P=5{"), std::string::npos) << first;
     controller.sendTo(ip_, message(controller, kAudit));
     EXPECT_EQ(controller.receive(), first);
-    EXPECT_EQ(answerer_.calls, 1u);
+    EXPECT_EQ(answerer_.callCount(), 1u);
 }
 
 TEST_F(StackIncoming, RequestRepeatedBeforeTheReplyGetsPending)
@@ -93,7 +101,7 @@ TEST_F(StackIncoming, RequestRepeatedBeforeTheReplyGetsPending)
     const std::string reply = controller.receive();
     EXPECT_NE(reply.find("P=5{"), std::string::npos) << reply;
     EXPECT_EQ(reply.find("PN=5"), std::string::npos) << reply;
-    EXPECT_EQ(answerer_.calls, 1u);
+    EXPECT_EQ(answerer_.callCount(), 1u);
 }
 
 TEST_F(StackIncoming, ResponseAcknowledgementEndsTheHeldReply)
@@ -111,7 +119,7 @@ TEST_F(StackIncoming, ResponseAcknowledgementEndsTheHeldReply)
     controller.sendTo(ip_, message(controller, "Transaction = 6 { bad"));
     const std::string next = controller.receive();
     EXPECT_NE(next.find("ER=401"), std::string::npos) << next;
-    EXPECT_EQ(answerer_.calls, 1u);
+    EXPECT_EQ(answerer_.callCount(), 1u);
 }
 
 TEST_F(StackIncoming, RequestFromANewAddressMakesAnEntityOfItsOwn)
@@ -125,7 +133,7 @@ TEST_F(StackIncoming, RequestFromANewAddressMakesAnEntityOfItsOwn)
     // The same mId from another address: a new peer, answered at its address.
     second.sendTo(ip_, message(first, body));
     ASSERT_FALSE(second.receive().empty());
-    EXPECT_EQ(answerer_.calls, 2u);
+    EXPECT_EQ(answerer_.callCount(), 2u);
     ZnMegacoEntityAddress mid;
     znMegacoEntityAddressConstruct(&mid, "127.0.0.1", "", first.port());
     ZnMegacoEntity* found = znMegacoEntityFindRemote(&local_, &mid);
