@@ -21,11 +21,11 @@ ZnMegacoParameterList* initTrueList()
 
 } // namespace
 
-int znMdmTermCheckInitialHookState(ZnMdmTerm* term, const char* package, const char* eventId,
-                                   uint32_t requestedState, ZnMegacoParameterList* parameters, ZnMdmError* error)
+int znMdmTermCheckInitialHookState(ZnMdmTerm* term, const char* package, const char* eventId, uint32_t hookState,
+                                   ZnMegacoParameterList* parameters, ZnMdmError* error)
 {
-    const bool offHook = strcasecmp(eventId, "of") == 0 && requestedState == 0;
-    const bool onHook = strcasecmp(eventId, "on") == 0 && requestedState != 0;
+    const bool offHook = strcasecmp(eventId, "of") == 0 && hookState == 0;
+    const bool onHook = strcasecmp(eventId, "on") == 0 && hookState != 0;
     if (!offHook && !onHook) {
         return 1;
     }

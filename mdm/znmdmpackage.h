@@ -129,9 +129,12 @@ void znMdmPackageAuditStatistics(const ZnMdmPackage* package, ZnMegacoStatistics
 void znMdmPackageAuditProperties(const ZnMdmPackage* package, ZnMegacoTerminationStateDescriptor* state);
 void znMdmPackageAuditParameters(const ZnMdmPackage* package, ZnMegacoParameterList* parameters);
 
-// For the al/of and al/on request handlers: requestedState 0 = off-hook
-// requested, non-zero = on-hook. Non-zero accepts, 0 refuses with 540.
-int znMdmTermCheckInitialHookState(ZnMdmTerm* term, const char* package, const char* eventId,
-                                   uint32_t requestedState, ZnMegacoParameterList* parameters, ZnMdmError* error);
+// For the al/of and al/on request handlers: hookState is the line's hook
+// state now, 0 off hook, non-zero on hook. With the line already where the
+// event leads, "strict" decides: "state" (the default) reports the event at
+// once with init=True, "failWrong" refuses, "exact" waits for the next
+// change. Non-zero accepts, 0 refuses with 540.
+int znMdmTermCheckInitialHookState(ZnMdmTerm* term, const char* package, const char* eventId, uint32_t hookState,
+                                   ZnMegacoParameterList* parameters, ZnMdmError* error);
 
 #endif

@@ -5,8 +5,12 @@
 // and without a Media descriptor, a signal list of two tones, ten
 // overlapping calls, Adds past the gateway's capacity, errors in the middle
 // of a transaction, wildcard-response commands, a line taken out of
-// service, an on-hook that comes after its call, Remotes the gateway
-// cannot send to, and a move of the gateway's own address with a call up.
+// service, hook changes of a line after its call, Remotes the gateway
+// cannot send to, a move of the gateway's own address with a call up, caller
+// ID withheld in any case, Remotes that refuse a stream beside their audio,
+// two lines in one context, actions of context properties alone, an address
+// move while the controller holds its answer, and `strict` on the hook
+// events against the line's own hook state.
 // Each flow is checked by the replies, by audits and by the state of the
 // simulated media processor; each ends with nothing left in a context or in
 // the media processor, which the next flow relies on (it adds the same line
@@ -19,6 +23,7 @@
 
 #include "e2e/tests/unit_fixture.h"
 #include "platform/mipc/mipcclient.h"
+#include "platform/pfbytes.h"
 #include "testing/external_tools.h"
 #include "testing/text_count.h"
 
@@ -561,33 +566,37 @@ TEST_F(CallFlows, ControllerFlows)
              EXPECT_EQ(mgc->waitLines(offHook, before + 1, 20000).size(), before + 1) << mgc->transcript();
              EXPECT_EQ(devsim("hook 1 on").rfind("ok", 0), 0u);
          }},
-        {"an on-hook confirmed after the line left its call is not reported",
+        {"a line back in the null context is heard under RequestID 0: the on-hook after its call, the next off-hook",
          [&] {
-             const auto notified = [&](const std::string& observed, size_t count) {
-                 return mgc->waitLines({"request\t", "Notify = aaln/0", "ObservedEvents = " + observed + " {"}, count,
-                                       20000)
+             const auto notified = [&](const std::string& observed, const std::string& event, size_t count) {
+                 return mgc->waitLines({"request\t", "Notify = aaln/0", "ObservedEvents = " + observed + " {", event},
+                                       count, 20000)
                      .size();
              };
              ok("Context = - { Modify = aaln/0 { Events = 301 { al/of } } }");
              EXPECT_EQ(devsim("hook 0 off").rfind("ok", 0), 0u);
-             ASSERT_EQ(notified("301", 1), 1u) << mgc->transcript();
+             ASSERT_EQ(notified("301", "al/of", 1), 1u) << mgc->transcript();
              std::smatch m;
              const std::string added = ok("Context = $ { Add = aaln/0 { Events = 302 { al/on } } }");
              ASSERT_TRUE(std::regex_search(added, m, std::regex(R"(context = ([0-9]+))"))) << added;
-             // The controller ends the call as the subscriber hangs up; the
-             // gateway confirms the on-hook only after the flash window
-             // (900 ms), when the line is back in the null context.
-             EXPECT_EQ(devsim("hook 0 on").rfind("ok", 0), 0u);
+             const size_t onBefore = notified("0", "al/on", 0);
+             const size_t offBefore = notified("0", "al/of", 0);
+             // The controller ends the call; the line comes back listening
+             // for every hook change (al/*) under RequestID 0.
              ok("Context = " + std::string(m[1]) + " { Subtract = aaln/0 }");
-             std::this_thread::sleep_for(std::chrono::seconds(2));
-             ok("Context = - { Modify = aaln/0 { Events = 303 { al/of } } }");
-             EXPECT_EQ(devsim("hook 0 off").rfind("ok", 0), 0u);
-             ASSERT_EQ(notified("303", 1), 1u) << mgc->transcript();
-             EXPECT_EQ(notified("0", 0), 0u) << "a Notify nobody asked for:\n" << mgc->transcript();
-             // The line ends on hook, reported under the events that ask.
-             ok("Context = - { Modify = aaln/0 { Events = 304 { al/on } } }");
+             const std::string events = ok("Context = - { AuditValue = aaln/0 { Audit { Events } } }");
+             EXPECT_TRUE(std::regex_search(events, std::regex(R"(events = 0 \{[^}]*al/\*)"))) << events;
+             // The subscriber hangs up after the call and picks up again; the
+             // controller asked for nothing since, and hears both.
              EXPECT_EQ(devsim("hook 0 on").rfind("ok", 0), 0u);
-             ASSERT_EQ(notified("304", 1), 1u) << mgc->transcript();
+             EXPECT_EQ(notified("0", "al/on", onBefore + 1), onBefore + 1) << mgc->transcript();
+             EXPECT_EQ(devsim("hook 0 off").rfind("ok", 0), 0u);
+             EXPECT_EQ(notified("0", "al/of", offBefore + 1), offBefore + 1) << mgc->transcript();
+             EXPECT_EQ(notified("302", "al/", 0), 0u) << "reported under the events of the call:\n"
+                                                       << mgc->transcript();
+             // The line ends on hook, heard the same way.
+             EXPECT_EQ(devsim("hook 0 on").rfind("ok", 0), 0u);
+             EXPECT_EQ(notified("0", "al/on", onBefore + 2), onBefore + 2) << mgc->transcript();
          }},
         // Remotes the gateway cannot send to, and a move of its own address
         // with a call up, which ends where it began.
@@ -911,6 +920,102 @@ TEST_F(CallFlows, ControllerFlows)
              }
              ok("Context = " + c.context + " { Subtract = * }");
              gone(c, "aaln/0");
+         }},
+        // The hook-state check of al/of and al/on ("strict") judged by the
+        // line's own hook state.
+        {"strict on al/of and al/on against the line's hook state: state, failWrong, exact",
+         [&] {
+             // The Notify lines of aaln/1 under a request id holding the
+             // event; with count 0 those so far.
+             const auto notifies = [&](int id, const std::string& event, size_t count) {
+                 return mgc->waitLines(
+                     {"request\t", "Notify = aaln/1", "ObservedEvents = " + std::to_string(id) + " {", event}, count,
+                     20000);
+             };
+             // Line 1's hook as the gateway reads it (request 0: result,
+             // registered, hook, usable); -1 when it does not answer.
+             const auto gatewayOffHook = [&] {
+                 MipcClient client{};
+                 if (mipc_client_open(&client, "tavrin") != 0) {
+                     return -1;
+                 }
+                 const uint8_t request[4] = {1, 0, 0, 0};
+                 uint8_t reply[16] = {};
+                 uint32_t length = 0;
+                 const int rc = mipc_client_call(&client, 0, request, sizeof request, reply, sizeof reply, &length, 5000);
+                 mipc_client_close(&client);
+                 return rc == 0 && length == sizeof reply ? (pfLoadU32(reply + 8) != 0 ? 1 : 0) : -1;
+             };
+             // The subscriber moves the hook; the change is heard under the
+             // events of request id `heard`.
+             const auto hook = [&](bool off, int heard) {
+                 const std::string event = off ? "al/of" : "al/on";
+                 const size_t before = notifies(heard, event, 0).size();
+                 EXPECT_EQ(devsim(std::string("hook 1 ") + (off ? "off" : "on")).rfind("ok", 0), 0u);
+                 EXPECT_EQ(notifies(heard, event, before + 1).size(), before + 1) << mgc->transcript();
+             };
+             int id = 600;
+             for (const bool off : {true, false}) {
+                 for (const std::string event : {"of", "on"}) {
+                     for (const std::string strict : {"state", "failWrong", "exact"}) {
+                         SCOPED_TRACE(std::string(off ? "off hook, al/" : "on hook, al/") + event + " strict=" + strict);
+                         // The line is put where the case wants it, every
+                         // change heard (al/*) under events of their own.
+                         const int previous = ++id;
+                         ok("Context = - { Modify = aaln/1 { Events = " + std::to_string(previous) + " { al/* } } }");
+                         if (gatewayOffHook() != (off ? 1 : 0)) {
+                             hook(off, previous);
+                         }
+                         ASSERT_EQ(gatewayOffHook(), off ? 1 : 0);
+                         const int requested = ++id;
+                         const std::string other = event == "of" ? "on" : "of";
+                         const bool already = (event == "of") == off;
+                         const std::string reply = lower(send(
+                             "Context = - { Modify = aaln/1 { Events = " + std::to_string(requested) + " { al/" + event +
+                             " { strict = " + strict + " }, al/" + other + " } } }"));
+                         if (already && strict == "failWrong") {
+                             // Refused, and nothing of it installed: the line
+                             // keeps the events it had and its next change
+                             // is heard under them.
+                             EXPECT_NE(reply.find("error = 540"), std::string::npos) << reply;
+                             const std::string audit = ok("Context = - { AuditValue = aaln/1 { Audit { Events } } }");
+                             EXPECT_NE(audit.find("events = " + std::to_string(previous) + " {"), std::string::npos)
+                                 << audit;
+                             hook(!off, previous);
+                             EXPECT_TRUE(notifies(requested, "al/", 0).empty()) << mgc->transcript();
+                             continue;
+                         }
+                         EXPECT_NE(reply.find("reply = "), std::string::npos) << reply;
+                         EXPECT_EQ(reply.find("error"), std::string::npos) << reply;
+                         if (already && strict == "state") {
+                             // Reported at once, marked as the state found.
+                             const std::vector<std::string> now = notifies(requested, "al/" + event, 1);
+                             ASSERT_EQ(now.size(), 1u) << mgc->transcript();
+                             EXPECT_NE(lower(now[0]).find("init"), std::string::npos) << now[0];
+                             EXPECT_EQ(gatewayOffHook(), off ? 1 : 0);
+                             continue;
+                         }
+                         // Nothing until the line changes: for exact out
+                         // and back, otherwise into the event's state. The
+                         // first report of the event is that change's.
+                         if (already) {
+                             hook(!off, requested);
+                         }
+                         hook(event == "of", requested);
+                         const std::vector<std::string> reports = notifies(requested, "al/" + event, 0);
+                         ASSERT_EQ(reports.size(), 1u) << mgc->transcript();
+                         EXPECT_EQ(lower(reports[0]).find("init"), std::string::npos) << reports[0];
+                         EXPECT_EQ(gatewayOffHook(), event == "of" ? 1 : 0);
+                     }
+                 }
+             }
+             // The line ends on hook.
+             const int last = ++id;
+             ok("Context = - { Modify = aaln/1 { Events = " + std::to_string(last) + " { al/* } } }");
+             if (gatewayOffHook() != 0) {
+                 hook(false, last);
+             }
+             EXPECT_EQ(gatewayOffHook(), 0);
          }},
     };
     for (const auto& [name, flow] : flows) {

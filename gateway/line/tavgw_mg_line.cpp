@@ -6,6 +6,7 @@
 #include "gateway/line/tavgw_mg_mmp.h"
 #include "gateway/log/velcor_log.h"
 #include "media/slic/libslic.h"
+#include "media/voice/velcor_media.h"
 #include "media/voice/velcor_media_port.h"
 
 #include <cstring>
@@ -125,6 +126,13 @@ int tavgw_mg_is_flashhook(int line)
         return 1;
     }
     return 0;
+}
+
+int tavgw_mg_line_is_off_hook(int line)
+{
+    if (!tavgw_line_is_valid(line))
+        return 0;
+    return velcor_media_get_hook_status(line) != 0 || running(g_OnHookTimer[line]) ? 1 : 0;
 }
 
 int tavgw_mg_media_slic_event_cb(const uint8_t* event, int)

@@ -100,6 +100,8 @@ void znPhoneMediaDestruct(ZnPhoneMedia* media);
 
 // Event processors.
 void* znPhoneMgrGetRtpLink(ZnMdmMediaStream* stream);
+// al/of and al/on checked against the line's hook state now (strict =
+// state, failWrong, exact); al/* accepted.
 int znPhoneMgrProcessHookEvent(ZnMdmTerm* term, const char* package, const char* eventId, ZnMdmMediaStream* stream,
                                ZnMegacoParameterList* parameters, ZnMdmError* error);
 int znPhoneMgrProcessalfl(ZnMdmTerm* term, const char* package, const char* eventId, ZnMdmMediaStream* stream,

@@ -1,5 +1,6 @@
 #include <strings.h>
 
+#include "gateway/line/tavgw_mg_line.h"
 #include "gateway/log/velcor_log.h"
 #include "gateway/phone/znphonemgr.h"
 #include "gateway/phone/znphonemgrline.h"
@@ -23,16 +24,16 @@ int znPhoneMgrProcessHookEvent(ZnMdmTerm* term, const char* package, const char*
                                ZnMegacoParameterList* parameters, ZnMdmError* error)
 {
     VELCOR_LOG_DEBUG("znPhoneMgrProcessHookEvent");
-    uint32_t hookState = 0;
-    if (equalNoCase(eventId, "of")) {
-        hookState = 0;
-    } else if (equalNoCase(eventId, "on")) {
-        hookState = 1;
-    } else if (equalNoCase(eventId, "*")) {
+    if (equalNoCase(eventId, "*")) {
         return 1;
-    } else {
+    }
+    if (!equalNoCase(eventId, "of") && !equalNoCase(eventId, "on")) {
         VELCOR_LOG_WARNING("Client Unknow Event!");
     }
+    // The check compares the requested event with the line as it is now, in
+    // the words of the hook events: 0 off hook ("of"), 1 on hook ("on").
+    const int line = znPhoneLinkGetLine(znPhoneMgrTermLink(term));
+    const uint32_t hookState = tavgw_mg_line_is_off_hook(line) != 0 ? 0 : 1;
     return znMdmTermCheckInitialHookState(term, package, eventId, hookState, parameters, error);
 }
 

@@ -214,7 +214,7 @@ TEST_F(MdmPackage, InitialHookStateStrictness)
 {
     struct Case {
         const char* event;
-        uint32_t requested;
+        uint32_t hookState; // 0 off hook, 1 on hook
         const char* strict; // nullptr: not given
         int result;
         uint32_t code;
@@ -237,7 +237,7 @@ TEST_F(MdmPackage, InitialHookStateStrictness)
         }
         ZnMdmError error;
         znMdmErrorConstruct(&error);
-        EXPECT_EQ(znMdmTermCheckInitialHookState(&term, "al", c.event, c.requested, &parameters, &error), c.result)
+        EXPECT_EQ(znMdmTermCheckInitialHookState(&term, "al", c.event, c.hookState, &parameters, &error), c.result)
             << c.event << " " << (c.strict ? c.strict : "-");
         EXPECT_EQ(znMdmErrorGetCode(&error), c.code);
         if (c.code == 540) {

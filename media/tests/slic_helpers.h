@@ -2,6 +2,7 @@
 #define ZN_MEDIA_TESTS_SLIC_HELPERS_H
 
 #include "media/slic/libslic.h"
+#include "media/slic/slicdrv.h"
 #include "platform/devices/pfdevsim.h"
 
 #include <string>
@@ -23,6 +24,16 @@ inline std::vector<std::string> slicRequests()
         out.push_back(text);
     }
     return out;
+}
+
+// The line chip reports the line's hook: the SLIC library reads and keeps it
+// as its event thread would, and hands the change to its handler, if any.
+// The library's answer (0 when the event was read).
+inline int slicReportHook(int line, bool offHook)
+{
+    pfSimSlicSetHook(line, offHook);
+    pfSimSlicInjectEvents(static_cast<uint32_t>(line), {SLICDRV_EVENT_HOOK_CHANGE});
+    return libslic_handle_event(libslic_get_file_descriptor());
 }
 
 inline libslic_params slicParams(uint32_t lines = 2, uint32_t bitmap = 3, uint32_t sampleSize = 2, int32_t codec = 0,

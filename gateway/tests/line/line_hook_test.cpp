@@ -85,6 +85,33 @@ TEST_F(LineEventTest, ASecondOnHookDoesNotMoveTheWindowAndConnectedStaysConnecte
     EXPECT_EQ(nextText(), "0:on");
 }
 
+TEST_F(LineEventTest, LineCountsOffHookUntilItsOnHookIsConfirmed)
+{
+    // An on-hook waits for its confirmation as long as the test needs: the
+    // timer is built with an hour; the flash window stays as it was.
+    tavgw_mg_line_timers_stop();
+    const int32_t window = config_->fhook_max_time;
+    config_->fhook_max_time = 3600000;
+    tavgw_mg_line_timers_construct();
+    config_->fhook_max_time = window;
+    EXPECT_EQ(tavgw_mg_line_is_off_hook(0), 0);
+    ASSERT_EQ(slicReportHook(0, true), 0);
+    slic(0, LIBSLIC_EVENT_OFF_HOOK);
+    EXPECT_EQ(nextText(), "0:of");
+    EXPECT_EQ(tavgw_mg_line_is_off_hook(0), 1);
+    EXPECT_EQ(tavgw_mg_line_is_off_hook(1), 0);
+    // Down, but not confirmed: it may still turn out a flash.
+    ASSERT_EQ(slicReportHook(0, false), 0);
+    slic(0, LIBSLIC_EVENT_ON_HOOK);
+    EXPECT_EQ(tavgw_mg_line_is_off_hook(0), 1);
+    // Confirmed: on hook.
+    znTimerReset(&g_OnHookTimer[0], 1);
+    EXPECT_EQ(nextText(), "0:on");
+    EXPECT_EQ(tavgw_mg_line_is_off_hook(0), 0);
+    EXPECT_EQ(tavgw_mg_line_is_off_hook(-1), 0);
+    EXPECT_EQ(tavgw_mg_line_is_off_hook(TAVGW_LINE_COUNT), 0);
+}
+
 TEST_F(LineEventTest, EventsOfOtherOrInactiveLinesAndHighCodesAreIgnored)
 {
     config_->accounts[1].active = 0;

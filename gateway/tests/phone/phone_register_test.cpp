@@ -4,6 +4,7 @@
 #include <set>
 
 #include "gateway/tests/phone/phone_fixture.h"
+#include "media/voice/velcor_media.h"
 
 namespace {
 
@@ -128,18 +129,85 @@ TEST_F(PhoneMgrTest, DestructUnregistersEveryLineWithoutServiceChange)
     EXPECT_EQ(g_tavgw_pots_line[0].pots_state, MEGACO_PORT_ACTIVE);
 }
 
-TEST_F(PhoneMgrTest, HookProcessorFollowsTheInitialHookCheck)
+// The line's hook as the SLIC library keeps it.
+void setHook(int line, bool offHook)
+{
+    ASSERT_EQ(slicReportHook(line, offHook), 0);
+    ASSERT_EQ(velcor_media_get_hook_status(line) != 0, offHook);
+}
+
+TEST_F(PhoneMgrTest, HookEventsAreCheckedAgainstTheLinesHookState)
+{
+    ZnMdmTerm* term = registerLine(0);
+    struct Case {
+        bool offHook;
+        const char* event;
+        const char* strict; // nullptr: not given
+        int result;
+        uint32_t code;
+        bool reported; // at once, with init=True
+    };
+    const Case cases[] = {
+        // The line is already where the event leads: strict decides.
+        {true, "of", "state", 1, 0, true},
+        {true, "of", nullptr, 1, 0, true},
+        {true, "of", "failWrong", 0, 540, false},
+        {true, "of", "exact", 1, 0, false},
+        {false, "on", "state", 1, 0, true},
+        {false, "on", "failWrong", 0, 540, false},
+        {false, "on", "exact", 1, 0, false},
+        // The line is in the other state: the event waits for the change.
+        {false, "of", "state", 1, 0, false},
+        {false, "of", "failWrong", 1, 0, false},
+        {false, "of", "exact", 1, 0, false},
+        {true, "on", "state", 1, 0, false},
+        {true, "on", "failWrong", 1, 0, false},
+        {true, "on", "exact", 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.offHook ? "off hook, " : "on hook, ") + c.event + " " +
+                     (c.strict != nullptr ? c.strict : "-"));
+        setHook(0, c.offHook);
+        ASSERT_FALSE(HasFatalFailure());
+        Parameters strict{{"", "strict", c.strict != nullptr ? c.strict : "state"}};
+        const size_t before = stack->records().size();
+        ZnMdmError error;
+        znMdmErrorConstruct(&error);
+        EXPECT_EQ(
+            znPhoneMgrProcessHookEvent(term, "al", c.event, nullptr, c.strict != nullptr ? &strict.list : nullptr, &error),
+            c.result);
+        EXPECT_EQ(znMdmErrorGetCode(&error), c.code);
+        const std::vector<Record> records = stack->records();
+        ASSERT_EQ(records.size(), before + (c.reported ? 1 : 0));
+        if (c.reported) {
+            EXPECT_EQ(records.back().what, "event");
+            EXPECT_EQ(records.back().term, "aaln/0");
+            EXPECT_EQ(records.back().package, "al");
+            EXPECT_EQ(records.back().event, c.event);
+            EXPECT_EQ(records.back().parameters, "init=True");
+        }
+    }
+    // The other line keeps its own state: line 0 off hook, line 1 on hook.
+    setHook(0, true);
+    ZnMdmTerm* other = registerLine(1);
+    Parameters failWrong{{"", "strict", "failWrong"}};
+    ZnMdmError error;
+    znMdmErrorConstruct(&error);
+    EXPECT_EQ(znPhoneMgrProcessHookEvent(other, "al", "of", nullptr, &failWrong.list, &error), 1);
+    EXPECT_EQ(znPhoneMgrProcessHookEvent(other, "al", "on", nullptr, &failWrong.list, &error), 0);
+    setHook(0, false);
+}
+
+TEST_F(PhoneMgrTest, OtherLineEventProcessorsAccept)
 {
     ZnMdmTerm* term = registerLine(0);
     ZnMdmError error;
     znMdmErrorConstruct(&error);
     EXPECT_EQ(znPhoneMgrProcessHookEvent(term, "al", "*", nullptr, nullptr, &error), 1);
-    Parameters failWrong{{"", "strict", "failWrong"}};
-    EXPECT_EQ(znPhoneMgrProcessHookEvent(term, "al", "of", nullptr, &failWrong.list, &error), 0);
-    EXPECT_EQ(znMdmErrorGetCode(&error), 540u);
     EXPECT_EQ(znPhoneMgrProcessalfl(term, "al", "fl", nullptr, nullptr, &error), 1);
     EXPECT_EQ(znPhoneMgrProcessAny(term, "nt", "qualert", nullptr, nullptr, &error), 1);
     EXPECT_EQ(znPhoneMgrProcesstonedetstd(term, "tonedet", "std", nullptr, nullptr, &error), 1);
+    EXPECT_EQ(znMdmErrorGetCode(&error), 0u);
 }
 
 } // namespace

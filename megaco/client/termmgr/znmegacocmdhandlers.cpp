@@ -172,11 +172,21 @@ void processSubtractCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const 
         }
         return;
     }
-    // Back in the null context the line has only the events of its initial
-    // state: a hook change nobody asked for since (the on-hook that ends the
-    // call is confirmed well after the controller subtracted the line) is
-    // not reported under a request id the controller never used.
+    // Back in the null context the line is heard between calls: every hook
+    // change (the on-hook that ends the call, the next off-hook) is reported
+    // under request id 0 until the controller asks for other events.
     sendBack(context, term);
+    ZnMegacoPackageItem name;
+    znMegacoPackageItemConstructA(&name, "al", "*", context->allocator);
+    ZnMegacoRequestedEvent event;
+    znMegacoRequestedEventConstructA(&event, &name, context->allocator);
+    ZnMegacoEventsDescriptor events;
+    znMegacoEventsDescriptorConstructA(&events, 0, context->allocator);
+    znMegacoEventsDescriptorAddEvent(&events, &event);
+    znMegacoTermSetEvents(term, &events, nullptr);
+    znMegacoEventsDescriptorDestruct(&events);
+    znMegacoRequestedEventDestruct(&event);
+    znMegacoPackageItemDestruct(&name);
     znMegacoTermUnlock(term);
 }
 

@@ -1,7 +1,5 @@
 #include "megaco/client/termmgr/znmegacoevent.h"
 
-#include <strings.h>
-
 #include <cstdint>
 
 #include "mdm/znmdmmediastream.h"
@@ -16,21 +14,6 @@
 // cannot deadlock with the event thread.
 
 namespace {
-
-// An al/of or al/on report of the hook state found when the event was
-// requested: it only answers the request and is never reported.
-bool isInitialHookReport(const char* package, const char* eventId, const ZnMegacoParameterList* parameters)
-{
-    if (strcasecmp(package, "al") != 0 || (strcasecmp(eventId, "of") != 0 && strcasecmp(eventId, "on") != 0)) {
-        return false;
-    }
-    if (parameters == nullptr || znMegacoParameterListIsEmpty(parameters)) {
-        return false;
-    }
-    const ZnMegacoParameterValue* init = znMegacoParameterListGetByName(parameters, "init");
-    const char* text = init == nullptr ? nullptr : znMegacoParameterValueGetValue(init);
-    return text != nullptr && strcasecmp(text, "True") == 0;
-}
 
 // The toolkit's strings count their sharers without atomics, so an event
 // that crosses to the event thread must share no text with the caller's
@@ -76,9 +59,6 @@ int copyParameterFresh(const ZnMegacoPackageItem* name, ZnMegacoParameterValue* 
 int znMegacoTermProcessMdmEvent(ZnMdmTerm* mdmTerm, const char* package, const char* eventId,
                                 ZnMdmMediaStream* stream, ZnMegacoParameterList* parameters)
 {
-    if (isInitialHookReport(package, eventId, parameters)) {
-        return 1;
-    }
     ZnMegacoTerm* term = znMegacoTermFromMdm(mdmTerm);
     if (term == nullptr || term->outOfService.load()) {
         return 1;

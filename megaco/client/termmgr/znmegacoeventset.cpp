@@ -13,15 +13,33 @@
 
 namespace {
 
-// 1 when the requested event may be installed; 0 stops the descriptor.
+const char* packageOf(const ZnMegacoRequestedEvent* event)
+{
+    return znMegacoPackageItemGetPackage(znMegacoEventGetName(event));
+}
+
+const char* itemOf(const ZnMegacoRequestedEvent* event)
+{
+    return znMegacoPackageItemGetItem(znMegacoEventGetName(event));
+}
+
+// "al/*" and the events of "mfd" are taken as they are: no check, no
+// enabling, no digit map.
+bool takenAsGiven(const ZnMegacoRequestedEvent* event)
+{
+    return (std::strcmp(packageOf(event), "al") == 0 && std::strcmp(itemOf(event), "*") == 0) ||
+           std::strcmp(packageOf(event), "mfd") == 0;
+}
+
+// 1 when the requested event may be installed; 0 refuses the descriptor.
 int checkRequestedEvent(ZnMegacoTerm* term, ZnMdmTermMgr* mdm, const ZnMegacoRequestedEvent* event,
                         ZnMegacoCommandReply* reply)
 {
-    const char* package = znMegacoPackageItemGetPackage(znMegacoEventGetName(event));
-    const char* item = znMegacoPackageItemGetItem(znMegacoEventGetName(event));
-    if ((std::strcmp(package, "al") == 0 && std::strcmp(item, "*") == 0) || std::strcmp(package, "mfd") == 0) {
+    if (takenAsGiven(event)) {
         return 1;
     }
+    const char* package = packageOf(event);
+    const char* item = itemOf(event);
     ZnMdmError error;
     znMdmErrorConstruct(&error);
     if (!znMdmTermSupportsPackage(&term->mdmTerm, package)) {
@@ -42,8 +60,23 @@ int checkRequestedEvent(ZnMegacoTerm* term, ZnMdmTermMgr* mdm, const ZnMegacoReq
             return 0;
         }
     }
-    if (info->enableCB != nullptr) {
-        info->enableCB(&term->mdmTerm, package, item);
+    return 1;
+}
+
+// Detection on and the digit map applied, for an installed event that
+// passed its check; 0 stops.
+int enableRequestedEvent(ZnMegacoTerm* term, ZnMdmTermMgr* mdm, const ZnMegacoRequestedEvent* event,
+                         ZnMegacoCommandReply* reply)
+{
+    if (takenAsGiven(event)) {
+        return 1;
+    }
+    ZnMdmError unused;
+    znMdmErrorConstruct(&unused);
+    const ZnMdmEventInfo* info =
+        mdm == nullptr ? nullptr : znMdmTermMgrGetEventInfo_(mdm, packageOf(event), itemOf(event), &unused);
+    if (info != nullptr && info->enableCB != nullptr) {
+        info->enableCB(&term->mdmTerm, packageOf(event), itemOf(event));
     }
     return znMegacoTermApplyEventDigitMap(term, event, reply);
 }
@@ -80,6 +113,16 @@ int znMegacoTermSetEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* ev
         return 1;
     }
     ZnMutexLock lock(&term->lock);
+    ZnMegacoTermMgr* manager = znMegacoTermGetManager(term);
+    ZnMdmTermMgr* mdm = manager == nullptr ? nullptr : manager->mdmTermMgr;
+    // Every event is checked before anything changes: a refused descriptor
+    // leaves the termination with the events it had, so nothing is reported
+    // under a request id the controller was told failed.
+    for (uint32_t i = 0; i < znMegacoEventsDescriptorGetNumEvents(events); ++i) {
+        if (!checkRequestedEvent(term, mdm, znMegacoEventsDescriptorGetEvent(events, i), reply)) {
+            return 0;
+        }
+    }
     znMegacoTermStopDigitMap(term);
     term->digitMapEvent = nullptr;
     if (term->mdmTerm.termClass != nullptr) {
@@ -90,11 +133,9 @@ int znMegacoTermSetEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* ev
     }
     znMegacoObservedEventsDescriptorClear(&term->observedEvents);
     znMegacoObservedEventsDescriptorSetRequestId(&term->observedEvents, znMegacoEventsDescriptorGetRequestId(events));
-    ZnMegacoTermMgr* manager = znMegacoTermGetManager(term);
-    ZnMdmTermMgr* mdm = manager == nullptr ? nullptr : manager->mdmTermMgr;
     int result = 1;
     for (uint32_t i = 0; i < znMegacoEventsDescriptorGetNumEvents(&term->events); ++i) {
-        if (!checkRequestedEvent(term, mdm, znMegacoEventsDescriptorGetEvent(&term->events, i), reply)) {
+        if (!enableRequestedEvent(term, mdm, znMegacoEventsDescriptorGetEvent(&term->events, i), reply)) {
             result = 0;
             break;
         }

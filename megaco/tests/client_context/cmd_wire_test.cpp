@@ -162,7 +162,7 @@ TEST_F(CmdFixture, MoveAllSkipsWhatIsAlreadyInTheDestination)
     EXPECT_EQ(contextOfLine(0), context(a));
 }
 
-TEST_F(CmdFixture, SubtractReturnsTheLineWithNothingRequested)
+TEST_F(CmdFixture, SubtractReturnsTheLineWithEventsAlAll)
 {
     start("127.0.3.20", "127.0.3.21");
     const uint32_t id = contextOf(request(std::string("Context = $ { Add = line/1 { ") + kAudioStream + " } }"));
@@ -175,19 +175,26 @@ TEST_F(CmdFixture, SubtractReturnsTheLineWithNothingRequested)
     EXPECT_EQ(inNullContext(0), 1u);
     EXPECT_EQ(contextOfLine(0), manager_.nullContext);
     EXPECT_EQ(line(0)->mediaStreams.size, 0u);
-    EXPECT_EQ(znMegacoEventsDescriptorGetNumEvents(&line(0)->events), 0u);
+    ASSERT_EQ(znMegacoEventsDescriptorGetNumEvents(&line(0)->events), 1u);
+    EXPECT_EQ(znMegacoEventsDescriptorGetRequestId(&line(0)->events), 0u);
+    const ZnMegacoPackageItem* name = &znMegacoEventsDescriptorGetEvent(&line(0)->events, 0)->name;
+    EXPECT_STREQ(znMegacoPackageItemGetPackage(name), "al");
+    EXPECT_STREQ(znMegacoPackageItemGetItem(name), "*");
     const Calls calls = wire_.take();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "destroy line/1/1"), calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "statistics line/1"), calls.end());
-    // The on-hook that ends a call is confirmed after the controller
-    // subtracted the line: nobody asked for it, so it is not reported. The
-    // first Notify is the one for the events the controller asks for next.
+    // The controller's audit shows what the line listens for.
+    const std::string audit = request("Context = - { AuditValue = line/1 { Audit { Events } } }");
+    EXPECT_TRUE(std::regex_search(audit, std::regex(R"((E|Events)\s*=\s*0\s*\{\s*al/\*\s*\})"))) << audit;
+    // Between calls the line is heard without being asked again: the
+    // on-hook that ends the call and the next off-hook come under request
+    // id 0.
     znMdmTermProcessEvent(lines_[0], "al", "on", nullptr, nullptr);
-    EXPECT_EQ(errorCount(request("Context = - { Modify = line/1 { Events = 7 { al/of } } }")), 0u);
+    const std::string on = mgc_->receiveMatching(R"((OE|ObservedEvents)\s*=\s*0\s*\{[^}]*al/on)");
+    EXPECT_TRUE(std::regex_search(on, std::regex(R"((N|Notify)\s*=\s*line/1)"))) << on;
     znMdmTermProcessEvent(lines_[0], "al", "of", nullptr, nullptr);
-    const std::string notify = mgc_->receiveMatching(R"((N|Notify)\s*=)");
-    EXPECT_TRUE(std::regex_search(notify, std::regex(R"((OE|ObservedEvents)\s*=\s*7\s*\{[^}]*al/of)"))) << notify;
-    EXPECT_EQ(notify.find("al/on"), std::string::npos) << notify;
+    const std::string off = mgc_->receiveMatching(R"((OE|ObservedEvents)\s*=\s*0\s*\{[^}]*al/of)");
+    EXPECT_TRUE(std::regex_search(off, std::regex(R"((N|Notify)\s*=\s*line/1)"))) << off;
     // Back in the null context it can be added again.
     EXPECT_EQ(errorCount(request("Context = $ { Add = line/1 }")), 0u);
 }

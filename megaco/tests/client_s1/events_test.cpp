@@ -93,16 +93,15 @@ TEST_F(EventFlow, NonMatchingDigitEndsCollectionAndIsReportedAlone)
     EXPECT_FALSE(has(alone, "dd/ce")) << alone;
 }
 
-TEST_F(EventFlow, InitialHookStateReportIsNeverReported)
+TEST_F(EventFlow, InitialHookStateReportReachesTheController)
 {
     connect();
     ASSERT_TRUE(replied(modify("line/1", "Events = 6 { al/of, al/on }"), "line/1"));
     event(0, "al", "of", initTrue());
-    event(0, "al", "on");
     const std::string n = notify();
-    EXPECT_TRUE(has(n, "al/on")) << n;
-    EXPECT_FALSE(has(n, "al/of")) << n;
-    EXPECT_FALSE(has(n, "init")) << n;
+    EXPECT_TRUE(std::regex_search(n, std::regex(R"((OE|ObservedEvents)\s*=\s*6\s*\{[^}]*al/of\s*\{\s*init\s*=\s*True)")))
+        << n;
+    EXPECT_FALSE(has(n, "al/on")) << n;
 }
 
 TEST_F(EventFlow, LockStepBuffersUntilANewEventsDescriptor)
@@ -217,7 +216,12 @@ TEST_F(EventFlow, RequestHandlerRefusalAndEnableCallback)
     const std::string refused = modify("line/1", "Events = 15 { al/on, al/fl }");
     EXPECT_TRUE(has(refused, "599")) << refused;
     EXPECT_TRUE(has(refused, "line busy")) << refused;
-    EXPECT_EQ(enabled.load(), 2);
+    // Refused, the descriptor installed nothing: nothing more was enabled and
+    // the line still reports under the events it had.
+    EXPECT_EQ(enabled.load(), 1);
+    event(0, "al", "on");
+    const std::string n = notify();
+    EXPECT_TRUE(std::regex_search(n, std::regex(R"((OE|ObservedEvents)\s*=\s*14\s*\{[^}]*al/on)"))) << n;
 }
 
 TEST_F(EventFlow, EmbeddedSignalsAndEventsFollowTheReport)
