@@ -186,6 +186,11 @@ protected:
         ZnMutexLock lock(&manager_.mutex);
         return line(index)->context;
     }
+    uint32_t orderIndexOfLine(int index)
+    {
+        ZnMutexLock lock(&manager_.mutex);
+        return line(index)->orderIndex;
+    }
     uint32_t inNullContext(int index)
     {
         ZnMutexLock lock(&manager_.mutex);

@@ -117,6 +117,7 @@ TEST_F(CmdFixture, WildcardsInTheNullContextLeaveRootAlone)
     EXPECT_EQ(errorCount(armed), 0u) << armed;
     EXPECT_EQ(armed.find("ROOT"), std::string::npos) << armed;
     for (int i = 0; i < 2; ++i) {
+        ZnMutexLock lock(&line(i)->lock);
         ASSERT_EQ(znMegacoEventsDescriptorGetNumEvents(&line(i)->events), 1u) << i;
         EXPECT_EQ(znMegacoEventsDescriptorGetRequestId(&line(i)->events), 61u) << i;
     }
@@ -174,12 +175,15 @@ TEST_F(CmdFixture, SubtractReturnsTheLineWithEventsAlAll)
     EXPECT_EQ(contextCount(), 0u);
     EXPECT_EQ(inNullContext(0), 1u);
     EXPECT_EQ(contextOfLine(0), manager_.nullContext);
-    EXPECT_EQ(line(0)->mediaStreams.size, 0u);
-    ASSERT_EQ(znMegacoEventsDescriptorGetNumEvents(&line(0)->events), 1u);
-    EXPECT_EQ(znMegacoEventsDescriptorGetRequestId(&line(0)->events), 0u);
-    const ZnMegacoPackageItem* name = &znMegacoEventsDescriptorGetEvent(&line(0)->events, 0)->name;
-    EXPECT_STREQ(znMegacoPackageItemGetPackage(name), "al");
-    EXPECT_STREQ(znMegacoPackageItemGetItem(name), "*");
+    {
+        ZnMutexLock lock(&line(0)->lock);
+        EXPECT_EQ(line(0)->mediaStreams.size, 0u);
+        ASSERT_EQ(znMegacoEventsDescriptorGetNumEvents(&line(0)->events), 1u);
+        EXPECT_EQ(znMegacoEventsDescriptorGetRequestId(&line(0)->events), 0u);
+        const ZnMegacoPackageItem* name = &znMegacoEventsDescriptorGetEvent(&line(0)->events, 0)->name;
+        EXPECT_STREQ(znMegacoPackageItemGetPackage(name), "al");
+        EXPECT_STREQ(znMegacoPackageItemGetItem(name), "*");
+    }
     const Calls calls = wire_.take();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "destroy line/1/1"), calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "statistics line/1"), calls.end());
@@ -295,14 +299,14 @@ TEST_F(CmdFixture, FailedMoveReturnsTheTerminationToItsSource)
     const uint32_t b = contextOf(request("Context = $ { Add = line/2 }"));
     ASSERT_NE(a, 0u);
     ASSERT_NE(b, 0u);
-    const uint32_t index = line(0)->orderIndex;
+    const uint32_t index = orderIndexOfLine(0);
     wire_.take();
     // An event of a package the line's class lacks fails the Move.
     const std::string failed = request("Context = " + std::to_string(b) + " { Move = line/1 { Events = 9 { xx/yy } } }");
     EXPECT_NE(failed.find("512"), std::string::npos) << failed;
     EXPECT_EQ(errorCount(failed), 1u) << failed;
     EXPECT_EQ(contextOfLine(0), context(a));
-    EXPECT_EQ(line(0)->orderIndex, index);
+    EXPECT_EQ(orderIndexOfLine(0), index);
     EXPECT_EQ(znMegacoContextGetNumTerms(context(a)), 2u);
     EXPECT_EQ(znMegacoContextGetNumTerms(context(b)), 1u);
     // line/2 has no stream: the two lines were joined as wholes in b until
