@@ -1,9 +1,11 @@
 #include <csignal>
 #include <fstream>
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <net/if.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "wan/src/wan_if.h"
 #include "wan/tests/wan_test_env.h"
@@ -137,6 +139,41 @@ TEST_F(WanIf, DhcpClientStillRunningAtTheLimitFailsTheStop)
     EXPECT_EQ(wan_restart_dhcpc(wan_dhcpc_param{}, "wan3"), -1) << "no second client beside it";
     EXPECT_EQ(calls("udhcpc"), "-i wan3 -p " + wan3PidFile() + " -S 2\n");
     client.stop();
+    unsetenv("LINTARO_COMMAND_TIMEOUT");
+}
+
+// A client that died leaves its pid file, and on a unit with few pids the
+// number soon belongs to a process of another user, which can give itself
+// the client's command line. It is not our client: it is left alone, and
+// the stop (and so the clear or restart of the connection) goes on as for a
+// client already gone.
+TEST_F(WanIf, ProcessOfAnotherUserAtADeadClientsPidNeverHoldsTheStop)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run a process as user nobody";
+    }
+    setenv("LINTARO_COMMAND_TIMEOUT", "1", 1);
+    const std::string pidFile = wan3PidFile();
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(126);
+        }
+        execl("/bin/sh", "udhcpc", "-c", "trap '' TERM; while :; do sleep 0.1; done", "udhcpc", "-i", "wan3", "-p",
+              pidFile.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_TRUE(zntest::waitFor([&] {
+        return zntest::readWholeFile("/proc/" + std::to_string(other) + "/cmdline").find("wan3") != std::string::npos;
+    }));
+    write("dhcpc-wan3.pid", std::to_string(other) + "\n");
+    EXPECT_EQ(wan_stop_dhcpc("wan3"), 0);
+    recordingTool("udhcpc");
+    connection(3, WAN_ADDR_DHCP, 2, true);
+    EXPECT_EQ(wan_restart_dhcpc(wan_dhcpc_param{}, "wan3"), 0) << "the connection's own client never came back";
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
     unsetenv("LINTARO_COMMAND_TIMEOUT");
 }
 
