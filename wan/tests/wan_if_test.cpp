@@ -164,6 +164,14 @@ TEST_F(WanIf, ProcessOfAnotherUserAtADeadClientsPidNeverHoldsTheStop)
               pidFile.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    struct Reaper {
+        pid_t pid;
+        ~Reaper()
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } reaper{other};
     ASSERT_TRUE(zntest::waitFor([&] {
         return zntest::readWholeFile("/proc/" + std::to_string(other) + "/cmdline").find("wan3") != std::string::npos;
     }));
@@ -172,8 +180,6 @@ TEST_F(WanIf, ProcessOfAnotherUserAtADeadClientsPidNeverHoldsTheStop)
     recordingTool("udhcpc");
     connection(3, WAN_ADDR_DHCP, 2, true);
     EXPECT_EQ(wan_restart_dhcpc(wan_dhcpc_param{}, "wan3"), 0) << "the connection's own client never came back";
-    kill(other, SIGKILL);
-    waitpid(other, nullptr, 0);
     unsetenv("LINTARO_COMMAND_TIMEOUT");
 }
 
