@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <net/if.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -173,6 +174,14 @@ int wan_dhcpc_pid(const char* name)
     }
     const int fd = open(("/proc/" + std::to_string(pid) + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
+        return -1;
+    }
+    // Our clients run as we do: a process of another user that took a dead
+    // client's pid and wrote itself the same command line is not ours, and
+    // must not hold the connection's stop.
+    struct stat owner {};
+    if (fstat(fd, &owner) != 0 || owner.st_uid != geteuid()) {
+        close(fd);
         return -1;
     }
     std::string text;
