@@ -60,6 +60,15 @@ size_t copiesUntilGivenUp(TestController& controller, ZnMegacoEntity* remote, Pr
     return copies;
 }
 
+// Waits until the request has left and waits for its reply.
+bool markedAsSent(ZnMegacoTcb* tcb)
+{
+    return zntest::waitFor([&] {
+        ZnMutexLock lock(&tcb->mutex);
+        return tcb->state == ZN_MEGACO_TCB_AWAITING_REPLY;
+    });
+}
+
 // Whether the entity's estimator has measured a round trip yet.
 uint32_t measured(ZnMegacoEntity* remote)
 {
@@ -147,10 +156,7 @@ TEST_F(StackUdp, PendingKeepsTheRequestWaiting)
     ASSERT_FALSE(controller.receive().empty());
     // The datagram leaves before the sender marks the request as waiting:
     // on a loaded machine a Pending could come in between.
-    ASSERT_TRUE(zntest::waitFor([&] {
-        ZnMutexLock lock(&tcb->mutex);
-        return tcb->state == ZN_MEGACO_TCB_AWAITING_REPLY;
-    }));
+    ASSERT_TRUE(markedAsSent(tcb));
     controller.sendTo(ip_, header(controller) + "Pending = 1 { }");
     ASSERT_TRUE(probe.waitFor(ZNTRANSACTIONSTATUS_RCV_PENDING));
     controller.sendTo(ip_, header(controller) + "Reply = 1 { Context = - { ServiceChange = ROOT } }");
@@ -377,10 +383,7 @@ TEST_F(StackUdp, SlowTransactionLeavesTheNextRequestsWaitsClean)
     ASSERT_NE(measuring, nullptr);
     ASSERT_FALSE(controller.receive().empty());
     // A reply read before the request is marked as sent measures nothing.
-    ASSERT_TRUE(zntest::waitFor([&] {
-        ZnMutexLock lock(&measuring->mutex);
-        return measuring->state == ZN_MEGACO_TCB_AWAITING_REPLY;
-    }));
+    ASSERT_TRUE(markedAsSent(measuring));
     controller.sendTo(ip_, header(controller) + "Reply = 1 { Context = - { ServiceChange = ROOT } }");
     ASSERT_TRUE(quick.waitFor(ZNTRANSACTIONSTATUS_RCV_REPLY));
     const ZnRttEstimator clean = estimate(&remote);
