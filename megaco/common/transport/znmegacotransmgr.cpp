@@ -451,14 +451,20 @@ void znTransMgrTimerProc(ZnTimer* timer, void* data)
             znMegacoEntitySendListInsert(remote, tcb);
         }
         break;
-    case ZN_MEGACO_TCB_TERMINATING:
+    case ZN_MEGACO_TCB_TERMINATING: {
+        // Read under the block's lock: a dying entity marks the block under
+        // it, and may still be doing so when the mark is seen unlocked. Once
+        // the locks go, a mark comes only under the owner's table lock, which
+        // unlinking waits for.
+        const bool detached = tcb->detached != 0;
         blockLock.release();
         entityLock.release();
-        if (!tcb->detached) {
+        if (!detached) {
             unlinkBlock(tcb);
         }
         freeBlock(tcb);
         break;
+    }
     case ZN_MEGACO_TCB_REQUEST_SEND_FAILED:
         tcb->state = ZN_MEGACO_TCB_TERMINATING;
         znTimerReset(timer, kHoldMs);
