@@ -100,38 +100,41 @@ TEST_F(Rtt, SmoothedTimeIsCappedAtSixtySeconds)
     EXPECT_EQ(e.srtt, 60 * s);
 }
 
-// Retransmissions back the timeouts off, also for a request sent before the
-// next sample; that sample is then smoothed into the estimate the earlier
-// samples made, without the doublings.
-TEST_F(Rtt, BackOffHoldsUntilTheNextSampleAndStaysOutOfTheEstimate)
+// A sample after the back-off is smoothed into the doubled time: the
+// doublings count as deviation, which is why a request backs off a copy.
+TEST_F(Rtt, SampleAfterBackOffIsSmoothedIntoTheDoubledTime)
 {
     znRttEstimatorUpdate(&e, 100 * ms);
     random.state = drawsZero;
     EXPECT_EQ(znRttEstimatorGetNextTimeout(&e, &wide), 850 * ms);
-    random.state = drawsZero;
-    EXPECT_EQ(znRttEstimatorGetNextTimeout(&e, &wide), 950 * ms);
-    EXPECT_EQ(znRttEstimatorGetFirstTimeout(&e, &wide), 1150 * ms);
+    znRttEstimatorUpdate(&e, 100 * ms);
+    EXPECT_EQ(e.rttvar, 62500 * 1000);
+    EXPECT_EQ(e.srtt, 187500 * 1000);
+}
 
+// One request's back-off on its own copy: the copy's waits double, the
+// estimate the clean samples made stays, and losses over and over never
+// grow the next request's first timeout.
+TEST_F(Rtt, BackOffOfACopyLeavesTheEstimate)
+{
+    znRttEstimatorUpdate(&e, 100 * ms);
+    const ZnRttEstimator clean = e;
+    for (int episode = 0; episode < 50; ++episode) {
+        ZnRttEstimator request = e;
+        EXPECT_EQ(znRttEstimatorGetFirstTimeout(&request, &wide), 850 * ms) << episode;
+        random.state = drawsZero;
+        EXPECT_EQ(znRttEstimatorGetNextTimeout(&request, &wide), 850 * ms) << episode;
+        random.state = drawsZero;
+        EXPECT_EQ(znRttEstimatorGetNextTimeout(&request, &wide), 950 * ms) << episode;
+        EXPECT_EQ(request.srtt, 400 * ms) << episode;
+        EXPECT_EQ(e.srtt, clean.srtt) << episode;
+        EXPECT_EQ(e.rttvar, clean.rttvar) << episode;
+        EXPECT_EQ(znRttEstimatorGetFirstTimeout(&e, &wide), 850 * ms) << episode;
+    }
     znRttEstimatorUpdate(&e, 100 * ms);
     EXPECT_EQ(e.srtt, 100 * ms);
     EXPECT_EQ(e.rttvar, 37500 * 1000);
     EXPECT_EQ(znRttEstimatorGetFirstTimeout(&e, &wide), 662500 * 1000);
-}
-
-// Losses over and over, each followed by a clean sample of the same round
-// trip: the timeouts do not ratchet up.
-TEST_F(Rtt, RepeatedLossesDoNotGrowTheFirstTimeout)
-{
-    znRttEstimatorUpdate(&e, 100 * ms);
-    const int64_t before = znRttEstimatorGetFirstTimeout(&e, &wide);
-    for (int episode = 0; episode < 50; ++episode) {
-        for (int retransmission = 0; retransmission < 3; ++retransmission) {
-            znRttEstimatorGetNextTimeout(&e, &wide);
-        }
-        znRttEstimatorUpdate(&e, 100 * ms);
-        EXPECT_EQ(e.srtt, 100 * ms) << episode;
-        EXPECT_LE(znRttEstimatorGetFirstTimeout(&e, &wide), before) << episode;
-    }
 }
 
 TEST_F(Rtt, EveryTimeoutStaysWithinTheParameters)

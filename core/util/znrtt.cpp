@@ -48,7 +48,6 @@ ZnRttEstimator* znRttEstimatorConstruct(ZnRttEstimator* estimator, ZnRandom* ran
     estimator->hasSample = 0;
     estimator->srtt = 0;
     estimator->rttvar = 0;
-    estimator->sampledSrtt = 0;
     estimator->variationFactor = 15;
     estimator->random = random;
     return estimator;
@@ -59,18 +58,12 @@ void znRttEstimatorUpdate(ZnRttEstimator* estimator, int64_t roundTrip)
     if (!estimator->hasSample) {
         estimator->srtt = roundTrip;
         estimator->rttvar = roundTrip / 2;
-        estimator->sampledSrtt = roundTrip;
         estimator->hasSample = 1;
         return;
     }
-    // The doublings since the last sample were waits, not round trips: taken
-    // as the estimate they would count as deviation and grow every timeout
-    // after each loss.
-    const int64_t srtt = estimator->sampledSrtt;
-    const int64_t deviation = srtt > roundTrip ? srtt - roundTrip : roundTrip - srtt;
+    const int64_t deviation = estimator->srtt > roundTrip ? estimator->srtt - roundTrip : roundTrip - estimator->srtt;
     estimator->rttvar = ((variationGain - 1) * estimator->rttvar + deviation) / variationGain;
-    estimator->srtt = ((smoothingGain - 1) * srtt + roundTrip) / smoothingGain;
-    estimator->sampledSrtt = estimator->srtt;
+    estimator->srtt = ((smoothingGain - 1) * estimator->srtt + roundTrip) / smoothingGain;
 }
 
 int64_t znRttEstimatorGetFirstTimeout(ZnRttEstimator* estimator, const ZnRetransParams* params)

@@ -9,11 +9,10 @@
 // the manner of TCP (smoothed time and mean deviation, gains 1/8 and 1/4) fed
 // with request-to-reply times from the monotonic clock. The first timeout is
 // the smoothed time plus fifteen deviations; each further one doubles the
-// smoothed time and adds a random share of it. That back-off holds for later
-// requests too until the next sample, which is smoothed into the estimate as
-// it was before the back-off: retransmissions never enter the estimate. The
-// caller feeds only requests answered without a retransmission, whose reply
-// cannot belong to an earlier copy. All times are nanoseconds.
+// smoothed time and adds a random share of it. A caller that keeps the
+// back-off of one request to that request asks the next timeouts of a copy of
+// the estimator, taken when the request first leaves, and feeds the original
+// only with clean round trips. All times are nanoseconds.
 
 struct ZnRetransParams {
     int64_t initial; // before any round trip was measured
@@ -25,8 +24,6 @@ struct ZnRttEstimator {
     uint32_t hasSample;
     int64_t srtt;
     int64_t rttvar;
-    // srtt as the last sample left it, before any doubling since.
-    int64_t sampledSrtt;
     uint32_t variationFactor;
     ZnRandom* random; // shared with the owner
 };

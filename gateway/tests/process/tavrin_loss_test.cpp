@@ -138,34 +138,52 @@ TEST_F(TavrinLoss, LostDatagramsAreSentAgainAndTheControllerIsKept)
         ASSERT_EQ(mgc->waitLines(notify, i + 1, 30000).size(), i + 1) << mgc->transcript();
     }
 
-    // Every transaction of a lost message was sent again and got through:
-    // the Notifies and their replies, the reply to the command. The last
-    // reply may still be on its way when its request is reported.
+    // Which copies leave together and whether a reply or a resend comes
+    // first depend on timing, and so does how often each planned loss
+    // strikes. What holds whatever the timing: each kind of loss happened,
+    // and every transaction of a lost message was sent again and got
+    // through (the Notifies and their replies, the reply to the command).
+    // The last reply may still be on its way when its request is reported.
     struct Losses {
         size_t notifies = 0;
-        size_t toGateway = 0;
+        size_t repliesToTheGateway = 0;
+        size_t repliesToTheController = 0;
+        size_t doubled = 0;
         std::set<std::string> missing;
+        bool complete() const
+        {
+            return notifies > 0 && repliesToTheGateway > 0 && repliesToTheController > 0 && doubled > 0 &&
+                   missing.empty();
+        }
     };
     auto lossesSoFar = [&] {
         Losses l;
         const std::vector<LossyRelay::Record> records = relay.records();
         for (const LossyRelay::Record& r : records) {
-            if (r.fate == Fate::drop) {
-                l.notifies += r.toController && holds(r.text, "Notify") ? 1 : 0;
-                l.toGateway += r.toController ? 0 : 1;
+            l.doubled += r.fate == Fate::twice ? 1 : 0;
+            if (r.fate != Fate::drop) {
+                continue;
             }
+            if (!r.toController) {
+                ++l.repliesToTheGateway;
+                continue;
+            }
+            l.notifies += holds(r.text, "Notify") ? 1 : 0;
+            l.repliesToTheController += firstId(r.text, "Reply") != 0 ? 1 : 0;
         }
         l.missing = neverResent(records);
         return l;
     };
     Losses losses = lossesSoFar();
-    for (int waited = 0; waited < 30000 && (losses.toGateway < 3 || !losses.missing.empty()); waited += 100) {
+    for (int waited = 0; waited < 30000 && !losses.complete(); waited += 100) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         losses = lossesSoFar();
     }
     EXPECT_TRUE(losses.missing.empty()) << *losses.missing.begin();
-    EXPECT_GE(losses.notifies, (kDigits + 2) / 2);
-    EXPECT_EQ(losses.toGateway, 3u);
+    EXPECT_GE(losses.notifies, 1u);
+    EXPECT_GE(losses.repliesToTheGateway, 1u);
+    EXPECT_GE(losses.repliesToTheController, 1u);
+    EXPECT_GE(losses.doubled, 1u);
     // One registration, no failover.
     EXPECT_EQ(mgc->lines("request\t", "ServiceChange = root").size(), 1u) << mgc->transcript();
     EXPECT_TRUE(mgc->lines("request\t", "Disconnected").empty()) << mgc->transcript();

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "mdm/znmdmmediastream.h"
+#include "megaco/client/termmgr/znmegacofreshcopy.h"
 #include "megaco/client/termmgr/znmegacoregister.h"
 #include "megaco/client/termmgr/znmegacoterm.h"
 #include "megaco/client/termmgr/znmegacotermmgr.h"
@@ -12,49 +13,6 @@
 // while the termination lock is waited for, so a signal time-out that holds
 // the termination lock and reports its completion through the event mutex
 // cannot deadlock with the event thread.
-
-namespace {
-
-// The toolkit's strings count their sharers without atomics, so an event
-// that crosses to the event thread must share no text with the caller's
-// objects: every text is built again from its characters.
-void copyValueFresh(ZnMegacoParameterValue* value, const ZnMegacoParameterValue* source, ZnAlloc* alloc)
-{
-    const ZnRelation type = znMegacoParameterValueGetType(source);
-    if (type == ZN_RELATION_RANGE) {
-        znMegacoParameterValueConstructRangeA(value, znMegacoParameterValueGetRangeMin(source),
-                                              znMegacoParameterValueGetRangeMax(source), alloc);
-    } else if (type == ZN_RELATION_AND || type == ZN_RELATION_OR) {
-        znMegacoParameterValueConstructListA(value, type, alloc);
-        for (uint32_t i = 0; i < znMegacoParameterValueGetListSize(source); ++i) {
-            znMegacoParameterValueAddToList(value, znMegacoParameterValueGetListValue(source, i));
-        }
-    } else {
-        const char* text = znMegacoParameterValueGetValue(source);
-        znMegacoParameterValueConstructSpecialA(value, text == nullptr ? "" : text, type, alloc);
-    }
-}
-
-struct FreshCopy {
-    ZnMegacoParameterList* target;
-    ZnAlloc* alloc;
-};
-
-int copyParameterFresh(const ZnMegacoPackageItem* name, ZnMegacoParameterValue* value, void* data)
-{
-    auto* copy = static_cast<FreshCopy*>(data);
-    ZnMegacoPackageItem item;
-    znMegacoPackageItemConstructA(&item, znMegacoPackageItemGetPackage(name), znMegacoPackageItemGetItem(name),
-                                  copy->alloc);
-    ZnMegacoParameterValue fresh;
-    copyValueFresh(&fresh, value, copy->alloc);
-    znMegacoParameterListSet(copy->target, &item, &fresh);
-    znMegacoParameterValueDestruct(&fresh);
-    znMegacoPackageItemDestruct(&item);
-    return 0;
-}
-
-} // namespace
 
 int znMegacoTermProcessMdmEvent(ZnMdmTerm* mdmTerm, const char* package, const char* eventId,
                                 ZnMdmMediaStream* stream, ZnMegacoParameterList* parameters)
@@ -74,8 +32,8 @@ int znMegacoTermProcessMdmEvent(ZnMdmTerm* mdmTerm, const char* package, const c
     znMegacoObservedEventConstructA(&event, &name, &none, term->allocator);
     znMegacoEventSetStreamId(&event, stream == nullptr ? 0 : znMdmMediaStreamGetId(stream));
     if (parameters != nullptr) {
-        FreshCopy copy = {znMegacoEventGetParameters(&event), term->allocator};
-        znMegacoParameterListForEach(parameters, copyParameterFresh, &copy);
+        // The queued event is the event thread's alone.
+        znMegacoParameterListCopyFresh(znMegacoEventGetParameters(&event), parameters, term->allocator);
     }
     znMegacoTermQueueEvent(term, &event);
     znMegacoObservedEventDestruct(&event);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "mdm/znmdmmediastream.h"
+#include "megaco/client/termmgr/znmegacofreshcopy.h"
 #include "megaco/client/termmgr/znmegacoterm.h"
 #include "megaco/client/termmgr/znmegacotermerr.h"
 #include "megaco/client/termmgr/znmegacotermmgr.h"
@@ -18,7 +19,9 @@ bool ZnMegacoCurSignalOps::copyConstruct(ZnMegacoCurSignal* slot, const ZnMegaco
 {
     slot->term = source->term;
     slot->timer = nullptr;
-    return znMegacoSignalConstructCopy(&slot->signal, &source->signal, alloc) != nullptr;
+    // The command's descriptor goes on its worker while the timer thread may
+    // end this signal: they share no text.
+    return znMegacoSignalConstructFresh(&slot->signal, &source->signal, alloc) != nullptr;
 }
 
 void ZnMegacoCurSignalOps::destruct(ZnMegacoCurSignal* s)
@@ -273,13 +276,21 @@ void znMegacoTermAuditSignals(ZnMegacoTerm* term, ZnMegacoSignalsDescriptor* sig
 {
     ZnMutexLock lock(&term->lock);
     _ZnListZnMegacoCurSignal* list = &term->currentSignals;
+    // The audit reply goes on its worker while the timer thread may end the
+    // signals: it takes copies that share no text with them.
     for (auto* n = _ZnListZnMegacoCurSignalBegin(list); n != _ZnListZnMegacoCurSignalEnd(list); n = n->next) {
-        znMegacoSignalsDescriptorAddSignal(signals, &n->element.signal);
+        ZnMegacoSignal fresh;
+        znMegacoSignalConstructFresh(&fresh, &n->element.signal, term->allocator);
+        znMegacoSignalsDescriptorAddSignal(signals, &fresh);
+        znMegacoSignalDestruct(&fresh);
     }
     _ZnListZnMegacoCurSignalList* lists = &term->currentSignalLists;
     for (auto* n = _ZnListZnMegacoCurSignalListBegin(lists); n != _ZnListZnMegacoCurSignalListEnd(lists);
          n = n->next) {
-        znMegacoSignalsDescriptorAddSignalList(signals, &n->element.list);
+        ZnMegacoSignalList fresh;
+        znMegacoSignalListConstructFresh(&fresh, &n->element.list, term->allocator);
+        znMegacoSignalsDescriptorAddSignalList(signals, &fresh);
+        znMegacoSignalListDestruct(&fresh);
     }
     znMegacoSignalsDescriptorMarkSet(signals);
 }

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "megaco/client/termmgr/znmegacofreshcopy.h"
 #include "megaco/client/termmgr/znmegacosignal.h"
 #include "megaco/client/termmgr/znmegacoterm.h"
 
@@ -17,7 +18,8 @@ bool ZnMegacoCurSignalListOps::copyConstruct(ZnMegacoCurSignalList* slot, const 
     slot->timer = nullptr;
     slot->next = source->next;
     slot->state = source->state;
-    return znMegacoSignalListConstructCopy(&slot->list, &source->list, alloc) != nullptr;
+    // Shares no text with the command's descriptor (see znmegacofreshcopy.h).
+    return znMegacoSignalListConstructFresh(&slot->list, &source->list, alloc) != nullptr;
 }
 
 void ZnMegacoCurSignalListOps::destruct(ZnMegacoCurSignalList* l)

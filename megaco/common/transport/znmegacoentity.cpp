@@ -759,18 +759,22 @@ void znMegacoEntityUpdateRoundTripTime(ZnMegacoEntity* remote, int64_t sampleNs)
     znRttEstimatorUpdate(&remote->rtt, sampleNs);
 }
 
-int64_t znMegacoEntityGetFirstRetransTimeout(ZnMegacoEntity* remote)
+int64_t znMegacoEntityGetFirstRetransTimeout(ZnMegacoEntity* remote, ZnRttEstimator* backoff)
 {
     assertRemote(remote, "znMegacoEntityGetFirstRetransTimeout");
     ZnMutexLock lock(&remote->mutex);
-    return withinTotalTime(remote, znRttEstimatorGetFirstTimeout(&remote->rtt, &remote->stack->retrans));
+    const int64_t timeout = znRttEstimatorGetFirstTimeout(&remote->rtt, &remote->stack->retrans);
+    *backoff = remote->rtt;
+    return withinTotalTime(remote, timeout);
 }
 
-int64_t znMegacoEntityGetNextRetransTimeout(ZnMegacoEntity* remote)
+int64_t znMegacoEntityGetNextRetransTimeout(ZnMegacoEntity* remote, ZnRttEstimator* backoff)
 {
     assertRemote(remote, "znMegacoEntityGetNextRetransTimeout");
+    // The copy draws from the local entity's generator, which this mutex
+    // guards as it did for the entity's own estimator.
     ZnMutexLock lock(&remote->mutex);
-    return withinTotalTime(remote, znRttEstimatorGetNextTimeout(&remote->rtt, &remote->stack->retrans));
+    return withinTotalTime(remote, znRttEstimatorGetNextTimeout(backoff, &remote->stack->retrans));
 }
 
 void znMegacoEntityOnSocketClosed(ZnSocket* closed, void* data)

@@ -205,10 +205,13 @@ uint32_t znMegacoEntityGetMaxMsgSize(const ZnMegacoEntity* remote);
 
 void znMegacoEntityAddResponseAck(ZnMegacoEntity* remote, ZnMegacoTransactionId id);
 void znMegacoEntityUpdateRoundTripTime(ZnMegacoEntity* remote, int64_t sampleNs);
-// Waits from the entity's estimator, at most the total retransmission time
-// divided by ZN_MEGACO_SENDS_WITHIN_TOTAL.
-int64_t znMegacoEntityGetFirstRetransTimeout(ZnMegacoEntity* remote);
-int64_t znMegacoEntityGetNextRetransTimeout(ZnMegacoEntity* remote);
+// A request's waits before it is sent again, each at most the total
+// retransmission time divided by ZN_MEGACO_SENDS_WITHIN_TOTAL. The first
+// comes from the entity's estimate of clean round trips, which backoff
+// receives; each further one backs off that copy alone, so one request's
+// losses and Pendings never lengthen the next request's waits.
+int64_t znMegacoEntityGetFirstRetransTimeout(ZnMegacoEntity* remote, ZnRttEstimator* backoff);
+int64_t znMegacoEntityGetNextRetransTimeout(ZnMegacoEntity* remote, ZnRttEstimator* backoff);
 
 // The transport's close callback: remote entities lose that connection.
 void znMegacoEntityOnSocketClosed(ZnSocket* closed, void* local);

@@ -5,6 +5,7 @@
 
 #include "core/kernel/znmutex.h"
 #include "core/kernel/zntimer.h"
+#include "core/util/znrtt.h"
 #include "core/util/zntextstream.h"
 #include "megaco/common/parser/znmegacoreply.h"
 #include "megaco/common/parser/znmegacotransaction.h"
@@ -44,7 +45,14 @@ struct ZnMegacoTcb {
     uint32_t originatedHere;
     uint32_t detached;
     uint32_t replyReceived;
+    // A TransactionPending came: the controller is alive, and the reply
+    // after it measures the controller's work, not a round trip.
+    uint32_t pendingReceived;
     int64_t firstSendTime;
+    // The request's own copy of its controller's estimator, taken when it
+    // first leaves: its resends and Pendings double this copy alone, so the
+    // next request starts from the clean round trips.
+    ZnRttEstimator backoff;
     ZnTextStream text;
     ZnMegacoTcbRequestFn requestCallback;
     ZnMegacoTcbReplyFn replyCallback;

@@ -154,7 +154,9 @@ ZnMegacoTcb* znMegacoTcbConstruct(ZnMegacoTcb* tcb, ZnMegacoStack* stack, ZnMega
     tcb->originatedHere = originatedHere;
     tcb->detached = 0;
     tcb->replyReceived = 0;
+    tcb->pendingReceived = 0;
     tcb->firstSendTime = 0;
+    tcb->backoff = ZnRttEstimator{};
     znTextStreamConstruct(&tcb->text, ZN_MEGACO_TCB_TEXT_SIZE, stack->textAlloc);
     tcb->requestCallback = nullptr;
     tcb->replyCallback = nullptr;
@@ -371,8 +373,8 @@ void znMegacoTcbOnSent(ZnMegacoTcb* tcb)
             znMegacoTcbStopNStartTimer(tcb, kSoonMs);
         } else {
             const int64_t timeout = tcb->firstTransmission
-                                        ? znMegacoEntityGetFirstRetransTimeout(tcb->remoteEntity)
-                                        : znMegacoEntityGetNextRetransTimeout(tcb->remoteEntity);
+                                        ? znMegacoEntityGetFirstRetransTimeout(tcb->remoteEntity, &tcb->backoff)
+                                        : znMegacoEntityGetNextRetransTimeout(tcb->remoteEntity, &tcb->backoff);
             znMegacoTcbStopNStartTimer(tcb, toMs(timeout));
             tcb->state = ZN_MEGACO_TCB_AWAITING_REPLY;
         }
@@ -449,14 +451,20 @@ void znTransMgrTimerProc(ZnTimer* timer, void* data)
             znMegacoEntitySendListInsert(remote, tcb);
         }
         break;
-    case ZN_MEGACO_TCB_TERMINATING:
+    case ZN_MEGACO_TCB_TERMINATING: {
+        // Read under the block's lock: a dying entity marks the block under
+        // it, and may still be doing so when the mark is seen unlocked. Once
+        // the locks go, a mark comes only under the owner's table lock, which
+        // unlinking waits for.
+        const bool detached = tcb->detached != 0;
         blockLock.release();
         entityLock.release();
-        if (!tcb->detached) {
+        if (!detached) {
             unlinkBlock(tcb);
         }
         freeBlock(tcb);
         break;
+    }
     case ZN_MEGACO_TCB_REQUEST_SEND_FAILED:
         tcb->state = ZN_MEGACO_TCB_TERMINATING;
         znTimerReset(timer, kHoldMs);
@@ -497,8 +505,9 @@ void znMegacoTransMgrRecvReply(ZnMegacoEntity* remote, ZnMegacoTransactionReply*
     ZnMegacoEntity* peer = tcb->remoteEntity;
     // Only a reply to a request sent once measures the round trip: after a
     // retransmission it may answer any copy, and the waits between them
-    // would grow the estimate with every loss.
-    const bool sentOnce = tcb->firstTransmission && tcb->firstSendTime != 0;
+    // would grow the estimate with every loss. After a Pending it comes when
+    // the controller's work is done, however short the round trip.
+    const bool sentOnce = tcb->firstTransmission && tcb->firstSendTime != 0 && !tcb->pendingReceived;
     const int64_t sample = sentOnce ? znTimeGetMonotonicNs() - tcb->firstSendTime : -1;
     tcb->replyReceived = 1;
     lock.release();
@@ -531,12 +540,14 @@ void znMegacoTransMgrRecvPending(ZnMegacoEntity* remote, ZnMegacoTransactionId i
     if (!fromRequestPeer(tcb, remote) || tcb->state != ZN_MEGACO_TCB_AWAITING_REPLY) {
         return;
     }
+    tcb->pendingReceived = 1;
     ZnMegacoEntity* peer = tcb->remoteEntity;
     lock.release();
     callRequest(tcb, nullptr, ZNTRANSACTIONSTATUS_RCV_PENDING);
-    const uint32_t timeoutMs = toMs(znMegacoEntityGetNextRetransTimeout(peer));
+    // The request's own back-off, under the entity and then the block.
+    ZnMutexLock entityLock(&peer->mutex);
     BlockLock again(&tcb->mutex);
-    znMegacoTcbStopNStartTimer(tcb, timeoutMs);
+    znMegacoTcbStopNStartTimer(tcb, toMs(znMegacoEntityGetNextRetransTimeout(peer, &tcb->backoff)));
 }
 
 void znMegacoTransMgrRecvRespAck(ZnMegacoEntity* remote, ZnMegacoTransactionId id)

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
+#include "core/util/znstring.h"
 #include "megaco/tests/client_s1/events_testkit.h"
 
 // Signals descriptors from a UDP controller carried out through the line
@@ -12,6 +14,13 @@ namespace {
 bool has(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
+}
+
+// How many holders share the texts of a signal's name.
+uint32_t sharers(const ZnMegacoSignal* signal)
+{
+    const ZnMegacoPackageItem* name = znMegacoEventGetName(signal);
+    return std::max(znStringHeader(name->package)->refs, znStringHeader(name->item)->refs);
 }
 
 bool replied(const std::string& text)
@@ -202,6 +211,61 @@ TEST_F(Signals, TimeOutAndEventOnTheSameLineNeverDeadlock)
     znMegacoPackageItemDestruct(&dt);
     znMegacoSignalsDescriptorDestruct(&signals);
     EXPECT_TRUE(waitUntil([&] { return currentSignals() == 0; }, 10000));
+}
+
+// A running signal outlives the command that started it and may be ended on
+// the timer thread while the command's descriptor goes on its worker; an
+// audit's copy goes on a worker too. The toolkit's strings count their
+// sharers without atomics (ThreadSanitizer once caught the time-out and the
+// descriptor's end racing on a count), so none of them shares a text.
+TEST_F(Signals, RunningSignalsShareNoTextWithTheCommandOrAnAudit)
+{
+    connect();
+    ZnMegacoPackageItem dt;
+    znMegacoPackageItemConstruct(&dt, "cg", "dt");
+    ZnMegacoSignal tone;
+    znMegacoSignalConstruct(&tone, &dt);
+    // Ten minutes: nothing ends it during the test.
+    znMegacoSignalSetDuration(&tone, 60000);
+    ZnMegacoPackageItem ri;
+    znMegacoPackageItemConstruct(&ri, "alert", "ri");
+    ZnMegacoSignal ring;
+    znMegacoSignalConstruct(&ring, &ri);
+    znMegacoSignalSetDuration(&ring, 60000);
+    ZnMegacoSignalList list;
+    znMegacoSignalListConstruct(&list, 7);
+    znMegacoSignalListAddSignal(&list, &ring);
+    ZnMegacoSignalsDescriptor signals;
+    znMegacoSignalsDescriptorConstruct(&signals);
+    znMegacoSignalsDescriptorAddSignal(&signals, &tone);
+    znMegacoSignalsDescriptorAddSignalList(&signals, &list);
+    const ZnMegacoSignal* requested = znMegacoSignalsDescriptorGetSignal(&signals, 0);
+    const uint32_t before = sharers(requested);
+
+    znMegacoTermLock(term());
+    EXPECT_EQ(znMegacoTermProcessSignals(term(), &signals, nullptr), 1);
+    znMegacoTermUnlock(term());
+    ZnMegacoSignalsDescriptor audit;
+    znMegacoSignalsDescriptorConstruct(&audit);
+    znMegacoTermAuditSignals(term(), &audit);
+    EXPECT_EQ(znMegacoSignalsDescriptorGetNumSignals(&audit), 1u);
+    {
+        ZnMutexLock lock(&term()->lock);
+        auto* single = _ZnListZnMegacoCurSignalBegin(&term()->currentSignals);
+        ASSERT_NE(single, _ZnListZnMegacoCurSignalEnd(&term()->currentSignals));
+        EXPECT_EQ(sharers(&single->element.signal), 1u);
+        auto* running = _ZnListZnMegacoCurSignalListBegin(&term()->currentSignalLists);
+        ASSERT_NE(running, _ZnListZnMegacoCurSignalListEnd(&term()->currentSignalLists));
+        EXPECT_EQ(sharers(znMegacoSignalListGetSignal(&running->element.list, 0)), 1u);
+    }
+    EXPECT_EQ(sharers(requested), before);
+    znMegacoSignalsDescriptorDestruct(&audit);
+    znMegacoSignalsDescriptorDestruct(&signals);
+    znMegacoSignalListDestruct(&list);
+    znMegacoSignalDestruct(&ring);
+    znMegacoPackageItemDestruct(&ri);
+    znMegacoSignalDestruct(&tone);
+    znMegacoPackageItemDestruct(&dt);
 }
 
 TEST_F(Signals, FreshClassAnswersSignalsWith513AndItsDefaultText)

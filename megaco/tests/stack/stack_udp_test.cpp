@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <regex>
@@ -61,6 +62,15 @@ size_t copiesUntilGivenUp(TestController& controller, ZnMegacoEntity* remote, Pr
         ++copies;
     }
     return copies;
+}
+
+// Waits until the request has left and waits for its reply.
+bool markedAsSent(ZnMegacoTcb* tcb)
+{
+    return zntest::waitFor([&] {
+        ZnMutexLock lock(&tcb->mutex);
+        return tcb->state == ZN_MEGACO_TCB_AWAITING_REPLY;
+    });
 }
 
 // Whether the entity's estimator has measured a round trip yet.
@@ -150,10 +160,7 @@ TEST_F(StackUdp, PendingKeepsTheRequestWaiting)
     ASSERT_FALSE(controller.receive().empty());
     // The datagram leaves before the sender marks the request as waiting:
     // on a loaded machine a Pending could come in between.
-    ASSERT_TRUE(zntest::waitFor([&] {
-        ZnMutexLock lock(&tcb->mutex);
-        return tcb->state == ZN_MEGACO_TCB_AWAITING_REPLY;
-    }));
+    ASSERT_TRUE(markedAsSent(tcb));
     controller.sendTo(ip_, header(controller) + "Pending = 1 { }");
     ASSERT_TRUE(probe.waitFor(ZNTRANSACTIONSTATUS_RCV_PENDING));
     controller.sendTo(ip_, header(controller) + "Reply = 1 { Context = - { ServiceChange = ROOT } }");
@@ -421,6 +428,77 @@ TEST_F(StackUdp, OnlyARequestSentOnceMeasuresTheRoundTrip)
     EXPECT_EQ(measured(&remote), 1u);
 }
 
+// The entity's estimator, as its clean samples left it.
+ZnRttEstimator estimate(ZnMegacoEntity* remote)
+{
+    ZnMutexLock lock(&remote->mutex);
+    return remote->rtt;
+}
+
+void expectSameEstimate(const ZnRttEstimator& seen, const ZnRttEstimator& clean, const char* after)
+{
+    EXPECT_EQ(seen.hasSample, clean.hasSample) << after;
+    EXPECT_EQ(seen.srtt, clean.srtt) << after;
+    EXPECT_EQ(seen.rttvar, clean.rttvar) << after;
+}
+
+// A controller that answers with Pending, again and again, and replies two
+// seconds later: neither the Pendings nor that reply measure a round trip,
+// and the back-off they caused stays with that request. A later request
+// whose first copy is lost goes out again at the wait the clean round trips
+// give (the 500 ms floor here), not at the several seconds that the
+// controller's working time or the back-off would make.
+TEST_F(StackUdp, SlowTransactionLeavesTheNextRequestsWaitsClean)
+{
+    // Pendings come five times faster than the shortest wait, so the slow
+    // request is not sent again before its reply.
+    startGateway("127.0.0.25", [](ZnMegacoStack* s) {
+        znMegacoStackSetInitialRetransTimeout(s, 5000);
+        znMegacoStackSetMinRetransTimeout(s, 500);
+    });
+    TestController controller;
+    ZnMegacoEntity& remote = *addController(controller);
+    Probe& quick = newProbe();
+    ZnMegacoTcb* measuring = sendServiceChange(&remote, &quick);
+    ASSERT_NE(measuring, nullptr);
+    ASSERT_FALSE(controller.receive().empty());
+    // A reply read before the request is marked as sent measures nothing.
+    ASSERT_TRUE(markedAsSent(measuring));
+    controller.sendTo(ip_, header(controller) + "Reply = 1 { Context = - { ServiceChange = ROOT } }");
+    ASSERT_TRUE(quick.waitFor(ZNTRANSACTIONSTATUS_RCV_REPLY));
+    const ZnRttEstimator clean = estimate(&remote);
+    ASSERT_EQ(clean.hasSample, 1u);
+
+    Probe& slow = newProbe();
+    ASSERT_NE(sendServiceChange(&remote, &slow), nullptr);
+    ASSERT_EQ(requestIds(controller.receive()), std::vector<uint32_t>{2});
+    for (int i = 0; i < 20; ++i) {
+        controller.sendTo(ip_, header(controller) + "Pending = 2 { }");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    controller.sendTo(ip_, header(controller) + "Reply = 2 { Context = - { ServiceChange = ROOT } }");
+    ASSERT_TRUE(slow.waitFor(ZNTRANSACTIONSTATUS_RCV_REPLY));
+    EXPECT_GE(slow.count(ZNTRANSACTIONSTATUS_RCV_PENDING), 1u);
+    expectSameEstimate(estimate(&remote), clean, "after the Pendings and the late reply");
+    // Copies of the slow request sent again, if any, are not wanted.
+    while (!controller.receive(100).empty()) {
+    }
+
+    Probe& lost = newProbe();
+    ASSERT_NE(sendServiceChange(&remote, &lost), nullptr);
+    const std::string first = controller.receive();
+    const auto firstSeen = std::chrono::steady_clock::now();
+    ASSERT_EQ(requestIds(first), std::vector<uint32_t>{3}) << first;
+    const std::string again = controller.receive();
+    const auto againSeen = std::chrono::steady_clock::now();
+    ASSERT_EQ(requestIds(again), std::vector<uint32_t>{3}) << again;
+    // Generous against a loaded machine: the old estimate waited 7.5 s.
+    EXPECT_LT(againSeen - firstSeen, std::chrono::milliseconds(3000));
+    controller.sendTo(ip_, header(controller) + "Reply = 3 { Context = - { ServiceChange = ROOT } }");
+    ASSERT_TRUE(lost.waitFor(ZNTRANSACTIONSTATUS_RCV_REPLY));
+    expectSameEstimate(estimate(&remote), clean, "after a request sent again");
+}
+
 // However far the estimate has backed off, the wait before each sending
 // again is at most a quarter of the total time; below that it is the
 // estimator's.
@@ -450,9 +528,10 @@ TEST_F(StackUdp, WaitsStayWithinAShareOfTheTotalTime)
             remote.rtt.srtt = c.srtt;
             remote.rtt.rttvar = c.rttvar;
         }
-        EXPECT_EQ(znMegacoEntityGetFirstRetransTimeout(&remote), c.first) << c.srtt;
+        ZnRttEstimator backoff{};
+        EXPECT_EQ(znMegacoEntityGetFirstRetransTimeout(&remote, &backoff), c.first) << c.srtt;
         for (int i = 0; i < 6; ++i) {
-            EXPECT_LE(znMegacoEntityGetNextRetransTimeout(&remote), 3750 * ms) << c.srtt;
+            EXPECT_LE(znMegacoEntityGetNextRetransTimeout(&remote, &backoff), 3750 * ms) << c.srtt;
         }
     }
 }
