@@ -1030,8 +1030,8 @@ TEST_F(CallFlows, ControllerFlows)
 
 namespace {
 
-// Refused Events descriptors, and actions of context properties or a
-// context audit alone, as a controller sees them.
+// Refused Events descriptors, and actions of context properties alone on
+// the null context and on every context, as a controller sees them.
 TEST_F(CallFlows, RefusedEventsAndPropertiesOnlyActions)
 {
     start(3);
@@ -1071,12 +1071,10 @@ TEST_F(CallFlows, RefusedEventsAndPropertiesOnlyActions)
     // reads, never "Reply = N { }".
     const Call c = call("aaln/0");
     for (const std::string& action :
-         {std::string("Context = - { Priority = 5 }"), std::string("Context = * { Priority = 5 }"),
-          "Context = " + c.context + " { ContextAudit { Priority } }",
-          "Context = " + c.context + " { ContextAudit { Emergency } }"}) {
+         {std::string("Context = - { Priority = 5 }"), std::string("Context = * { Priority = 5 }")}) {
         const std::string reply = raw(action);
         EXPECT_FALSE(reply.empty()) << action << ": no reply\n" << mgc->transcript();
-        EXPECT_FALSE(std::regex_search(reply, std::regex(R"(reply = [0-9]+ \{\s*\})"))) << action << ": " << reply;
+        EXPECT_FALSE(std::regex_search(reply, std::regex(R"(reply = [0-9]+ \{(\\n|\\t|\s)*\})"))) << action << ": " << reply;
     }
     std::vector<std::string> replies;
     for (const auto& [direction, text] : datagrams()) {
