@@ -21,7 +21,7 @@ ZnMegacoParameterList* initTrueList()
 
 } // namespace
 
-int znMdmTermCheckInitialHookState(ZnMdmTerm* term, const char* package, const char* eventId, uint32_t hookState,
+int znMdmTermCheckInitialHookState(ZnMdmTerm*, const char*, const char* eventId, uint32_t hookState,
                                    ZnMegacoParameterList* parameters, ZnMdmError* error)
 {
     const bool offHook = strcasecmp(eventId, "of") == 0 && hookState == 0;
@@ -36,12 +36,16 @@ int znMdmTermCheckInitialHookState(ZnMdmTerm* term, const char* package, const c
         return 1;
     }
     if (strcasecmp(mode, "state") == 0) {
-        znMdmTermProcessEvent(term, package, eventId, nullptr, initTrueList());
-        return 1;
+        return ZN_MDM_REQUEST_REPORT_INITIAL;
     }
     if (strcasecmp(mode, "failWrong") == 0) {
         znMdmErrorSet(error, ZN_MDM_ERR_HOOK_STATE, ZN_MDM_TEXT_HOOK_STATE);
         return 0;
     }
     return 1;
+}
+
+void znMdmTermReportInitialHookState(ZnMdmTerm* term, const char* package, const char* eventId)
+{
+    znMdmTermProcessEvent(term, package, eventId, nullptr, initTrueList());
 }

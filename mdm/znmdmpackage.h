@@ -21,6 +21,9 @@
 struct ZnMdmTermMgr;
 
 // Request handler: non-zero accepts the requested event, 0 refuses (512).
+// ZN_MDM_REQUEST_REPORT_INITIAL accepts and asks for the event to be reported
+// at once with init=True, once the whole descriptor is accepted and installed.
+constexpr int ZN_MDM_REQUEST_REPORT_INITIAL = 2;
 typedef int (*ZnMdmRequestEventCB)(ZnMdmTerm* term, const char* package, const char* eventId,
                                    ZnMdmMediaStream* stream, ZnMegacoParameterList* parameters, ZnMdmError* error);
 // Enable handler: detection of the event is switched on; result ignored.
@@ -131,10 +134,14 @@ void znMdmPackageAuditParameters(const ZnMdmPackage* package, ZnMegacoParameterL
 
 // For the al/of and al/on request handlers: hookState is the line's hook
 // state now, 0 off hook, non-zero on hook. With the line already where the
-// event leads, "strict" decides: "state" (the default) reports the event at
-// once with init=True, "failWrong" refuses, "exact" waits for the next
-// change. Non-zero accepts, 0 refuses with 540.
+// event leads, "strict" decides: "state" (the default) gives
+// ZN_MDM_REQUEST_REPORT_INITIAL, "failWrong" refuses, "exact" waits for the
+// next change. Non-zero accepts, 0 refuses with 540. Nothing is reported here:
+// a later event of the same descriptor may still be refused.
 int znMdmTermCheckInitialHookState(ZnMdmTerm* term, const char* package, const char* eventId, uint32_t hookState,
                                    ZnMegacoParameterList* parameters, ZnMdmError* error);
+// The report ZN_MDM_REQUEST_REPORT_INITIAL asked for: the event with
+// init=True, as the line would report it.
+void znMdmTermReportInitialHookState(ZnMdmTerm* term, const char* package, const char* eventId);
 
 #endif

@@ -1027,3 +1027,67 @@ TEST_F(CallFlows, ControllerFlows)
 }
 
 } // namespace
+
+namespace {
+
+// Refused Events descriptors, and actions of context properties alone on
+// the null context and on every context, as a controller sees them.
+TEST_F(CallFlows, RefusedEventsAndPropertiesOnlyActions)
+{
+    start(3);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto raw = [&](const std::string& actions) {
+        const std::string tag = "t" + std::to_string(++tags);
+        mgc->command("sendraw\t" + tag + "\tlast\t" + actions);
+        return lower(mgc->waitLine("reply\t" + tag + "\t", 30000));
+    };
+    const auto notifies = [&](const std::string& what, size_t count, int ms) {
+        return mgc->waitLines({"request\t", "Notify = aaln/1", what}, count, ms).size();
+    };
+
+    // An off-hook the controller asked for and heard once.
+    ok("Context = - { Modify = aaln/1 { Events = 701 { al/of } } }");
+    EXPECT_EQ(devsim("hook 1 off").rfind("ok", 0), 0u);
+    ASSERT_EQ(notifies("ObservedEvents = 701 {", 1, 20000), 1u) << mgc->transcript();
+    // A descriptor refused for its second event reports nothing: the
+    // controller was told it failed, and the line has not changed.
+    const std::string refused = raw("Context = - { Modify = aaln/1 { Events = 702 { al/of, al/zz } } }");
+    EXPECT_NE(refused.find("error"), std::string::npos) << refused;
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(notifies("ObservedEvents = 701 {", 0, 0), 1u) << "a second off-hook under 701:\n" << mgc->transcript();
+    EXPECT_EQ(notifies("ObservedEvents = 702 {", 0, 0), 0u) << mgc->transcript();
+
+    // A descriptor refused for its digit map installs nothing either: the
+    // on-hook is not reported under the refused request id.
+    const std::string noMap =
+        lower(send("Context = - { Modify = aaln/1 { Events = 703 { al/on, dd/ce { DigitMap = nosuchmap } } } }"));
+    EXPECT_NE(noMap.find("error"), std::string::npos) << noMap;
+    EXPECT_EQ(devsim("hook 1 on").rfind("ok", 0), 0u);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_EQ(notifies("ObservedEvents = 703 {", 0, 0), 0u) << "reported under a refused request id:\n"
+                                                              << mgc->transcript();
+
+    // Actions without a command: each answered with something a decoder
+    // reads, never "Reply = N { }".
+    const Call c = call("aaln/0");
+    for (const std::string& action :
+         {std::string("Context = - { Priority = 5 }"), std::string("Context = * { Priority = 5 }")}) {
+        const std::string reply = raw(action);
+        EXPECT_FALSE(reply.empty()) << action << ": no reply\n" << mgc->transcript();
+        EXPECT_FALSE(std::regex_search(reply, std::regex(R"(reply = [0-9]+ \{(\\n|\\t|\s)*\})"))) << action << ": " << reply;
+    }
+    std::vector<std::string> replies;
+    for (const auto& [direction, text] : datagrams()) {
+        if (direction == "in" && text.find("Reply") != std::string::npos && text.find("Notify") == std::string::npos) {
+            replies.push_back(text);
+        }
+    }
+    if (h248CheckMissing().empty()) {
+        const H248CheckVerdict verdict = h248Check(replies);
+        EXPECT_EQ(verdict.ok, replies.size()) << verdict.report;
+    }
+    ok("Context = " + c.context + " { Subtract = * }");
+    gone(c, "aaln/0");
+}
+
+} // namespace

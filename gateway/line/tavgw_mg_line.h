@@ -42,9 +42,11 @@ void tavgw_mg_line_timers_stop();
 int tavgw_mg_media_slic_event_cb(const uint8_t* event, int length);
 // 1 when the off-hook now being handled on the line is a hook flash.
 int tavgw_mg_is_flashhook(int line);
-// 1 while the line is off hook as its events tell it: the hook is up, or it
-// went down and its on-hook is not confirmed yet (it may still turn out a
-// flash); 0 on hook and for a line outside 0..1.
+// 1 while the line is off hook as its events tell it: from the off-hook
+// event this handling has handled until the on-hook it confirms (an on-hook
+// awaiting confirmation may still turn out a flash). A hook change the SLIC
+// library has stored but whose event is not handled yet does not count. 0 on
+// hook and for a line outside 0..1.
 int tavgw_mg_line_is_off_hook(int line);
 void tavgw_mg_onhook_timer_proc(ZnTimer* timer, void* datum);
 void megaco_pots_dial_ind_timer_proc(ZnTimer* timer, void* datum);

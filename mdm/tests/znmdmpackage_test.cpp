@@ -216,14 +216,14 @@ TEST_F(MdmPackage, InitialHookStateStrictness)
         const char* event;
         uint32_t hookState; // 0 off hook, 1 on hook
         const char* strict; // nullptr: not given
-        int result;
+        int result; // ZN_MDM_REQUEST_REPORT_INITIAL: to be reported once installed
         uint32_t code;
-        size_t reported;
     };
+    constexpr int report = ZN_MDM_REQUEST_REPORT_INITIAL;
     const Case cases[] = {
-        {"of", 0, "exact", 1, 0, 0},     {"of", 0, "state", 1, 0, 1},    {"of", 0, "failWrong", 0, 540, 0},
-        {"of", 0, nullptr, 1, 0, 1},     {"on", 1, "failWrong", 0, 540, 0}, {"on", 0, "failWrong", 1, 0, 0},
-        {"of", 1, "failWrong", 1, 0, 0}, {"of", 0, "other", 1, 0, 0},
+        {"of", 0, "exact", 1, 0},     {"of", 0, "state", report, 0}, {"of", 0, "failWrong", 0, 540},
+        {"of", 0, nullptr, report, 0}, {"on", 1, "failWrong", 0, 540}, {"on", 0, "failWrong", 1, 0},
+        {"of", 1, "failWrong", 1, 0}, {"of", 0, "other", 1, 0},       {"on", 1, "state", report, 0},
     };
     for (const Case& c : cases) {
         recorded().clear();
@@ -243,14 +243,16 @@ TEST_F(MdmPackage, InitialHookStateStrictness)
         if (c.code == 540) {
             EXPECT_STREQ(znMdmErrorGetText(&error), "Unexpected initial hook state");
         }
-        ASSERT_EQ(recorded().size(), c.reported);
-        if (c.reported == 1) {
-            EXPECT_EQ(recorded()[0].package, "al");
-            EXPECT_EQ(recorded()[0].eventId, c.event);
-            ASSERT_EQ(recorded()[0].parameters.size(), 1u);
-            EXPECT_EQ(recorded()[0].parameters[0].first, "init");
-            EXPECT_EQ(recorded()[0].parameters[0].second, "True");
-        }
+        // Nothing reported by the check: the descriptor may still be refused.
+        EXPECT_TRUE(recorded().empty());
         znMegacoParameterListDestruct(&parameters);
     }
+    // The report asked for, made once the descriptor is installed.
+    znMdmTermReportInitialHookState(&term, "al", "on");
+    ASSERT_EQ(recorded().size(), 1u);
+    EXPECT_EQ(recorded()[0].package, "al");
+    EXPECT_EQ(recorded()[0].eventId, "on");
+    ASSERT_EQ(recorded()[0].parameters.size(), 1u);
+    EXPECT_EQ(recorded()[0].parameters[0].first, "init");
+    EXPECT_EQ(recorded()[0].parameters[0].second, "True");
 }

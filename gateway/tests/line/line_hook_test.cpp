@@ -126,3 +126,29 @@ TEST_F(LineEventTest, EventsOfOtherOrInactiveLinesAndHighCodesAreIgnored)
 }
 
 } // namespace
+
+namespace {
+
+// The SLIC library stores a hook change before its event reaches the line's
+// handler (on another thread). Until the handler has seen it, the line is
+// where its events left it: an on-hook not yet handled may still turn out a
+// flash, and an off-hook not yet handled has not been reported.
+TEST_F(LineEventTest, HookChangeNotYetHandledLeavesTheLineWhereItsEventsSay)
+{
+    tavgw_mg_line_timers_stop();
+    const int32_t window = config_->fhook_max_time;
+    config_->fhook_max_time = 3600000;
+    tavgw_mg_line_timers_construct();
+    config_->fhook_max_time = window;
+    ASSERT_EQ(slicReportHook(0, true), 0);
+    EXPECT_EQ(tavgw_mg_line_is_off_hook(0), 0) << "off hook before its off-hook event was handled";
+    slic(0, LIBSLIC_EVENT_OFF_HOOK);
+    EXPECT_EQ(nextText(), "0:of");
+    ASSERT_EQ(slicReportHook(0, false), 0);
+    EXPECT_EQ(tavgw_mg_line_is_off_hook(0), 1) << "on hook inside the flash window, before its on-hook was handled";
+    slic(0, LIBSLIC_EVENT_ON_HOOK);
+    znTimerReset(&g_OnHookTimer[0], 1);
+    EXPECT_EQ(nextText(), "0:on");
+}
+
+} // namespace

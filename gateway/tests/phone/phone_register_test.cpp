@@ -129,11 +129,22 @@ TEST_F(PhoneMgrTest, DestructUnregistersEveryLineWithoutServiceChange)
     EXPECT_EQ(g_tavgw_pots_line[0].pots_state, MEGACO_PORT_ACTIVE);
 }
 
-// The line's hook as the SLIC library keeps it.
-void setHook(int line, bool offHook)
+// The line's hook as its own event handling leaves it: the hook event
+// handled (an on-hook confirmed at once), and its event handed to the stack.
+void setHook(PhoneStack& stack, int line, bool offHook)
 {
-    ASSERT_EQ(slicReportHook(line, offHook), 0);
-    ASSERT_EQ(velcor_media_get_hook_status(line) != 0, offHook);
+    if ((tavgw_mg_line_is_off_hook(line) != 0) == offHook) {
+        return;
+    }
+    velcor_config_get_active_record()->accounts[line].active = 1;
+    const size_t before = stack.records().size();
+    const libslic_event e{offHook ? LIBSLIC_EVENT_OFF_HOOK : LIBSLIC_EVENT_ON_HOOK, static_cast<uint32_t>(line), 0};
+    tavgw_mg_media_slic_event_cb(reinterpret_cast<const uint8_t*>(&e), sizeof e);
+    if (!offHook) {
+        tavgw_mg_onhook_timer_proc(&g_OnHookTimer[line], &line);
+    }
+    ASSERT_EQ(tavgw_mg_line_is_off_hook(line) != 0, offHook);
+    ASSERT_EQ(stack.wait(before + 1).size(), before + 1);
 }
 
 TEST_F(PhoneMgrTest, HookEventsAreCheckedAgainstTheLinesHookState)
@@ -143,31 +154,31 @@ TEST_F(PhoneMgrTest, HookEventsAreCheckedAgainstTheLinesHookState)
         bool offHook;
         const char* event;
         const char* strict; // nullptr: not given
-        int result;
+        int result; // ZN_MDM_REQUEST_REPORT_INITIAL: to be reported once installed
         uint32_t code;
-        bool reported; // at once, with init=True
     };
+    constexpr int report = ZN_MDM_REQUEST_REPORT_INITIAL;
     const Case cases[] = {
         // The line is already where the event leads: strict decides.
-        {true, "of", "state", 1, 0, true},
-        {true, "of", nullptr, 1, 0, true},
-        {true, "of", "failWrong", 0, 540, false},
-        {true, "of", "exact", 1, 0, false},
-        {false, "on", "state", 1, 0, true},
-        {false, "on", "failWrong", 0, 540, false},
-        {false, "on", "exact", 1, 0, false},
+        {true, "of", "state", report, 0},
+        {true, "of", nullptr, report, 0},
+        {true, "of", "failWrong", 0, 540},
+        {true, "of", "exact", 1, 0},
+        {false, "on", "state", report, 0},
+        {false, "on", "failWrong", 0, 540},
+        {false, "on", "exact", 1, 0},
         // The line is in the other state: the event waits for the change.
-        {false, "of", "state", 1, 0, false},
-        {false, "of", "failWrong", 1, 0, false},
-        {false, "of", "exact", 1, 0, false},
-        {true, "on", "state", 1, 0, false},
-        {true, "on", "failWrong", 1, 0, false},
-        {true, "on", "exact", 1, 0, false},
+        {false, "of", "state", 1, 0},
+        {false, "of", "failWrong", 1, 0},
+        {false, "of", "exact", 1, 0},
+        {true, "on", "state", 1, 0},
+        {true, "on", "failWrong", 1, 0},
+        {true, "on", "exact", 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.offHook ? "off hook, " : "on hook, ") + c.event + " " +
                      (c.strict != nullptr ? c.strict : "-"));
-        setHook(0, c.offHook);
+        setHook(*stack, 0, c.offHook);
         ASSERT_FALSE(HasFatalFailure());
         Parameters strict{{"", "strict", c.strict != nullptr ? c.strict : "state"}};
         const size_t before = stack->records().size();
@@ -177,25 +188,44 @@ TEST_F(PhoneMgrTest, HookEventsAreCheckedAgainstTheLinesHookState)
             znPhoneMgrProcessHookEvent(term, "al", c.event, nullptr, c.strict != nullptr ? &strict.list : nullptr, &error),
             c.result);
         EXPECT_EQ(znMdmErrorGetCode(&error), c.code);
-        const std::vector<Record> records = stack->records();
-        ASSERT_EQ(records.size(), before + (c.reported ? 1 : 0));
-        if (c.reported) {
-            EXPECT_EQ(records.back().what, "event");
-            EXPECT_EQ(records.back().term, "aaln/0");
-            EXPECT_EQ(records.back().package, "al");
-            EXPECT_EQ(records.back().event, c.event);
-            EXPECT_EQ(records.back().parameters, "init=True");
-        }
+        // The check reports nothing itself: the descriptor may still be refused.
+        EXPECT_EQ(stack->records().size(), before);
     }
+    // The report the check asks for, as the stack gets it.
+    const size_t before = stack->records().size();
+    znMdmTermReportInitialHookState(term, "al", "of");
+    const std::vector<Record> records = stack->wait(before + 1);
+    ASSERT_EQ(records.size(), before + 1);
+    EXPECT_EQ(records.back().what, "event");
+    EXPECT_EQ(records.back().term, "aaln/0");
+    EXPECT_EQ(records.back().package, "al");
+    EXPECT_EQ(records.back().event, "of");
+    EXPECT_EQ(records.back().parameters, "init=True");
     // The other line keeps its own state: line 0 off hook, line 1 on hook.
-    setHook(0, true);
+    setHook(*stack, 0, true);
+    ASSERT_FALSE(HasFatalFailure());
     ZnMdmTerm* other = registerLine(1);
     Parameters failWrong{{"", "strict", "failWrong"}};
     ZnMdmError error;
     znMdmErrorConstruct(&error);
     EXPECT_EQ(znPhoneMgrProcessHookEvent(other, "al", "of", nullptr, &failWrong.list, &error), 1);
     EXPECT_EQ(znPhoneMgrProcessHookEvent(other, "al", "on", nullptr, &failWrong.list, &error), 0);
-    setHook(0, false);
+    setHook(*stack, 0, false);
+}
+
+// The SLIC library's hook state runs ahead of the line's events; the check
+// goes by the events the line has handled.
+TEST_F(PhoneMgrTest, HookCheckGoesByTheLinesHandledEventsNotTheChip)
+{
+    ZnMdmTerm* term = registerLine(0);
+    Parameters failWrong{{"", "strict", "failWrong"}};
+    ZnMdmError error;
+    znMdmErrorConstruct(&error);
+    ASSERT_EQ(slicReportHook(0, true), 0);
+    ASSERT_NE(velcor_media_get_hook_status(0), 0);
+    EXPECT_EQ(znPhoneMgrProcessHookEvent(term, "al", "of", nullptr, &failWrong.list, &error), 1);
+    EXPECT_EQ(znPhoneMgrProcessHookEvent(term, "al", "on", nullptr, &failWrong.list, &error), 0);
+    ASSERT_EQ(slicReportHook(0, false), 0);
 }
 
 TEST_F(PhoneMgrTest, OtherLineEventProcessorsAccept)

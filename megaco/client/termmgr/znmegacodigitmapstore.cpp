@@ -42,6 +42,48 @@ void valueDestruct(void* value, const ZnMapTypeInfo*)
     znMegacoDigitMapDestruct(static_cast<ZnMegacoDigitMap*>(value));
 }
 
+// The store of the termination, then ROOT's, that holds a map of that name;
+// nullptr when neither does.
+ZnMegacoDigitMapStore* storeHolding(ZnMegacoTerm* term, const char* name)
+{
+    const auto holds = [name](ZnMegacoDigitMapStore* store) {
+        ZnMutexLock lock(&store->mutex);
+        return znMegacoDigitMapStoreFindUnlocked(store, name) != nullptr;
+    };
+    if (holds(&term->namedDigitMaps)) {
+        return &term->namedDigitMaps;
+    }
+    ZnMegacoTermMgr* manager = znMegacoTermGetManager(term);
+    ZnMegacoTerm* root = manager == nullptr ? nullptr : znMegacoTermMgrGetRoot(manager);
+    return root != nullptr && root != term && holds(&root->namedDigitMaps) ? &root->namedDigitMaps : nullptr;
+}
+
+// The digit-collection record of the event's package; nullptr when the
+// package collects no digits.
+ZnMdmPackageItemCodec* codecOf(ZnMegacoTerm* term, const ZnMegacoRequestedEvent* event)
+{
+    ZnMegacoTermMgr* manager = znMegacoTermGetManager(term);
+    ZnMdmTermMgr* mdm = manager == nullptr ? nullptr : manager->mdmTermMgr;
+    return mdm == nullptr ? nullptr
+                          : znMdmTermMgrFindCodecItem(mdm, znMegacoPackageItemGetPackage(znMegacoEventGetName(event)));
+}
+
+// A map given by name only, to be found in a store.
+bool namedOnly(const ZnMegacoDigitMapDescriptor* descriptor)
+{
+    const char* name = znMegacoDigitMapDescriptorGetName(descriptor);
+    return znMegacoDigitMapGetSize(znMegacoDigitMapDescriptorGetDigitMap(descriptor)) == 0 && name != nullptr &&
+           name[0] != '\0';
+}
+
+int reportNoDigitMap(ZnMegacoTerm* term, ZnMegacoCommandReply* reply)
+{
+    ZnMdmError error;
+    znMdmErrorConstruct(&error);
+    znMegacoTermReportMdmError(term, &error, ZN_MDM_ERR_NO_DIGIT_MAP, ZN_MDM_TEXT_NO_DIGIT_MAP, reply);
+    return 0;
+}
+
 } // namespace
 
 const ZnMapTypeInfo znMegacoDigitMapStoreTypeInfo = {sizeof(ZnString), sizeof(ZnMegacoDigitMap), keyCopy,
@@ -137,15 +179,22 @@ void znMegacoTermSetDigitMap(ZnMegacoTerm* term, const ZnMegacoDigitMapDescripto
 int znMegacoTermLoadNamedDigitMap(ZnMegacoTerm* term, const ZnMegacoDigitMapDescriptor* descriptor)
 {
     const char* name = znMegacoDigitMapDescriptorGetName(descriptor);
-    if (znMegacoDigitMapStoreFind(&term->namedDigitMaps, name, &term->digitMap)) {
+    ZnMegacoDigitMapStore* store = storeHolding(term, name);
+    return store != nullptr && znMegacoDigitMapStoreFind(store, name, &term->digitMap) ? 1 : 0;
+}
+
+int znMegacoTermCheckEventDigitMap(ZnMegacoTerm* term, const ZnMegacoRequestedEvent* event,
+                                   ZnMegacoCommandReply* reply)
+{
+    const ZnMegacoDigitMapDescriptor* descriptor = znMegacoRequestedEventGetDigitMap(event);
+    if (!znMegacoDigitMapDescriptorIsSet(descriptor)) {
         return 1;
     }
-    ZnMegacoTermMgr* manager = znMegacoTermGetManager(term);
-    ZnMegacoTerm* root = manager == nullptr ? nullptr : znMegacoTermMgrGetRoot(manager);
-    if (root != nullptr && root != term && znMegacoDigitMapStoreFind(&root->namedDigitMaps, name, &term->digitMap)) {
-        return 1;
+    if (codecOf(term, event) == nullptr ||
+        (namedOnly(descriptor) && storeHolding(term, znMegacoDigitMapDescriptorGetName(descriptor)) == nullptr)) {
+        return reportNoDigitMap(term, reply);
     }
-    return 0;
+    return 1;
 }
 
 int znMegacoTermApplyEventDigitMap(ZnMegacoTerm* term, const ZnMegacoRequestedEvent* event,
@@ -160,26 +209,15 @@ int znMegacoTermApplyEventDigitMap(ZnMegacoTerm* term, const ZnMegacoRequestedEv
     term->matchState = 1;
     term->dialStreamId = 0;
     term->digitMapEvent = event;
-    ZnMegacoTermMgr* manager = znMegacoTermGetManager(term);
-    ZnMdmTermMgr* mdm = manager == nullptr ? nullptr : manager->mdmTermMgr;
-    term->digitMapRecord = mdm == nullptr ? nullptr
-                                          : znMdmTermMgrFindCodecItem(mdm, znMegacoPackageItemGetPackage(
-                                                                               znMegacoEventGetName(event)));
-    ZnMdmError error;
-    znMdmErrorConstruct(&error);
+    term->digitMapRecord = codecOf(term, event);
     if (term->digitMapRecord == nullptr) {
-        znMegacoTermReportMdmError(term, &error, ZN_MDM_ERR_NO_DIGIT_MAP, ZN_MDM_TEXT_NO_DIGIT_MAP, reply);
-        return 0;
+        return reportNoDigitMap(term, reply);
     }
     const ZnMegacoDigitMap* map = znMegacoDigitMapDescriptorGetDigitMap(descriptor);
-    const char* name = znMegacoDigitMapDescriptorGetName(descriptor);
     if (znMegacoDigitMapGetSize(map) > 0) {
         znMegacoDigitMapCopy(&term->digitMap, map);
-    } else if (name != nullptr && name[0] != '\0') {
-        if (!znMegacoTermLoadNamedDigitMap(term, descriptor)) {
-            znMegacoTermReportMdmError(term, &error, ZN_MDM_ERR_NO_DIGIT_MAP, ZN_MDM_TEXT_NO_DIGIT_MAP, reply);
-            return 0;
-        }
+    } else if (namedOnly(descriptor) && !znMegacoTermLoadNamedDigitMap(term, descriptor)) {
+        return reportNoDigitMap(term, reply);
     }
     znMegacoTermDigitTimerStart(term);
     return 1;

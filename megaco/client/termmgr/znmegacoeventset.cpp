@@ -1,4 +1,5 @@
 #include <cstring>
+#include <vector>
 
 #include "megaco/client/termmgr/znmegacodigitmapstore.h"
 #include "megaco/client/termmgr/znmegacodigittimer.h"
@@ -31,7 +32,9 @@ bool takenAsGiven(const ZnMegacoRequestedEvent* event)
            std::strcmp(packageOf(event), "mfd") == 0;
 }
 
-// 1 when the requested event may be installed; 0 refuses the descriptor.
+// 1 when the requested event may be installed, ZN_MDM_REQUEST_REPORT_INITIAL
+// when it may and is to be reported at once once installed; 0 refuses the
+// descriptor.
 int checkRequestedEvent(ZnMegacoTerm* term, ZnMdmTermMgr* mdm, const ZnMegacoRequestedEvent* event,
                         ZnMegacoCommandReply* reply)
 {
@@ -51,16 +54,18 @@ int checkRequestedEvent(ZnMegacoTerm* term, ZnMdmTermMgr* mdm, const ZnMegacoReq
         znMegacoTermReportMdmError(term, &error, ZN_MDM_ERR_EVENT, ZN_MDM_TEXT_EVENT, reply);
         return 0;
     }
+    int accepted = 1;
     if (info->requestCB != nullptr) {
         const uint32_t streamId = znMegacoEventGetStreamId(event);
         ZnMdmMediaStream* stream = streamId == 0 ? nullptr : znMegacoTermGetStream(term, streamId);
         znMdmErrorConstruct(&error);
-        if (!info->requestCB(&term->mdmTerm, package, item, stream, znMegacoEventGetParameters(event), &error)) {
+        accepted = info->requestCB(&term->mdmTerm, package, item, stream, znMegacoEventGetParameters(event), &error);
+        if (!accepted) {
             znMegacoTermReportMdmError(term, &error, ZN_MDM_ERR_EVENT, ZN_MDM_TEXT_EVENT, reply);
             return 0;
         }
     }
-    return 1;
+    return znMegacoTermCheckEventDigitMap(term, event, reply) ? accepted : 0;
 }
 
 // Detection on and the digit map applied, for an installed event that
@@ -115,12 +120,18 @@ int znMegacoTermSetEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* ev
     ZnMutexLock lock(&term->lock);
     ZnMegacoTermMgr* manager = znMegacoTermGetManager(term);
     ZnMdmTermMgr* mdm = manager == nullptr ? nullptr : manager->mdmTermMgr;
-    // Every event is checked before anything changes: a refused descriptor
-    // leaves the termination with the events it had, so nothing is reported
-    // under a request id the controller was told failed.
+    // Every event is checked, its digit map too, before anything changes: a
+    // refused descriptor leaves the termination with the events it had and
+    // reports nothing, so nothing goes out under a request id the controller
+    // was told failed, nor under the old one for a check of the refused one.
+    std::vector<uint32_t> reportAtOnce;
     for (uint32_t i = 0; i < znMegacoEventsDescriptorGetNumEvents(events); ++i) {
-        if (!checkRequestedEvent(term, mdm, znMegacoEventsDescriptorGetEvent(events, i), reply)) {
+        const int accepted = checkRequestedEvent(term, mdm, znMegacoEventsDescriptorGetEvent(events, i), reply);
+        if (!accepted) {
             return 0;
+        }
+        if (accepted == ZN_MDM_REQUEST_REPORT_INITIAL) {
+            reportAtOnce.push_back(i);
         }
     }
     znMegacoTermStopDigitMap(term);
@@ -138,6 +149,12 @@ int znMegacoTermSetEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* ev
         if (!enableRequestedEvent(term, mdm, znMegacoEventsDescriptorGetEvent(&term->events, i), reply)) {
             result = 0;
             break;
+        }
+    }
+    if (result) {
+        for (const uint32_t i : reportAtOnce) {
+            const ZnMegacoRequestedEvent* event = znMegacoEventsDescriptorGetEvent(&term->events, i);
+            znMdmTermReportInitialHookState(&term->mdmTerm, packageOf(event), itemOf(event));
         }
     }
     drainEventBuffer(term);

@@ -224,6 +224,46 @@ TEST_F(EventFlow, RequestHandlerRefusalAndEnableCallback)
     EXPECT_TRUE(std::regex_search(n, std::regex(R"((OE|ObservedEvents)\s*=\s*14\s*\{[^}]*al/on)"))) << n;
 }
 
+namespace {
+
+// The line's hook for the request handlers below: 0 off hook, 1 on hook.
+std::atomic<uint32_t> hookState{1};
+
+int checkHook(ZnMdmTerm* term, const char* package, const char* eventId, ZnMdmMediaStream*,
+              ZnMegacoParameterList* parameters, ZnMdmError* error)
+{
+    return znMdmTermCheckInitialHookState(term, package, eventId, hookState.load(), parameters, error);
+}
+
+} // namespace
+
+TEST_F(EventFlow, RefusedDescriptorReportsNothingAndKeepsTheEventsItHad)
+{
+    ZnMdmPackage* al = znMdmTermMgrGetPackage(&mdm_, "al");
+    znMdmPackageRegisterRequestEventCB(al, "of", checkHook);
+    znMdmPackageRegisterRequestEventCB(al, "on", checkHook);
+    hookState = 0;
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Events = 20 { al/of }"), "line/1"));
+    const std::string first = notify();
+    EXPECT_TRUE(std::regex_search(first, std::regex(R"((OE|ObservedEvents)\s*=\s*20\s*\{[^}]*al/of\s*\{\s*init\s*=\s*True)")))
+        << first;
+    // Each refused after an event whose state report was due: al/of off hook,
+    // then al/on on hook.
+    const std::string unknown = modify("line/1", "Events = 21 { al/of, al/zz }");
+    EXPECT_TRUE(has(unknown, "512")) << unknown;
+    hookState = 1;
+    const std::string noMap = modify("line/1", "Events = 22 { al/on, dd/ce { DigitMap = nosuchmap } }");
+    EXPECT_TRUE(has(noMap, "520")) << noMap;
+    // The next report is the line's own off-hook, under the events it had:
+    // no state report came before it.
+    event(0, "al", "of");
+    const std::string next = notify();
+    EXPECT_TRUE(std::regex_search(next, std::regex(R"((OE|ObservedEvents)\s*=\s*20\s*\{[^}]*al/of)"))) << next;
+    EXPECT_FALSE(has(next, "init")) << next;
+    EXPECT_EQ(notify(500), "");
+}
+
 TEST_F(EventFlow, EmbeddedSignalsAndEventsFollowTheReport)
 {
     connect();

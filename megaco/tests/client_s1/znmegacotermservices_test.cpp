@@ -211,6 +211,15 @@ TEST_F(TermServices, EventDigitMapNeedsAPackageDigitMap)
         ZnMegacoRequestedEvent event;
         znMegacoRequestedEventConstructA(&event, &name, counting.get());
         znMegacoRequestedEventSetDigitMap(&event, &d);
+        // The check gives the same verdict and starts nothing.
+        ZnMegacoCommandReply checked;
+        makeReply(&checked);
+        EXPECT_EQ(znMegacoTermCheckEventDigitMap(&term, &event, &checked), c.result) << c.package;
+        if (c.result == 0) {
+            EXPECT_EQ(znMegacoErrorDescriptorGetCode(znMegacoCommandReplyGetError(&checked)), 520);
+        }
+        EXPECT_EQ(term.digitMapActive, 0u);
+        znMegacoCommandReplyDestruct(&checked);
         EXPECT_EQ(znMegacoTermApplyEventDigitMap(&term, &event, &reply), c.result) << c.package;
         if (c.result == 0) {
             EXPECT_EQ(znMegacoErrorDescriptorGetCode(znMegacoCommandReplyGetError(&reply)), 520);
@@ -237,8 +246,21 @@ TEST_F(TermServices, EventDigitMapNeedsAPackageDigitMap)
     znMegacoRequestedEventSetDigitMap(&event, &named);
     ZnMegacoCommandReply second;
     makeReply(&second);
+    EXPECT_EQ(znMegacoTermCheckEventDigitMap(&term, &event, &second), 0);
+    EXPECT_EQ(znMegacoErrorDescriptorGetCode(znMegacoCommandReplyGetError(&second)), 520);
+    znMegacoCommandReplyDestruct(&second);
+    makeReply(&second);
     EXPECT_EQ(znMegacoTermApplyEventDigitMap(&term, &event, &second), 0);
     EXPECT_EQ(znMegacoErrorDescriptorGetCode(znMegacoCommandReplyGetError(&second)), 520);
+    znMegacoCommandReplyDestruct(&second);
+    // Once the termination holds the name, the check accepts it.
+    znMegacoDigitMapStoreSet(&term.namedDigitMaps, "nowhere", &map);
+    makeReply(&second);
+    EXPECT_EQ(znMegacoTermCheckEventDigitMap(&term, &event, &second), 1);
+    EXPECT_EQ(term.digitMapActive, 0u);
+    EXPECT_EQ(znMegacoTermApplyEventDigitMap(&term, &event, &second), 1);
+    EXPECT_EQ(znMegacoDigitMapGetSize(&term.digitMap), 1u);
+    znMegacoTermStopDigitMap(&term);
     znMegacoCommandReplyDestruct(&second);
     znMegacoRequestedEventDestruct(&event);
     znMegacoPackageItemDestruct(&ce);
