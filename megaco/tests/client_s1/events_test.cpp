@@ -1,5 +1,6 @@
 #include <atomic>
 
+#include "core/util/znstring.h"
 #include "megaco/tests/client_s1/events_testkit.h"
 
 // Line events through the media device manager to Notify requests at a test
@@ -280,4 +281,34 @@ TEST_F(EventFlow, EmbeddedSignalsAndEventsFollowTheReport)
     EXPECT_TRUE(std::regex_search(second, std::regex("(OE|ObservedEvents)\\s*=\\s*17\\b"))) << second;
     // The new event ended the signal it started.
     EXPECT_EQ(calls(), (std::vector<std::string>{"start:cg/dt", "stop:cg/dt"}));
+}
+
+// An audit of the Events descriptor is answered on a worker, which encodes
+// and lets go of the reply after the termination lock; a line event that
+// the descriptor embeds new events for replaces the stored descriptor on the
+// event thread meanwhile. The toolkit's strings count their sharers without
+// atomics, so the reply must hold its own texts.
+TEST_F(EventFlow, AuditOfEventsSharesNoTextWithTheEventThread)
+{
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Events = 16 { al/of { Embed { Events = 17 { al/on } } } }"), "line/1"));
+    ZnMegacoTerm* t = line(0);
+    ZnMegacoAuditDescriptor audit;
+    znMegacoAuditDescriptorConstruct(&audit, ZN_MEGACO_AUDIT_EVENTS);
+    ZnMegacoTerminationId id;
+    znMegacoTerminationIdConstructA(&id, "line/1", t->allocator);
+    ZnMegacoCommandReply reply;
+    znMegacoCommandReplyConstructA(&reply, ZN_MEGACOCOMMANDTYPE_AUDITVAL, &id, t->allocator);
+    znMegacoTerminationIdDestruct(&id);
+    znMegacoTermAudit(t, &audit, &reply);
+    const ZnMegacoEventsDescriptor* answered = znMegacoCommandReplyGetEvents(&reply);
+    ASSERT_EQ(znMegacoEventsDescriptorGetNumEvents(answered), 1u);
+    const ZnMegacoPackageItem* name = znMegacoEventGetName(znMegacoEventsDescriptorGetEvent(answered, 0));
+    EXPECT_EQ(znStringHeader(name->package)->refs, 1u) << "the audit's copy shares the stored descriptor's text";
+    // The event thread replaces the stored descriptor before the worker
+    // lets go of its reply, with no lock between them.
+    event(0, "al", "of");
+    const std::string report = notify();
+    znMegacoCommandReplyDestruct(&reply);
+    EXPECT_TRUE(has(report, "al/of")) << report;
 }
