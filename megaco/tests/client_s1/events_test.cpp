@@ -312,3 +312,94 @@ TEST_F(EventFlow, AuditOfEventsSharesNoTextWithTheEventThread)
     znMegacoCommandReplyDestruct(&reply);
     EXPECT_TRUE(has(report, "al/of")) << report;
 }
+
+namespace {
+
+uint32_t holders(const char* text)
+{
+    return znStringHeader(const_cast<char*>(text))->refs;
+}
+
+// The kept descriptors other threads replace (the observed events at every
+// Notify, the buffer and the media by commands), each given one text the
+// audit copies, and that text in the reply.
+struct KeptDescriptor {
+    const char* what;
+    uint32_t mask;
+    void (*keep)(ZnMegacoTerm* t);
+    const char* (*answered)(const ZnMegacoCommandReply* reply);
+};
+
+const KeptDescriptor keptDescriptors[] = {
+    {"ObservedEvents", ZN_MEGACO_AUDIT_OBSERVEDEVENTS,
+     [](ZnMegacoTerm* t) {
+         ZnMegacoPackageItem name;
+         znMegacoPackageItemConstructA(&name, "al", "fl", t->allocator);
+         ZnMegacoTimeStamp none = {};
+         ZnMegacoObservedEvent observed;
+         znMegacoObservedEventConstructA(&observed, &name, &none, t->allocator);
+         znMegacoPackageItemDestruct(&name);
+         ZnMutexLock lock(&t->lock);
+         znMegacoObservedEventsDescriptorAddEvent(&t->observedEvents, &observed);
+         znMegacoObservedEventDestruct(&observed);
+     },
+     [](const ZnMegacoCommandReply* reply) -> const char* {
+         const ZnMegacoObservedEventsDescriptor* d = znMegacoCommandReplyGetObservedEvents(reply);
+         return znMegacoObservedEventsDescriptorGetNumEvents(d) == 0
+                    ? nullptr
+                    : znMegacoEventGetName(znMegacoObservedEventsDescriptorGetEvent(d, 0))->package;
+     }},
+    {"EventBuffer", ZN_MEGACO_AUDIT_EVENTBUFFER,
+     [](ZnMegacoTerm* t) {
+         ZnMegacoPackageItem name;
+         znMegacoPackageItemConstructA(&name, "al", "on", t->allocator);
+         ZnMegacoEvent buffered;
+         znMegacoEventConstructA(&buffered, &name, t->allocator);
+         znMegacoPackageItemDestruct(&name);
+         ZnMutexLock lock(&t->lock);
+         znMegacoEventBufferDescriptorAddEvent(&t->eventBufferDescriptor, &buffered);
+         znMegacoEventDestruct(&buffered);
+     },
+     [](const ZnMegacoCommandReply* reply) -> const char* {
+         const ZnMegacoEventBufferDescriptor* d = znMegacoCommandReplyGetEventBuffer(reply);
+         return znMegacoEventBufferDescriptorGetNumEvents(d) == 0
+                    ? nullptr
+                    : znMegacoEventGetName(znMegacoEventBufferDescriptorGetEvent(d, 0))->package;
+     }},
+    {"Media", ZN_MEGACO_AUDIT_MEDIA, [](ZnMegacoTerm* t) { znMegacoTermSetStateProperty(t, "tdmc", "ec", "on"); },
+     [](const ZnMegacoCommandReply* reply) -> const char* {
+         ZnMegacoPackageItem name;
+         znMegacoPackageItemConstruct(&name, "tdmc", "ec");
+         const ZnMegacoParameterValue* value = znMegacoParameterListGet(
+             znMegacoTerminationStateDescriptorGetParameters(
+                 znMegacoMediaDescriptorGetTerminationState(znMegacoCommandReplyGetMedia(reply))),
+             &name);
+         znMegacoPackageItemDestruct(&name);
+         return value == nullptr ? nullptr : znMegacoParameterValueGetValue(value);
+     }},
+};
+
+} // namespace
+
+// Every other descriptor an audit copies from the termination goes on the
+// worker in the same way while the event thread or a command replaces it.
+TEST_F(EventFlow, AuditCopiesOfKeptDescriptorsShareNoText)
+{
+    ZnMegacoTerm* t = line(0);
+    for (const KeptDescriptor& c : keptDescriptors) {
+        SCOPED_TRACE(c.what);
+        c.keep(t);
+        ZnMegacoAuditDescriptor audit;
+        znMegacoAuditDescriptorConstruct(&audit, c.mask);
+        ZnMegacoTerminationId id;
+        znMegacoTerminationIdConstructA(&id, "line/1", t->allocator);
+        ZnMegacoCommandReply reply;
+        znMegacoCommandReplyConstructA(&reply, ZN_MEGACOCOMMANDTYPE_AUDITVAL, &id, t->allocator);
+        znMegacoTerminationIdDestruct(&id);
+        znMegacoTermAudit(t, &audit, &reply);
+        const char* text = c.answered(&reply);
+        ASSERT_NE(text, nullptr) << "the audit left out what the termination keeps";
+        EXPECT_EQ(holders(text), 1u) << "the audit's copy shares the kept descriptor's text";
+        znMegacoCommandReplyDestruct(&reply);
+    }
+}
