@@ -38,6 +38,23 @@ int copyParameterFresh(const ZnMegacoPackageItem* name, ZnMegacoParameterValue* 
     return 0;
 }
 
+// A copy over another allocator builds every text again (a string is shared
+// only within one allocator), so a whole descriptor is copied through a
+// stand-in that draws from the same source as `alloc` but is not `alloc`, and
+// from there onto `alloc`: the model's own copy, field for field, with texts
+// that no other holder counts.
+template <typename D, D* (*constructCopy)(D*, const D*, ZnAlloc*), void (*destruct)(D*)>
+D* constructFresh(D* d, const D* source, ZnAlloc* alloc)
+{
+    ZnAlloc standIn;
+    znAllocConstruct(&standIn, alloc->context, alloc->maxBlockSize, alloc->allocate, alloc->free);
+    D apart;
+    constructCopy(&apart, source, &standIn);
+    D* fresh = constructCopy(d, &apart, alloc);
+    destruct(&apart);
+    return fresh;
+}
+
 } // namespace
 
 void znMegacoParameterListCopyFresh(ZnMegacoParameterList* target, const ZnMegacoParameterList* source,
@@ -76,4 +93,34 @@ ZnMegacoSignalList* znMegacoSignalListConstructFresh(ZnMegacoSignalList* l, cons
         znMegacoSignalDestruct(&fresh);
     }
     return l;
+}
+
+ZnMegacoEventsDescriptor* znMegacoEventsDescriptorConstructFresh(ZnMegacoEventsDescriptor* d,
+                                                                 const ZnMegacoEventsDescriptor* source,
+                                                                 ZnAlloc* alloc)
+{
+    return constructFresh<ZnMegacoEventsDescriptor, znMegacoEventsDescriptorConstructCopy,
+                          znMegacoEventsDescriptorDestruct>(d, source, alloc);
+}
+
+ZnMegacoObservedEventsDescriptor* znMegacoObservedEventsDescriptorConstructFresh(
+    ZnMegacoObservedEventsDescriptor* d, const ZnMegacoObservedEventsDescriptor* source, ZnAlloc* alloc)
+{
+    return constructFresh<ZnMegacoObservedEventsDescriptor, znMegacoObservedEventsDescriptorConstructCopy,
+                          znMegacoObservedEventsDescriptorDestruct>(d, source, alloc);
+}
+
+ZnMegacoEventBufferDescriptor* znMegacoEventBufferDescriptorConstructFresh(ZnMegacoEventBufferDescriptor* d,
+                                                                           const ZnMegacoEventBufferDescriptor* source,
+                                                                           ZnAlloc* alloc)
+{
+    return constructFresh<ZnMegacoEventBufferDescriptor, znMegacoEventBufferDescriptorConstructCopy,
+                          znMegacoEventBufferDescriptorDestruct>(d, source, alloc);
+}
+
+ZnMegacoMediaDescriptor* znMegacoMediaDescriptorConstructFresh(ZnMegacoMediaDescriptor* d,
+                                                               const ZnMegacoMediaDescriptor* source, ZnAlloc* alloc)
+{
+    return constructFresh<ZnMegacoMediaDescriptor, znMegacoMediaDescriptorConstructCopy,
+                          znMegacoMediaDescriptorDestruct>(d, source, alloc);
 }

@@ -3,6 +3,7 @@
 
 #include "core/memory/znalloc.h"
 #include "megaco/common/parser/znmegacoevents.h"
+#include "megaco/common/parser/znmegacomedia.h"
 #include "megaco/common/parser/znmegacoparameterlist.h"
 
 // Copies that share no text with their source. The toolkit's strings count
@@ -18,5 +19,18 @@ void znMegacoParameterListCopyFresh(ZnMegacoParameterList* target, const ZnMegac
 ZnMegacoSignal* znMegacoSignalConstructFresh(ZnMegacoSignal* s, const ZnMegacoSignal* source, ZnAlloc* alloc);
 ZnMegacoSignalList* znMegacoSignalListConstructFresh(ZnMegacoSignalList* l, const ZnMegacoSignalList* source,
                                                     ZnAlloc* alloc);
+
+// Whole descriptors a termination keeps, for replies that go on a worker
+// after the termination's lock while other threads replace what is kept.
+ZnMegacoEventsDescriptor* znMegacoEventsDescriptorConstructFresh(ZnMegacoEventsDescriptor* d,
+                                                                 const ZnMegacoEventsDescriptor* source,
+                                                                 ZnAlloc* alloc);
+ZnMegacoObservedEventsDescriptor* znMegacoObservedEventsDescriptorConstructFresh(
+    ZnMegacoObservedEventsDescriptor* d, const ZnMegacoObservedEventsDescriptor* source, ZnAlloc* alloc);
+ZnMegacoEventBufferDescriptor* znMegacoEventBufferDescriptorConstructFresh(ZnMegacoEventBufferDescriptor* d,
+                                                                           const ZnMegacoEventBufferDescriptor* source,
+                                                                           ZnAlloc* alloc);
+ZnMegacoMediaDescriptor* znMegacoMediaDescriptorConstructFresh(ZnMegacoMediaDescriptor* d,
+                                                               const ZnMegacoMediaDescriptor* source, ZnAlloc* alloc);
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "core/util/znstrutil.h"
 #include "megaco/client/termmgr/znmegacoevent.h"
+#include "megaco/client/termmgr/znmegacofreshcopy.h"
 #include "megaco/client/termmgr/znmegacoterm.h"
 #include "megaco/client/termmgr/znmegacotermerr.h"
 #include "megaco/client/termmgr/znmegacotermmgr.h"
@@ -138,15 +139,24 @@ void znMegacoTermAudit(ZnMegacoTerm* term, const ZnMegacoAuditDescriptor* audit,
 {
     const uint32_t mask = znMegacoAuditDescriptorGetMask(audit);
     ZnMutexLock lock(&term->lock);
+    // The reply goes on its worker after the lock while commands and the
+    // event thread replace what the termination keeps: every copy it takes
+    // of a kept descriptor holds its own texts.
     if ((mask & ZN_MEGACO_AUDIT_MEDIA) != 0) {
-        znMegacoCommandReplySetMedia(reply, &term->media);
+        ZnMegacoMediaDescriptor media;
+        znMegacoMediaDescriptorConstructFresh(&media, &term->media, term->allocator);
+        znMegacoCommandReplySetMedia(reply, &media);
+        znMegacoMediaDescriptorDestruct(&media);
         answerServiceState(term, reply);
     }
     if ((mask & ZN_MEGACO_AUDIT_SIGNALS) != 0) {
         znMegacoTermAuditSignals(term, znMegacoCommandReplyGetSignals(reply));
     }
     if ((mask & ZN_MEGACO_AUDIT_EVENTBUFFER) != 0) {
-        znMegacoCommandReplySetEventBuffer(reply, &term->eventBufferDescriptor);
+        ZnMegacoEventBufferDescriptor buffer;
+        znMegacoEventBufferDescriptorConstructFresh(&buffer, &term->eventBufferDescriptor, term->allocator);
+        znMegacoCommandReplySetEventBuffer(reply, &buffer);
+        znMegacoEventBufferDescriptorDestruct(&buffer);
     }
     if ((mask & ZN_MEGACO_AUDIT_DIGITMAP) != 0 && term->digitMapActive) {
         ZnMegacoDigitMapDescriptor digitMap;
@@ -158,13 +168,16 @@ void znMegacoTermAudit(ZnMegacoTerm* term, const ZnMegacoAuditDescriptor* audit,
         znMdmTermGetStatistics(&term->mdmTerm, znMegacoCommandReplyGetStatistics(reply));
     }
     if ((mask & ZN_MEGACO_AUDIT_EVENTS) != 0) {
-        znMegacoCommandReplySetEvents(reply, &term->events);
+        ZnMegacoEventsDescriptor events;
+        znMegacoEventsDescriptorConstructFresh(&events, &term->events, term->allocator);
+        znMegacoCommandReplySetEvents(reply, &events);
+        znMegacoEventsDescriptorDestruct(&events);
     }
     if ((mask & ZN_MEGACO_AUDIT_OBSERVEDEVENTS) != 0) {
         // The digits collected so far are reported as a completion event in
         // the copy only; collection goes on.
         ZnMegacoObservedEventsDescriptor observed;
-        znMegacoObservedEventsDescriptorConstructCopy(&observed, &term->observedEvents, term->allocator);
+        znMegacoObservedEventsDescriptorConstructFresh(&observed, &term->observedEvents, term->allocator);
         ZnMegacoObservedEvent completion;
         if (term->digitMapActive && znMegacoTermBuildDigitMapCompletion(term, 0, &completion)) {
             znMegacoObservedEventsDescriptorAddEvent(&observed, &completion);

@@ -1,5 +1,6 @@
 #include <atomic>
 
+#include "core/util/znstring.h"
 #include "megaco/tests/client_s1/events_testkit.h"
 
 // Line events through the media device manager to Notify requests at a test
@@ -280,4 +281,125 @@ TEST_F(EventFlow, EmbeddedSignalsAndEventsFollowTheReport)
     EXPECT_TRUE(std::regex_search(second, std::regex("(OE|ObservedEvents)\\s*=\\s*17\\b"))) << second;
     // The new event ended the signal it started.
     EXPECT_EQ(calls(), (std::vector<std::string>{"start:cg/dt", "stop:cg/dt"}));
+}
+
+// An audit of the Events descriptor is answered on a worker, which encodes
+// and lets go of the reply after the termination lock; a line event that
+// the descriptor embeds new events for replaces the stored descriptor on the
+// event thread meanwhile. The toolkit's strings count their sharers without
+// atomics, so the reply must hold its own texts.
+TEST_F(EventFlow, AuditOfEventsSharesNoTextWithTheEventThread)
+{
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Events = 16 { al/of { Embed { Events = 17 { al/on } } } }"), "line/1"));
+    ZnMegacoTerm* t = line(0);
+    ZnMegacoAuditDescriptor audit;
+    znMegacoAuditDescriptorConstruct(&audit, ZN_MEGACO_AUDIT_EVENTS);
+    ZnMegacoTerminationId id;
+    znMegacoTerminationIdConstructA(&id, "line/1", t->allocator);
+    ZnMegacoCommandReply reply;
+    znMegacoCommandReplyConstructA(&reply, ZN_MEGACOCOMMANDTYPE_AUDITVAL, &id, t->allocator);
+    znMegacoTerminationIdDestruct(&id);
+    znMegacoTermAudit(t, &audit, &reply);
+    const ZnMegacoEventsDescriptor* answered = znMegacoCommandReplyGetEvents(&reply);
+    ASSERT_EQ(znMegacoEventsDescriptorGetNumEvents(answered), 1u);
+    const ZnMegacoPackageItem* name = znMegacoEventGetName(znMegacoEventsDescriptorGetEvent(answered, 0));
+    EXPECT_EQ(znStringHeader(name->package)->refs, 1u) << "the audit's copy shares the stored descriptor's text";
+    // The event thread replaces the stored descriptor before the worker
+    // lets go of its reply, with no lock between them.
+    event(0, "al", "of");
+    const std::string report = notify();
+    znMegacoCommandReplyDestruct(&reply);
+    EXPECT_TRUE(has(report, "al/of")) << report;
+}
+
+namespace {
+
+uint32_t holders(const char* text)
+{
+    return znStringHeader(const_cast<char*>(text))->refs;
+}
+
+// The kept descriptors other threads replace (the observed events at every
+// Notify, the buffer and the media by commands), each given one text the
+// audit copies, and that text in the reply.
+struct KeptDescriptor {
+    const char* what;
+    uint32_t mask;
+    void (*keep)(ZnMegacoTerm* t);
+    const char* (*answered)(const ZnMegacoCommandReply* reply);
+};
+
+const KeptDescriptor keptDescriptors[] = {
+    {"ObservedEvents", ZN_MEGACO_AUDIT_OBSERVEDEVENTS,
+     [](ZnMegacoTerm* t) {
+         ZnMegacoPackageItem name;
+         znMegacoPackageItemConstructA(&name, "al", "fl", t->allocator);
+         ZnMegacoTimeStamp none = {};
+         ZnMegacoObservedEvent observed;
+         znMegacoObservedEventConstructA(&observed, &name, &none, t->allocator);
+         znMegacoPackageItemDestruct(&name);
+         ZnMutexLock lock(&t->lock);
+         znMegacoObservedEventsDescriptorAddEvent(&t->observedEvents, &observed);
+         znMegacoObservedEventDestruct(&observed);
+     },
+     [](const ZnMegacoCommandReply* reply) -> const char* {
+         const ZnMegacoObservedEventsDescriptor* d = znMegacoCommandReplyGetObservedEvents(reply);
+         return znMegacoObservedEventsDescriptorGetNumEvents(d) == 0
+                    ? nullptr
+                    : znMegacoEventGetName(znMegacoObservedEventsDescriptorGetEvent(d, 0))->package;
+     }},
+    {"EventBuffer", ZN_MEGACO_AUDIT_EVENTBUFFER,
+     [](ZnMegacoTerm* t) {
+         ZnMegacoPackageItem name;
+         znMegacoPackageItemConstructA(&name, "al", "on", t->allocator);
+         ZnMegacoEvent buffered;
+         znMegacoEventConstructA(&buffered, &name, t->allocator);
+         znMegacoPackageItemDestruct(&name);
+         ZnMutexLock lock(&t->lock);
+         znMegacoEventBufferDescriptorAddEvent(&t->eventBufferDescriptor, &buffered);
+         znMegacoEventDestruct(&buffered);
+     },
+     [](const ZnMegacoCommandReply* reply) -> const char* {
+         const ZnMegacoEventBufferDescriptor* d = znMegacoCommandReplyGetEventBuffer(reply);
+         return znMegacoEventBufferDescriptorGetNumEvents(d) == 0
+                    ? nullptr
+                    : znMegacoEventGetName(znMegacoEventBufferDescriptorGetEvent(d, 0))->package;
+     }},
+    {"Media", ZN_MEGACO_AUDIT_MEDIA, [](ZnMegacoTerm* t) { znMegacoTermSetStateProperty(t, "tdmc", "ec", "on"); },
+     [](const ZnMegacoCommandReply* reply) -> const char* {
+         ZnMegacoPackageItem name;
+         znMegacoPackageItemConstruct(&name, "tdmc", "ec");
+         const ZnMegacoParameterValue* value = znMegacoParameterListGet(
+             znMegacoTerminationStateDescriptorGetParameters(
+                 znMegacoMediaDescriptorGetTerminationState(znMegacoCommandReplyGetMedia(reply))),
+             &name);
+         znMegacoPackageItemDestruct(&name);
+         return value == nullptr ? nullptr : znMegacoParameterValueGetValue(value);
+     }},
+};
+
+} // namespace
+
+// Every other descriptor an audit copies from the termination goes on the
+// worker in the same way while the event thread or a command replaces it.
+TEST_F(EventFlow, AuditCopiesOfKeptDescriptorsShareNoText)
+{
+    ZnMegacoTerm* t = line(0);
+    for (const KeptDescriptor& c : keptDescriptors) {
+        SCOPED_TRACE(c.what);
+        c.keep(t);
+        ZnMegacoAuditDescriptor audit;
+        znMegacoAuditDescriptorConstruct(&audit, c.mask);
+        ZnMegacoTerminationId id;
+        znMegacoTerminationIdConstructA(&id, "line/1", t->allocator);
+        ZnMegacoCommandReply reply;
+        znMegacoCommandReplyConstructA(&reply, ZN_MEGACOCOMMANDTYPE_AUDITVAL, &id, t->allocator);
+        znMegacoTerminationIdDestruct(&id);
+        znMegacoTermAudit(t, &audit, &reply);
+        const char* text = c.answered(&reply);
+        ASSERT_NE(text, nullptr) << "the audit left out what the termination keeps";
+        EXPECT_EQ(holders(text), 1u) << "the audit's copy shares the kept descriptor's text";
+        znMegacoCommandReplyDestruct(&reply);
+    }
 }
