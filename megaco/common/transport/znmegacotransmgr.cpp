@@ -122,6 +122,21 @@ ZnMegacoTcb* findLocked(ZnMegacoEntity* entity, ZnMegacoTransactionId id)
     return *found;
 }
 
+// The block the caller let go of before calling its owner, found again and
+// locked, or NULL when it is gone or ending: while the owner ran, the
+// controller's entity may have gone, ending the block and letting its timer
+// free it. A block still in the local entity's table is neither, as only
+// that table's lock takes it out.
+ZnMegacoTcb* findAgainLocked(ZnMegacoEntity* local, ZnMegacoTransactionId id, const ZnMegacoTcb* tcb)
+{
+    ZnMegacoTcb* found = findLocked(local, id);
+    if (found != nullptr && (found != tcb || found->state == ZN_MEGACO_TCB_TERMINATING)) {
+        pthread_mutex_unlock(&found->mutex);
+        return nullptr;
+    }
+    return found;
+}
+
 // A reply or Pending counts only from the peer the request went to: its own
 // entity, or over UDP the address the request was sent to (the receive path
 // may have bound the message to a fresh entity of the same address).
@@ -518,10 +533,13 @@ void znMegacoTransMgrRecvReply(ZnMegacoEntity* remote, ZnMegacoTransactionReply*
     // Queued before the owner hears of the reply, which may end the entity.
     znMegacoEntityAddResponseAck(peer, id);
     callRequest(tcb, reply, ZNTRANSACTIONSTATUS_RCV_REPLY);
-    if (state == ZN_MEGACO_TCB_AWAITING_REPLY) {
-        BlockLock again(&tcb->mutex);
-        tcb->state = ZN_MEGACO_TCB_TERMINATING;
-        znMegacoTcbStopNStartTimer(tcb, kSoonMs);
+    if (state != ZN_MEGACO_TCB_AWAITING_REPLY) {
+        return;
+    }
+    if (ZnMegacoTcb* again = findAgainLocked(local, id, tcb); again != nullptr) {
+        BlockLock againLock(&again->mutex, true);
+        again->state = ZN_MEGACO_TCB_TERMINATING;
+        znMegacoTcbStopNStartTimer(again, kSoonMs);
     }
 }
 
@@ -541,13 +559,14 @@ void znMegacoTransMgrRecvPending(ZnMegacoEntity* remote, ZnMegacoTransactionId i
         return;
     }
     tcb->pendingReceived = 1;
-    ZnMegacoEntity* peer = tcb->remoteEntity;
     lock.release();
     callRequest(tcb, nullptr, ZNTRANSACTIONSTATUS_RCV_PENDING);
-    // The request's own back-off, under the entity and then the block.
-    ZnMutexLock entityLock(&peer->mutex);
-    BlockLock again(&tcb->mutex);
-    znMegacoTcbStopNStartTimer(tcb, toMs(znMegacoEntityGetNextRetransTimeout(peer, &tcb->backoff)));
+    // The request's own back-off, which needs the block's lock alone.
+    if (ZnMegacoTcb* again = findAgainLocked(local, id, tcb); again != nullptr) {
+        BlockLock againLock(&again->mutex, true);
+        znMegacoTcbStopNStartTimer(again,
+                                   toMs(znMegacoEntityGetNextRetransTimeout(again->remoteEntity, &again->backoff)));
+    }
 }
 
 void znMegacoTransMgrRecvRespAck(ZnMegacoEntity* remote, ZnMegacoTransactionId id)
