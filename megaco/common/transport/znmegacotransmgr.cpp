@@ -1,5 +1,6 @@
 #include "megaco/common/transport/znmegacotransmgr.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/kernel/znclock.h"
@@ -120,6 +121,18 @@ ZnMegacoTcb* findLocked(ZnMegacoEntity* entity, ZnMegacoTransactionId id)
     }
     pthread_mutex_lock(&(*found)->mutex);
     return *found;
+}
+
+// The wait after a Pending, in ms: a Pending proves the controller alive but
+// does not lengthen the request's life, so the wait never reaches past the
+// total time from the first send, and a controller that only ever answers
+// Pending still sees the request end then.
+uint32_t waitAfterPending(const ZnMegacoTcb* tcb, int64_t timeout)
+{
+    const int64_t left = tcb->stack->maxTotalRetransTime - (znTimeGetMonotonicNs() - tcb->firstSendTime);
+    const int64_t wait = std::max(std::min(timeout, left), static_cast<int64_t>(kSoonMs) * kNsPerMs);
+    // Rounded up, so the timer finds the total time spent.
+    return static_cast<uint32_t>((wait + kNsPerMs - 1) / kNsPerMs);
 }
 
 // The block the caller let go of before calling its owner, found again and
@@ -564,8 +577,8 @@ void znMegacoTransMgrRecvPending(ZnMegacoEntity* remote, ZnMegacoTransactionId i
     // The request's own back-off, which needs the block's lock alone.
     if (ZnMegacoTcb* again = findAgainLocked(local, id, tcb); again != nullptr) {
         BlockLock againLock(&again->mutex, true);
-        znMegacoTcbStopNStartTimer(again,
-                                   toMs(znMegacoEntityGetNextRetransTimeout(again->remoteEntity, &again->backoff)));
+        const int64_t next = znMegacoEntityGetNextRetransTimeout(again->remoteEntity, &again->backoff);
+        znMegacoTcbStopNStartTimer(again, waitAfterPending(again, next));
     }
 }
 
