@@ -44,8 +44,11 @@ std::set<std::string> transactionsOf(const std::string& text)
 // What the relay loses: the first copy of every other Notify, the first copy
 // of the controller's reply to every fourth Notify (so the gateway sends the
 // Notify again and gets the reply again), and the first copy of the
-// gateway's reply to the third command; every command of the controller
-// comes twice.
+// gateway's reply to the third command; every other command of the
+// controller comes twice. The third comes once: a second copy that reached
+// the gateway while it still handled the first would be answered with a
+// Pending, after which the controller only waits and never sends the
+// command again, so the lost reply could never come back.
 class LossPlan {
 public:
     Fate operator()(bool toController, const std::string& text)
@@ -73,8 +76,9 @@ public:
             const uint32_t id = firstId(text, "Transaction");
             if (id != 0 && commands_.insert(id).second && commands_.size() == 3) {
                 commandReply_ = id;
+                lostReplyCommand_ = id;
             }
-            return Fate::twice;
+            return id != 0 && id == lostReplyCommand_ ? Fate::pass : Fate::twice;
         }
         return fate;
     }
@@ -86,6 +90,8 @@ private:
     std::set<uint32_t> lostReplies_;
     // The command whose reply is still to be lost once.
     uint32_t commandReply_ = 0;
+    // The command whose reply is lost, never doubled.
+    uint32_t lostReplyCommand_ = 0;
 };
 
 // Every transaction of a lost message came again in a later message the

@@ -771,9 +771,10 @@ int64_t znMegacoEntityGetFirstRetransTimeout(ZnMegacoEntity* remote, ZnRttEstima
 int64_t znMegacoEntityGetNextRetransTimeout(ZnMegacoEntity* remote, ZnRttEstimator* backoff)
 {
     assertRemote(remote, "znMegacoEntityGetNextRetransTimeout");
-    // The copy draws from the local entity's generator, which this mutex
-    // guards as it did for the entity's own estimator.
-    ZnMutexLock lock(&remote->mutex);
+    // No lock of the entity: the copy is the block's, under the block's lock,
+    // and the local entity's generator it draws from may be shared by
+    // threads that hold different controllers' locks. So a caller that holds
+    // only the block may ask too.
     return withinTotalTime(remote, znRttEstimatorGetNextTimeout(backoff, &remote->stack->retrans));
 }
 

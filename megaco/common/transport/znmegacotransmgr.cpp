@@ -1,5 +1,6 @@
 #include "megaco/common/transport/znmegacotransmgr.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/kernel/znclock.h"
@@ -120,6 +121,33 @@ ZnMegacoTcb* findLocked(ZnMegacoEntity* entity, ZnMegacoTransactionId id)
     }
     pthread_mutex_lock(&(*found)->mutex);
     return *found;
+}
+
+// The wait after a Pending, in ms: a Pending proves the controller alive but
+// does not lengthen the request's life, so the wait never reaches past the
+// total time from the first send, and a controller that only ever answers
+// Pending still sees the request end then.
+uint32_t waitAfterPending(const ZnMegacoTcb* tcb, int64_t timeout)
+{
+    const int64_t left = tcb->stack->maxTotalRetransTime - (znTimeGetMonotonicNs() - tcb->firstSendTime);
+    const int64_t wait = std::max(std::min(timeout, left), static_cast<int64_t>(kSoonMs) * kNsPerMs);
+    // Rounded up, so the timer finds the total time spent.
+    return static_cast<uint32_t>((wait + kNsPerMs - 1) / kNsPerMs);
+}
+
+// The block the caller let go of before calling its owner, found again and
+// locked, or NULL when it is gone or ending: while the owner ran, the
+// controller's entity may have gone, ending the block and letting its timer
+// free it. A block still in the local entity's table is neither, as only
+// that table's lock takes it out.
+ZnMegacoTcb* findAgainLocked(ZnMegacoEntity* local, ZnMegacoTransactionId id, const ZnMegacoTcb* tcb)
+{
+    ZnMegacoTcb* found = findLocked(local, id);
+    if (found != nullptr && (found != tcb || found->state == ZN_MEGACO_TCB_TERMINATING)) {
+        pthread_mutex_unlock(&found->mutex);
+        return nullptr;
+    }
+    return found;
 }
 
 // A reply or Pending counts only from the peer the request went to: its own
@@ -518,10 +546,13 @@ void znMegacoTransMgrRecvReply(ZnMegacoEntity* remote, ZnMegacoTransactionReply*
     // Queued before the owner hears of the reply, which may end the entity.
     znMegacoEntityAddResponseAck(peer, id);
     callRequest(tcb, reply, ZNTRANSACTIONSTATUS_RCV_REPLY);
-    if (state == ZN_MEGACO_TCB_AWAITING_REPLY) {
-        BlockLock again(&tcb->mutex);
-        tcb->state = ZN_MEGACO_TCB_TERMINATING;
-        znMegacoTcbStopNStartTimer(tcb, kSoonMs);
+    if (state != ZN_MEGACO_TCB_AWAITING_REPLY) {
+        return;
+    }
+    if (ZnMegacoTcb* again = findAgainLocked(local, id, tcb); again != nullptr) {
+        BlockLock againLock(&again->mutex, true);
+        again->state = ZN_MEGACO_TCB_TERMINATING;
+        znMegacoTcbStopNStartTimer(again, kSoonMs);
     }
 }
 
@@ -541,13 +572,14 @@ void znMegacoTransMgrRecvPending(ZnMegacoEntity* remote, ZnMegacoTransactionId i
         return;
     }
     tcb->pendingReceived = 1;
-    ZnMegacoEntity* peer = tcb->remoteEntity;
     lock.release();
     callRequest(tcb, nullptr, ZNTRANSACTIONSTATUS_RCV_PENDING);
-    // The request's own back-off, under the entity and then the block.
-    ZnMutexLock entityLock(&peer->mutex);
-    BlockLock again(&tcb->mutex);
-    znMegacoTcbStopNStartTimer(tcb, toMs(znMegacoEntityGetNextRetransTimeout(peer, &tcb->backoff)));
+    // The request's own back-off, which needs the block's lock alone.
+    if (ZnMegacoTcb* again = findAgainLocked(local, id, tcb); again != nullptr) {
+        BlockLock againLock(&again->mutex, true);
+        const int64_t next = znMegacoEntityGetNextRetransTimeout(again->remoteEntity, &again->backoff);
+        znMegacoTcbStopNStartTimer(again, waitAfterPending(again, next));
+    }
 }
 
 void znMegacoTransMgrRecvRespAck(ZnMegacoEntity* remote, ZnMegacoTransactionId id)

@@ -536,4 +536,138 @@ TEST_F(StackUdp, WaitsStayWithinAShareOfTheTotalTime)
     }
 }
 
+// The live block count, read under the stack's lock.
+uint32_t liveBlocks(ZnMegacoStack* stack)
+{
+    ZnMutexLock lock(&stack->mutex);
+    return stack->liveTcbs;
+}
+
+// A controller that answers with Pending every 100 ms and never replies: the
+// request still ends within its total retransmission time (twice it here,
+// for a loaded machine), with a time-out to its owner.
+TEST_F(StackUdp, PendingsForEverStillEndTheRequest)
+{
+    startGateway("127.0.0.56", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); });
+    TestController controller;
+    ZnMegacoEntity& remote = *addController(controller);
+    Probe& probe = newProbe();
+    ZnMegacoTcb* tcb = sendServiceChange(&remote, &probe);
+    ASSERT_NE(tcb, nullptr);
+    ASSERT_FALSE(controller.receive().empty());
+    ASSERT_TRUE(markedAsSent(tcb));
+    const auto start = std::chrono::steady_clock::now();
+    while (probe.count(ZNTRANSACTIONSTATUS_TIMEOUT) == 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        controller.sendTo(ip_, header(controller) + "Pending = 1 { }");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_GE(probe.count(ZNTRANSACTIONSTATUS_RCV_PENDING), 1u);
+    EXPECT_EQ(probe.count(ZNTRANSACTIONSTATUS_TIMEOUT), 1u) << "still waiting after 20 s of Pendings";
+}
+
+// The owner's Pending callback is still running when the controller's entity
+// goes away: the entity ends the block, whose timer frees it. What the
+// Pending path does once the callback returns must not touch that block: a
+// timer restarted on it would free it a second time.
+struct BlockingPending {
+    Probe probe;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+};
+
+void onBlockingStatus(ZnMegacoTcb*, ZnMegacoTransactionReply*, void* data, ZnMegacoTransactionStatus reason)
+{
+    auto* b = static_cast<BlockingPending*>(data);
+    b->probe.add(reason);
+    if (reason != ZNTRANSACTIONSTATUS_RCV_PENDING) {
+        return;
+    }
+    std::unique_lock<std::mutex> lock(b->mutex);
+    b->entered = true;
+    b->changed.notify_all();
+    b->changed.wait(lock, [&] { return b->released; });
+}
+
+TEST_F(StackUdp, PendingCallbackOutlivingItsBlockLeavesItFreedOnce)
+{
+    startGateway("127.0.0.57", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); });
+    TestController controller;
+    ZnMegacoEntity* remote = addController(controller);
+    BlockingPending blocking;
+    ZnMegacoTransaction t;
+    ASSERT_NE(makeTransaction(&t, kServiceChange), nullptr);
+    ZnMegacoTcb* tcb = znMegacoEntitySendRequest(remote, &t, onBlockingStatus, &blocking);
+    znMegacoTransactionDestruct(&t);
+    ASSERT_NE(tcb, nullptr);
+    ASSERT_FALSE(controller.receive().empty());
+    ASSERT_TRUE(markedAsSent(tcb));
+    controller.sendTo(ip_, header(controller) + "Pending = 1 { }");
+    {
+        std::unique_lock<std::mutex> lock(blocking.mutex);
+        ASSERT_TRUE(blocking.changed.wait_for(lock, std::chrono::seconds(10), [&] { return blocking.entered; }));
+    }
+    // The controller goes while the owner still handles the Pending.
+    znMegacoEntityDestruct(remote);
+    remotes_.clear();
+    EXPECT_TRUE(blocking.probe.waitFor(ZNTRANSACTIONSTATUS_ENTITY_DESTROYED));
+    EXPECT_TRUE(zntest::waitFor([&] { return liveBlocks(&stack_) == 0; }));
+    {
+        std::lock_guard<std::mutex> lock(blocking.mutex);
+        blocking.released = true;
+        blocking.changed.notify_all();
+    }
+    // A timer restarted on the freed block fires within a quarter of the
+    // total time (2.5 s) and frees it again; 5 s is past that.
+    uint32_t live = 0;
+    for (int waited = 0; waited < 5000 && live == 0; waited += 50) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        live = liveBlocks(&stack_);
+    }
+    EXPECT_EQ(live, 0u) << "the block was freed twice";
+    {
+        // So that the stack can go down after a failure.
+        ZnMutexLock lock(&stack_.mutex);
+        stack_.liveTcbs = 0;
+    }
+}
+
+// Two controllers of one gateway answer its requests with Pendings at the
+// same time, read by two workers: each Pending backs off its request's wait
+// under its own controller's lock, and the draws must still not race.
+TEST_F(StackUdp, PendingsFromTwoControllersAtOnce)
+{
+    startGateway("127.0.0.58", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); });
+    TestController first;
+    TestController second;
+    TestController* controllers[] = {&first, &second};
+    ZnMegacoTcb* tcbs[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        ZnMegacoEntity* remote = addController(*controllers[i]);
+        tcbs[i] = sendServiceChange(remote, &newProbe());
+        ASSERT_NE(tcbs[i], nullptr);
+        ASSERT_FALSE(controllers[i]->receive().empty());
+        ASSERT_TRUE(markedAsSent(tcbs[i]));
+    }
+    const uint32_t ids[2] = {tcbs[0]->transactionId, tcbs[1]->transactionId};
+    std::thread senders[2];
+    for (int i = 0; i < 2; ++i) {
+        senders[i] = std::thread([&, i] {
+            const std::string pending =
+                header(*controllers[i]) + "Pending = " + std::to_string(ids[i]) + " { }";
+            for (int n = 0; n < 300; ++n) {
+                controllers[i]->sendTo(ip_, pending);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    for (std::thread& s : senders) {
+        s.join();
+    }
+    EXPECT_GE(probes_[0].count(ZNTRANSACTIONSTATUS_RCV_PENDING), 1u);
+    EXPECT_GE(probes_[1].count(ZNTRANSACTIONSTATUS_RCV_PENDING), 1u);
+}
+
 } // namespace
