@@ -549,10 +549,14 @@ void znMegacoTransMgrRecvReply(ZnMegacoEntity* remote, ZnMegacoTransactionReply*
     if (state != ZN_MEGACO_TCB_AWAITING_REPLY) {
         return;
     }
+    // A timer that fired during the callback may have queued the request
+    // again: the send list then holds the block, and its send ends it.
     if (ZnMegacoTcb* again = findAgainLocked(local, id, tcb); again != nullptr) {
         BlockLock againLock(&again->mutex, true);
-        again->state = ZN_MEGACO_TCB_TERMINATING;
-        znMegacoTcbStopNStartTimer(again, kSoonMs);
+        if (again->state == ZN_MEGACO_TCB_AWAITING_REPLY) {
+            again->state = ZN_MEGACO_TCB_TERMINATING;
+            znMegacoTcbStopNStartTimer(again, kSoonMs);
+        }
     }
 }
 

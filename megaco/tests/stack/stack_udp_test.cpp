@@ -634,6 +634,76 @@ TEST_F(StackUdp, PendingCallbackOutlivingItsBlockLeavesItFreedOnce)
     }
 }
 
+// The owner's reply callback is still running when the request's timer
+// fires and queues it to be sent again: the block waits in the send list for
+// the bundling window. Ending the block once the callback returns must leave
+// it to that send; freed before it, the send would touch a freed block.
+struct BlockingReply {
+    Probe probe;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+};
+
+void onBlockingReply(ZnMegacoTcb*, ZnMegacoTransactionReply*, void* data, ZnMegacoTransactionStatus reason)
+{
+    auto* b = static_cast<BlockingReply*>(data);
+    b->probe.add(reason);
+    if (reason != ZNTRANSACTIONSTATUS_RCV_REPLY) {
+        return;
+    }
+    std::unique_lock<std::mutex> lock(b->mutex);
+    b->entered = true;
+    b->changed.notify_all();
+    b->changed.wait(lock, [&] { return b->released; });
+}
+
+TEST_F(StackUdp, ReplyCallbackOutlastingAResendLeavesTheBlockToItsSend)
+{
+    startGateway("127.0.0.59", [](ZnMegacoStack* s) {
+        znMegacoStackSetMaxTotalRetransTime(s, 10000);
+        s->bundlingDelayMs = 300;
+    });
+    TestController controller;
+    ZnMegacoEntity* remote = addController(controller);
+    BlockingReply blocking;
+    ZnMegacoTransaction t;
+    ASSERT_NE(makeTransaction(&t, kServiceChange), nullptr);
+    ZnMegacoTcb* tcb = znMegacoEntitySendRequest(remote, &t, onBlockingReply, &blocking);
+    znMegacoTransactionDestruct(&t);
+    ASSERT_NE(tcb, nullptr);
+    const std::string first = controller.receive();
+    ASSERT_NE(first.find('\n'), std::string::npos) << first;
+    const std::string request = first.substr(first.find('\n') + 1);
+    ASSERT_TRUE(markedAsSent(tcb));
+    controller.sendTo(ip_, header(controller) + "Reply = 1 { Context = - { ServiceChange = ROOT } }");
+    {
+        std::unique_lock<std::mutex> lock(blocking.mutex);
+        ASSERT_TRUE(blocking.changed.wait_for(lock, std::chrono::seconds(10), [&] { return blocking.entered; }));
+    }
+    // The retransmission timer fires while the owner still holds the reply.
+    const bool queued = zntest::waitFor([&] {
+        ZnMutexLock lock(&tcb->mutex);
+        return tcb->state == ZN_MEGACO_TCB_REQUEST_QUEUED;
+    });
+    {
+        std::lock_guard<std::mutex> lock(blocking.mutex);
+        blocking.released = true;
+        blocking.changed.notify_all();
+    }
+    ASSERT_TRUE(queued);
+    ASSERT_TRUE(zntest::waitFor([&] { return liveBlocks(&stack_) == 0; }));
+    // Freed only once its copy went out: the copy is already there (beside
+    // the acknowledgement of the reply, which may come on its own).
+    bool copySent = false;
+    for (std::string datagram = controller.receive(0); !datagram.empty(); datagram = controller.receive(0)) {
+        copySent |= datagram.find(request) != std::string::npos;
+    }
+    EXPECT_TRUE(copySent) << "the block was freed while still queued to be sent";
+    EXPECT_EQ(blocking.probe.count(ZNTRANSACTIONSTATUS_RCV_REPLY), 1u);
+}
+
 // Two controllers of one gateway answer its requests with Pendings at the
 // same time, read by two workers: each Pending backs off its request's wait
 // under its own controller's lock, and the draws must still not race.
