@@ -140,6 +140,11 @@ protected:
         EXPECT_EQ(iRegisterState.load(), 1u);
         std::lock_guard<std::mutex> lock(app.mutex);
         EXPECT_EQ(app.accepted, (std::map<std::string, int>{{"line/1", 1}, {"line/2", 1}}));
+        // The gateway may hear the replies before the controller's lines
+        // about them are read here.
+        for (const char* line : {"ServiceChange = line/1", "ServiceChange = line/2"}) {
+            EXPECT_FALSE(mgc.waitLines({"replied\t", line}, 1).empty()) << mgc.transcript();
+        }
         // The controller took each ServiceChange as a new request once; any
         // repetition was a retransmission.
         EXPECT_EQ(mgc.lines("request\t", "ServiceChange = root").size(), 1u) << mgc.transcript();
