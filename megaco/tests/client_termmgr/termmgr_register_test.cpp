@@ -416,7 +416,14 @@ TEST_F(TermMgrRegister, AnnouncedMoveKeepsTheGatewayRegisteredWhileTheController
     const std::string notify = a.receiveMatching(R"((N|Notify)\s*=\s*line/1)");
     ASSERT_FALSE(notify.empty());
     EXPECT_TRUE(has(notify, R"((OE|ObservedEvents)\s*=\s*7\s*\{[^}]*al/on)")) << notify;
-    a.sendTo(ip_, a.header() + "Reply = " + std::to_string(requestId(notify)) + " { Context = - { Notify = line/1 } }");
+    // A resent announcement may travel in the same message: the reply goes
+    // to the Notify's own transaction.
+    std::smatch own;
+    ASSERT_TRUE(std::regex_search(
+        notify, own,
+        std::regex(R"((?:T|Transaction)\s*=\s*(\d+)\s*\{\s*(?:C|Context)\s*=\s*-\s*\{\s*(?:N|Notify)\s*=\s*line/1)")))
+        << notify;
+    a.sendTo(ip_, a.header() + "Reply = " + own[1].str() + " { Context = - { Notify = line/1 } }");
 
     // The answer comes late; the gateway was registered all along and
     // nothing fails over once the announcement's time is up.
