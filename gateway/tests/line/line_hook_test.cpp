@@ -152,3 +152,25 @@ TEST_F(LineEventTest, HookChangeNotYetHandledLeavesTheLineWhereItsEventsSay)
 }
 
 } // namespace
+
+namespace {
+
+// A line taken out of use while off hook and put back after the phone was
+// hung up: the hook events of the idle time were not handled, and none is
+// pending now. The line is on hook, as the SLIC library says; nothing will
+// come to tell the check otherwise until the phone is lifted again.
+TEST_F(LineEventTest, LinePutBackInUseAfterAHangUpItDidNotHandleIsOnHook)
+{
+    ASSERT_EQ(slicReportHook(0, true), 0);
+    slic(0, LIBSLIC_EVENT_OFF_HOOK);
+    EXPECT_EQ(nextText(), "0:of");
+    ASSERT_EQ(tavgw_mg_line_is_off_hook(0), 1);
+    config_->accounts[0].active = 0;
+    ASSERT_EQ(slicReportHook(0, false), 0);
+    slic(0, LIBSLIC_EVENT_ON_HOOK);
+    EXPECT_EQ(nextText(1500), "none");
+    config_->accounts[0].active = 1;
+    EXPECT_EQ(tavgw_mg_line_is_off_hook(0), 0) << "the line reads off hook with the phone on hook and no event pending";
+}
+
+} // namespace
