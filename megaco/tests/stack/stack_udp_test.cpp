@@ -741,3 +741,56 @@ TEST_F(StackUdp, PendingsFromTwoControllersAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+// The owner still handles the reply when the request's wait runs out past
+// the total time: the request was answered, so its owner hears of it once,
+// and never of a time-out as well.
+struct ReplyOutlivingTheWait {
+    Probe probe;
+};
+
+void onReplyOutlivingTheWait(ZnMegacoTcb*, ZnMegacoTransactionReply*, void* data, ZnMegacoTransactionStatus reason)
+{
+    auto* b = static_cast<ReplyOutlivingTheWait*>(data);
+    b->probe.add(reason);
+    if (reason == ZNTRANSACTIONSTATUS_RCV_REPLY) {
+        // Past the request's next wait, or until the time-out comes.
+        b->probe.waitFor(ZNTRANSACTIONSTATUS_TIMEOUT, 4000);
+    }
+}
+
+TEST_F(StackUdp, AnsweredRequestWhoseWaitEndsDuringItsReplyCallbackDoesNotTimeOut)
+{
+    constexpr int totalMs = 10000;
+    startGateway("127.0.0.59", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, totalMs); });
+    TestController controller;
+    ZnMegacoEntity* remote = addController(controller);
+    ReplyOutlivingTheWait blocking;
+    ZnMegacoTransaction t;
+    ASSERT_NE(makeTransaction(&t, kServiceChange), nullptr);
+    ZnMegacoTcb* tcb = znMegacoEntitySendRequest(remote, &t, onReplyOutlivingTheWait, &blocking);
+    znMegacoTransactionDestruct(&t);
+    ASSERT_NE(tcb, nullptr);
+    ASSERT_FALSE(controller.receive().empty());
+    const auto first = std::chrono::steady_clock::now();
+    auto previous = first;
+    // Answered right after the last send before the total time: the
+    // request's next wait then ends past it.
+    for (;;) {
+        ASSERT_FALSE(controller.receive(totalMs).empty()) << "no retransmission";
+        const auto now = std::chrono::steady_clock::now();
+        if ((now - first) + (now - previous) >= std::chrono::milliseconds(totalMs)) {
+            break;
+        }
+        previous = now;
+    }
+    controller.sendTo(ip_, header(controller) + "Reply = 1 { Context = - { ServiceChange = ROOT } }");
+    ASSERT_TRUE(blocking.probe.waitFor(ZNTRANSACTIONSTATUS_RCV_REPLY, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+    EXPECT_EQ(blocking.probe.count(ZNTRANSACTIONSTATUS_RCV_REPLY), 1u);
+    EXPECT_EQ(blocking.probe.count(ZNTRANSACTIONSTATUS_TIMEOUT), 0u) << "answered, and timed out as well";
+}
+
+} // namespace
