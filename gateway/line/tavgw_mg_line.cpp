@@ -148,8 +148,15 @@ int tavgw_mg_media_slic_event_cb(const uint8_t* event, int)
     std::memcpy(&e, event, sizeof e);
     const int line = static_cast<int>(e.line_id);
     // Line numbers index the per-line records: others are not ours.
-    if (!tavgw_line_is_valid(line) || !lineActive(line) || e.event >= 6)
+    if (!tavgw_line_is_valid(line) || e.event >= 6)
         return 0;
+    if (!lineActive(line)) {
+        // Nothing is told of a line out of use, but its hook still moves:
+        // back in use, the hook-state check must find the phone as it is.
+        if (e.event == LIBSLIC_EVENT_OFF_HOOK || e.event == LIBSLIC_EVENT_ON_HOOK)
+            g_offHook[line] = e.event == LIBSLIC_EVENT_OFF_HOOK ? 1 : 0;
+        return 0;
+    }
     switch (e.event) {
     case LIBSLIC_EVENT_OFF_HOOK:
         if (tavgw_mg_is_flashhook(line) != 0) {

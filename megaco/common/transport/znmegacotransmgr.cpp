@@ -465,6 +465,11 @@ void znTransMgrTimerProc(ZnTimer* timer, void* data)
         znTimerReset(timer, kHoldMs);
         break;
     case ZN_MEGACO_TCB_AWAITING_REPLY:
+        if (tcb->replyReceived) {
+            // The reply is being handed to the owner, whose taker ends the
+            // block: neither a resend nor a time-out is due any more.
+            break;
+        }
         if (znTimeGetMonotonicNs() - tcb->firstSendTime >= tcb->stack->maxTotalRetransTime) {
             tcb->state = ZN_MEGACO_TCB_TERMINATING;
             znTimerReset(timer, kHoldMs);
@@ -549,14 +554,10 @@ void znMegacoTransMgrRecvReply(ZnMegacoEntity* remote, ZnMegacoTransactionReply*
     if (state != ZN_MEGACO_TCB_AWAITING_REPLY) {
         return;
     }
-    // A timer that fired during the callback may have queued the request
-    // again: the send list then holds the block, and its send ends it.
     if (ZnMegacoTcb* again = findAgainLocked(local, id, tcb); again != nullptr) {
         BlockLock againLock(&again->mutex, true);
-        if (again->state == ZN_MEGACO_TCB_AWAITING_REPLY) {
-            again->state = ZN_MEGACO_TCB_TERMINATING;
-            znMegacoTcbStopNStartTimer(again, kSoonMs);
-        }
+        again->state = ZN_MEGACO_TCB_TERMINATING;
+        znMegacoTcbStopNStartTimer(again, kSoonMs);
     }
 }
 

@@ -634,10 +634,10 @@ TEST_F(StackUdp, PendingCallbackOutlivingItsBlockLeavesItFreedOnce)
     }
 }
 
-// The owner's reply callback is still running when the request's timer
-// fires and queues it to be sent again: the block waits in the send list for
-// the bundling window. Ending the block once the callback returns must leave
-// it to that send; freed before it, the send would touch a freed block.
+// The owner's reply callback is still running when the request's wait
+// ends: the request is answered, so its timer neither sends it again (the
+// block would wait in the send list while the reply's taker ends it) nor
+// gives it up; the block ends once, after the callback.
 struct BlockingReply {
     Probe probe;
     std::mutex mutex;
@@ -659,12 +659,9 @@ void onBlockingReply(ZnMegacoTcb*, ZnMegacoTransactionReply*, void* data, ZnMega
     b->changed.wait(lock, [&] { return b->released; });
 }
 
-TEST_F(StackUdp, ReplyCallbackOutlastingAResendLeavesTheBlockToItsSend)
+TEST_F(StackUdp, ReplyCallbackOutlastingTheWaitSendsNothingMore)
 {
-    startGateway("127.0.0.59", [](ZnMegacoStack* s) {
-        znMegacoStackSetMaxTotalRetransTime(s, 10000);
-        s->bundlingDelayMs = 300;
-    });
+    startGateway("127.0.0.59", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); });
     TestController controller;
     ZnMegacoEntity* remote = addController(controller);
     BlockingReply blocking;
@@ -682,26 +679,21 @@ TEST_F(StackUdp, ReplyCallbackOutlastingAResendLeavesTheBlockToItsSend)
         std::unique_lock<std::mutex> lock(blocking.mutex);
         ASSERT_TRUE(blocking.changed.wait_for(lock, std::chrono::seconds(10), [&] { return blocking.entered; }));
     }
-    // The retransmission timer fires while the owner still holds the reply.
-    const bool queued = zntest::waitFor([&] {
-        ZnMutexLock lock(&tcb->mutex);
-        return tcb->state == ZN_MEGACO_TCB_REQUEST_QUEUED;
-    });
+    // Past the first wait (the gateway's first resend comes within about
+    // 0.6 s) while the owner still holds the reply.
+    bool resent = false;
+    for (std::string datagram = controller.receive(2000); !datagram.empty(); datagram = controller.receive(500)) {
+        resent |= datagram.find(request) != std::string::npos;
+    }
     {
         std::lock_guard<std::mutex> lock(blocking.mutex);
         blocking.released = true;
         blocking.changed.notify_all();
     }
-    ASSERT_TRUE(queued);
-    ASSERT_TRUE(zntest::waitFor([&] { return liveBlocks(&stack_) == 0; }));
-    // Freed only once its copy went out: the copy is already there (beside
-    // the acknowledgement of the reply, which may come on its own).
-    bool copySent = false;
-    for (std::string datagram = controller.receive(0); !datagram.empty(); datagram = controller.receive(0)) {
-        copySent |= datagram.find(request) != std::string::npos;
-    }
-    EXPECT_TRUE(copySent) << "the block was freed while still queued to be sent";
+    EXPECT_FALSE(resent) << "an answered request was sent again";
+    EXPECT_TRUE(zntest::waitFor([&] { return liveBlocks(&stack_) == 0; }));
     EXPECT_EQ(blocking.probe.count(ZNTRANSACTIONSTATUS_RCV_REPLY), 1u);
+    EXPECT_EQ(blocking.probe.count(ZNTRANSACTIONSTATUS_TIMEOUT), 0u);
 }
 
 // Two controllers of one gateway answer its requests with Pendings at the
