@@ -566,23 +566,35 @@ TEST_F(StackUdp, PendingsForEverStillEndTheRequest)
     EXPECT_EQ(probe.count(ZNTRANSACTIONSTATUS_TIMEOUT), 1u) << "still waiting after 20 s of Pendings";
 }
 
-// The owner's Pending callback is still running when the controller's entity
-// goes away: the entity ends the block, whose timer frees it. What the
-// Pending path does once the callback returns must not touch that block: a
-// timer restarted on it would free it a second time.
-struct BlockingPending {
+// An owner whose callback, for one status, stays inside until the test lets
+// it go: the test acts while the stack waits on the owner.
+struct BlockingOwner {
+    explicit BlockingOwner(ZnMegacoTransactionStatus held) : held(held) {}
+    ZnMegacoTransactionStatus held;
     Probe probe;
     std::mutex mutex;
     std::condition_variable changed;
     bool entered = false;
     bool released = false;
+
+    bool waitEntered()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
 };
 
 void onBlockingStatus(ZnMegacoTcb*, ZnMegacoTransactionReply*, void* data, ZnMegacoTransactionStatus reason)
 {
-    auto* b = static_cast<BlockingPending*>(data);
+    auto* b = static_cast<BlockingOwner*>(data);
     b->probe.add(reason);
-    if (reason != ZNTRANSACTIONSTATUS_RCV_PENDING) {
+    if (reason != b->held) {
         return;
     }
     std::unique_lock<std::mutex> lock(b->mutex);
@@ -591,12 +603,16 @@ void onBlockingStatus(ZnMegacoTcb*, ZnMegacoTransactionReply*, void* data, ZnMeg
     b->changed.wait(lock, [&] { return b->released; });
 }
 
+// The owner's Pending callback is still running when the controller's entity
+// goes away: the entity ends the block, whose timer frees it. What the
+// Pending path does once the callback returns must not touch that block: a
+// timer restarted on it would free it a second time.
 TEST_F(StackUdp, PendingCallbackOutlivingItsBlockLeavesItFreedOnce)
 {
     startGateway("127.0.0.57", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); });
     TestController controller;
     ZnMegacoEntity* remote = addController(controller);
-    BlockingPending blocking;
+    BlockingOwner blocking(ZNTRANSACTIONSTATUS_RCV_PENDING);
     ZnMegacoTransaction t;
     ASSERT_NE(makeTransaction(&t, kServiceChange), nullptr);
     ZnMegacoTcb* tcb = znMegacoEntitySendRequest(remote, &t, onBlockingStatus, &blocking);
@@ -605,20 +621,13 @@ TEST_F(StackUdp, PendingCallbackOutlivingItsBlockLeavesItFreedOnce)
     ASSERT_FALSE(controller.receive().empty());
     ASSERT_TRUE(markedAsSent(tcb));
     controller.sendTo(ip_, header(controller) + "Pending = 1 { }");
-    {
-        std::unique_lock<std::mutex> lock(blocking.mutex);
-        ASSERT_TRUE(blocking.changed.wait_for(lock, std::chrono::seconds(10), [&] { return blocking.entered; }));
-    }
+    ASSERT_TRUE(blocking.waitEntered());
     // The controller goes while the owner still handles the Pending.
     znMegacoEntityDestruct(remote);
     remotes_.clear();
     EXPECT_TRUE(blocking.probe.waitFor(ZNTRANSACTIONSTATUS_ENTITY_DESTROYED));
     EXPECT_TRUE(zntest::waitFor([&] { return liveBlocks(&stack_) == 0; }));
-    {
-        std::lock_guard<std::mutex> lock(blocking.mutex);
-        blocking.released = true;
-        blocking.changed.notify_all();
-    }
+    blocking.release();
     // A timer restarted on the freed block fires within a quarter of the
     // total time (2.5 s) and frees it again; 5 s is past that.
     uint32_t live = 0;
@@ -638,36 +647,15 @@ TEST_F(StackUdp, PendingCallbackOutlivingItsBlockLeavesItFreedOnce)
 // ends: the request is answered, so its timer neither sends it again (the
 // block would wait in the send list while the reply's taker ends it) nor
 // gives it up; the block ends once, after the callback.
-struct BlockingReply {
-    Probe probe;
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool entered = false;
-    bool released = false;
-};
-
-void onBlockingReply(ZnMegacoTcb*, ZnMegacoTransactionReply*, void* data, ZnMegacoTransactionStatus reason)
-{
-    auto* b = static_cast<BlockingReply*>(data);
-    b->probe.add(reason);
-    if (reason != ZNTRANSACTIONSTATUS_RCV_REPLY) {
-        return;
-    }
-    std::unique_lock<std::mutex> lock(b->mutex);
-    b->entered = true;
-    b->changed.notify_all();
-    b->changed.wait(lock, [&] { return b->released; });
-}
-
 TEST_F(StackUdp, ReplyCallbackOutlastingTheWaitSendsNothingMore)
 {
-    startGateway("127.0.0.59", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); });
+    startGateway("127.0.0.60", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); });
     TestController controller;
     ZnMegacoEntity* remote = addController(controller);
-    BlockingReply blocking;
+    BlockingOwner blocking(ZNTRANSACTIONSTATUS_RCV_REPLY);
     ZnMegacoTransaction t;
     ASSERT_NE(makeTransaction(&t, kServiceChange), nullptr);
-    ZnMegacoTcb* tcb = znMegacoEntitySendRequest(remote, &t, onBlockingReply, &blocking);
+    ZnMegacoTcb* tcb = znMegacoEntitySendRequest(remote, &t, onBlockingStatus, &blocking);
     znMegacoTransactionDestruct(&t);
     ASSERT_NE(tcb, nullptr);
     const std::string first = controller.receive();
@@ -675,21 +663,14 @@ TEST_F(StackUdp, ReplyCallbackOutlastingTheWaitSendsNothingMore)
     const std::string request = first.substr(first.find('\n') + 1);
     ASSERT_TRUE(markedAsSent(tcb));
     controller.sendTo(ip_, header(controller) + "Reply = 1 { Context = - { ServiceChange = ROOT } }");
-    {
-        std::unique_lock<std::mutex> lock(blocking.mutex);
-        ASSERT_TRUE(blocking.changed.wait_for(lock, std::chrono::seconds(10), [&] { return blocking.entered; }));
-    }
+    ASSERT_TRUE(blocking.waitEntered());
     // Past the first wait (the gateway's first resend comes within about
     // 0.6 s) while the owner still holds the reply.
     bool resent = false;
     for (std::string datagram = controller.receive(2000); !datagram.empty(); datagram = controller.receive(500)) {
         resent |= datagram.find(request) != std::string::npos;
     }
-    {
-        std::lock_guard<std::mutex> lock(blocking.mutex);
-        blocking.released = true;
-        blocking.changed.notify_all();
-    }
+    blocking.release();
     EXPECT_FALSE(resent) << "an answered request was sent again";
     EXPECT_TRUE(zntest::waitFor([&] { return liveBlocks(&stack_) == 0; }));
     EXPECT_EQ(blocking.probe.count(ZNTRANSACTIONSTATUS_RCV_REPLY), 1u);
