@@ -85,10 +85,17 @@ int openSocket(const char* name)
     if (fd < 0) {
         return -1;
     }
+    // Credentials asked for before the name exists: a request that arrives
+    // between the bind and the option would come without them and be
+    // dropped, and a client that found the name would wait in vain.
     int on = 1;
+    if (setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
+        close(fd);
+        return -1;
+    }
     unlink(address.sun_path);
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || chmod(address.sun_path, 0600) != 0 ||
-        setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 || lstat(address.sun_path, &st) != 0) {
+        lstat(address.sun_path, &st) != 0) {
         close(fd);
         return -1;
     }
