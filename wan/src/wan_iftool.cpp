@@ -1,6 +1,6 @@
 // Which running processes are a connection's own DHCP client or dialler:
 // processes of this manager's user whose command line is the tool's, for
-// this connection. Pid files outlive their clients and pids are reused, so
+// this connection (a dialler's also in this network namespace). Pid files outlive their clients and pids are reused, so
 // a number alone names nobody.
 
 #include <cstdlib>
@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "wan/src/wan_if.h"
@@ -89,6 +90,19 @@ size_t toolAt(const std::vector<std::string>& args, const char* tool)
     return args.size();
 }
 
+// Whether process pid lives in our network namespace: an interface name
+// names another interface in another one. A namespace that cannot be read
+// counts as ours, so that a dialler is never taken for another's.
+bool inOurNetwork(int pid)
+{
+    struct stat ours {};
+    struct stat theirs {};
+    if (stat("/proc/self/ns/net", &ours) != 0 || stat(("/proc/" + std::to_string(pid) + "/ns/net").c_str(), &theirs) != 0) {
+        return true;
+    }
+    return ours.st_dev == theirs.st_dev && ours.st_ino == theirs.st_ino;
+}
+
 }  // namespace
 
 int wan_dhcpc_pid(const char* name)
@@ -127,7 +141,7 @@ std::vector<int> wan_dialler_pids(const char* name)
         }
         const std::vector<std::string> args = ownProcessArgs(static_cast<int>(pid));
         const size_t tool = toolAt(args, "pppoe-connect");
-        if (tool + 1 < args.size() && args[tool + 1] == name) {
+        if (tool + 1 < args.size() && args[tool + 1] == name && inOurNetwork(static_cast<int>(pid))) {
             pids.push_back(static_cast<int>(pid));
         }
     }

@@ -286,18 +286,18 @@ TEST_F(WanIf, DiallerThatOutlivesAFailingStopToolFailsTheStop)
     const std::string diallerPid = scratch.file("dialler.pid");
     recordingTool("pppoe-connect", "echo $$ > '" + diallerPid + "'\ntrap 'kill $!; exit 0' TERM\nsleep 30 & wait $!");
     recordingTool("pppoe-stop", "exit 1");
-    connection(3, WAN_ADDR_PPPOE, 1, true);
+    connection(9, WAN_ADDR_PPPOE, 1, true);
     wan_pppoe_param block{};
     std::strcpy(block.Username, "U");
     std::strcpy(block.Password, "P");
     block.ConnectionType = 2;
-    block.PppUnit = 259;
-    ASSERT_EQ(if_nametoindex("ppp259"), 0u);
-    ASSERT_EQ(wan_start_pppoe_dial(block, "wan3"), 0);
+    block.PppUnit = 265;
+    ASSERT_EQ(if_nametoindex("ppp265"), 0u);
+    ASSERT_EQ(wan_start_pppoe_dial(block, "wan9"), 0);
     int dialler = 0;
     ASSERT_TRUE(zntest::waitFor([&] {
         dialler = std::atoi(zntest::readWholeFile(diallerPid).c_str());
-        return dialler > 0 && zntest::readWholeFile("/proc/" + std::to_string(dialler) + "/cmdline").find("wan3") !=
+        return dialler > 0 && zntest::readWholeFile("/proc/" + std::to_string(dialler) + "/cmdline").find("wan9") !=
                                   std::string::npos;
     }));
     struct Ender {
@@ -305,16 +305,16 @@ TEST_F(WanIf, DiallerThatOutlivesAFailingStopToolFailsTheStop)
         ~Ender() { kill(pid, SIGTERM); }
     } ender{dialler};
 
-    EXPECT_EQ(wan_stop_pppoe_dial(block, "wan3"), -1);
-    EXPECT_EQ(wan_restart_pppoe_dial(block, "wan3"), -1);
-    EXPECT_EQ(wan_start_pppoe_dial(block, "wan3"), -1);
-    EXPECT_EQ(calls("pppoe-stop"), "wan3\nwan3\n");
-    EXPECT_EQ(calls("pppoe-connect"), "wan3 U P 1492 60 259 1\n") << "a second dialler was started";
+    EXPECT_EQ(wan_stop_pppoe_dial(block, "wan9"), -1);
+    EXPECT_EQ(wan_restart_pppoe_dial(block, "wan9"), -1);
+    EXPECT_EQ(wan_start_pppoe_dial(block, "wan9"), -1);
+    EXPECT_EQ(calls("pppoe-stop"), "wan9\nwan9\n");
+    EXPECT_EQ(calls("pppoe-connect"), "wan9 U P 1492 60 265 1\n") << "a second dialler was started";
     EXPECT_FALSE(wantest::processEnded(dialler));
 
     ASSERT_EQ(kill(dialler, SIGTERM), 0);
     ASSERT_TRUE(zntest::waitFor([&] { return wantest::processEnded(dialler); }));
-    EXPECT_EQ(wan_stop_pppoe_dial(block, "wan3"), 0);
+    EXPECT_EQ(wan_stop_pppoe_dial(block, "wan9"), 0);
     unsetenv("LINTARO_COMMAND_TIMEOUT");
 }
 

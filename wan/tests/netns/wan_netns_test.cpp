@@ -363,6 +363,38 @@ TEST_F(WanNetns, FailedHangUpFailsTheClear)
     EXPECT_EQ(wan_done_get(6), 0u);
 }
 
+// A dialler still in its discovery, before its PPP interface exists, is
+// not gone because the interface is absent: a stop tool that fails to end
+// it fails the clear, the connection stays, and no second dialler joins it.
+TEST_F(WanNetns, DiallerInItsDiscoveryOutlivingAFailingStopToolFailsTheClear)
+{
+    ASSERT_EQ(sh("cp " + std::string(LINTARO_TOOLS_DIR) + "/* '" + scratch.file("tools") + "'"), 0);
+    setenv("PLATFORM_TOOLS_DIR", scratch.file("tools").c_str(), 1);
+    const std::string diallerPid = scratch.file("dialler.pid");
+    recordingTool("pppoe-connect", "echo $$ > '" + diallerPid + "'\ntrap 'kill $!; exit 0' TERM\nsleep 30 & wait $!");
+    recordingTool("pppoe-stop", "exit 1");
+    link(6, 106);
+    ASSERT_EQ(run(13, 6, pppoeConnection(1)), 0u);
+    int dialler = 0;
+    ASSERT_TRUE(zntest::waitFor([&] {
+        dialler = std::atoi(zntest::readWholeFile(diallerPid).c_str());
+        return dialler > 0 && wan_dialler_pids("wan6") == std::vector<int>{dialler};
+    }));
+    struct Ender {
+        int pid;
+        ~Ender() { kill(pid, SIGTERM); }
+    } ender{dialler};
+    EXPECT_EQ(run(15, 6), static_cast<uint32_t>(-1));
+    EXPECT_EQ(wan_done_get(6), 1u);
+    EXPECT_FALSE(hasInterface("ppp262"));
+    EXPECT_EQ(zntest::readWholeFile(scratch.file("pppoe-connect.calls")), "wan6 user secret 1492 60 262 1\n");
+
+    ASSERT_EQ(kill(dialler, SIGTERM), 0);
+    ASSERT_TRUE(zntest::waitFor([&] { return wan_dialler_pids("wan6").empty(); }));
+    EXPECT_EQ(run(15, 6), 0u);
+    EXPECT_EQ(wan_done_get(6), 0u);
+}
+
 // Stopping a DHCP or PPPoE connection takes away what its helper made (the
 // DNS file, the address and routes), so a static connection on the slot
 // afterwards reports its own server alone.
