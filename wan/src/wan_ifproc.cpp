@@ -105,13 +105,14 @@ bool dialled(const char* name)
 // dialler is left; true once none is.
 bool diallerEnded(const char* name)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wan_command_timeout_ms());
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(wan_command_timeout_ms());
     for (;;) {
         const std::vector<int> pids = wan_dialler_pids(name);
         if (pids.empty()) {
             return true;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
             return false;
         }

@@ -97,7 +97,8 @@ bool inOurNetwork(int pid)
 {
     struct stat ours {};
     struct stat theirs {};
-    if (stat("/proc/self/ns/net", &ours) != 0 || stat(("/proc/" + std::to_string(pid) + "/ns/net").c_str(), &theirs) != 0) {
+    const std::string theirPath = "/proc/" + std::to_string(pid) + "/ns/net";
+    if (stat("/proc/self/ns/net", &ours) != 0 || stat(theirPath.c_str(), &theirs) != 0) {
         return true;
     }
     return ours.st_dev == theirs.st_dev && ours.st_ino == theirs.st_ino;
