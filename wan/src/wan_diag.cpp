@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -116,6 +115,20 @@ wan_api_cmd connectionCommand(const wan_diag_req& r)
     c.DefaultGateway = r.DefaultGateway;
     std::memcpy(cmd.data, &c, sizeof c);
     return cmd;
+}
+
+// Runs the client's own command line through the shell, under the tool
+// time limit (its whole process group goes when the limit is past). Running
+// the client's command is the dump request's job, and only root or this
+// manager's user may send requests; no other text ever reaches a shell.
+int runCommandLine(const std::string& line)
+{
+    if (line.empty()) {
+        std::puts("system() command string unavailable.");
+        return -1;
+    }
+    const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
+    return wan_run_cmd(argv);
 }
 
 }  // namespace
@@ -262,29 +275,21 @@ int sys_kmsg_dump(uint32_t cmd, const char* cmdline)
     WAN_TRACE("dump.cmdline = %s\n", cmdline != nullptr ? cmdline : "");
     const std::string file = wan_tmp_file(".kmsg.dump");
     std::remove(file.c_str());
-    std::vector<std::string> words;
-    if (cmd == 1) {
-        words = {"cat", "/sys/devices/platform/tpm/print/api_dump"};
-    } else if (cmd == 2) {
-        words = {"cat", "/sys/devices/platform/tpm/print/pnc_dump"};
+    if (cmd == 1 || cmd == 2) {
+        const char* argv[] = {"cat", cmd == 1 ? "/sys/devices/platform/tpm/print/api_dump"
+                                              : "/sys/devices/platform/tpm/print/pnc_dump", nullptr};
+        if (int result = wan_run_cmd(argv); result != 0) {
+            wan_cmd_failed(__func__, __LINE__, argv);
+            return result;
+        }
     } else if (cmd == 0) {
-        // The client's command runs as its words, without a shell.
-        std::istringstream in(std::string(cmdline != nullptr ? cmdline : "", cmdline != nullptr ? strnlen(cmdline, 127) : 0));
-        std::string w;
-        while (in >> w) {
-            words.push_back(w);
+        const std::string line(cmdline != nullptr ? cmdline : "", cmdline != nullptr ? strnlen(cmdline, 127) : 0);
+        if (int result = runCommandLine(line); result != 0) {
+            std::printf("%s()-%d: cmd = '%s' failed.\n", __func__, __LINE__, line.c_str());
+            return result;
         }
     } else {
         return static_cast<int>(WAN_ERR_VALUE);
-    }
-    std::vector<const char*> argv;
-    for (const std::string& w : words) {
-        argv.push_back(w.c_str());
-    }
-    argv.push_back(nullptr);
-    if (int result = wan_run_cmd(argv.data()); result != 0) {
-        wan_cmd_failed(__func__, __LINE__, argv.data());
-        return result;
     }
     const char* dmesg[] = {"dmesg", nullptr};
     std::string output;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "wan/src/wan_records.h"
 
@@ -14,8 +15,9 @@ inline bool wan_if_named(const char* name)
 
 // The interface layer: every change the WAN manager makes to Linux network
 // state and every question it asks about it. Tools run from argument
-// vectors (platform/shell), never through a shell; the DNS files are read
-// and written here directly. Callers hold the manager's semaphore.
+// vectors (platform/shell), never through a shell (the one shell is the
+// kernel-dump request's own command line); the DNS files are read and
+// written here directly. Callers hold the manager's semaphore.
 
 // Runs argv (NULL-terminated) and waits: 0 when it exited 0, else -1 after
 // printing why.
@@ -82,6 +84,9 @@ void wan_reclaim_if(const char* name);
 // connection's interface and pid file), else -1: a client that died leaves
 // its file, and the pid may since belong to anything.
 int wan_dhcpc_pid(const char* name);
+// The pids of the connection's dialler: processes of ours running the
+// dialler for this interface (none once it is gone).
+std::vector<int> wan_dialler_pids(const char* name);
 
 // Queries.
 int wan_get_if_link(const char* name, uint32_t* state);

@@ -50,14 +50,16 @@ int wan_add_vif(uint16_t vid, const char* name)
     wan_reclaim_if(name);
     const std::string id = std::to_string(vid);
     const std::string device = pon + "." + id;
-    // What still stands in the way is another link's: its VLAN id or name.
+    // Whatever still stands in the way (another interface's VLAN id or name,
+    // a kernel without VLANs, a missing tool) fails its step: the link
+    // cannot be made.
     if (RUN("vconfig", "add", pon.c_str(), id.c_str()) != 0) {
-        return static_cast<int>(WAN_ERR_NOT_ALLOWED);
+        return -1;
     }
     if (RUN("ip", "link", "set", "dev", device.c_str(), "down") != 0 ||
         RUN("ip", "link", "set", "dev", device.c_str(), "name", name) != 0) {
         RUN("vconfig", "rem", device.c_str());
-        return static_cast<int>(WAN_ERR_NOT_ALLOWED);
+        return -1;
     }
     if (wan_set_if_link(name, 1) != 0) {
         std::printf("%s()-%d: set dev: %s UP failed.)\n", __func__, __LINE__, name);

@@ -5,6 +5,7 @@
 // what an earlier run left of a connection, taken back.
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,6 @@
 #include <fcntl.h>
 #include <net/if.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -101,19 +101,53 @@ bool dialled(const char* name)
     return wan_slot_in_range(N) && if_nametoindex(("ppp" + std::to_string(N + 256)).c_str()) != 0;
 }
 
-// Runs the dialler's stop tool for the connection and waits for it, so that
-// what it takes away is gone before the next request. The tool fails when
-// the dialler is already gone: with its PPP interface gone too, that is
-// said and the stop is done (0); a failure that leaves the interface is the
-// stop's failure (-1).
+// Waits, within a tool's time limit, until no process of the connection's
+// dialler is left; true once none is.
+bool diallerEnded(const char* name)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(wan_command_timeout_ms());
+    for (;;) {
+        const std::vector<int> pids = wan_dialler_pids(name);
+        if (pids.empty()) {
+            return true;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        // One process at a time: the list is read again once it ends.
+        const int handle = static_cast<int>(syscall(SYS_pidfd_open, pids.front(), 0));
+        if (handle >= 0) {
+            pollfd ended = {handle, POLLIN, 0};
+            while (poll(&ended, 1, static_cast<int>(left.count())) < 0 && errno == EINTR) {
+            }
+            close(handle);
+        } else if (errno != ESRCH) {
+            return false;
+        }
+    }
+}
+
+// Runs the dialler's stop tool for the connection and waits for it, so
+// that what it takes away is gone before the next request. The stop is
+// done (0) once the dialler is: when the tool succeeded, its processes are
+// given a tool's time limit to end; when it failed (as it does for a
+// dialler already gone), no process of the dialler may be left, nor its PPP
+// interface. Otherwise the stop fails (-1), and no second dialler is
+// started beside the one that runs.
 int hangUp(const char* name)
 {
     const char* argv[] = {"pppoe-stop", name, nullptr};
-    if (wan_run_cmd(argv) == 0) {
-        return 0;
+    const bool stopped = wan_run_cmd(argv) == 0;
+    if (!stopped) {
+        wan_cmd_failed(__func__, __LINE__, argv);
     }
-    wan_cmd_failed(__func__, __LINE__, argv);
-    return dialled(name) ? -1 : 0;
+    if (stopped ? !diallerEnded(name) : !wan_dialler_pids(name).empty()) {
+        std::printf("%s()-%d: the dialler of %s still runs\n", __func__, __LINE__, name);
+        return -1;
+    }
+    return stopped || !dialled(name) ? 0 : -1;
 }
 
 }  // namespace
@@ -147,7 +181,7 @@ void wan_reclaim_if(const char* name)
             endDhcpClient(name, pid);
         }
     }
-    if (dialled(name)) {
+    if (dialled(name) || !wan_dialler_pids(name).empty()) {
         hangUp(name);
     }
     // Only a link of the PON interface is one of ours; anything else of
@@ -160,63 +194,6 @@ void wan_reclaim_if(const char* name)
         WAN_FAILED_AT("wan_del_vif");
     }
     std::remove(wan_if_dns_file(name).c_str());
-}
-
-int wan_dhcpc_pid(const char* name)
-{
-    if (!wan_if_named(name)) {
-        return -1;
-    }
-    const std::string pidFile = wan_pid_file(name);
-    int pid = -1;
-    if (wan_get_pid(pidFile.c_str(), &pid) != 0 || pid == -1) {
-        return -1;
-    }
-    const int fd = open(("/proc/" + std::to_string(pid) + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return -1;
-    }
-    // Our clients run as we do: a process of another user that took a dead
-    // client's pid and wrote itself the same command line is not ours, and
-    // must not hold the connection's stop.
-    struct stat owner {};
-    if (fstat(fd, &owner) != 0 || owner.st_uid != geteuid()) {
-        close(fd);
-        return -1;
-    }
-    std::string text;
-    char chunk[512];
-    ssize_t n = 0;
-    while (text.size() < 8192 && (n = read(fd, chunk, sizeof chunk)) > 0) {
-        text.append(chunk, static_cast<size_t>(n));
-    }
-    close(fd);
-    std::vector<std::string> args;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = text.find('\0', at);
-        args.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        at = end == std::string::npos ? text.size() : end + 1;
-    }
-    // The tool itself, or a script interpreter running it.
-    size_t tool = 0;
-    while (tool < args.size() && tool < 2) {
-        const std::string& a = args[tool];
-        const size_t slash = a.rfind('/');
-        if ((slash == std::string::npos ? a : a.substr(slash + 1)) == "udhcpc") {
-            break;
-        }
-        ++tool;
-    }
-    if (tool == args.size() || tool == 2) {
-        return -1;
-    }
-    bool namedInterface = false;
-    bool namedPidFile = false;
-    for (size_t i = tool + 1; i + 1 < args.size(); ++i) {
-        namedInterface |= args[i] == "-i" && args[i + 1] == name;
-        namedPidFile |= args[i] == "-p" && args[i + 1] == pidFile;
-    }
-    return namedInterface && namedPidFile ? pid : -1;
 }
 
 int wan_restart_dhcpc(wan_dhcpc_param param, const char* name)
@@ -256,6 +233,10 @@ int wan_start_pppoe_dial(wan_pppoe_param param, const char* name)
     uint32_t svc = 0;
     if (wan_svcmap_get(N, &svc) != 0) {
         WAN_FAILED_AT("wan_svcmap_get");
+        return -1;
+    }
+    if (!wan_dialler_pids(name).empty()) {
+        std::printf("%s()-%d: the dialler of %s still runs: no second one\n", __func__, __LINE__, name);
         return -1;
     }
     const std::string unit = std::to_string(static_cast<long>(param.PppUnit));

@@ -1,9 +1,11 @@
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <net/if.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,7 +146,8 @@ TEST_F(WanIf, DhcpClientStillRunningAtTheLimitFailsTheStop)
 
 // A client that died leaves its pid file, and on a unit with few pids the
 // number soon belongs to a process of another user, which can give itself
-// the client's command line. It is not our client: it is left alone, and
+// the client's command line, and can make itself non-dumpable so that its
+// /proc files belong to root. It is not our client: it is left alone, and
 // the stop (and so the clear or restart of the connection) goes on as for a
 // client already gone.
 TEST_F(WanIf, ProcessOfAnotherUserAtADeadClientsPidNeverHoldsTheStop)
@@ -154,32 +157,52 @@ TEST_F(WanIf, ProcessOfAnotherUserAtADeadClientsPidNeverHoldsTheStop)
     }
     setenv("LINTARO_COMMAND_TIMEOUT", "1", 1);
     const std::string pidFile = wan3PidFile();
-    const pid_t other = fork();
-    ASSERT_GE(other, 0);
-    if (other == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
-            _exit(126);
+    // A shell that user nobody may run but not read: what it runs is not
+    // dumpable, as a process that asked for it itself.
+    ASSERT_EQ(chmod(scratch.path().c_str(), 0711), 0);
+    const std::string unreadableShell = scratch.file("unreadable-sh");
+    ASSERT_TRUE(std::filesystem::copy_file("/bin/sh", unreadableShell));
+    ASSERT_EQ(chmod(unreadableShell.c_str(), 0711), 0);
+    struct Case {
+        const char* shell;
+        uid_t procOwner;  // the owner of its /proc files
+    };
+    const Case cases[] = {{"/bin/sh", 65534}, {unreadableShell.c_str(), 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shell);
+        std::fflush(nullptr);
+        const pid_t other = fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) {
+            if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                setresuid(65534, 65534, 65534) != 0) {
+                _exit(126);
+            }
+            execl(c.shell, "udhcpc", "-c", "trap '' TERM; while :; do sleep 0.1; done", "udhcpc", "-i", "wan3", "-p",
+                  pidFile.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
         }
-        execl("/bin/sh", "udhcpc", "-c", "trap '' TERM; while :; do sleep 0.1; done", "udhcpc", "-i", "wan3", "-p",
-              pidFile.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+        struct Reaper {
+            pid_t pid;
+            ~Reaper()
+            {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        } reaper{other};
+        const std::string proc = "/proc/" + std::to_string(other);
+        ASSERT_TRUE(zntest::waitFor(
+            [&] { return zntest::readWholeFile(proc + "/cmdline").find("wan3") != std::string::npos; }));
+        struct stat owner {};
+        ASSERT_EQ(stat((proc + "/cmdline").c_str(), &owner), 0);
+        ASSERT_EQ(owner.st_uid, c.procOwner);
+        write("dhcpc-wan3.pid", std::to_string(other) + "\n");
+        EXPECT_EQ(wan_dhcpc_pid("wan3"), -1);
+        EXPECT_EQ(wan_stop_dhcpc("wan3"), 0);
+        recordingTool("udhcpc");
+        connection(3, WAN_ADDR_DHCP, 2, true);
+        EXPECT_EQ(wan_restart_dhcpc(wan_dhcpc_param{}, "wan3"), 0) << "the connection's own client never came back";
     }
-    struct Reaper {
-        pid_t pid;
-        ~Reaper()
-        {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    } reaper{other};
-    ASSERT_TRUE(zntest::waitFor([&] {
-        return zntest::readWholeFile("/proc/" + std::to_string(other) + "/cmdline").find("wan3") != std::string::npos;
-    }));
-    write("dhcpc-wan3.pid", std::to_string(other) + "\n");
-    EXPECT_EQ(wan_stop_dhcpc("wan3"), 0);
-    recordingTool("udhcpc");
-    connection(3, WAN_ADDR_DHCP, 2, true);
-    EXPECT_EQ(wan_restart_dhcpc(wan_dhcpc_param{}, "wan3"), 0) << "the connection's own client never came back";
     unsetenv("LINTARO_COMMAND_TIMEOUT");
 }
 
@@ -251,6 +274,48 @@ TEST_F(WanIf, DiallerCommandLine)
     recordingTool("pppoe-stop", "exit 1");
     EXPECT_EQ(wan_stop_pppoe_dial(block, "wan3"), 0);
     EXPECT_EQ(calls("pppoe-stop"), "wan3\nwan3\n");
+}
+
+// A dialler still in its discovery (no PPP interface yet) that its stop
+// tool fails to end is still the connection's: the stop fails, and neither
+// a restart nor a start puts a second dialler beside it. Once it is gone,
+// the failing tool no longer holds the stop.
+TEST_F(WanIf, DiallerThatOutlivesAFailingStopToolFailsTheStop)
+{
+    setenv("LINTARO_COMMAND_TIMEOUT", "1", 1);
+    const std::string diallerPid = scratch.file("dialler.pid");
+    recordingTool("pppoe-connect", "echo $$ > '" + diallerPid + "'\ntrap 'kill $!; exit 0' TERM\nsleep 30 & wait $!");
+    recordingTool("pppoe-stop", "exit 1");
+    connection(9, WAN_ADDR_PPPOE, 1, true);
+    wan_pppoe_param block{};
+    std::strcpy(block.Username, "U");
+    std::strcpy(block.Password, "P");
+    block.ConnectionType = 2;
+    block.PppUnit = 265;
+    ASSERT_EQ(if_nametoindex("ppp265"), 0u);
+    ASSERT_EQ(wan_start_pppoe_dial(block, "wan9"), 0);
+    int dialler = 0;
+    ASSERT_TRUE(zntest::waitFor([&] {
+        dialler = std::atoi(zntest::readWholeFile(diallerPid).c_str());
+        return dialler > 0 && zntest::readWholeFile("/proc/" + std::to_string(dialler) + "/cmdline").find("wan9") !=
+                                  std::string::npos;
+    }));
+    struct Ender {
+        int pid;
+        ~Ender() { kill(pid, SIGTERM); }
+    } ender{dialler};
+
+    EXPECT_EQ(wan_stop_pppoe_dial(block, "wan9"), -1);
+    EXPECT_EQ(wan_restart_pppoe_dial(block, "wan9"), -1);
+    EXPECT_EQ(wan_start_pppoe_dial(block, "wan9"), -1);
+    EXPECT_EQ(calls("pppoe-stop"), "wan9\nwan9\n");
+    EXPECT_EQ(calls("pppoe-connect"), "wan9 U P 1492 60 265 1\n") << "a second dialler was started";
+    EXPECT_FALSE(wantest::processEnded(dialler));
+
+    ASSERT_EQ(kill(dialler, SIGTERM), 0);
+    ASSERT_TRUE(zntest::waitFor([&] { return wantest::processEnded(dialler); }));
+    EXPECT_EQ(wan_stop_pppoe_dial(block, "wan9"), 0);
+    unsetenv("LINTARO_COMMAND_TIMEOUT");
 }
 
 TEST_F(WanIf, DnsServersOfAConnection)

@@ -89,17 +89,17 @@ TEST_F(WanNetns, LinkIsAVlanInterfaceOfThePonInterface)
     EXPECT_NE(shellOut("ip link show dev wan3").find(",UP"), std::string::npos);
     EXPECT_NE(shellOut("ip link show dev wan3").find("@pon0"), std::string::npos);
     EXPECT_FALSE(hasInterface("pon0.100"));
-    // A link whose name another interface holds is refused, leaves no VLAN
-    // device behind and that interface alone.
+    // A link whose name another interface holds cannot be made (-1),
+    // leaves no VLAN device behind and that interface alone.
     ASSERT_EQ(sh("ip link add wan4 type veth peer name peer4"), 0);
     wan_eponlink_cfg taken = {0x4, 0, 0, 104, 0};
-    EXPECT_EQ(run(5, 4, taken), WAN_ERR_NOT_ALLOWED);
+    EXPECT_EQ(run(5, 4, taken), static_cast<uint32_t>(-1));
     EXPECT_EQ(wan_valid_get(4), 0u);
     EXPECT_FALSE(hasInterface("pon0.104"));
     EXPECT_TRUE(hasInterface("wan4"));
     // So is a VLAN id that another link carries.
     wan_eponlink_cfg sameVlan = {0x4, 0, 0, 100, 0};
-    EXPECT_EQ(run(5, 5, sameVlan), WAN_ERR_NOT_ALLOWED);
+    EXPECT_EQ(run(5, 5, sameVlan), static_cast<uint32_t>(-1));
     EXPECT_EQ(wan_valid_get(5), 0u);
     EXPECT_FALSE(hasInterface("wan5"));
 
@@ -108,6 +108,44 @@ TEST_F(WanNetns, LinkIsAVlanInterfaceOfThePonInterface)
     EXPECT_EQ(run(6, 3), 0u);
     EXPECT_EQ(output<wan_eponlink_cfg>().VlanID, 0);
     EXPECT_EQ(output<wan_eponlink_cfg>().VlanMode, 2u);
+}
+
+// Each step of making the link that fails (the VLAN tool, as on a kernel
+// without VLAN support, or the down or rename after it) fails the request
+// with -1 and leaves neither the VLAN device nor the link.
+TEST_F(WanNetns, LinkThatCannotBeMadeAnswersMinusOne)
+{
+    // The shims in a tools folder of the test's own, where a step can be
+    // made to fail; ip fails for the one device named in FAIL_IP_ON.
+    ASSERT_EQ(sh("cp " + std::string(LINTARO_TOOLS_DIR) + "/* '" + scratch.file("tools") + "'"), 0);
+    setenv("PLATFORM_TOOLS_DIR", scratch.file("tools").c_str(), 1);
+    recordingTool("ip", "case \"$*\" in \"link set dev $FAIL_IP_ON \"*) exit 1 ;; esac\nexec ip \"$@\"");
+    struct Case {
+        const char* vconfig;  // the VLAN tool's body, or "" for the shim
+        const char* failIpOn;
+    };
+    const Case cases[] = {
+        {"[ \"$1\" = add ] && exit 1\nexec '" LINTARO_TOOLS_DIR "/vconfig' \"$@\"", "none"},
+        {"", "pon0.107"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failIpOn);
+        if (*c.vconfig != '\0') {
+            recordingTool("vconfig", c.vconfig);
+        } else {
+            ASSERT_EQ(sh("cp " + std::string(LINTARO_TOOLS_DIR) + "/vconfig '" + scratch.file("tools") + "'"), 0);
+        }
+        setenv("FAIL_IP_ON", c.failIpOn, 1);
+        wan_eponlink_cfg cfg = {0x4, 0, 0, 107, 0};
+        EXPECT_EQ(run(5, 7, cfg), static_cast<uint32_t>(-1));
+        EXPECT_EQ(wan_valid_get(7), 0u);
+        EXPECT_FALSE(hasInterface("pon0.107"));
+        EXPECT_FALSE(hasInterface("wan7"));
+    }
+    unsetenv("FAIL_IP_ON");
+    setenv("PLATFORM_TOOLS_DIR", LINTARO_TOOLS_DIR, 1);
+    link(7, 107);
+    EXPECT_TRUE(hasInterface("wan7"));
 }
 
 TEST_F(WanNetns, LinkRefusedWhileThePonInterfaceIsDown)
@@ -322,6 +360,38 @@ TEST_F(WanNetns, FailedHangUpFailsTheClear)
     ASSERT_EQ(sh("cp " + std::string(LINTARO_TOOLS_DIR) + "/pppoe-stop '" + scratch.file("tools") + "'"), 0);
     EXPECT_EQ(run(15, 6), 0u);
     EXPECT_FALSE(hasInterface("ppp262"));
+    EXPECT_EQ(wan_done_get(6), 0u);
+}
+
+// A dialler still in its discovery, before its PPP interface exists, is
+// not gone because the interface is absent: a stop tool that fails to end
+// it fails the clear, the connection stays, and no second dialler joins it.
+TEST_F(WanNetns, DiallerInItsDiscoveryOutlivingAFailingStopToolFailsTheClear)
+{
+    ASSERT_EQ(sh("cp " + std::string(LINTARO_TOOLS_DIR) + "/* '" + scratch.file("tools") + "'"), 0);
+    setenv("PLATFORM_TOOLS_DIR", scratch.file("tools").c_str(), 1);
+    const std::string diallerPid = scratch.file("dialler.pid");
+    recordingTool("pppoe-connect", "echo $$ > '" + diallerPid + "'\ntrap 'kill $!; exit 0' TERM\nsleep 30 & wait $!");
+    recordingTool("pppoe-stop", "exit 1");
+    link(6, 106);
+    ASSERT_EQ(run(13, 6, pppoeConnection(1)), 0u);
+    int dialler = 0;
+    ASSERT_TRUE(zntest::waitFor([&] {
+        dialler = std::atoi(zntest::readWholeFile(diallerPid).c_str());
+        return dialler > 0 && wan_dialler_pids("wan6") == std::vector<int>{dialler};
+    }));
+    struct Ender {
+        int pid;
+        ~Ender() { kill(pid, SIGTERM); }
+    } ender{dialler};
+    EXPECT_EQ(run(15, 6), static_cast<uint32_t>(-1));
+    EXPECT_EQ(wan_done_get(6), 1u);
+    EXPECT_FALSE(hasInterface("ppp262"));
+    EXPECT_EQ(zntest::readWholeFile(scratch.file("pppoe-connect.calls")), "wan6 user secret 1492 60 262 1\n");
+
+    ASSERT_EQ(kill(dialler, SIGTERM), 0);
+    ASSERT_TRUE(zntest::waitFor([&] { return wan_dialler_pids("wan6").empty(); }));
+    EXPECT_EQ(run(15, 6), 0u);
     EXPECT_EQ(wan_done_get(6), 0u);
 }
 

@@ -189,7 +189,9 @@ TEST_F(Lintaro, ShortRequestsRunNothing)
     diag.VlanID = 117;
     diag.AddressingType = 2;
     uint8_t dump[132] = {};
-    std::memcpy(dump + 4, "zn-probe", 8);  // cmd 0: the client's command line
+    const std::string probe = tools + "/zn-probe";  // cmd 0: the client's command line
+    ASSERT_LT(probe.size(), 128u);
+    std::memcpy(dump + 4, probe.c_str(), probe.size());
 
     struct Case {
         int32_t id;
@@ -230,8 +232,7 @@ TEST_F(Lintaro, ShortRequestsRunNothing)
 
     // The same dump whole runs the client's command, then dmesg.
     ASSERT_EQ(mipc_client_send(&client, 4, dump, sizeof dump), 0);
-    sync();
-    EXPECT_NE(zntest::readWholeFile(ran).find("zn-probe"), std::string::npos)
+    EXPECT_TRUE(zntest::waitFor([&] { return zntest::readWholeFile(ran).find("zn-probe") != std::string::npos; }))
         << zntest::readWholeFile(scratch.file("lintaro.out"));
 }
 
