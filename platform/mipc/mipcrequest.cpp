@@ -4,21 +4,34 @@
 
 #include <unistd.h>
 
+#include "platform/mipc/mipccloser.h"
+
 namespace {
 
-bool unixDatagramSocket(int fd)
+// Whether the address a call filled is the one of a Unix socket without a name.
+bool unnamedUnix(const sockaddr_storage& address, socklen_t length)
+{
+    return address.ss_family == AF_UNIX && length == sizeof address.ss_family;
+}
+
+}  // namespace
+
+bool mipcChannelUsable(int fd)
 {
     sockaddr_storage self = {};
     socklen_t length = sizeof self;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&self), &length) != 0 || self.ss_family != AF_UNIX) {
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&self), &length) != 0 || !unnamedUnix(self, length)) {
+        return false;
+    }
+    sockaddr_storage peer = {};
+    length = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || !unnamedUnix(peer, length)) {
         return false;
     }
     int type = 0;
     length = sizeof type;
     return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_DGRAM;
 }
-
-}  // namespace
 
 bool mipcRequestAdmitted(const msghdr& message, int* channel)
 {
@@ -43,15 +56,15 @@ bool mipcRequestAdmitted(const msghdr& message, int* channel)
                     first = fd;
                 } else {
                     more = true;
-                    close(fd);
+                    mipcCloseLater(fd);
                 }
             }
         }
     }
     const bool whole = (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) == 0;
-    if (!trusted || !whole || more || (first >= 0 && !unixDatagramSocket(first))) {
+    if (!trusted || !whole || more || (first >= 0 && !mipcChannelUsable(first))) {
         if (first >= 0) {
-            close(first);
+            mipcCloseLater(first);
         }
         return false;
     }

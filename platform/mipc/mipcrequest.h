@@ -8,9 +8,19 @@
 
 // True when root or the endpoint's own user sent it whole (neither its
 // bytes nor its control data cut short) and it brought at most one
-// descriptor, a Unix datagram socket: *channel is that socket, or -1 when it
-// brought none. Otherwise false with *channel -1, and every descriptor it
-// brought is closed, never kept.
+// descriptor, a usable reply channel: *channel is that channel, or -1 when
+// it brought none. Otherwise false with *channel -1, and every descriptor it
+// brought goes to the closer, never kept.
 bool mipcRequestAdmitted(const msghdr& message, int* channel);
+
+// Whether fd is usable as a reply channel: one end of a datagram socket pair,
+// a Unix datagram socket without a name whose peer has none either. Nothing
+// else can be trusted with an answer: a socket with a name, or connected to
+// one, could have it sent anywhere, even into an endpoint as a request under
+// the answering endpoint's own credentials. A client keeps the pair's other
+// copy and may connect it elsewhere once handed over; leaving the pair is for
+// good (nothing can connect to a socket without a name), so the endpoint
+// looks again just before each answer.
+bool mipcChannelUsable(int fd);
 
 #endif

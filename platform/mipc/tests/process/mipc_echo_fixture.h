@@ -74,6 +74,14 @@ protected:
         return reply;
     }
 
+    // A socket for requests made by hand and the endpoint's address.
+    void openRawSender(int* fd, sockaddr_un* to, socklen_t* toLength, const char* name = "echo")
+    {
+        ASSERT_TRUE(mipcEndpointAddress(name, to, toLength));
+        *fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(*fd, 0);
+    }
+
     // Times the echo server said a reply could not be sent.
     size_t failedSends(const std::string& name = "echo")
     {
