@@ -239,7 +239,8 @@ int mipc_receive_msg(mipc_sender* sender, int32_t* id, void* buffer, uint32_t si
     for (;;) {
         uint8_t head[MIPC_HEAD_SIZE];
         iovec parts[2] = {{head, sizeof head}, {buffer, size}};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(MAX_DESCRIPTORS_PER_DATAGRAM * sizeof(int))];
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) +
+                                      CMSG_SPACE(MAX_DESCRIPTORS_PER_DATAGRAM * sizeof(int))];
         msghdr message = {};
         message.msg_iov = parts;
         message.msg_iovlen = 2;
