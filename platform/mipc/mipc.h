@@ -46,8 +46,7 @@ int mipc_receive_msg(mipc_sender* sender, int32_t* id, void* buffer, uint32_t si
 // Sends reply (len bytes, at most MIPC_MAX_PAYLOAD) through the reply
 // channel of a request as the answer to id; any thread may, once per
 // request. Never blocks: a sender that is gone, that does not read until its
-// channel is full, whose request brought no channel, or whose channel has
-// left its socket pair since makes it fail, and
+// channel is full, or whose request brought no channel makes it fail, and
 // only the replies to that sender; so does a request that 16 newer
 // unanswered ones pushed out before its answer. Returns 0 on success, -1 on
 // failure.

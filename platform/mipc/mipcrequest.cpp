@@ -14,8 +14,12 @@ bool unnamedUnix(const sockaddr_storage& address, socklen_t length)
     return address.ss_family == AF_UNIX && length == sizeof address.ss_family;
 }
 
-}  // namespace
-
+// Whether fd is usable as a reply channel: one end of a datagram socket pair,
+// a Unix datagram socket without a name whose peer has none either. Nothing
+// else can be trusted with an answer: a socket with a name, or connected to
+// one, could have it sent anywhere. A client keeps the pair's other copy and
+// may still connect it elsewhere once handed over; what it steers that way is
+// a reply frame, which no endpoint takes for a request.
 bool mipcChannelUsable(int fd)
 {
     sockaddr_storage self = {};
@@ -32,6 +36,8 @@ bool mipcChannelUsable(int fd)
     length = sizeof type;
     return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_DGRAM;
 }
+
+}  // namespace
 
 bool mipcRequestAdmitted(const msghdr& message, int* channel)
 {

@@ -13,14 +13,4 @@
 // brought goes to the closer, never kept.
 bool mipcRequestAdmitted(const msghdr& message, int* channel);
 
-// Whether fd is usable as a reply channel: one end of a datagram socket pair,
-// a Unix datagram socket without a name whose peer has none either. Nothing
-// else can be trusted with an answer: a socket with a name, or connected to
-// one, could have it sent anywhere, even into an endpoint as a request under
-// the answering endpoint's own credentials. A client keeps the pair's other
-// copy and may connect it elsewhere once handed over; leaving the pair is for
-// good (nothing can connect to a socket without a name), so the endpoint
-// looks again just before each answer.
-bool mipcChannelUsable(int fd);
-
 #endif

@@ -271,7 +271,7 @@ int mipc_receive_msg(mipc_sender* sender, int32_t* id, void* buffer, uint32_t si
         int channel = -1;
         MipcHead frame;
         const bool usable = mipcRequestAdmitted(message, &channel) && static_cast<size_t>(got) >= MIPC_HEAD_SIZE &&
-                            mipcHeadLoad(head, &frame);
+                            mipcHeadLoad(head, MipcFrameKind::Request, &frame);
         if (!usable) {
             if (channel >= 0) {
                 mipcCloseLater(channel);
@@ -300,12 +300,8 @@ int mipc_response_msg(const mipc_sender* sender, int32_t id, const void* reply, 
     if (channel < 0) {
         return -1;
     }
-    if (!mipcChannelUsable(channel)) {
-        mipcCloseLater(channel);
-        return -1;
-    }
     uint8_t head[MIPC_HEAD_SIZE];
-    mipcHeadStore(head, {id, pfLoadU32(sender->opaque + SENDER_SEQ_OFFSET)});
+    mipcHeadStore(head, MipcFrameKind::Reply, {id, pfLoadU32(sender->opaque + SENDER_SEQ_OFFSET)});
     iovec parts[2] = {{head, sizeof head}, {const_cast<void*>(reply), len}};
     msghdr message = {};
     message.msg_iov = parts;

@@ -158,10 +158,10 @@ TEST_F(OwnEndpoint, EachRequestIsAnsweredOnceAndTheOldestUnansweredIsPushedOut)
     mipc_client_close(&client);
 }
 
-// A client still holds its channel's other copy and may connect it to
-// another socket after its request was taken: the answer is not sent, so it
-// cannot come back into the endpoint as a request of the endpoint's own.
-TEST_F(OwnEndpoint, ChannelConnectedElsewhereBeforeItsAnswerGetsNone)
+// A client still holds its channel's other copy and may connect it to the
+// endpoint after its request was taken: the answer then lands in the
+// endpoint's own socket, where it is no request and is dropped.
+TEST_F(OwnEndpoint, AnswerSteeredIntoTheEndpointIsNoRequest)
 {
     MipcClient client;
     MipcClient next;
@@ -173,7 +173,7 @@ TEST_F(OwnEndpoint, ChannelConnectedElsewhereBeforeItsAnswerGetsNone)
     ASSERT_EQ(mipc_client_send(&client, 31, nullptr, 0), 0);
     ASSERT_EQ(mipc_receive_msg(&sender, &id, buffer, sizeof buffer), 0);
     ASSERT_EQ(connect(client.channel, reinterpret_cast<const sockaddr*>(&client.endpoint), client.endpointLength), 0);
-    EXPECT_EQ(mipc_response_msg(&sender, id, nullptr, 0), -1);
+    ASSERT_EQ(mipc_response_msg(&sender, id, nullptr, 0), 0);
 
     ASSERT_EQ(mipc_client_send(&next, 32, nullptr, 0), 0);
     ASSERT_EQ(mipc_receive_msg(&sender, &id, buffer, sizeof buffer), 0);

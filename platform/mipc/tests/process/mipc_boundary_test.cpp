@@ -231,7 +231,7 @@ TEST_F(EchoServer, ClientWhoseSocketIsConnectedToTheEndpointIsAnswered)
         const ssize_t got = recv(channel[0], frame, sizeof frame, 0);
         MipcHead head = {};
         ASSERT_EQ(got, static_cast<ssize_t>(MIPC_HEAD_SIZE + 16));
-        ASSERT_TRUE(mipcHeadLoad(frame, &head));
+        ASSERT_TRUE(mipcHeadLoad(frame, MipcFrameKind::Reply, &head));
         EXPECT_EQ(head.id, 16);
         EXPECT_EQ(std::vector<uint8_t>(frame + MIPC_HEAD_SIZE, frame + got), filled(16, round));
         close(channel[0]);

@@ -113,7 +113,7 @@ inline bool sendRawRequest(int fd, const sockaddr_un* to, socklen_t toLength, in
                            const ucred* credentials = nullptr)
 {
     std::vector<uint8_t> frame(MIPC_HEAD_SIZE);
-    mipcHeadStore(frame.data(), {id, 1});
+    mipcHeadStore(frame.data(), MipcFrameKind::Request, {id, 1});
     frame.insert(frame.end(), payload.begin(), payload.end());
     iovec part = {frame.data(), frame.size()};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(4 * sizeof(int))] = {};
