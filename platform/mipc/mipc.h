@@ -35,7 +35,10 @@ const char* mipc_init_error();
 
 // Blocks until a request from root or from the endpoint's own user arrives;
 // requests from anyone else, malformed frames, frames larger than size and
-// requests that bring any descriptor but one reply channel are dropped. Fills
+// requests that bring any descriptor but one reply channel (one end of a
+// datagram socket pair, neither end with a name) are dropped. What a request
+// brings is closed on a thread of the library's: no descriptor a client
+// hands over can hold this call. Fills
 // the sender, the id and buffer, zero-fills buffer past the payload, and
 // returns the payload length; -1 on failure.
 int mipc_receive_msg(mipc_sender* sender, int32_t* id, void* buffer, uint32_t size);

@@ -53,7 +53,7 @@ int receiveFrame(MipcClient* client, MipcHead* head, void* reply, uint32_t capac
             }
             return -1;
         }
-        if (static_cast<size_t>(got) < MIPC_HEAD_SIZE || !mipcHeadLoad(bytes, head)) {
+        if (static_cast<size_t>(got) < MIPC_HEAD_SIZE || !mipcHeadLoad(bytes, MipcFrameKind::Reply, head)) {
             continue;
         }
         if ((message.msg_flags & MSG_TRUNC) != 0) {
@@ -75,7 +75,7 @@ int sendFrame(MipcClient* client, int32_t id, const void* request, uint32_t len,
         return -1;
     }
     uint8_t head[MIPC_HEAD_SIZE];
-    mipcHeadStore(head, {id, ++client->seq});
+    mipcHeadStore(head, MipcFrameKind::Request, {id, ++client->seq});
     iovec parts[2] = {{head, sizeof head}, {const_cast<void*>(request), len}};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
     msghdr message = {};

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include <unistd.h>
+#include "platform/mipc/mipccloser.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ uint32_t mipcReplyKeep(int channel)
         place = Pending{ticket, channel};
     }
     if (pushedOut >= 0) {
-        close(pushedOut);
+        mipcCloseLater(pushedOut);
     }
     return ticket;
 }

@@ -4,13 +4,32 @@
 
 #include <unistd.h>
 
+#include "platform/mipc/mipccloser.h"
+
 namespace {
 
-bool unixDatagramSocket(int fd)
+// Whether the address a call filled is the one of a Unix socket without a name.
+bool unnamedUnix(const sockaddr_storage& address, socklen_t length)
+{
+    return address.ss_family == AF_UNIX && length == sizeof address.ss_family;
+}
+
+// Whether fd is usable as a reply channel: one end of a datagram socket pair,
+// a Unix datagram socket without a name whose peer has none either. Nothing
+// else can be trusted with an answer: a socket with a name, or connected to
+// one, could have it sent anywhere. A client keeps the pair's other copy and
+// may still connect it elsewhere once handed over; what it steers that way is
+// a reply frame, which no endpoint takes for a request.
+bool mipcChannelUsable(int fd)
 {
     sockaddr_storage self = {};
     socklen_t length = sizeof self;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&self), &length) != 0 || self.ss_family != AF_UNIX) {
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&self), &length) != 0 || !unnamedUnix(self, length)) {
+        return false;
+    }
+    sockaddr_storage peer = {};
+    length = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || !unnamedUnix(peer, length)) {
         return false;
     }
     int type = 0;
@@ -43,15 +62,15 @@ bool mipcRequestAdmitted(const msghdr& message, int* channel)
                     first = fd;
                 } else {
                     more = true;
-                    close(fd);
+                    mipcCloseLater(fd);
                 }
             }
         }
     }
     const bool whole = (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) == 0;
-    if (!trusted || !whole || more || (first >= 0 && !unixDatagramSocket(first))) {
+    if (!trusted || !whole || more || (first >= 0 && !mipcChannelUsable(first))) {
         if (first >= 0) {
-            close(first);
+            mipcCloseLater(first);
         }
         return false;
     }

@@ -8,9 +8,9 @@
 
 // True when root or the endpoint's own user sent it whole (neither its
 // bytes nor its control data cut short) and it brought at most one
-// descriptor, a Unix datagram socket: *channel is that socket, or -1 when it
-// brought none. Otherwise false with *channel -1, and every descriptor it
-// brought is closed, never kept.
+// descriptor, a usable reply channel: *channel is that channel, or -1 when
+// it brought none. Otherwise false with *channel -1, and every descriptor it
+// brought goes to the closer, never kept.
 bool mipcRequestAdmitted(const msghdr& message, int* channel);
 
 #endif

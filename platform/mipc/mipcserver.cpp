@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/common/pfdir.h"
+#include "platform/mipc/mipccloser.h"
 #include "platform/mipc/mipcendpoint.h"
 #include "platform/mipc/mipcreply.h"
 #include "platform/mipc/mipcrequest.h"
@@ -32,6 +33,11 @@ constexpr size_t SENDER_SEQ_OFFSET = 4;
 
 // How often an idle endpoint looks at its files.
 constexpr int CHECK_INTERVAL_MS = 2000;
+
+// The most descriptors one datagram can bring (the kernel's limit). Room for
+// all of them: the kernel closes those that do not fit itself, on the
+// receiving thread, where a close that lingers would hold the endpoint.
+constexpr size_t MAX_DESCRIPTORS_PER_DATAGRAM = 253;
 
 // A file as the endpoint made or locked it: its device and inode.
 struct FileId {
@@ -167,8 +173,9 @@ int mipcEndpointReopen()
     if (fd < 0) {
         return -1;
     }
+    // Requests still queued on the old socket may hold descriptors.
     if (endpoint.fd >= 0) {
-        close(endpoint.fd);
+        mipcCloseLater(endpoint.fd);
     }
     endpoint.fd = fd;
     return 0;
@@ -206,6 +213,12 @@ int mipc_init(const char* name, int, int)
                                          : "cannot lock " + lockPath + ": " + std::strerror(errno);
         return -1;
     }
+    if (!mipcCloserStart()) {
+        initError = "cannot start the thread that closes what clients hand over";
+        close(lockFd);
+        endpoint.lockFile = FileId{};
+        return -1;
+    }
     errno = 0;
     int fd = openSocket(name);
     if (fd < 0) {
@@ -226,7 +239,8 @@ int mipc_receive_msg(mipc_sender* sender, int32_t* id, void* buffer, uint32_t si
     for (;;) {
         uint8_t head[MIPC_HEAD_SIZE];
         iovec parts[2] = {{head, sizeof head}, {buffer, size}};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(16 * sizeof(int))];
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) +
+                                      CMSG_SPACE(MAX_DESCRIPTORS_PER_DATAGRAM * sizeof(int))];
         msghdr message = {};
         message.msg_iov = parts;
         message.msg_iovlen = 2;
@@ -257,10 +271,10 @@ int mipc_receive_msg(mipc_sender* sender, int32_t* id, void* buffer, uint32_t si
         int channel = -1;
         MipcHead frame;
         const bool usable = mipcRequestAdmitted(message, &channel) && static_cast<size_t>(got) >= MIPC_HEAD_SIZE &&
-                            mipcHeadLoad(head, &frame);
+                            mipcHeadLoad(head, MipcFrameKind::Request, &frame);
         if (!usable) {
             if (channel >= 0) {
-                close(channel);
+                mipcCloseLater(channel);
             }
             std::memset(buffer, 0, size);
             continue;
@@ -287,7 +301,7 @@ int mipc_response_msg(const mipc_sender* sender, int32_t id, const void* reply, 
         return -1;
     }
     uint8_t head[MIPC_HEAD_SIZE];
-    mipcHeadStore(head, {id, pfLoadU32(sender->opaque + SENDER_SEQ_OFFSET)});
+    mipcHeadStore(head, MipcFrameKind::Reply, {id, pfLoadU32(sender->opaque + SENDER_SEQ_OFFSET)});
     iovec parts[2] = {{head, sizeof head}, {const_cast<void*>(reply), len}};
     msghdr message = {};
     message.msg_iov = parts;
@@ -298,7 +312,7 @@ int mipc_response_msg(const mipc_sender* sender, int32_t id, const void* reply, 
         sent = sendmsg(channel, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
     const int error = errno;
-    close(channel);
+    mipcCloseLater(channel);
     if (sent < 0) {
         errno = error;
         return -1;

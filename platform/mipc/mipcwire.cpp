@@ -8,16 +8,16 @@
 
 #include "platform/pfbytes.h"
 
-void mipcHeadStore(uint8_t* at, MipcHead head)
+void mipcHeadStore(uint8_t* at, MipcFrameKind kind, MipcHead head)
 {
-    pfStoreU32(at, MIPC_FRAME_MAGIC);
+    pfStoreU32(at, static_cast<uint32_t>(kind));
     pfStoreI32(at + 4, head.id);
     pfStoreU32(at + 8, head.seq);
 }
 
-bool mipcHeadLoad(const uint8_t* at, MipcHead* head)
+bool mipcHeadLoad(const uint8_t* at, MipcFrameKind kind, MipcHead* head)
 {
-    if (pfLoadU32(at) != MIPC_FRAME_MAGIC) {
+    if (pfLoadU32(at) != static_cast<uint32_t>(kind)) {
         return false;
     }
     head->id = pfLoadI32(at + 4);

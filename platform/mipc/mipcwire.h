@@ -13,7 +13,14 @@
 
 // Frame head: u32 magic, i32 message id, u32 sequence number (the client's,
 // echoed in the reply so it can tell a late answer from the one it awaits).
-constexpr uint32_t MIPC_FRAME_MAGIC = 0x3143504d;  // "MPC1"
+// Requests and replies carry different magics: a reply that a client steers
+// into an endpoint's socket (its channel connected there after the endpoint
+// checked it) is no request there, so it is dropped, never carried out under
+// the answering program's credentials.
+enum class MipcFrameKind : uint32_t {
+    Request = 0x3143504d,  // "MPC1"
+    Reply = 0x3152504d,    // "MPR1"
+};
 constexpr size_t MIPC_HEAD_SIZE = 12;
 
 struct MipcHead {
@@ -21,9 +28,9 @@ struct MipcHead {
     uint32_t seq;
 };
 
-void mipcHeadStore(uint8_t* at, MipcHead head);
-// False when the bytes are not a frame head.
-bool mipcHeadLoad(const uint8_t* at, MipcHead* head);
+void mipcHeadStore(uint8_t* at, MipcFrameKind kind, MipcHead head);
+// False when the bytes are not a frame head of that kind.
+bool mipcHeadLoad(const uint8_t* at, MipcFrameKind kind, MipcHead* head);
 
 // The runtime folder: MIPC_RUNTIME_DIR, or "/run/mipc".
 std::string mipcRuntimeDir();

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,6 +156,34 @@ TEST_F(OwnEndpoint, EachRequestIsAnsweredOnceAndTheOldestUnansweredIsPushedOut)
         EXPECT_EQ(answer, i);
     }
     mipc_client_close(&client);
+}
+
+// A client still holds its channel's other copy and may connect it to the
+// endpoint after its request was taken: the answer then lands in the
+// endpoint's own socket, where it is no request and is dropped.
+TEST_F(OwnEndpoint, AnswerSteeredIntoTheEndpointIsNoRequest)
+{
+    MipcClient client;
+    MipcClient next;
+    ASSERT_EQ(mipc_client_open(&client, "unit"), 0);
+    ASSERT_EQ(mipc_client_open(&next, "unit"), 0);
+    uint8_t buffer[8];
+    mipc_sender sender;
+    int32_t id = 0;
+    ASSERT_EQ(mipc_client_send(&client, 31, nullptr, 0), 0);
+    ASSERT_EQ(mipc_receive_msg(&sender, &id, buffer, sizeof buffer), 0);
+    ASSERT_EQ(connect(client.channel, reinterpret_cast<const sockaddr*>(&client.endpoint), client.endpointLength), 0);
+    ASSERT_EQ(mipc_response_msg(&sender, id, nullptr, 0), 0);
+
+    ASSERT_EQ(mipc_client_send(&next, 32, nullptr, 0), 0);
+    ASSERT_EQ(mipc_receive_msg(&sender, &id, buffer, sizeof buffer), 0);
+    EXPECT_EQ(id, 32) << "the answer came back as a request";
+    EXPECT_EQ(mipc_response_msg(&sender, id, nullptr, 0), 0);
+    uint32_t len = 0;
+    ASSERT_EQ(mipc_client_wait(&next, &id, buffer, sizeof buffer, &len, 5000), 0);
+    EXPECT_EQ(id, 32);
+    mipc_client_close(&client);
+    mipc_client_close(&next);
 }
 
 // Requests go to other threads to be answered while the receiving thread

@@ -231,7 +231,7 @@ TEST_F(EchoServer, ClientWhoseSocketIsConnectedToTheEndpointIsAnswered)
         const ssize_t got = recv(channel[0], frame, sizeof frame, 0);
         MipcHead head = {};
         ASSERT_EQ(got, static_cast<ssize_t>(MIPC_HEAD_SIZE + 16));
-        ASSERT_TRUE(mipcHeadLoad(frame, &head));
+        ASSERT_TRUE(mipcHeadLoad(frame, MipcFrameKind::Reply, &head));
         EXPECT_EQ(head.id, 16);
         EXPECT_EQ(std::vector<uint8_t>(frame + MIPC_HEAD_SIZE, frame + got), filled(16, round));
         close(channel[0]);
@@ -251,11 +251,10 @@ TEST_F(EchoServer, RequestsBringingOtherDescriptorsAreDroppedAndNothingIsKept)
     const size_t held = serverDescriptors();
     MipcClient client;
     openClient(client);
+    int sender = -1;
     sockaddr_un to;
     socklen_t toLength;
-    ASSERT_TRUE(mipcEndpointAddress("echo", &to, &toLength));
-    const int sender = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(sender, 0);
+    openRawSender(&sender, &to, &toLength);
 
     struct Case {
         const char* what;
@@ -296,6 +295,65 @@ TEST_F(EchoServer, RequestsBringingOtherDescriptorsAreDroppedAndNothingIsKept)
     }
     EXPECT_TRUE(zntest::waitFor([&] { return serverDescriptors() == held; }))
         << serverDescriptors() << " descriptors held, " << held << " before";
+    close(sender);
+    mipc_client_close(&client);
+}
+
+// A reply channel is one end of a socket pair: a socket with a name or a
+// peer of its own choosing could send the endpoint's answer anywhere, even
+// back into the endpoint as a request under the endpoint's own credentials.
+// Such a request is dropped unserved, and nothing is written to it.
+TEST_F(EchoServer, ChannelsThatAreNoSocketPairsEndAreRefused)
+{
+    startServer(server, "echo");
+    MipcClient client;
+    openClient(client);
+    int sender = -1;
+    sockaddr_un to;
+    socklen_t toLength;
+    openRawSender(&sender, &to, &toLength);
+    // An address of the kernel's choosing, in the abstract namespace.
+    const sockaddr_un unnamed = {AF_UNIX, {}};
+    const auto autobind = [&](int fd) {
+        return bind(fd, reinterpret_cast<const sockaddr*>(&unnamed), sizeof unnamed.sun_family) == 0;
+    };
+
+    enum class Channel { ConnectedToTheEndpoint, NotConnected, ItselfNamed, PeerNamed };
+    struct Case {
+        const char* what;
+        Channel channel;
+    };
+    const Case cases[] = {
+        {"connected to the endpoint", Channel::ConnectedToTheEndpoint},
+        {"connected to nothing", Channel::NotConnected},
+        {"a pair's end with a name", Channel::ItselfNamed},
+        {"a pair's end whose peer has a name", Channel::PeerNamed},
+    };
+    for (const Case& c : cases) {
+        int pair[2] = {-1, -1};
+        if (c.channel == Channel::ConnectedToTheEndpoint || c.channel == Channel::NotConnected) {
+            pair[1] = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            ASSERT_GE(pair[1], 0);
+        } else {
+            ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, pair), 0);
+        }
+        if (c.channel == Channel::ConnectedToTheEndpoint) {
+            ASSERT_EQ(connect(pair[1], reinterpret_cast<const sockaddr*>(&to), toLength), 0);
+        }
+        ASSERT_TRUE(c.channel != Channel::ItselfNamed || autobind(pair[1])) << std::strerror(errno);
+        ASSERT_TRUE(c.channel != Channel::PeerNamed || autobind(pair[0])) << std::strerror(errno);
+        ASSERT_TRUE(sendRawRequest(sender, &to, toLength, 16, filled(16, 0x5E), {pair[1]})) << c.what;
+        close(pair[1]);
+        // Served in turn: by the first answer the request was handled, and
+        // an answer it sent into the endpoint was queued before the second.
+        EXPECT_EQ(call(client, 4, filled(4, 1)), filled(4, 1)) << c.what;
+        EXPECT_EQ(call(client, 4, filled(4, 2)), filled(4, 2)) << c.what;
+        EXPECT_EQ(failedSends(), 0u) << c.what << ": served, or its answer came back as a request";
+        if (pair[0] >= 0) {
+            EXPECT_FALSE(datagramWithin(pair[0], 0)) << c.what << ": answered";
+            close(pair[0]);
+        }
+    }
     close(sender);
     mipc_client_close(&client);
 }

@@ -74,6 +74,14 @@ protected:
         return reply;
     }
 
+    // A socket for requests made by hand and the endpoint's address.
+    void openRawSender(int* fd, sockaddr_un* to, socklen_t* toLength, const char* name = "echo")
+    {
+        ASSERT_TRUE(mipcEndpointAddress(name, to, toLength));
+        *fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(*fd, 0);
+    }
+
     // Times the echo server said a reply could not be sent.
     size_t failedSends(const std::string& name = "echo")
     {
@@ -105,7 +113,7 @@ inline bool sendRawRequest(int fd, const sockaddr_un* to, socklen_t toLength, in
                            const ucred* credentials = nullptr)
 {
     std::vector<uint8_t> frame(MIPC_HEAD_SIZE);
-    mipcHeadStore(frame.data(), {id, 1});
+    mipcHeadStore(frame.data(), MipcFrameKind::Request, {id, 1});
     frame.insert(frame.end(), payload.begin(), payload.end());
     iovec part = {frame.data(), frame.size()};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(4 * sizeof(int))] = {};

@@ -1,0 +1,97 @@
+#include "platform/mipc/mipccloser.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <new>
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+// More descriptors than a process is usually allowed to hold open: every
+// queued one is still open, so the queue fills only when the process has
+// raised its limit and that many closes wait behind a lingering one.
+constexpr size_t CLOSE_QUEUE_MAX = 4096;
+
+struct Closer {
+    std::mutex lock;
+    std::condition_variable queued;
+    std::condition_variable room;
+    int fds[CLOSE_QUEUE_MAX];
+    size_t first = 0;
+    size_t count = 0;
+};
+
+std::mutex startLock;
+// Made once and never freed: the detached thread uses it until the end.
+std::atomic<Closer*> running{nullptr};
+
+void* closeQueued(void* state)
+{
+    Closer* closer = static_cast<Closer*>(state);
+    for (;;) {
+        int fd;
+        {
+            std::unique_lock<std::mutex> hold(closer->lock);
+            closer->queued.wait(hold, [closer] { return closer->count > 0; });
+            fd = closer->fds[closer->first];
+            closer->first = (closer->first + 1) % CLOSE_QUEUE_MAX;
+            --closer->count;
+        }
+        closer->room.notify_one();
+        close(fd);
+    }
+}
+
+}  // namespace
+
+bool mipcCloserStart()
+{
+    std::lock_guard<std::mutex> hold(startLock);
+    if (running.load() != nullptr) {
+        return true;
+    }
+    Closer* made = new (std::nothrow) Closer;
+    if (made == nullptr) {
+        return false;
+    }
+    // Signals are the program's: the closer never takes one meant for a
+    // thread that waits for it.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    const bool started = pthread_create(&thread, &attr, closeQueued, made) == 0;
+    pthread_attr_destroy(&attr);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (!started) {
+        delete made;
+        return false;
+    }
+    running.store(made);
+    return true;
+}
+
+void mipcCloseLater(int fd)
+{
+    Closer* closer = running.load();
+    if (closer == nullptr) {
+        close(fd);
+        return;
+    }
+    {
+        std::unique_lock<std::mutex> hold(closer->lock);
+        closer->room.wait(hold, [closer] { return closer->count < CLOSE_QUEUE_MAX; });
+        closer->fds[(closer->first + closer->count) % CLOSE_QUEUE_MAX] = fd;
+        ++closer->count;
+    }
+    closer->queued.notify_one();
+}

@@ -1,0 +1,245 @@
+// Descriptors whose close waits: a client hands one over, and the endpoint
+// lets go of it, yet goes on answering everyone else at once.
+
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <linux/sockios.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/mipc/mipc.h"
+#include "platform/mipc/mipcclient.h"
+#include "platform/mipc/mipcreply.h"
+#include "platform/mipc/tests/process/mipc_echo_fixture.h"
+#include "testing/spawned_process.h"
+
+namespace {
+
+using mipctest::EchoServer;
+using mipctest::filled;
+using mipctest::sendRawRequest;
+
+// Far longer than any answer takes: a close that waits it out would keep a
+// well-behaved client waiting past its deadline.
+constexpr int LINGER_S = 30;
+
+ino_t inodeOf(int fd)
+{
+    struct stat st = {};
+    return fstat(fd, &st) == 0 ? st.st_ino : 0;
+}
+
+// Whether the TCP socket of that inode still belongs to a socket object: a
+// close lingering on it has not returned yet (a socket is orphaned, its
+// inode shown as 0, only once its close is over).
+bool tcpSocketOpen(ino_t inode)
+{
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string field;
+        for (int i = 0; i < 10 && fields >> field; ++i) {
+        }
+        if (field == std::to_string(inode)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Brings up the loopback interface of this process's network namespace,
+// down in one that a test before made for itself in this process.
+bool loopbackUp()
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq lo = {};
+    std::strcpy(lo.ifr_name, "lo");
+    bool up = fd >= 0 && ioctl(fd, SIOCGIFFLAGS, &lo) == 0;
+    if (up && (lo.ifr_flags & IFF_UP) == 0) {
+        lo.ifr_flags = static_cast<short>(lo.ifr_flags | IFF_UP);
+        up = ioctl(fd, SIOCSIFFLAGS, &lo) == 0;
+    }
+    if (fd >= 0) {
+        close(fd);
+    }
+    return up;
+}
+
+// A loopback TCP connection whose close lingers: the peer never reads, so
+// what was written stays unsent behind a shut window, and a close waits up
+// to LINGER_S for it to leave.
+struct LingeringConnection {
+    int listener = -1;
+    int lingering = -1;
+    int peer = -1;
+
+    bool open()
+    {
+        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        lingering = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // Far more to send than the peer takes in.
+        const int small = 4096;
+        const int large = 1 << 18;
+        sockaddr_in at = {};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof at;
+        if (listener < 0 || lingering < 0 ||
+            setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small) != 0 ||
+            setsockopt(lingering, SOL_SOCKET, SO_SNDBUF, &large, sizeof large) != 0 ||
+            bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(listener, 1) != 0 ||
+            getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length) != 0 ||
+            connect(lingering, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+            return false;
+        }
+        peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        const char block[4096] = {};
+        while (send(lingering, block, sizeof block, MSG_DONTWAIT | MSG_NOSIGNAL) > 0) {
+        }
+        int unsent = 0;
+        const linger wait = {1, LINGER_S};
+        return peer >= 0 && errno == EAGAIN && ioctl(lingering, SIOCOUTQNSD, &unsent) == 0 && unsent > 0 &&
+               setsockopt(lingering, SOL_SOCKET, SO_LINGER, &wait, sizeof wait) == 0;
+    }
+
+    // Reads what the peer has; once all has come, the lingering close ends.
+    void drain() const
+    {
+        char block[4096];
+        while (recv(peer, block, sizeof block, MSG_DONTWAIT) > 0) {
+        }
+    }
+
+    ~LingeringConnection()
+    {
+        for (int fd : {listener, lingering, peer}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    }
+};
+
+// Whether the server process holds the socket of that inode.
+bool serverHolds(pid_t server, ino_t inode)
+{
+    const std::string link = "socket:[" + std::to_string(inode) + "]";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(server) + "/fd", error)) {
+        char target[PATH_MAX];
+        const ssize_t n = readlink(entry.path().c_str(), target, sizeof target);
+        if (n > 0 && std::string(target, static_cast<size_t>(n)) == link) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Stops the child process and waits until it stands still.
+bool stopped(pid_t child)
+{
+    int status = 0;
+    return kill(child, SIGSTOP) == 0 && waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status);
+}
+
+// A lingering connection handed over in each way the endpoint comes to
+// close what it was given: refused, answered through, pushed out of the
+// reply table, or one too many. Once the endpoint has let go of it, while
+// the close still lingers, a well-behaved client is answered all the same.
+TEST_F(EchoServer, DescriptorWhoseCloseLingersHoldsNoOtherClient)
+{
+    ASSERT_TRUE(loopbackUp()) << std::strerror(errno);
+    startServer(server, "echo");
+    MipcClient client;
+    openClient(client);
+    int sender = -1;
+    sockaddr_un to;
+    socklen_t toLength;
+    openRawSender(&sender, &to, &toLength);
+
+    enum class Handed { Refused, AnsweredThrough, PushedOut, OneTooMany };
+    struct Case {
+        const char* what;
+        Handed handed;
+    };
+    const Case cases[] = {
+        {"the connection itself, refused as a channel", Handed::Refused},
+        {"a channel carrying it, answered through", Handed::AnsweredThrough},
+        {"a channel carrying it, pushed out unanswered", Handed::PushedOut},
+        {"a channel carrying it, after another channel", Handed::OneTooMany},
+    };
+    for (const Case& c : cases) {
+        LingeringConnection connection;
+        ASSERT_TRUE(connection.open()) << c.what << ": " << std::strerror(errno);
+        const ino_t lingeringInode = inodeOf(connection.lingering);
+        // Unless handed over itself, the connection is parked in the queue
+        // of a socket pair's end, which passes for a reply channel.
+        int carrier[2];
+        int other[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, carrier), 0);
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, other), 0);
+        std::vector<int> given = {connection.lingering};
+        if (c.handed != Handed::Refused) {
+            ASSERT_TRUE(sendRawRequest(carrier[0], nullptr, 0, 0, {}, {connection.lingering})) << c.what;
+            given = {carrier[1]};
+        }
+        if (c.handed == Handed::OneTooMany) {
+            given = {other[1], carrier[1]};
+        }
+        const ino_t handedInode = inodeOf(given.back());
+        const int32_t id = c.handed == Handed::PushedOut ? 0 : 16;
+        // The server stands still until the request holds the only copies
+        // of what it hands over: the endpoint's close is then the last.
+        ASSERT_TRUE(stopped(server.pid())) << c.what;
+        const bool sent = sendRawRequest(sender, &to, toLength, id, filled(16, 0x1C), given);
+        close(connection.lingering);
+        connection.lingering = -1;
+        close(carrier[1]);
+        close(other[1]);
+        ASSERT_EQ(kill(server.pid(), SIGCONT), 0);
+        ASSERT_TRUE(sent) << c.what;
+        if (c.handed == Handed::PushedOut) {
+            for (uint32_t i = 0; i < REPLY_PENDING_MAX; ++i) {
+                ASSERT_EQ(mipc_client_send(&client, 0, nullptr, 0), 0) << c.what;
+            }
+        }
+
+        // Served in turn: the endpoint came to let go of the connection
+        // before it took this request.
+        EXPECT_EQ(call(client, 8, filled(8, 0x2B)), filled(8, 0x2B)) << c.what;
+        EXPECT_TRUE(zntest::waitFor([&] { return !serverHolds(server.pid(), handedInode); }))
+            << c.what << ": the endpoint kept what it was handed";
+        EXPECT_TRUE(tcpSocketOpen(lingeringInode)) << c.what << ": the close did not linger";
+        // Once the peer reads, the lingering close ends: it was under way.
+        EXPECT_TRUE(zntest::waitFor([&] {
+            connection.drain();
+            return !tcpSocketOpen(lingeringInode);
+        })) << c.what << ": the connection was never closed";
+        EXPECT_EQ(call(client, 4, filled(4, 0x3A)), filled(4, 0x3A)) << c.what;
+        for (int fd : {carrier[0], other[0]}) {
+            close(fd);
+        }
+    }
+    EXPECT_EQ(failedSends(), 0u);
+    close(sender);
+    mipc_client_close(&client);
+}
+
+}  // namespace
