@@ -20,6 +20,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 #include "e2e/tests/unit_fixture.h"
 #include "platform/mipc/mipcclient.h"
@@ -566,6 +567,56 @@ TEST_F(CallFlows, ControllerFlows)
              EXPECT_EQ(mgc->waitLines(offHook, before + 1, 20000).size(), before + 1) << mgc->transcript();
              EXPECT_EQ(devsim("hook 1 on").rfind("ok", 0), 0u);
          }},
+        {"a line taken out of service in a call leaves its bridge until it is back in service",
+         [&] {
+             // Each way out of service and back: the line's TerminationState,
+             // and a Forced ServiceChange then a Restart.
+             const std::vector<std::tuple<std::string, std::string, std::string>> ways = {
+                 {"aaln/0", "Modify = aaln/0 { Media { TerminationState { ServiceStates = OutOfService } } }",
+                  "Modify = aaln/0 { Media { TerminationState { ServiceStates = InService } } }"},
+                 {"aaln/1", "ServiceChange = aaln/1 { Services { Method = Forced, Reason = 905 } }",
+                  "ServiceChange = aaln/1 { Services { Method = Restart, Reason = 900 } }"},
+             };
+             for (const auto& [line, out, in] : ways) {
+                 SCOPED_TRACE(out);
+                 const Call c = call(line);
+                 Call alone = c;
+                 alone.phone = -1;
+                 // The media processor's commands on the line during the one
+                 // command that takes it out: it leaves the bridge, and is
+                 // neither joined again nor closed and opened again.
+                 devsim("clear");
+                 ok("Context = " + c.context + " { " + out + " }");
+                 std::vector<std::string> churn;
+                 std::istringstream rows(devsim("mmp-commands"));
+                 for (std::string row; std::getline(rows, row);) {
+                     std::smatch m;
+                     if (std::regex_search(row, m, std::regex("^code=(5|6|8|16) .*line=" +
+                                                              std::to_string(c.phone) + "( |$)"))) {
+                         churn.push_back(m[1]);
+                     }
+                 }
+                 EXPECT_TRUE(std::find(churn.begin(), churn.end(), "6") == churn.end() &&
+                             std::find(churn.begin(), churn.end(), "8") == churn.end())
+                     << "codes " << ::testing::PrintToString(churn);
+                 DevsimState s = devsimState();
+                 EXPECT_LT(s.lines.count(c.phone) != 0 ? s.lines.at(c.phone).bridge : -1, 0)
+                     << line << " is still in a bridge:\n" << s.text;
+                 EXPECT_TRUE(wired(s, alone));
+                 const std::string audit = ok("Context = " + c.context + " { AuditValue = " + line + " { Audit { Media } } }");
+                 EXPECT_NE(audit.find("servicestates = outofservice"), std::string::npos) << audit;
+                 // A topology change does not join it while it is out.
+                 ok("Context = " + c.context + " { Topology { " + line + ", " + c.rtp + ", bothway } }");
+                 s = devsimState();
+                 EXPECT_LT(s.lines.count(c.phone) != 0 ? s.lines.at(c.phone).bridge : -1, 0)
+                     << line << " joined while out of service:\n" << s.text;
+                 // Back in service it speaks in the call again.
+                 ok("Context = " + c.context + " { " + in + " }");
+                 EXPECT_TRUE(wired(devsimState(), c));
+                 ok("Context = " + c.context + " { Subtract = * }");
+                 gone(c, line);
+             }
+         }},
         {"a line back in the null context is heard under RequestID 0: the on-hook after its call, the next off-hook",
          [&] {
              const auto notified = [&](const std::string& observed, const std::string& event, size_t count) {
@@ -1030,8 +1081,9 @@ TEST_F(CallFlows, ControllerFlows)
 
 namespace {
 
-// Refused Events descriptors, and actions of context properties alone on
-// the null context and on every context, as a controller sees them.
+// Refused Events descriptors (in the command, and embedded ones at the event
+// that installs them), and actions of context properties alone on the null
+// context and on every context, as a controller sees them.
 TEST_F(CallFlows, RefusedEventsAndPropertiesOnlyActions)
 {
     start(3);
@@ -1088,6 +1140,35 @@ TEST_F(CallFlows, RefusedEventsAndPropertiesOnlyActions)
     }
     ok("Context = " + c.context + " { Subtract = * }");
     gone(c, "aaln/0");
+
+    // An embedded Events descriptor refused at the off-hook that installs
+    // it: the off-hook is reported, then the error in a Notify that repeats
+    // the off-hook under its RequestID, as the controller's log has the
+    // datagram. The line keeps listening for what it had. (The controller's
+    // decoder takes a Notify with an observed event or an error, not both:
+    // it answers this one with a syntax error, so it comes last here.)
+    ok("Context = - { Modify = aaln/1 { Events = 1712 { al/of { Embed { Events = 1713 { al/zz } } } } } }");
+    EXPECT_EQ(devsim("hook 1 off").rfind("ok", 0), 0u);
+    ASSERT_EQ(notifies("ObservedEvents = 1712 {", 1, 20000), 1u) << mgc->transcript();
+    const std::regex withError(
+        R"((Notify|N)\s*=\s*aaln/1\s*\{\s*(ObservedEvents|OE)\s*=\s*1712\s*\{[^{}]*al/of[^{}]*\}\s*,\s*(Error|ER)\s*=\s*512\b)");
+    std::string reported;
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         reported.empty() && std::chrono::steady_clock::now() < deadline;) {
+        for (const auto& [direction, text] : datagrams()) {
+            if (direction == "in" && std::regex_search(text, withError)) {
+                reported = text;
+            }
+        }
+        if (reported.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    EXPECT_FALSE(reported.empty()) << "no Notify of the off-hook with error 512:\n" << mgc->transcript();
+    const std::string events = ok("Context = - { AuditValue = aaln/1 { Audit { Events } } }");
+    EXPECT_NE(events.find("events = 1712 {"), std::string::npos) << events;
+    EXPECT_NE(events.find("al/of"), std::string::npos) << events;
+    EXPECT_EQ(devsim("hook 1 on").rfind("ok", 0), 0u);
 }
 
 } // namespace

@@ -52,6 +52,15 @@ bool joinedAsWholes(ZnMegacoTerm* a, ZnMegacoTerm* b)
     return a->mediaStreams.size == 0 || b->mediaStreams.size == 0;
 }
 
+// A termination out of service keeps its media apart until it is back in
+// service: no update joins it, whatever the topology says meanwhile. The
+// pairs it is in keep what their last update did, so the first update after
+// its return joins them as the topology then says.
+bool outOfService(const ZnMegacoTerm* term)
+{
+    return term->outOfService.load() != 0;
+}
+
 // The pairs joined as wholes along vertex's out-edges, by what changed
 // since the last update; 1, or 0 at the first failed connect.
 int updateWholes(ZnGraphVertexNode* vertex, ZnMdmError* error)
@@ -60,7 +69,7 @@ int updateWholes(ZnGraphVertexNode* vertex, ZnMdmError* error)
     for (ZnGraphEdgeNode* e = znGraphVertexOutEdgesBegin(vertex); e != znGraphVertexOutEdgesEnd(vertex); e = e->next) {
         auto* other = static_cast<ZnMegacoTerm*>(e->element.other->id);
         auto* record = static_cast<ZnMegacoTopologyRecord*>(e->element.data);
-        if (!joinedAsWholes(term, other) || record->current == record->previous) {
+        if (!joinedAsWholes(term, other) || record->current == record->previous || outOfService(other)) {
             continue;
         }
         if (record->previous != ZN_MEGACOTOPOLOGY_ISOLATE) {
@@ -124,7 +133,7 @@ int updateConnections(ZnGraph* graph, ZnGraphVertexNode* vertex, ZnMdmMediaStrea
     for (ZnGraphEdgeNode* e = znGraphVertexOutEdgesBegin(vertex); e != znGraphVertexOutEdgesEnd(vertex); e = e->next) {
         auto* other = static_cast<ZnMegacoTerm*>(e->element.other->id);
         auto* record = static_cast<ZnMegacoTopologyRecord*>(e->element.data);
-        if (joinedAsWholes(term, other)) {
+        if (joinedAsWholes(term, other) || outOfService(other)) {
             continue; // the record tells what the pair's last update did
         }
         ZnMdmMediaStream* otherStream = znMegacoTermGetStream(other, streamId);
@@ -152,6 +161,9 @@ int updateConnections(ZnGraph* graph, ZnGraphVertexNode* vertex, ZnMdmMediaStrea
 int znMegacoTopologyUpdateAllConnections(ZnGraph* graph, ZnMdmError* error)
 {
     for (ZnGraphVertexNode* v = znGraphBegin(graph); v != znGraphEnd(graph); v = v->next) {
+        if (outOfService(termOf(v))) {
+            continue;
+        }
         if (updateWholes(v, error) == 0) {
             return 0;
         }

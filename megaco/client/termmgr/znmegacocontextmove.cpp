@@ -44,30 +44,6 @@ void leave(ZnMegacoContext* context, ZnMegacoTerm* term, ZnMegacoCommandReply* r
     term->previousContext = term->context;
 }
 
-// A Subtract reply of the termination's name, for the class's callbacks
-// where the command has no reply or its reply must keep its first error.
-class ScratchReply {
-public:
-    ScratchReply(ZnMegacoTerm* term, ZnAlloc* alloc)
-    {
-        znMegacoTerminationIdConstructA(&id_, znMegacoTermGetIdText(&term->mdmTerm), alloc);
-        znMegacoCommandReplyConstructA(&reply_, ZN_MEGACOCOMMANDTYPE_SUBTRACT, &id_, alloc);
-    }
-    ~ScratchReply()
-    {
-        znMegacoCommandReplyDestruct(&reply_);
-        znMegacoTerminationIdDestruct(&id_);
-    }
-    ScratchReply(const ScratchReply&) = delete;
-    ScratchReply& operator=(const ScratchReply&) = delete;
-
-    ZnMegacoCommandReply* get() { return &reply_; }
-
-private:
-    ZnMegacoTerminationId id_;
-    ZnMegacoCommandReply reply_;
-};
-
 } // namespace
 
 void znMegacoTermEnterContext(ZnMegacoTerm* term, ZnMegacoContext* context)
@@ -85,7 +61,7 @@ void znMegacoTermLeaveContext(ZnMegacoContext* context, ZnMegacoTerm* term, ZnMe
         leave(context, term, reply, removeVertex, wantStatistics);
         return;
     }
-    ScratchReply scratch(term, context->allocator);
+    ZnMegacoTermScratchReply scratch(term, ZN_MEGACOCOMMANDTYPE_SUBTRACT, context->allocator);
     leave(context, term, scratch.get(), removeVertex, wantStatistics);
 }
 
@@ -96,7 +72,7 @@ void znMegacoTermDeleteEphemeral(ZnMegacoContext* context, ZnMegacoTerm* term)
     // A termination refused on its way in still holds the streams it was
     // given: their media go with it.
     if (term->mediaStreams.size > 0) {
-        ScratchReply scratch(term, context->allocator);
+        ZnMegacoTermScratchReply scratch(term, ZN_MEGACOCOMMANDTYPE_SUBTRACT, context->allocator);
         releaseStreams(term, scratch.get());
     }
     znMdmTermMgrDeleteEphTerm(mdm, &term->mdmTerm, mdm);

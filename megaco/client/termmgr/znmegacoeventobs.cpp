@@ -7,6 +7,7 @@
 #include "megaco/client/termmgr/znmegacoevent.h"
 #include "megaco/client/termmgr/znmegacosignal.h"
 #include "megaco/client/termmgr/znmegacoterm.h"
+#include "megaco/client/termmgr/znmegacotermerr.h"
 
 // What the event thread does with one event of a termination: buffer it,
 // feed it to digit collection, or match it against the requested events and
@@ -48,7 +49,11 @@ void constructObserved(ZnMegacoObservedEvent* o, ZnMegacoTerm* term, const ZnMeg
 
 // The embedded Signals and Events descriptors of a requested event, applied
 // from copies: installing the events replaces the descriptor they live in.
-void applyEmbedded(ZnMegacoTerm* term, const ZnMegacoRequestedEvent* requested)
+// Embedded events that cannot be installed are reported to the controller
+// with the observed events that triggered them (a Notify carries at least
+// one), under their RequestID.
+void applyEmbedded(ZnMegacoTerm* term, const ZnMegacoRequestedEvent* requested,
+                   const ZnMegacoObservedEventsDescriptor* trigger)
 {
     if (requested == nullptr) {
         return;
@@ -63,10 +68,41 @@ void applyEmbedded(ZnMegacoTerm* term, const ZnMegacoRequestedEvent* requested)
         znMegacoTermProcessSignals(term, &signals, nullptr);
     }
     if (znMegacoEventsDescriptorIsSet(&events)) {
-        znMegacoTermSetEvents(term, &events, nullptr);
+        ZnMegacoTermScratchReply outcome(term, ZN_MEGACOCOMMANDTYPE_NOTIFY, term->allocator);
+        if (!znMegacoTermSetEvents(term, &events, outcome.get())) {
+            znMegacoContextSendNotify(term->context, term->name, trigger,
+                                      znMegacoCommandReplyGetError(outcome.get()));
+        }
     }
     znMegacoEventsDescriptorDestruct(&events);
     znMegacoSignalsDescriptorDestruct(&signals);
+}
+
+// The observed events as they are now, for the embedded descriptors their
+// requested event brings.
+class Trigger {
+public:
+    explicit Trigger(ZnMegacoTerm* term)
+    {
+        znMegacoObservedEventsDescriptorConstructCopy(&observed_, &term->observedEvents, term->allocator);
+    }
+    ~Trigger() { znMegacoObservedEventsDescriptorDestruct(&observed_); }
+    Trigger(const Trigger&) = delete;
+    Trigger& operator=(const Trigger&) = delete;
+
+    const ZnMegacoObservedEventsDescriptor* get() const { return &observed_; }
+
+private:
+    ZnMegacoObservedEventsDescriptor observed_;
+};
+
+// The Notify of the observed events, then the embedded descriptors of the
+// requested event that led to it.
+void notifyAndApplyEmbedded(ZnMegacoTerm* term, const ZnMegacoRequestedEvent* requested)
+{
+    const Trigger trigger(term);
+    znMegacoTermSendNotify(term);
+    applyEmbedded(term, requested, trigger.get());
 }
 
 } // namespace
@@ -162,8 +198,7 @@ int znMegacoTermNotifyEvent(ZnMegacoTerm* term, const ZnMegacoPackageItem* name,
     if (requested == nullptr) {
         return 0;
     }
-    znMegacoTermSendNotify(term);
-    applyEmbedded(term, requested);
+    notifyAndApplyEmbedded(term, requested);
     return 1;
 }
 
@@ -198,7 +233,7 @@ int znMegacoTermProcessDigitMapEvent(ZnMegacoTerm* term, const ZnMegacoPackageIt
         return 0;
     }
     const ZnMegacoRequestedEvent* requested = znMegacoTermRecordEvent(term, name, stream, parameters);
-    applyEmbedded(term, requested);
+    applyEmbedded(term, requested, Trigger(term).get());
     znMegacoTermFinishDigitMap(term);
     return 1;
 }
@@ -216,10 +251,9 @@ void znMegacoTermFinishDigitMap(ZnMegacoTerm* term)
     znMegacoObservedEventsDescriptorAddEvent(&term->observedEvents, &completion);
     znMegacoObservedEventDestruct(&completion);
     znStringAssign(&term->dialString, "");
-    znMegacoTermSendNotify(term);
     const ZnMegacoRequestedEvent* requested = term->digitMapEvent;
     term->digitMapEvent = nullptr;
-    applyEmbedded(term, requested);
+    notifyAndApplyEmbedded(term, requested);
 }
 
 int znMegacoTermBuildDigitMapCompletion(ZnMegacoTerm* term, uint32_t matchState, ZnMegacoObservedEvent* out)

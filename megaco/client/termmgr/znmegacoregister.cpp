@@ -355,6 +355,9 @@ void znMegacoTermMgrOnTermRegisterReply(ZnMegacoTcb*, ZnMegacoTransactionReply* 
                                         ZnMegacoTransactionStatus reason)
 {
     auto* manager = static_cast<ZnMegacoTermMgr*>(data);
+    // Only a controller that cannot be reached or does not answer is left
+    // for another; a request this side could not encode (logged where it
+    // failed) is dropped.
     if (reason == ZNTRANSACTIONSTATUS_REQUEST_SEND_FAILED || reason == ZNTRANSACTIONSTATUS_TIMEOUT) {
         znMegacoTermMgrFailover(manager);
         return;

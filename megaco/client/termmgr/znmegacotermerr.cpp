@@ -41,3 +41,15 @@ void znMegacoTermReportMdmError(ZnMegacoTerm* term, ZnMdmError* error, uint32_t 
     znMegacoContextSendNotify(term->context, term->name, &term->observedEvents, &descriptor);
     znMegacoErrorDescriptorDestruct(&descriptor);
 }
+
+ZnMegacoTermScratchReply::ZnMegacoTermScratchReply(ZnMegacoTerm* term, ZnMegacoCommandType type, ZnAlloc* alloc)
+{
+    znMegacoTerminationIdConstructA(&id_, znMegacoTermGetIdText(&term->mdmTerm), alloc);
+    znMegacoCommandReplyConstructA(&reply_, type, &id_, alloc);
+}
+
+ZnMegacoTermScratchReply::~ZnMegacoTermScratchReply()
+{
+    znMegacoCommandReplyDestruct(&reply_);
+    znMegacoTerminationIdDestruct(&id_);
+}

@@ -25,4 +25,21 @@ int znMegacoTermReplyIsOk(const ZnMegacoCommandReply* reply);
 void znMegacoTermReportMdmError(ZnMegacoTerm* term, ZnMdmError* error, uint32_t code, const char* text,
                                 ZnMegacoCommandReply* reply);
 
+// A reply of the termination's name for work that has no command reply, or
+// whose command reply must keep its first error: what the work sets on it is
+// read back from it.
+class ZnMegacoTermScratchReply {
+public:
+    ZnMegacoTermScratchReply(ZnMegacoTerm* term, ZnMegacoCommandType type, ZnAlloc* alloc);
+    ~ZnMegacoTermScratchReply();
+    ZnMegacoTermScratchReply(const ZnMegacoTermScratchReply&) = delete;
+    ZnMegacoTermScratchReply& operator=(const ZnMegacoTermScratchReply&) = delete;
+
+    ZnMegacoCommandReply* get() { return &reply_; }
+
+private:
+    ZnMegacoTerminationId id_;
+    ZnMegacoCommandReply reply_;
+};
+
 #endif

@@ -678,7 +678,7 @@ void znMegacoEntitySendListInsert(ZnMegacoEntity* remote, ZnMegacoTcb* tcb)
         // The encoder gave up (a name it cannot write, no memory): nothing
         // of it may reach the message.
         logError("transaction could not be encoded, not sent");
-        znMegacoTcbOnSendFailed(tcb);
+        znMegacoTcbOnNotEncoded(tcb);
         return;
     }
     const uint32_t n = znTextStreamTell(&tcb->text);

@@ -23,6 +23,9 @@ enum ZnMegacoTransactionStatus : uint32_t {
     ZNTRANSACTIONSTATUS_RCV_PENDING = 5,
     ZNTRANSACTIONSTATUS_RCV_ACK = 6,
     ZNTRANSACTIONSTATUS_ENTITY_DESTROYED = 8,
+    // The request could not be written (the encoder refused it): a fault of
+    // this side, which says nothing of the controller.
+    ZNTRANSACTIONSTATUS_REQUEST_NOT_ENCODED = 9,
 };
 
 // For a request sent here: the reply transaction only with RCV_REPLY.

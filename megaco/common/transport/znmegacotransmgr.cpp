@@ -163,6 +163,18 @@ bool fromRequestPeer(const ZnMegacoTcb* tcb, const ZnMegacoEntity* remote)
            znSocketAddrEqual(&peer->socketAddr, &remote->socketAddr);
 }
 
+// A queued block that will not leave; its timer tells the owner soon.
+void failQueued(ZnMegacoTcb* tcb, uint32_t requestState)
+{
+    BlockLock lock(&tcb->mutex);
+    if (tcb->state == ZN_MEGACO_TCB_REPLY_QUEUED) {
+        tcb->state = ZN_MEGACO_TCB_REPLY_SEND_FAILED;
+    } else if (tcb->state == ZN_MEGACO_TCB_REQUEST_QUEUED) {
+        tcb->state = requestState;
+    }
+    znMegacoTcbStopNStartTimer(tcb, kSoonMs);
+}
+
 } // namespace
 
 ZnMegacoTcb* znMegacoTcbConstruct(ZnMegacoTcb* tcb, ZnMegacoStack* stack, ZnMegacoEntity* local,
@@ -230,6 +242,7 @@ void znMegacoTcbMarkForDestruct(ZnMegacoTcb* tcb, ZnMegacoTransactionStatus reas
     case ZN_MEGACO_TCB_REQUEST_QUEUED:
     case ZN_MEGACO_TCB_AWAITING_REPLY:
     case ZN_MEGACO_TCB_REQUEST_SEND_FAILED:
+    case ZN_MEGACO_TCB_REQUEST_NOT_ENCODED:
         callRequest(tcb, nullptr, reason);
         break;
     case ZN_MEGACO_TCB_REPLY_QUEUED:
@@ -421,13 +434,13 @@ void znMegacoTcbOnSent(ZnMegacoTcb* tcb)
 void znMegacoTcbOnSendFailed(ZnMegacoTcb* tcb)
 {
     ZnLogTrace trace("znMegacoTcbOnSendFailed");
-    BlockLock lock(&tcb->mutex);
-    if (tcb->state == ZN_MEGACO_TCB_REPLY_QUEUED) {
-        tcb->state = ZN_MEGACO_TCB_REPLY_SEND_FAILED;
-    } else if (tcb->state == ZN_MEGACO_TCB_REQUEST_QUEUED) {
-        tcb->state = ZN_MEGACO_TCB_REQUEST_SEND_FAILED;
-    }
-    znMegacoTcbStopNStartTimer(tcb, kSoonMs);
+    failQueued(tcb, ZN_MEGACO_TCB_REQUEST_SEND_FAILED);
+}
+
+void znMegacoTcbOnNotEncoded(ZnMegacoTcb* tcb)
+{
+    ZnLogTrace trace("znMegacoTcbOnNotEncoded");
+    failQueued(tcb, ZN_MEGACO_TCB_REQUEST_NOT_ENCODED);
 }
 
 void znTransMgrTimerProc(ZnTimer* timer, void* data)
@@ -499,12 +512,17 @@ void znTransMgrTimerProc(ZnTimer* timer, void* data)
         break;
     }
     case ZN_MEGACO_TCB_REQUEST_SEND_FAILED:
+    case ZN_MEGACO_TCB_REQUEST_NOT_ENCODED: {
+        const ZnMegacoTransactionStatus reason = tcb->state == ZN_MEGACO_TCB_REQUEST_NOT_ENCODED
+                                                     ? ZNTRANSACTIONSTATUS_REQUEST_NOT_ENCODED
+                                                     : ZNTRANSACTIONSTATUS_REQUEST_SEND_FAILED;
         tcb->state = ZN_MEGACO_TCB_TERMINATING;
         znTimerReset(timer, kHoldMs);
         blockLock.release();
         entityLock.release();
-        callRequest(tcb, nullptr, ZNTRANSACTIONSTATUS_REQUEST_SEND_FAILED);
+        callRequest(tcb, nullptr, reason);
         break;
+    }
     case ZN_MEGACO_TCB_REPLY_SEND_FAILED:
         tcb->state = ZN_MEGACO_TCB_TERMINATING;
         znTimerReset(timer, kHoldMs);

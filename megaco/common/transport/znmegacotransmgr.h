@@ -23,6 +23,7 @@ enum : uint32_t {
     ZN_MEGACO_TCB_TERMINATING = 6,
     ZN_MEGACO_TCB_REQUEST_SEND_FAILED = 7,
     ZN_MEGACO_TCB_REPLY_SEND_FAILED = 8,
+    ZN_MEGACO_TCB_REQUEST_NOT_ENCODED = 9,
 };
 
 constexpr uint32_t ZN_MEGACO_TCB_TEXT_SIZE = 256;
@@ -54,6 +55,9 @@ void znMegacoTcbSendPending(ZnMegacoTcb* tcb, ZnMegacoTcbReplyFn callback, void*
 
 void znMegacoTcbOnSent(ZnMegacoTcb* tcb);
 void znMegacoTcbOnSendFailed(ZnMegacoTcb* tcb);
+// The block's text could not be encoded: a request's owner learns it with
+// its own reason, a reply fails as one that could not be sent.
+void znMegacoTcbOnNotEncoded(ZnMegacoTcb* tcb);
 void znTransMgrTimerProc(ZnTimer* timer, void* tcb);
 
 #endif

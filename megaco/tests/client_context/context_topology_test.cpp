@@ -352,4 +352,40 @@ TEST_F(Topology, LeavingSeparatesAWholeFromWhatItWasJoinedWith)
     delete p;
 }
 
+// A termination out of service stays out of every connection: neither the
+// update at the end of an action nor a topology change while it is out
+// joins it again; back in service, the next update joins it as the
+// topology then says. P with these streams beside Q and R with stream 1.
+struct OutOfServiceCase {
+    const char* name;
+    std::vector<uint32_t> streams;
+    Calls leaving;
+    const char* back;
+};
+
+class OutOfService : public Topology, public ::testing::WithParamInterface<OutOfServiceCase> {};
+
+TEST_P(OutOfService, IsJoinedAgainOnlyBackInService)
+{
+    ZnMegacoTerm* p = addTerm("P", GetParam().streams);
+    addTerm("Q");
+    addTerm("R");
+    update();
+    znMegacoTermSetOutOfService(p);
+    EXPECT_EQ(recorder_.take(), GetParam().leaving);
+    EXPECT_EQ(update(), Calls{});
+    EXPECT_EQ(lastUpdate_, 1);
+    apply({{"P", "Q", kIsolate}, {"R", "P", kOneway}});
+    EXPECT_EQ(update(), Calls{}) << "a topology change joined a termination out of service";
+    znMegacoTermSetInService(p);
+    EXPECT_EQ(update(), Calls{GetParam().back});
+    EXPECT_EQ(update(), Calls{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutOfService,
+    ::testing::Values(OutOfServiceCase{"Streams", {1}, {"disconnect P/1 Q/1", "disconnect P/1 R/1"}, "connect R/1 P/1 3"},
+                      OutOfServiceCase{"Whole", {}, {"disconnect P/- Q/-", "disconnect P/- R/-"}, "connect R/- P/- 3"}),
+    [](const ::testing::TestParamInfo<OutOfServiceCase>& info) { return info.param.name; });
+
 } // namespace

@@ -403,3 +403,49 @@ TEST_F(EventFlow, AuditCopiesOfKeptDescriptorsShareNoText)
         znMegacoCommandReplyDestruct(&reply);
     }
 }
+
+// An embedded Events descriptor the line cannot install: the off-hook that
+// brings it is reported, then the error with that off-hook under its
+// RequestID (a Notify carries at least one observed event). The gateway
+// stays registered, and the line keeps listening for what it had.
+TEST_F(EventFlow, EmbeddedEventsErrorGoesOutWithTheEventThatBroughtThem)
+{
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Events = 30 { al/of { Embed { Events = 31 { al/zz } } } }"), "line/1"));
+    for (int round = 0; round < 2; ++round) {
+        event(0, "al", "of");
+        const std::string report = notify();
+        EXPECT_TRUE(std::regex_search(report, std::regex(R"((OE|ObservedEvents)\s*=\s*30\s*\{[^}]*al/of)"))) << report;
+        EXPECT_FALSE(std::regex_search(report, std::regex(R"((ER|Error)\s*=)"))) << report;
+        const std::string error = notify();
+        EXPECT_TRUE(std::regex_search(error, std::regex(R"((OE|ObservedEvents)\s*=\s*30\s*\{[^}]*al/of)"))) << error;
+        EXPECT_TRUE(std::regex_search(error, std::regex(R"((ER|Error)\s*=\s*512)"))) << error;
+        EXPECT_EQ(znMegacoTermMgrGetRegisterState(&manager_), ZN_MEGACO_REG_REGISTERED);
+    }
+    const std::string audit = ask(mgc(), ++transaction_, "Context = - { AuditValue = line/1 { Audit { Events } } }");
+    EXPECT_TRUE(std::regex_search(audit, std::regex(R"((E|Events)\s*=\s*30\s*\{\s*al/of)"))) << audit;
+    EXPECT_EQ(notify(500), "");
+    // The independent decoder takes a Notify with an observed event or an
+    // error but not both, so the error reports are left out of its check.
+    std::erase_if(notifies_, [](const std::string& text) { return std::regex_search(text, std::regex(R"((ER|Error)\s*=)")); });
+}
+
+// A Notify the gateway itself cannot encode (no observed event) is its own
+// fault: nothing reaches the controller, the gateway stays registered with
+// it and does not register again, and the next Notify goes out as usual.
+TEST_F(EventFlow, NotifyThatCannotBeEncodedIsDroppedWithoutFailover)
+{
+    connect();
+    ZnMegacoTerm* t = line(0);
+    ZnMegacoObservedEventsDescriptor none;
+    znMegacoObservedEventsDescriptorConstruct(&none, 40);
+    znMegacoContextSendNotify(t->context, t->name, &none, nullptr);
+    znMegacoObservedEventsDescriptorDestruct(&none);
+    ASSERT_TRUE(replied(modify("line/1", "Events = 41 { al/of }"), "line/1"));
+    event(0, "al", "of");
+    const std::string next = notify();
+    EXPECT_TRUE(std::regex_search(next, std::regex(R"((OE|ObservedEvents)\s*=\s*41\s*\{[^}]*al/of)"))) << next;
+    EXPECT_FALSE(has(next, "= 40")) << next;
+    EXPECT_EQ(mgc().receiveMatching(kServiceChangeRequest, 1000), "");
+    EXPECT_EQ(znMegacoTermMgrGetRegisterState(&manager_), ZN_MEGACO_REG_REGISTERED);
+}

@@ -232,7 +232,8 @@ TEST_F(StackUdp, WithoutBundlingDelayEveryRequestLeavesAlone)
 }
 
 // A transaction the encoder cannot write (a termination name that is no
-// H.248 name) never joins a message: its owner learns it was not sent, and
+// H.248 name) never joins a message: its owner learns it could not be
+// encoded (a fault of this side, not a controller out of reach), and
 // the next transaction leaves alone and whole.
 TEST_F(StackUdp, TransactionThatCannotBeEncodedIsNeverQueued)
 {
@@ -261,7 +262,7 @@ TEST_F(StackUdp, TransactionThatCannotBeEncodedIsNeverQueued)
         znMegacoCommandDestruct(&command);
         znMegacoServiceChangeDescriptorDestruct(&services);
         znMegacoTerminationIdDestruct(&id);
-        EXPECT_TRUE(probe.waitFor(ZNTRANSACTIONSTATUS_REQUEST_SEND_FAILED)) << name;
+        EXPECT_TRUE(probe.waitFor(ZNTRANSACTIONSTATUS_REQUEST_NOT_ENCODED)) << name;
     }
     Probe& good = newProbe();
     ASSERT_NE(sendServiceChange(&remote, &good), nullptr);
