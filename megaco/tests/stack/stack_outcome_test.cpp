@@ -1,6 +1,5 @@
-#include <condition_variable>
+#include <atomic>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,39 +13,21 @@ namespace {
 
 const std::vector<uint32_t> kReplyOnly = {ZNTRANSACTIONSTATUS_RCV_REPLY};
 
-// A pre-send hook that lets the first message leave and holds the second on
-// its way out until the test lets it go, then lets it leave or refuses it.
-struct HeldSend {
+// A pre-send hook that lets the first message leave and holds the second at
+// its gate on its way out until the test lets it go, then lets it leave or
+// refuses it.
+struct HeldSend : Gate {
     bool refuse = false;
-    std::mutex mutex;
-    std::condition_variable changed;
-    int calls = 0;
-    bool entered = false;
-    bool released = false;
-
-    bool waitEntered()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; });
-    }
-    void release()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        released = true;
-        changed.notify_all();
-    }
+    std::atomic<int> calls{0};
 };
 
 int holdSecondSend(ZnMegacoStack*, char*, uint32_t, void* data)
 {
     auto* held = static_cast<HeldSend*>(data);
-    std::unique_lock<std::mutex> lock(held->mutex);
     if (++held->calls != 2) {
         return 1;
     }
-    held->entered = true;
-    held->changed.notify_all();
-    held->changed.wait(lock, [&] { return held->released; });
+    held->holdFirst();
     return held->refuse ? 0 : 1;
 }
 
@@ -154,10 +135,7 @@ TEST_P(StackOutcomeLate, ReachesNoOwnerThatHasTheReply)
     TestController controller;
     ZnMegacoEntity* remote = addController(controller);
     BlockingOwner& owner = owners_.emplace_back(ZNTRANSACTIONSTATUS_RCV_REPLY);
-    ZnMegacoTransaction t;
-    ASSERT_NE(makeTransaction(&t, kServiceChange), nullptr);
-    ZnMegacoTcb* tcb = znMegacoEntitySendRequest(remote, &t, onBlockingStatus, &owner);
-    znMegacoTransactionDestruct(&t);
+    ZnMegacoTcb* tcb = sendServiceChange(remote, onBlockingStatus, &owner);
     ASSERT_NE(tcb, nullptr);
     ASSERT_FALSE(controller.receive().empty());
     ASSERT_TRUE(markedAsSent(tcb));

@@ -179,13 +179,18 @@ inline std::string header(const TestController& controller)
     return "MEGACO/1 " + controller.mid() + "\n";
 }
 
-inline ZnMegacoTcb* sendServiceChange(ZnMegacoEntity* remote, Probe* probe)
+inline ZnMegacoTcb* sendServiceChange(ZnMegacoEntity* remote, ZnMegacoTcbRequestFn callback, void* data)
 {
     ZnMegacoTransaction t;
     EXPECT_NE(makeTransaction(&t, kServiceChange), nullptr);
-    ZnMegacoTcb* tcb = znMegacoEntitySendRequest(remote, &t, onRequestStatus, probe);
+    ZnMegacoTcb* tcb = znMegacoEntitySendRequest(remote, &t, callback, data);
     znMegacoTransactionDestruct(&t);
     return tcb;
+}
+
+inline ZnMegacoTcb* sendServiceChange(ZnMegacoEntity* remote, Probe* probe)
+{
+    return sendServiceChange(remote, onRequestStatus, probe);
 }
 
 // Waits until the request has left and waits for its reply.
@@ -204,18 +209,38 @@ inline uint32_t liveBlocks(ZnMegacoStack* stack)
     return stack->liveTcbs;
 }
 
-// An owner whose callback, the first time it is called with one status,
-// stays inside until the test lets it go: the test acts while the stack
-// waits on the owner.
-struct BlockingOwner {
-    explicit BlockingOwner(ZnMegacoTransactionStatus held) : held(held) {}
-    ZnMegacoTransactionStatus held;
-    Probe probe;
+// A point that a stack thread stops at the first time it gets there, until
+// the test lets it go: the test acts while the stack waits.
+// The gate outlives the thread it held: it waits for that thread to leave.
+struct Gate {
     std::mutex mutex;
     std::condition_variable changed;
     bool entered = false;
     bool released = false;
+    bool left = false;
 
+    Gate() = default;
+    Gate(const Gate&) = delete;
+    Gate& operator=(const Gate&) = delete;
+    ~Gate()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return !entered || left; });
+    }
+    void holdFirst()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (entered) {
+            return;
+        }
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        left = true;
+        changed.notify_all();
+    }
     bool waitEntered()
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -229,17 +254,21 @@ struct BlockingOwner {
     }
 };
 
+// An owner whose callback stops at its gate the first time it is called with
+// one status.
+struct BlockingOwner : Gate {
+    explicit BlockingOwner(ZnMegacoTransactionStatus held) : held(held) {}
+    ZnMegacoTransactionStatus held;
+    Probe probe;
+};
+
 inline void onBlockingStatus(ZnMegacoTcb*, ZnMegacoTransactionReply*, void* data, ZnMegacoTransactionStatus reason)
 {
     auto* b = static_cast<BlockingOwner*>(data);
     b->probe.add(reason);
-    std::unique_lock<std::mutex> lock(b->mutex);
-    if (reason != b->held || b->entered) {
-        return;
+    if (reason == b->held) {
+        b->holdFirst();
     }
-    b->entered = true;
-    b->changed.notify_all();
-    b->changed.wait(lock, [&] { return b->released; });
 }
 
 #endif

@@ -542,10 +542,7 @@ TEST_F(StackUdp, PendingCallbackOutlivingItsBlockLeavesItFreedOnce)
     TestController controller;
     ZnMegacoEntity* remote = addController(controller);
     BlockingOwner blocking(ZNTRANSACTIONSTATUS_RCV_PENDING);
-    ZnMegacoTransaction t;
-    ASSERT_NE(makeTransaction(&t, kServiceChange), nullptr);
-    ZnMegacoTcb* tcb = znMegacoEntitySendRequest(remote, &t, onBlockingStatus, &blocking);
-    znMegacoTransactionDestruct(&t);
+    ZnMegacoTcb* tcb = sendServiceChange(remote, onBlockingStatus, &blocking);
     ASSERT_NE(tcb, nullptr);
     ASSERT_FALSE(controller.receive().empty());
     ASSERT_TRUE(markedAsSent(tcb));
@@ -582,10 +579,7 @@ TEST_F(StackUdp, ReplyCallbackOutlastingTheWaitSendsNothingMore)
     TestController controller;
     ZnMegacoEntity* remote = addController(controller);
     BlockingOwner blocking(ZNTRANSACTIONSTATUS_RCV_REPLY);
-    ZnMegacoTransaction t;
-    ASSERT_NE(makeTransaction(&t, kServiceChange), nullptr);
-    ZnMegacoTcb* tcb = znMegacoEntitySendRequest(remote, &t, onBlockingStatus, &blocking);
-    znMegacoTransactionDestruct(&t);
+    ZnMegacoTcb* tcb = sendServiceChange(remote, onBlockingStatus, &blocking);
     ASSERT_NE(tcb, nullptr);
     const std::string first = controller.receive();
     ASSERT_NE(first.find('\n'), std::string::npos) << first;
@@ -670,10 +664,7 @@ TEST_F(StackUdp, AnsweredRequestWhoseWaitEndsDuringItsReplyCallbackDoesNotTimeOu
     TestController controller;
     ZnMegacoEntity* remote = addController(controller);
     ReplyOutlivingTheWait blocking;
-    ZnMegacoTransaction t;
-    ASSERT_NE(makeTransaction(&t, kServiceChange), nullptr);
-    ZnMegacoTcb* tcb = znMegacoEntitySendRequest(remote, &t, onReplyOutlivingTheWait, &blocking);
-    znMegacoTransactionDestruct(&t);
+    ZnMegacoTcb* tcb = sendServiceChange(remote, onReplyOutlivingTheWait, &blocking);
     ASSERT_NE(tcb, nullptr);
     ASSERT_FALSE(controller.receive().empty());
     const auto first = std::chrono::steady_clock::now();
