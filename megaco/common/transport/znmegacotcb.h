@@ -48,6 +48,10 @@ struct ZnMegacoTcb {
     uint32_t originatedHere;
     uint32_t detached;
     uint32_t replyReceived;
+    // The owner's reply callback has not returned yet: the block is not
+    // ended under it. Whichever comes last, the callback's return or the
+    // send of a copy still queued, ends the answered block.
+    uint32_t ownerHasReply;
     // A TransactionPending came: the controller is alive, and the reply
     // after it measures the controller's work, not a round trip.
     uint32_t pendingReceived;

@@ -150,6 +150,18 @@ ZnMegacoTcb* findAgainLocked(ZnMegacoEntity* local, ZnMegacoTransactionId id, co
     return found;
 }
 
+// An answered request whose copy has left or failed to: it is over, unless
+// the owner still holds its reply, whose taker then ends it.
+void endAnswered(ZnMegacoTcb* tcb)
+{
+    if (tcb->ownerHasReply) {
+        tcb->state = ZN_MEGACO_TCB_AWAITING_REPLY;
+        return;
+    }
+    tcb->state = ZN_MEGACO_TCB_TERMINATING;
+    znMegacoTcbStopNStartTimer(tcb, kSoonMs);
+}
+
 // A reply or Pending counts only from the peer the request went to: its own
 // entity, or over UDP the address the request was sent to (the receive path
 // may have bound the message to a fresh entity of the same address).
@@ -167,6 +179,11 @@ bool fromRequestPeer(const ZnMegacoTcb* tcb, const ZnMegacoEntity* remote)
 void failQueued(ZnMegacoTcb* tcb, uint32_t requestState)
 {
     BlockLock lock(&tcb->mutex);
+    if (tcb->state == ZN_MEGACO_TCB_REQUEST_QUEUED && tcb->replyReceived) {
+        // The copy of an answered request: its owner has the one outcome.
+        endAnswered(tcb);
+        return;
+    }
     if (tcb->state == ZN_MEGACO_TCB_REPLY_QUEUED) {
         tcb->state = ZN_MEGACO_TCB_REPLY_SEND_FAILED;
     } else if (tcb->state == ZN_MEGACO_TCB_REQUEST_QUEUED) {
@@ -194,6 +211,7 @@ ZnMegacoTcb* znMegacoTcbConstruct(ZnMegacoTcb* tcb, ZnMegacoStack* stack, ZnMega
     tcb->originatedHere = originatedHere;
     tcb->detached = 0;
     tcb->replyReceived = 0;
+    tcb->ownerHasReply = 0;
     tcb->pendingReceived = 0;
     tcb->firstSendTime = 0;
     tcb->backoff = ZnRttEstimator{};
@@ -410,8 +428,7 @@ void znMegacoTcbOnSent(ZnMegacoTcb* tcb)
         break;
     case ZN_MEGACO_TCB_REQUEST_QUEUED:
         if (tcb->replyReceived) {
-            tcb->state = ZN_MEGACO_TCB_TERMINATING;
-            znMegacoTcbStopNStartTimer(tcb, kSoonMs);
+            endAnswered(tcb);
         } else {
             const int64_t timeout = tcb->firstTransmission
                                         ? znMegacoEntityGetFirstRetransTimeout(tcb->remoteEntity, &tcb->backoff)
@@ -549,7 +566,9 @@ void znMegacoTransMgrRecvReply(ZnMegacoEntity* remote, ZnMegacoTransactionReply*
     }
     BlockLock lock(&tcb->mutex, true);
     const uint32_t state = tcb->state;
-    if (!fromRequestPeer(tcb, remote) ||
+    // A second copy of the reply, read by another worker, is not a second
+    // outcome.
+    if (!fromRequestPeer(tcb, remote) || tcb->replyReceived ||
         (state != ZN_MEGACO_TCB_REQUEST_QUEUED && state != ZN_MEGACO_TCB_AWAITING_REPLY)) {
         return;
     }
@@ -561,6 +580,9 @@ void znMegacoTransMgrRecvReply(ZnMegacoEntity* remote, ZnMegacoTransactionReply*
     const bool sentOnce = tcb->firstTransmission && tcb->firstSendTime != 0 && !tcb->pendingReceived;
     const int64_t sample = sentOnce ? znTimeGetMonotonicNs() - tcb->firstSendTime : -1;
     tcb->replyReceived = 1;
+    tcb->ownerHasReply = 1;
+    const ZnMegacoTcbRequestFn callback = tcb->requestCallback;
+    void* const userData = tcb->userData;
     lock.release();
     // The estimator is the entity's, taken after the block (entity first).
     if (sample >= 0) {
@@ -568,14 +590,17 @@ void znMegacoTransMgrRecvReply(ZnMegacoEntity* remote, ZnMegacoTransactionReply*
     }
     // Queued before the owner hears of the reply, which may end the entity.
     znMegacoEntityAddResponseAck(peer, id);
-    callRequest(tcb, reply, ZNTRANSACTIONSTATUS_RCV_REPLY);
-    if (state != ZN_MEGACO_TCB_AWAITING_REPLY) {
-        return;
+    if (callback != nullptr) {
+        callback(tcb, reply, userData, ZNTRANSACTIONSTATUS_RCV_REPLY);
     }
     if (ZnMegacoTcb* again = findAgainLocked(local, id, tcb); again != nullptr) {
         BlockLock againLock(&again->mutex, true);
-        again->state = ZN_MEGACO_TCB_TERMINATING;
-        znMegacoTcbStopNStartTimer(again, kSoonMs);
+        again->ownerHasReply = 0;
+        // A copy still queued is ended by its send.
+        if (again->state != ZN_MEGACO_TCB_REQUEST_QUEUED) {
+            again->state = ZN_MEGACO_TCB_TERMINATING;
+            znMegacoTcbStopNStartTimer(again, kSoonMs);
+        }
     }
 }
 
@@ -591,7 +616,8 @@ void znMegacoTransMgrRecvPending(ZnMegacoEntity* remote, ZnMegacoTransactionId i
         return;
     }
     BlockLock lock(&tcb->mutex, true);
-    if (!fromRequestPeer(tcb, remote) || tcb->state != ZN_MEGACO_TCB_AWAITING_REPLY) {
+    // After the reply, a Pending tells the owner nothing.
+    if (!fromRequestPeer(tcb, remote) || tcb->replyReceived || tcb->state != ZN_MEGACO_TCB_AWAITING_REPLY) {
         return;
     }
     tcb->pendingReceived = 1;

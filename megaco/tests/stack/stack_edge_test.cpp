@@ -9,10 +9,6 @@
 
 namespace {
 
-const char* const kServiceChange =
-    "Transaction = 1 { Context = - { ServiceChange = ROOT { Services { Method = Restart, "
-    "Reason = \"901 Cold Boot\" } } } }";
-
 constexpr uint32_t kDigestLength = 4;
 
 // A keyed checksum standing in for a real digest: what matters here is that

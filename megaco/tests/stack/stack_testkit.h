@@ -21,6 +21,7 @@
 #include "megaco/common/transport/znmegacoentity.h"
 #include "megaco/common/transport/znmegacosystem.h"
 #include "megaco/common/transport/znmegacotransmgr.h"
+#include "testing/spawned_process.h"
 #include "testing/udp_peer.h"
 #include "testing/loopback.h"
 
@@ -60,6 +61,11 @@ struct Probe {
     {
         std::unique_lock<std::mutex> lock(mutex);
         return changed.wait_for(lock, std::chrono::milliseconds(boundMs), [&] { return requests.size() >= n; });
+    }
+    std::vector<uint32_t> seen()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return reasons;
     }
     size_t count(uint32_t reason)
     {
@@ -162,6 +168,107 @@ protected:
 inline ZnMegacoTransaction* makeTransaction(ZnMegacoTransaction* t, const char* text)
 {
     return znMegacoTransactionConstructFromText(t, text, nullptr);
+}
+
+inline const char* const kServiceChange =
+    "Transaction = 1 { Context = - { ServiceChange = ROOT { Services { Method = Restart, "
+    "Reason = \"901 Cold Boot\" } } } }";
+
+inline std::string header(const TestController& controller)
+{
+    return "MEGACO/1 " + controller.mid() + "\n";
+}
+
+inline ZnMegacoTcb* sendServiceChange(ZnMegacoEntity* remote, ZnMegacoTcbRequestFn callback, void* data)
+{
+    ZnMegacoTransaction t;
+    EXPECT_NE(makeTransaction(&t, kServiceChange), nullptr);
+    ZnMegacoTcb* tcb = znMegacoEntitySendRequest(remote, &t, callback, data);
+    znMegacoTransactionDestruct(&t);
+    return tcb;
+}
+
+inline ZnMegacoTcb* sendServiceChange(ZnMegacoEntity* remote, Probe* probe)
+{
+    return sendServiceChange(remote, onRequestStatus, probe);
+}
+
+// Waits until the request has left and waits for its reply.
+inline bool markedAsSent(ZnMegacoTcb* tcb)
+{
+    return zntest::waitFor([&] {
+        ZnMutexLock lock(&tcb->mutex);
+        return tcb->state == ZN_MEGACO_TCB_AWAITING_REPLY;
+    });
+}
+
+// The live block count, read under the stack's lock.
+inline uint32_t liveBlocks(ZnMegacoStack* stack)
+{
+    ZnMutexLock lock(&stack->mutex);
+    return stack->liveTcbs;
+}
+
+// A point that a stack thread stops at the first time it gets there, until
+// the test lets it go: the test acts while the stack waits.
+// The gate outlives the thread it held: it waits for that thread to leave.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+    bool left = false;
+
+    Gate() = default;
+    Gate(const Gate&) = delete;
+    Gate& operator=(const Gate&) = delete;
+    ~Gate()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return !entered || left; });
+    }
+    void holdFirst()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (entered) {
+            return;
+        }
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        left = true;
+        changed.notify_all();
+    }
+    bool waitEntered()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+// An owner whose callback stops at its gate the first time it is called with
+// one status.
+struct BlockingOwner : Gate {
+    explicit BlockingOwner(ZnMegacoTransactionStatus held) : held(held) {}
+    ZnMegacoTransactionStatus held;
+    Probe probe;
+};
+
+inline void onBlockingStatus(ZnMegacoTcb*, ZnMegacoTransactionReply*, void* data, ZnMegacoTransactionStatus reason)
+{
+    auto* b = static_cast<BlockingOwner*>(data);
+    b->probe.add(reason);
+    if (reason == b->held) {
+        b->holdFirst();
+    }
 }
 
 #endif

@@ -13,10 +13,6 @@
 
 namespace {
 
-const char* const kServiceChange =
-    "Transaction = 1 { Context = - { ServiceChange = ROOT { Services { Method = Restart, "
-    "Reason = \"901 Cold Boot\" } } } }";
-
 // The transaction ids of the requests in a message, in order.
 std::vector<uint32_t> requestIds(const std::string& text)
 {
@@ -26,20 +22,6 @@ std::vector<uint32_t> requestIds(const std::string& text)
         ids.push_back(static_cast<uint32_t>(std::stoul((*it)[1])));
     }
     return ids;
-}
-
-std::string header(const TestController& controller)
-{
-    return "MEGACO/1 " + controller.mid() + "\n";
-}
-
-ZnMegacoTcb* sendServiceChange(ZnMegacoEntity* remote, Probe* probe)
-{
-    ZnMegacoTransaction t;
-    EXPECT_NE(makeTransaction(&t, kServiceChange), nullptr);
-    ZnMegacoTcb* tcb = znMegacoEntitySendRequest(remote, &t, onRequestStatus, probe);
-    znMegacoTransactionDestruct(&t);
-    return tcb;
 }
 
 // Sends a ServiceChange to a controller that never answers and waits until
@@ -62,15 +44,6 @@ size_t copiesUntilGivenUp(TestController& controller, ZnMegacoEntity* remote, Pr
         ++copies;
     }
     return copies;
-}
-
-// Waits until the request has left and waits for its reply.
-bool markedAsSent(ZnMegacoTcb* tcb)
-{
-    return zntest::waitFor([&] {
-        ZnMutexLock lock(&tcb->mutex);
-        return tcb->state == ZN_MEGACO_TCB_AWAITING_REPLY;
-    });
 }
 
 // Whether the entity's estimator has measured a round trip yet.
@@ -537,13 +510,6 @@ TEST_F(StackUdp, WaitsStayWithinAShareOfTheTotalTime)
     }
 }
 
-// The live block count, read under the stack's lock.
-uint32_t liveBlocks(ZnMegacoStack* stack)
-{
-    ZnMutexLock lock(&stack->mutex);
-    return stack->liveTcbs;
-}
-
 // A controller that answers with Pending every 100 ms and never replies: the
 // request still ends within its total retransmission time (twice it here,
 // for a loaded machine), with a time-out to its owner.
@@ -567,43 +533,6 @@ TEST_F(StackUdp, PendingsForEverStillEndTheRequest)
     EXPECT_EQ(probe.count(ZNTRANSACTIONSTATUS_TIMEOUT), 1u) << "still waiting after 20 s of Pendings";
 }
 
-// An owner whose callback, for one status, stays inside until the test lets
-// it go: the test acts while the stack waits on the owner.
-struct BlockingOwner {
-    explicit BlockingOwner(ZnMegacoTransactionStatus held) : held(held) {}
-    ZnMegacoTransactionStatus held;
-    Probe probe;
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool entered = false;
-    bool released = false;
-
-    bool waitEntered()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; });
-    }
-    void release()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        released = true;
-        changed.notify_all();
-    }
-};
-
-void onBlockingStatus(ZnMegacoTcb*, ZnMegacoTransactionReply*, void* data, ZnMegacoTransactionStatus reason)
-{
-    auto* b = static_cast<BlockingOwner*>(data);
-    b->probe.add(reason);
-    if (reason != b->held) {
-        return;
-    }
-    std::unique_lock<std::mutex> lock(b->mutex);
-    b->entered = true;
-    b->changed.notify_all();
-    b->changed.wait(lock, [&] { return b->released; });
-}
-
 // The owner's Pending callback is still running when the controller's entity
 // goes away: the entity ends the block, whose timer frees it. What the
 // Pending path does once the callback returns must not touch that block: a
@@ -614,10 +543,7 @@ TEST_F(StackUdp, PendingCallbackOutlivingItsBlockLeavesItFreedOnce)
     TestController controller;
     ZnMegacoEntity* remote = addController(controller);
     BlockingOwner blocking(ZNTRANSACTIONSTATUS_RCV_PENDING);
-    ZnMegacoTransaction t;
-    ASSERT_NE(makeTransaction(&t, kServiceChange), nullptr);
-    ZnMegacoTcb* tcb = znMegacoEntitySendRequest(remote, &t, onBlockingStatus, &blocking);
-    znMegacoTransactionDestruct(&t);
+    ZnMegacoTcb* tcb = sendServiceChange(remote, onBlockingStatus, &blocking);
     ASSERT_NE(tcb, nullptr);
     ASSERT_FALSE(controller.receive().empty());
     ASSERT_TRUE(markedAsSent(tcb));
@@ -654,10 +580,7 @@ TEST_F(StackUdp, ReplyCallbackOutlastingTheWaitSendsNothingMore)
     TestController controller;
     ZnMegacoEntity* remote = addController(controller);
     BlockingOwner blocking(ZNTRANSACTIONSTATUS_RCV_REPLY);
-    ZnMegacoTransaction t;
-    ASSERT_NE(makeTransaction(&t, kServiceChange), nullptr);
-    ZnMegacoTcb* tcb = znMegacoEntitySendRequest(remote, &t, onBlockingStatus, &blocking);
-    znMegacoTransactionDestruct(&t);
+    ZnMegacoTcb* tcb = sendServiceChange(remote, onBlockingStatus, &blocking);
     ASSERT_NE(tcb, nullptr);
     const std::string first = controller.receive();
     ASSERT_NE(first.find('\n'), std::string::npos) << first;
@@ -742,10 +665,7 @@ TEST_F(StackUdp, AnsweredRequestWhoseWaitEndsDuringItsReplyCallbackDoesNotTimeOu
     TestController controller;
     ZnMegacoEntity* remote = addController(controller);
     ReplyOutlivingTheWait blocking;
-    ZnMegacoTransaction t;
-    ASSERT_NE(makeTransaction(&t, kServiceChange), nullptr);
-    ZnMegacoTcb* tcb = znMegacoEntitySendRequest(remote, &t, onReplyOutlivingTheWait, &blocking);
-    znMegacoTransactionDestruct(&t);
+    ZnMegacoTcb* tcb = sendServiceChange(remote, onReplyOutlivingTheWait, &blocking);
     ASSERT_NE(tcb, nullptr);
     ASSERT_FALSE(controller.receive().empty());
     const auto first = std::chrono::steady_clock::now();
