@@ -1171,4 +1171,35 @@ TEST_F(CallFlows, RefusedEventsAndPropertiesOnlyActions)
     EXPECT_EQ(devsim("hook 1 on").rfind("ok", 0), 0u);
 }
 
+// A phone off hook before the gateway starts: the line chip reads it so and
+// reports no change. The controller finds the line off hook: failWrong on
+// al/of is refused, al/of reports the state at once, and the hang-up is the
+// first change it hears, once.
+TEST_F(CallFlows, APhoneOffHookSinceBeforeTheStart)
+{
+    setenv("PLATFORM_DEVSIM_OFF_HOOK", "0", 1);
+    start(4);
+    unsetenv("PLATFORM_DEVSIM_OFF_HOOK");
+    ASSERT_FALSE(HasFatalFailure());
+    const auto notifies = [&](int id, const std::string& event, size_t count, int ms) {
+        return mgc->waitLines({"request\t", "Notify = aaln/0", "ObservedEvents = " + std::to_string(id) + " {", event},
+                              count, ms);
+    };
+    const std::string refused =
+        lower(send("Context = - { Modify = aaln/0 { Events = 801 { al/of { strict = failWrong } } } }"));
+    EXPECT_NE(refused.find("error = 540"), std::string::npos) << refused;
+
+    ok("Context = - { Modify = aaln/0 { Events = 802 { al/of, al/on { strict = failWrong } } } }");
+    const std::vector<std::string> state = notifies(802, "al/of", 1, 20000);
+    ASSERT_EQ(state.size(), 1u) << mgc->transcript();
+    EXPECT_NE(lower(state[0]).find("init"), std::string::npos) << state[0];
+
+    EXPECT_EQ(devsim("hook 0 on").rfind("ok", 0), 0u);
+    const std::vector<std::string> on = notifies(802, "al/on", 1, 20000);
+    ASSERT_EQ(on.size(), 1u) << mgc->transcript();
+    EXPECT_EQ(lower(on[0]).find("init"), std::string::npos) << on[0];
+    EXPECT_EQ(notifies(801, "al/", 0, 0).size(), 0u) << mgc->transcript();
+    EXPECT_EQ(notifies(802, "al/of", 0, 0).size(), 1u) << mgc->transcript();
+}
+
 } // namespace

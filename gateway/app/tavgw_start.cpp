@@ -392,6 +392,9 @@ int tavgw_start(int first, int)
         VELCOR_LOG_ERROR("error in media stack initialization");
         return -1;
     }
+    // Before the gateway starts, so the first hook-state check meets a phone
+    // that was off hook before the start as off hook.
+    tavgw_mg_line_read_hook_states();
     VELCOR_LOG_INFO(" START MG register event\n");
     MegacoGatewayStart(&g_tavgw_gateway);
     for (;;) {

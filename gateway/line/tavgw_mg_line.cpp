@@ -6,6 +6,7 @@
 #include "gateway/line/tavgw_mg_mmp.h"
 #include "gateway/log/velcor_log.h"
 #include "media/slic/libslic.h"
+#include "media/voice/velcor_media.h"
 #include "media/voice/velcor_media_port.h"
 
 #include <cstring>
@@ -24,7 +25,8 @@ const int kLineWords[TAVGW_LINE_COUNT] = {0, 1};
 // changed once the event is on its way. The SLIC library stores a hook
 // change before its event reaches this handling on the media event thread,
 // so its stored state may be ahead of the line's events; the hook-state check
-// reads this one.
+// reads this one. -1 until the first hook event of the line or the start-up's
+// reading of the SLIC library, whichever comes first.
 std::atomic<int> g_offHook[TAVGW_LINE_COUNT];
 
 // The digit queue of a line is appended on the SLIC/media event thread and
@@ -100,7 +102,7 @@ void tavgw_mg_line_timers_construct()
         znTimerConstruct(&g_AnsTimer[line], TAVGW_ANS_MS, tavgw_mg_ans_timer_proc, datum);
         znTimerConstruct(&g_AnsamTimer[line], TAVGW_ANS_MS, tavgw_mg_ansam_timer_proc, datum);
         g_OnHookTime[line] = 0;
-        g_offHook[line] = 0;
+        g_offHook[line] = -1;
         g_MftdLastTone[line] = 0;
         g_MftdLastMode[line] = 0;
         DialQueue& q = queueOf(line);
@@ -135,11 +137,23 @@ int tavgw_mg_is_flashhook(int line)
     return 0;
 }
 
+void tavgw_mg_line_read_hook_states()
+{
+    for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
+        // A hook event handled since the SLIC library started is newer than
+        // its start-up reading and stays. An on-hook still awaiting its
+        // confirmation counts off hook, as it does once the event is handled.
+        const int offHook = velcor_media_get_hook_status(line) != 0 || running(g_OnHookTimer[line]) ? 1 : 0;
+        int unknown = -1;
+        g_offHook[line].compare_exchange_strong(unknown, offHook);
+    }
+}
+
 int tavgw_mg_line_is_off_hook(int line)
 {
     if (!tavgw_line_is_valid(line))
         return 0;
-    return g_offHook[line].load();
+    return g_offHook[line].load() == 1 ? 1 : 0;
 }
 
 int tavgw_mg_media_slic_event_cb(const uint8_t* event, int)

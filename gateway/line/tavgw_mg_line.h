@@ -46,8 +46,16 @@ int tavgw_mg_is_flashhook(int line);
 // event this handling has handled until the on-hook it confirms (an on-hook
 // awaiting confirmation may still turn out a flash). A hook change the SLIC
 // library has stored but whose event is not handled yet does not count. 0 on
-// hook and for a line outside 0..1.
+// hook and for a line outside 0..1. Before the line's first hook event it is
+// the SLIC library's start-up reading, once tavgw_mg_line_read_hook_states
+// has taken it.
 int tavgw_mg_line_is_off_hook(int line);
+// Takes each line's hook state from the SLIC library (which reads every line
+// as it starts), for a line whose handling has seen no hook event yet: a
+// phone already off hook at start is off hook for the hook-state check, and
+// its first on-hook is the first change. Run by the start-up once the SLIC
+// library has started.
+void tavgw_mg_line_read_hook_states();
 void tavgw_mg_onhook_timer_proc(ZnTimer* timer, void* datum);
 void megaco_pots_dial_ind_timer_proc(ZnTimer* timer, void* datum);
 // Releases at most one queued digit of the line (also run by the endpoint

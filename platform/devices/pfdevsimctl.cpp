@@ -303,5 +303,17 @@ int pfDevSimFromEnvironment()
         return 0;
     }
     pfDevSimInstall();
+    // Phones already off hook when the unit powers on: the chip reads them
+    // so, and no hook change is reported for them.
+    if (const char* lines = std::getenv("PLATFORM_DEVSIM_OFF_HOOK"); lines != nullptr) {
+        std::istringstream list(lines);
+        std::string item;
+        while (std::getline(list, item, ',')) {
+            int line = 0;
+            if (parseLine(item, &line)) {
+                pfSimSlicSetHook(line, true);
+            }
+        }
+    }
     return pfDevSimControlStart(path);
 }

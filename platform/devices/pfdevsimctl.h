@@ -24,8 +24,10 @@
 
 // Installs the simulator as the device backend and serves the control
 // channel on PLATFORM_DEVSIM_SOCKET when that setting names a socket; does
-// nothing when it is unset (the real devices stay). 0, or -1 when the
-// channel cannot be served.
+// nothing when it is unset (the real devices stay). PLATFORM_DEVSIM_OFF_HOOK,
+// a comma-separated list of line numbers, puts those lines' phones off hook
+// from the start, with no hook change reported. 0, or -1 when the channel
+// cannot be served.
 int pfDevSimFromEnvironment();
 
 // Serves the control channel at path on a thread of its own; the simulator

@@ -1,5 +1,6 @@
 #include "gateway/tests/line/line_fixture.h"
 #include "media/voice/velcor_media_port.h"
+#include "media/voice/velcor_media.h"
 
 namespace {
 
@@ -171,6 +172,61 @@ TEST_F(LineEventTest, LinePutBackInUseAfterAHangUpItDidNotHandleIsOnHook)
     EXPECT_EQ(nextText(1500), "none");
     config_->accounts[0].active = 1;
     EXPECT_EQ(tavgw_mg_line_is_off_hook(0), 0) << "the line reads off hook with the phone on hook and no event pending";
+}
+
+} // namespace
+
+namespace {
+
+// The gateway's start-up order: line timers, the SLIC library (which reads
+// every line's hook as it starts), then the lines take that reading. A phone
+// off hook before the start is off hook for the hook-state check without any
+// event, and its on-hook is the first change the line reports; a line whose
+// handling saw a hook event before the reading keeps what its events say.
+TEST_F(LineEventTest, APhoneOffHookAtStartIsOffHookUntilItsFirstOnHook)
+{
+    tavgw_mg_line_timers_stop();
+    libslic_shutdown();
+    pfSimSlicSetHook(0, true);
+    const int32_t window = config_->fhook_max_time;
+    config_->fhook_max_time = 3600000;
+    tavgw_mg_line_timers_construct();
+    config_->fhook_max_time = window;
+    libslic_params params = slicParams();
+    uint32_t failed = 0;
+    ASSERT_EQ(libslic_init(&params, &failed), 0);
+    ASSERT_NE(velcor_media_get_hook_status(0), 0);
+
+    // Line 1 was lifted and hung up again before the reading: its on-hook is
+    // handled but not confirmed, so its events still say off hook, though
+    // the SLIC library says on hook.
+    ASSERT_EQ(slicReportHook(1, true), 0);
+    slic(1, LIBSLIC_EVENT_OFF_HOOK);
+    EXPECT_EQ(nextText(), "1:of");
+    ASSERT_EQ(slicReportHook(1, false), 0);
+    slic(1, LIBSLIC_EVENT_ON_HOOK);
+
+    tavgw_mg_line_read_hook_states();
+    EXPECT_EQ(tavgw_mg_line_is_off_hook(0), 1);
+    EXPECT_EQ(tavgw_mg_line_is_off_hook(1), 1);
+    EXPECT_EQ(nextText(300), "none") << "the start-up reading is no hook event";
+
+    // The first real changes agree with it: line 0 goes on hook, line 1's
+    // on-hook is confirmed; a second reading changes neither.
+    ASSERT_EQ(slicReportHook(0, false), 0);
+    slic(0, LIBSLIC_EVENT_ON_HOOK);
+    znTimerReset(&g_OnHookTimer[0], 1);
+    EXPECT_EQ(nextText(), "0:on");
+    znTimerReset(&g_OnHookTimer[1], 1);
+    EXPECT_EQ(nextText(), "1:on");
+    ASSERT_EQ(slicReportHook(0, true), 0);
+    tavgw_mg_line_read_hook_states();
+    EXPECT_EQ(tavgw_mg_line_is_off_hook(0), 0) << "the off-hook the handling has not seen yet";
+    EXPECT_EQ(tavgw_mg_line_is_off_hook(1), 0);
+    g_OnHookTime[0] = tavgw_mg_now_ms() - 5000; // past the flash window
+    slic(0, LIBSLIC_EVENT_OFF_HOOK);
+    EXPECT_EQ(nextText(), "0:of");
+    EXPECT_EQ(tavgw_mg_line_is_off_hook(0), 1);
 }
 
 } // namespace

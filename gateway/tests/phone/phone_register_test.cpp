@@ -228,6 +228,55 @@ TEST_F(PhoneMgrTest, HookCheckGoesByTheLinesHandledEventsNotTheChip)
     ASSERT_EQ(slicReportHook(0, false), 0);
 }
 
+// A phone off hook before the gateway starts: the SLIC library reads it as
+// it starts and the lines take that reading, so the hook-state check finds it
+// off hook with no event; its on-hook is the first change the stack hears.
+TEST_F(PhoneMgrTest, HookCheckFindsAPhoneOffHookSinceBeforeTheStart)
+{
+    tavgw_mg_line_timers_stop();
+    libslic_shutdown();
+    pfSimSlicSetHook(0, true);
+    tavgw_mg_line_timers_construct();
+    libslic_params params = slicParams();
+    uint32_t failed = 0;
+    ASSERT_EQ(libslic_init(&params, &failed), 0);
+    tavgw_mg_line_read_hook_states();
+    ZnMdmTerm* term = registerLine(0);
+    ZnMdmTerm* other = registerLine(1);
+    const size_t registered = stack->records().size();
+    struct Case {
+        ZnMdmTerm* term;
+        const char* event;
+        const char* strict;
+        int result;
+    };
+    const Case cases[] = {
+        {term, "of", "failWrong", 0},  {term, "on", "failWrong", 1}, {term, "of", "state", ZN_MDM_REQUEST_REPORT_INITIAL},
+        {term, "on", "state", 1},      {other, "of", "failWrong", 1}, {other, "on", "failWrong", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.term == term ? "aaln/0 " : "aaln/1 ") + c.event + " " + c.strict);
+        Parameters strict{{"", "strict", c.strict}};
+        ZnMdmError error;
+        znMdmErrorConstruct(&error);
+        EXPECT_EQ(znPhoneMgrProcessHookEvent(c.term, "al", c.event, nullptr, &strict.list, &error), c.result);
+        EXPECT_EQ(znMdmErrorGetCode(&error), c.result == 0 ? 540u : 0u);
+    }
+    EXPECT_EQ(stack->records().size(), registered) << "the start-up reading is no event";
+    // Hung up: the stack hears "on", and the check now finds it on hook.
+    ASSERT_EQ(slicReportHook(0, false), 0);
+    setHook(*stack, 0, false);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<Record> records = stack->records();
+    ASSERT_EQ(records.size(), registered + 1);
+    EXPECT_EQ(records.back().event, "on");
+    Parameters failWrong{{"", "strict", "failWrong"}};
+    ZnMdmError error;
+    znMdmErrorConstruct(&error);
+    EXPECT_EQ(znPhoneMgrProcessHookEvent(term, "al", "on", nullptr, &failWrong.list, &error), 0);
+    EXPECT_EQ(znPhoneMgrProcessHookEvent(term, "al", "of", nullptr, &failWrong.list, &error), 1);
+}
+
 TEST_F(PhoneMgrTest, OtherLineEventProcessorsAccept)
 {
     ZnMdmTerm* term = registerLine(0);

@@ -1,5 +1,7 @@
 #include "megaco/client/termmgr/znmegacoevent.h"
 
+#include <strings.h>
+
 #include <cstdint>
 
 #include "mdm/znmdmmediastream.h"
@@ -14,11 +16,75 @@
 // the termination lock and reports its completion through the event mutex
 // cannot deadlock with the event thread.
 
+namespace {
+
+// A state report made for a strict=state request: a hook event with
+// init=True. The line's own hook events never carry it.
+bool isStateReport(const ZnMegacoObservedEvent* event)
+{
+    const ZnMegacoParameterList* parameters = znMegacoEventGetParameters(event);
+    return znMegacoHookStateOf(znMegacoPackageItemGetPackage(&event->name),
+                               znMegacoPackageItemGetItem(&event->name)) != ZN_MEGACO_HOOK_UNKNOWN &&
+           znMegacoParameterListGetByName(parameters, "init") != nullptr;
+}
+
+int isStateReportNode(ZnMegacoObservedEvent* event)
+{
+    return isStateReport(event) ? 1 : 0;
+}
+
+// Whether the event thread hands a taken event on (under the termination
+// lock). A state report queued before the Events descriptor it was made for
+// was replaced is dropped: it belongs to no installed descriptor. A hook
+// event that leaves the line where the termination already has it is no
+// change: the state report that told that state covered it while it was on
+// its way.
+bool takeEvent(ZnMegacoTerm* term, const ZnMegacoObservedEvent* event, uint32_t generation)
+{
+    const uint32_t state =
+        znMegacoHookStateOf(znMegacoPackageItemGetPackage(&event->name), znMegacoPackageItemGetItem(&event->name));
+    if (state == ZN_MEGACO_HOOK_UNKNOWN) {
+        return true;
+    }
+    if (isStateReport(event)) {
+        return term->eventsGeneration == generation;
+    }
+    return term->hookState.exchange(state) != state;
+}
+
+} // namespace
+
+uint32_t znMegacoHookStateOf(const char* package, const char* item)
+{
+    if (package == nullptr || item == nullptr || strcasecmp(package, "al") != 0) {
+        return ZN_MEGACO_HOOK_UNKNOWN;
+    }
+    if (strcasecmp(item, "of") == 0) {
+        return ZN_MEGACO_HOOK_OFF;
+    }
+    return strcasecmp(item, "on") == 0 ? ZN_MEGACO_HOOK_ON : ZN_MEGACO_HOOK_UNKNOWN;
+}
+
+void znMegacoTermEventsReplaced(ZnMegacoTerm* term)
+{
+    ZnMutexLock lock(&term->eventMutex);
+    ++term->eventsGeneration;
+    _ZnListZnMegacoObservedEventImpl::removeIf(&term->pendingEvents, isStateReportNode);
+}
+
 int znMegacoTermProcessMdmEvent(ZnMdmTerm* mdmTerm, const char* package, const char* eventId,
                                 ZnMdmMediaStream* stream, ZnMegacoParameterList* parameters)
 {
     ZnMegacoTerm* term = znMegacoTermFromMdm(mdmTerm);
-    if (term == nullptr || term->outOfService.load()) {
+    if (term == nullptr) {
+        return 1;
+    }
+    if (term->outOfService.load()) {
+        // The line moves unheard: what the termination had of its hook no
+        // longer holds.
+        if (parameters == nullptr && znMegacoHookStateOf(package, eventId) != ZN_MEGACO_HOOK_UNKNOWN) {
+            term->hookState = ZN_MEGACO_HOOK_UNKNOWN;
+        }
         return 1;
     }
     // Built, queued and its temporaries gone before the event mutex is
@@ -99,6 +165,7 @@ void znMegacoTermProcessBlockedEvent(ZnMegacoTerm* term)
     _ZnListZnMegacoObservedEvent events;
     _ZnListZnMegacoObservedEventConstruct(&events, term->allocator);
     ZnMegacoTermMgr* manager = nullptr;
+    uint32_t generation = 0;
     {
         ZnMutexLock lock(&term->eventMutex);
         term->queued = 0;
@@ -106,6 +173,9 @@ void znMegacoTermProcessBlockedEvent(ZnMegacoTerm* term)
             _ZnListZnMegacoObservedEventDestruct(&events);
             return;
         }
+        // A command may install new Events before this thread has the
+        // termination: the taken events are checked against this count.
+        generation = term->eventsGeneration;
         // Read while no command holds the termination: a command moves it
         // between contexts and deletes the one it left.
         manager = znMegacoTermGetManager(term);
@@ -120,6 +190,9 @@ void znMegacoTermProcessBlockedEvent(ZnMegacoTerm* term)
         for (auto* n = _ZnListZnMegacoObservedEventBegin(&events); n != _ZnListZnMegacoObservedEventEnd(&events);
              n = n->next) {
             ZnMegacoObservedEvent* event = &n->element;
+            if (!takeEvent(term, event, generation)) {
+                continue;
+            }
             const uint32_t streamId = znMegacoEventGetStreamId(event);
             ZnMdmMediaStream* stream = streamId == 0 ? nullptr : znMegacoTermGetStream(term, streamId);
             ZnMegacoParameterList* parameters = znMegacoEventGetParameters(event);

@@ -38,6 +38,13 @@ void znMegacoTermProcessBlockedEvent(ZnMegacoTerm* term);
 int znMegacoTermProcessObsEvent(ZnMdmTerm* mdmTerm, const char* package, const char* item, ZnMdmMediaStream* stream,
                                 ZnMegacoParameterList* parameters);
 
+// ZN_MEGACO_HOOK_OFF for al/of, ZN_MEGACO_HOOK_ON for al/on, else
+// ZN_MEGACO_HOOK_UNKNOWN.
+uint32_t znMegacoHookStateOf(const char* package, const char* item);
+// A new Events descriptor is in place (under the termination lock): the state
+// reports still pending were made for the one it replaced and are dropped.
+void znMegacoTermEventsReplaced(ZnMegacoTerm* term);
+
 // Events descriptors from commands (reply NULL: errors go out in a Notify).
 int znMegacoTermSetEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* events, ZnMegacoCommandReply* reply);
 void znMegacoTermSetEventBuffer(ZnMegacoTerm* term, const ZnMegacoEventBufferDescriptor* buffer,

@@ -142,6 +142,7 @@ int znMegacoTermSetEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* ev
     if (events != &term->events) {
         znMegacoEventsDescriptorCopy(&term->events, events);
     }
+    znMegacoTermEventsReplaced(term);
     znMegacoObservedEventsDescriptorClear(&term->observedEvents);
     znMegacoObservedEventsDescriptorSetRequestId(&term->observedEvents, znMegacoEventsDescriptorGetRequestId(events));
     int result = 1;
@@ -154,6 +155,9 @@ int znMegacoTermSetEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* ev
     if (result) {
         for (const uint32_t i : reportAtOnce) {
             const ZnMegacoRequestedEvent* event = znMegacoEventsDescriptorGetEvent(&term->events, i);
+            // The controller is told this state now: a hook event still on
+            // its way that leads to it was part of what the check found.
+            term->hookState = znMegacoHookStateOf(packageOf(event), itemOf(event));
             znMdmTermReportInitialHookState(&term->mdmTerm, packageOf(event), itemOf(event));
         }
     }

@@ -76,6 +76,8 @@ ZnMegacoTerm* znMegacoTermConstruct(ZnMegacoTerm* term, const char* name, ZnMega
     _ZnListZnMegacoObservedEventConstruct(&term->pendingEvents, alloc);
     term->queued = 0;
     term->processing = 0;
+    term->eventsGeneration = 0;
+    term->hookState = ZN_MEGACO_HOOK_UNKNOWN;
     znTimerConstruct(&term->retryTimer, ZN_MEGACO_EVENT_RETRY_MS, znMegacoTermRetryTimerExpire, term);
     term->orderIndex = 0;
     term->inNullContext = 0;

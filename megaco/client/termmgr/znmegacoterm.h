@@ -53,6 +53,13 @@ enum : uint32_t {
     ZN_MEGACO_TERM_EPHEMERAL = 2,
 };
 
+// The line's hook state a termination keeps.
+enum : uint32_t {
+    ZN_MEGACO_HOOK_UNKNOWN = 0,
+    ZN_MEGACO_HOOK_OFF = 1,
+    ZN_MEGACO_HOOK_ON = 2,
+};
+
 // Event buffer control.
 enum : uint32_t {
     ZN_MEGACO_EVENT_BUFFER_OFF = 0,
@@ -111,6 +118,14 @@ struct ZnMegacoTerm {
     // event mutex. The destructor waits for both to be 0.
     uint32_t queued;
     uint32_t processing;
+    // Counts the Events descriptors installed; changed under the termination
+    // lock and the event mutex together. A state report queued under one
+    // count belongs to the descriptor installed then.
+    uint32_t eventsGeneration;
+    // The line's hook as the termination has it (ZN_MEGACO_HOOK_*): from the
+    // last hook event the event thread took, or the state a strict=state
+    // report told. Cleared by a hook event dropped out of service.
+    std::atomic<uint32_t> hookState;
     ZnTimer retryTimer;
     ZnAlloc* allocator;
     uint32_t orderIndex;

@@ -253,7 +253,9 @@ TEST_F(EventFlow, RefusedDescriptorReportsNothingAndKeepsTheEventsItHad)
     // then al/on on hook.
     const std::string unknown = modify("line/1", "Events = 21 { al/of, al/zz }");
     EXPECT_TRUE(has(unknown, "512")) << unknown;
+    // The line hangs up (its on-hook is not asked for under 20).
     hookState = 1;
+    event(0, "al", "on");
     const std::string noMap = modify("line/1", "Events = 22 { al/on, dd/ce { DigitMap = nosuchmap } }");
     EXPECT_TRUE(has(noMap, "520")) << noMap;
     // The next report is the line's own off-hook, under the events it had:
