@@ -415,6 +415,10 @@ TEST_F(EventFlow, EmbeddedEventsErrorGoesOutWithTheEventThatBroughtThem)
     connect();
     ASSERT_TRUE(replied(modify("line/1", "Events = 30 { al/of { Embed { Events = 31 { al/zz } } } }"), "line/1"));
     for (int round = 0; round < 2; ++round) {
+        if (round > 0) {
+            // A hang-up between the two (not asked for), so the next off-hook is a change.
+            event(0, "al", "on");
+        }
         event(0, "al", "of");
         const std::string report = notify();
         EXPECT_TRUE(std::regex_search(report, std::regex(R"((OE|ObservedEvents)\s*=\s*30\s*\{[^}]*al/of)"))) << report;
