@@ -1,6 +1,7 @@
 #include "wan/src/wan_diag.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -127,8 +128,16 @@ int runCommandLine(const std::string& line)
         std::puts("system() command string unavailable.");
         return -1;
     }
-    const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
-    return wan_run_cmd(argv);
+    // Its commands are looked up as every tool of this manager is: in the
+    // platform's tools folder first (the simulated platform's shims), then
+    // on PATH.
+    const char* tools = std::getenv("PLATFORM_TOOLS_DIR");
+    const bool toolsFirst = tools != nullptr && *tools != '\0';
+    const char* path = std::getenv("PATH");
+    const std::string search =
+        toolsFirst ? std::string("PATH=") + tools + ":" + (path != nullptr ? path : "/bin:/usr/bin") : "";
+    const char* argv[] = {"env", search.c_str(), "/bin/sh", "-c", line.c_str(), nullptr};
+    return wan_run_cmd(toolsFirst ? argv : argv + 2);
 }
 
 }  // namespace

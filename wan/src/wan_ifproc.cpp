@@ -4,6 +4,7 @@
 // done once the client or dialler is gone, and failed while it is not); and
 // what an earlier run left of a connection, taken back.
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -124,7 +125,9 @@ bool diallerEnded(const char* name)
             }
             close(handle);
         } else if (errno != ESRCH) {
-            return false;
+            // No pid descriptors here (an older kernel, or a filter that
+            // refuses them): the list is read again in short steps.
+            usleep(static_cast<useconds_t>(std::min<long>(left.count(), 50) * 1000));
         }
     }
 }

@@ -1,11 +1,16 @@
 #include <csignal>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <net/if.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -315,6 +320,61 @@ TEST_F(WanIf, DiallerThatOutlivesAFailingStopToolFailsTheStop)
     ASSERT_EQ(kill(dialler, SIGTERM), 0);
     ASSERT_TRUE(zntest::waitFor([&] { return wantest::processEnded(dialler); }));
     EXPECT_EQ(wan_stop_pppoe_dial(block, "wan9"), 0);
+    unsetenv("LINTARO_COMMAND_TIMEOUT");
+}
+
+// Without pid descriptors (a kernel older than them, or a system call
+// filter that refuses them) a dialler that takes a moment to hang up after
+// its stop tool succeeded is still waited for within the time limit, and
+// the stop is done once it has gone.
+TEST_F(WanIf, DiallerHangingUpAfterItsStopToolIsWaitedForWithoutPidDescriptors)
+{
+    setenv("LINTARO_COMMAND_TIMEOUT", "10", 1);
+    const std::string diallerPid = scratch.file("dialler.pid");
+    recordingTool("pppoe-connect",
+                  "echo $$ > '" + diallerPid + "'\ntrap 'kill $!; sleep 1; exit 0' TERM\nsleep 30 & wait $!");
+    recordingTool("pppoe-stop", "kill $(cat '" + diallerPid + "')");
+    connection(11, WAN_ADDR_PPPOE, 1, true);
+    wan_pppoe_param block{};
+    std::strcpy(block.Username, "U");
+    std::strcpy(block.Password, "P");
+    block.ConnectionType = 2;
+    block.PppUnit = 267;
+    ASSERT_EQ(wan_start_pppoe_dial(block, "wan11"), 0);
+    int dialler = 0;
+    ASSERT_TRUE(zntest::waitFor([&] {
+        dialler = std::atoi(zntest::readWholeFile(diallerPid).c_str());
+        return dialler > 0 && wan_dialler_pids("wan11") == std::vector<int>{dialler};
+    }));
+    struct Ender {
+        int pid;
+        ~Ender() { kill(pid, SIGKILL); }
+    } ender{dialler};
+
+    std::fflush(nullptr);
+    const pid_t stopper = fork();
+    ASSERT_GE(stopper, 0);
+    if (stopper == 0) {
+        sock_filter refusePidfd[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program = {static_cast<unsigned short>(std::size(refusePidfd)), refusePidfd};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0 ||
+            syscall(SYS_pidfd_open, getpid(), 0) != -1 || errno != ENOSYS) {
+            _exit(2);
+        }
+        _exit(wan_stop_pppoe_dial(block, "wan11") == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(stopper, &status, 0), stopper);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 2) << "pid descriptors could not be refused";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the stop did not wait for the dialler";
+    EXPECT_TRUE(wantest::processEnded(dialler));
+    EXPECT_EQ(calls("pppoe-stop"), "wan11\n");
     unsetenv("LINTARO_COMMAND_TIMEOUT");
 }
 
