@@ -24,11 +24,45 @@ struct Closer {
     int fds[CLOSE_QUEUE_MAX];
     size_t first = 0;
     size_t count = 0;
+    // False in a child made by fork: only the forking thread lives on there,
+    // and the queue would fill for ever behind a thread that is gone.
+    std::atomic<bool> threadRuns{false};
 };
 
 std::mutex startLock;
 // Made once and never freed: the detached thread uses it until the end.
 std::atomic<Closer*> running{nullptr};
+bool forkHandled = false;
+
+// The queue is whole across a fork (no thread is halfway through it), and
+// the child starts with its own locks free and a thread to be made anew.
+void beforeFork()
+{
+    startLock.lock();
+    if (Closer* closer = running.load()) {
+        closer->lock.lock();
+    }
+}
+
+void afterForkInParent()
+{
+    if (Closer* closer = running.load()) {
+        closer->lock.unlock();
+    }
+    startLock.unlock();
+}
+
+void afterForkInChild()
+{
+    if (Closer* closer = running.load()) {
+        // Waiters of the parent's threads may be recorded in them.
+        new (&closer->lock) std::mutex;
+        new (&closer->queued) std::condition_variable;
+        new (&closer->room) std::condition_variable;
+        closer->threadRuns.store(false);
+    }
+    new (&startLock) std::mutex;
+}
 
 void* closeQueued(void* state)
 {
@@ -52,12 +86,25 @@ void* closeQueued(void* state)
 bool mipcCloserStart()
 {
     std::lock_guard<std::mutex> hold(startLock);
-    if (running.load() != nullptr) {
+    Closer* closer = running.load();
+    if (closer != nullptr && closer->threadRuns.load()) {
         return true;
     }
-    Closer* made = new (std::nothrow) Closer;
-    if (made == nullptr) {
-        return false;
+    const bool made = closer == nullptr;
+    if (made) {
+        closer = new (std::nothrow) Closer;
+        if (closer == nullptr) {
+            return false;
+        }
+    }
+    if (!forkHandled) {
+        if (pthread_atfork(beforeFork, afterForkInParent, afterForkInChild) != 0) {
+            if (made) {
+                delete closer;
+            }
+            return false;
+        }
+        forkHandled = true;
     }
     // Signals are the program's: the closer never takes one meant for a
     // thread that waits for it.
@@ -69,21 +116,24 @@ bool mipcCloserStart()
     pthread_attr_init(&attr);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     pthread_t thread;
-    const bool started = pthread_create(&thread, &attr, closeQueued, made) == 0;
+    const bool started = pthread_create(&thread, &attr, closeQueued, closer) == 0;
     pthread_attr_destroy(&attr);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (!started) {
-        delete made;
+        if (made) {
+            delete closer;
+        }
         return false;
     }
-    running.store(made);
+    closer->threadRuns.store(true);
+    running.store(closer);
     return true;
 }
 
 void mipcCloseLater(int fd)
 {
     Closer* closer = running.load();
-    if (closer == nullptr) {
+    if (closer == nullptr || (!closer->threadRuns.load() && !mipcCloserStart())) {
         close(fd);
         return;
     }

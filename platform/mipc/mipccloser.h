@@ -11,7 +11,9 @@
 // Starts the closer thread, with every signal blocked, for the rest of the
 // process's life: the endpoint is never unregistered, and waiting at exit
 // for a close that lingers would hold the exit for a client. False when the
-// thread cannot be made. Starting again does nothing.
+// thread cannot be made. Starting again does nothing. A child made by fork
+// has no closer thread (only the forking thread lives on there): its first
+// close starts one, which closes what was queued at the fork as well.
 bool mipcCloserStart();
 
 // Queues fd (a descriptor this process received, or the endpoint socket
