@@ -13,9 +13,13 @@
 namespace {
 
 // More descriptors than a process is usually allowed to hold open: every
-// queued one is still open, so the queue fills only when the process has
-// raised its limit and that many closes wait behind a lingering one.
+// queued one is still open, so the queue fills only when no thread can be
+// made for the closes that wait behind lingering ones.
 constexpr size_t CLOSE_QUEUE_MAX = 4096;
+
+// A closer does nothing but close: a small stack, so the threads of many
+// closes that linger at once cost little room.
+constexpr size_t CLOSER_STACK_SIZE = 128 * 1024;
 
 struct Closer {
     std::mutex lock;
@@ -24,18 +28,63 @@ struct Closer {
     int fds[CLOSE_QUEUE_MAX];
     size_t first = 0;
     size_t count = 0;
-    // False in a child made by fork: only the forking thread lives on there,
-    // and the queue would fill for ever behind a thread that is gone.
-    std::atomic<bool> threadRuns{false};
+    // Closer threads waiting for a close; the others are inside one, which
+    // may linger.
+    size_t idle = 0;
 };
 
 std::mutex startLock;
-// Made once and never freed: the detached thread uses it until the end.
+// Made once and never freed: the detached threads use it until the end.
 std::atomic<Closer*> running{nullptr};
 bool forkHandled = false;
 
+void* closeQueued(void* state)
+{
+    Closer* closer = static_cast<Closer*>(state);
+    std::unique_lock<std::mutex> hold(closer->lock);
+    for (;;) {
+        if (closer->count == 0) {
+            // One waiting closer is enough: one back from a close that
+            // lingered, while another waits, ends.
+            if (closer->idle > 0) {
+                return nullptr;
+            }
+            ++closer->idle;
+            closer->queued.wait(hold, [closer] { return closer->count > 0; });
+            --closer->idle;
+        }
+        const int fd = closer->fds[closer->first];
+        closer->first = (closer->first + 1) % CLOSE_QUEUE_MAX;
+        --closer->count;
+        hold.unlock();
+        closer->room.notify_one();
+        close(fd);
+        hold.lock();
+    }
+}
+
+// Signals are the program's: a closer never takes one meant for a thread
+// that waits for it.
+bool startCloser(Closer* closer)
+{
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_attr_setstacksize(&attr, CLOSER_STACK_SIZE);
+    pthread_t thread;
+    const bool started = pthread_create(&thread, &attr, closeQueued, closer) == 0;
+    pthread_attr_destroy(&attr);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return started;
+}
+
 // The queue is whole across a fork (no thread is halfway through it), and
-// the child starts with its own locks free and a thread to be made anew.
+// the child starts with its own locks free and no closer thread: only the
+// forking thread lives on there. Its first close makes one.
 void beforeFork()
 {
     startLock.lock();
@@ -59,26 +108,9 @@ void afterForkInChild()
         new (&closer->lock) std::mutex;
         new (&closer->queued) std::condition_variable;
         new (&closer->room) std::condition_variable;
-        closer->threadRuns.store(false);
+        closer->idle = 0;
     }
     new (&startLock) std::mutex;
-}
-
-void* closeQueued(void* state)
-{
-    Closer* closer = static_cast<Closer*>(state);
-    for (;;) {
-        int fd;
-        {
-            std::unique_lock<std::mutex> hold(closer->lock);
-            closer->queued.wait(hold, [closer] { return closer->count > 0; });
-            fd = closer->fds[closer->first];
-            closer->first = (closer->first + 1) % CLOSE_QUEUE_MAX;
-            --closer->count;
-        }
-        closer->room.notify_one();
-        close(fd);
-    }
 }
 
 }  // namespace
@@ -86,62 +118,43 @@ void* closeQueued(void* state)
 bool mipcCloserStart()
 {
     std::lock_guard<std::mutex> hold(startLock);
-    Closer* closer = running.load();
-    if (closer != nullptr && closer->threadRuns.load()) {
+    if (running.load() != nullptr) {
         return true;
     }
-    const bool made = closer == nullptr;
-    if (made) {
-        closer = new (std::nothrow) Closer;
-        if (closer == nullptr) {
-            return false;
-        }
-    }
-    if (!forkHandled) {
-        if (pthread_atfork(beforeFork, afterForkInParent, afterForkInChild) != 0) {
-            if (made) {
-                delete closer;
-            }
-            return false;
-        }
-        forkHandled = true;
-    }
-    // Signals are the program's: the closer never takes one meant for a
-    // thread that waits for it.
-    sigset_t all;
-    sigset_t before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_t thread;
-    const bool started = pthread_create(&thread, &attr, closeQueued, closer) == 0;
-    pthread_attr_destroy(&attr);
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (!started) {
-        if (made) {
-            delete closer;
-        }
+    if (!forkHandled && pthread_atfork(beforeFork, afterForkInParent, afterForkInChild) != 0) {
         return false;
     }
-    closer->threadRuns.store(true);
-    running.store(closer);
+    forkHandled = true;
+    Closer* made = new (std::nothrow) Closer;
+    if (made == nullptr || !startCloser(made)) {
+        delete made;
+        return false;
+    }
+    running.store(made);
     return true;
 }
 
 void mipcCloseLater(int fd)
 {
     Closer* closer = running.load();
-    if (closer == nullptr || (!closer->threadRuns.load() && !mipcCloserStart())) {
+    if (closer == nullptr) {
         close(fd);
         return;
     }
+    bool waitedFor;
     {
         std::unique_lock<std::mutex> hold(closer->lock);
         closer->room.wait(hold, [closer] { return closer->count < CLOSE_QUEUE_MAX; });
         closer->fds[(closer->first + closer->count) % CLOSE_QUEUE_MAX] = fd;
         ++closer->count;
+        waitedFor = closer->count <= closer->idle;
     }
-    closer->queued.notify_one();
+    // More closes queued than closers waiting, the rest inside closes that
+    // may linger: this one gets a thread of its own. Without one it waits
+    // for the first closer to come back.
+    if (waitedFor) {
+        closer->queued.notify_one();
+    } else {
+        startCloser(closer);
+    }
 }
