@@ -1,6 +1,7 @@
 #include "platform/mipc/mipccloser.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -17,6 +18,11 @@ namespace {
 // made for the closes that wait behind lingering ones.
 constexpr size_t CLOSE_QUEUE_MAX = 4096;
 
+// A close that has not ended in this long may linger: a close queued then,
+// with no closer waiting, gets a closer of its own. Quick closes in a burst
+// never make threads.
+constexpr std::chrono::milliseconds STUCK_AFTER{10};
+
 // A closer does nothing but close: a small stack, so the threads of many
 // closes that linger at once cost little room.
 constexpr size_t CLOSER_STACK_SIZE = 128 * 1024;
@@ -25,12 +31,16 @@ struct Closer {
     std::mutex lock;
     std::condition_variable queued;
     std::condition_variable room;
+    // Signalled when a closer waits for work.
+    std::condition_variable ready;
     int fds[CLOSE_QUEUE_MAX];
     size_t first = 0;
     size_t count = 0;
     // Closer threads waiting for a close; the others are inside one, which
     // may linger.
     size_t idle = 0;
+    // When a closer last took up or ended a close.
+    std::chrono::steady_clock::time_point lastProgress;
 };
 
 std::mutex startLock;
@@ -50,16 +60,19 @@ void* closeQueued(void* state)
                 return nullptr;
             }
             ++closer->idle;
+            closer->ready.notify_all();
             closer->queued.wait(hold, [closer] { return closer->count > 0; });
             --closer->idle;
         }
         const int fd = closer->fds[closer->first];
         closer->first = (closer->first + 1) % CLOSE_QUEUE_MAX;
         --closer->count;
+        closer->lastProgress = std::chrono::steady_clock::now();
         hold.unlock();
         closer->room.notify_one();
         close(fd);
         hold.lock();
+        closer->lastProgress = std::chrono::steady_clock::now();
     }
 }
 
@@ -108,7 +121,9 @@ void afterForkInChild()
         new (&closer->lock) std::mutex;
         new (&closer->queued) std::condition_variable;
         new (&closer->room) std::condition_variable;
+        new (&closer->ready) std::condition_variable;
         closer->idle = 0;
+        closer->lastProgress = {};
     }
     new (&startLock) std::mutex;
 }
@@ -130,6 +145,12 @@ bool mipcCloserStart()
         delete made;
         return false;
     }
+    // Started for real before anyone may fork: a child made while the thread
+    // is still being set up could inherit the locks it holds then.
+    {
+        std::unique_lock<std::mutex> ready(made->lock);
+        made->ready.wait(ready, [made] { return made->idle > 0; });
+    }
     running.store(made);
     return true;
 }
@@ -141,20 +162,24 @@ void mipcCloseLater(int fd)
         close(fd);
         return;
     }
-    bool waitedFor;
+    bool another = false;
     {
         std::unique_lock<std::mutex> hold(closer->lock);
         closer->room.wait(hold, [closer] { return closer->count < CLOSE_QUEUE_MAX; });
         closer->fds[(closer->first + closer->count) % CLOSE_QUEUE_MAX] = fd;
         ++closer->count;
-        waitedFor = closer->count <= closer->idle;
+        // More closes queued than closers waiting, and none ended a close
+        // for a while: the busy ones may linger, so one more closer is made
+        // (at most one each STUCK_AFTER). Without one the queue waits for
+        // the first closer to come back.
+        const auto now = std::chrono::steady_clock::now();
+        if (closer->count > closer->idle && now - closer->lastProgress >= STUCK_AFTER) {
+            closer->lastProgress = now;
+            another = true;
+        }
     }
-    // More closes queued than closers waiting, the rest inside closes that
-    // may linger: this one gets a thread of its own. Without one it waits
-    // for the first closer to come back.
-    if (waitedFor) {
-        closer->queued.notify_one();
-    } else {
+    closer->queued.notify_one();
+    if (another) {
         startCloser(closer);
     }
 }

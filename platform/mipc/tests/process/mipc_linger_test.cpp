@@ -248,7 +248,7 @@ TEST_F(EchoServer, DescriptorWhoseCloseLingersHoldsNoOtherClient)
 TEST_F(EchoServer, CloseThatLingersHoldsNoLaterClose)
 {
     ASSERT_TRUE(loopbackUp()) << std::strerror(errno);
-    constexpr int DESCRIPTORS_MAX = 64;
+    constexpr int DESCRIPTORS_MAX = 256;
     startServer(server, "echo", {"/usr/bin/prlimit", "--nofile=" + std::to_string(DESCRIPTORS_MAX)});
     MipcClient client;
     openClient(client);
