@@ -242,4 +242,42 @@ TEST_F(EchoServer, DescriptorWhoseCloseLingersHoldsNoOtherClient)
     mipc_client_close(&client);
 }
 
+// While one close lingers, the closes after it are not held behind it: an
+// endpoint that may hold few descriptors answers a well-behaved client's
+// calls, each bringing a channel, far more of them than it may hold at once.
+TEST_F(EchoServer, CloseThatLingersHoldsNoLaterClose)
+{
+    ASSERT_TRUE(loopbackUp()) << std::strerror(errno);
+    constexpr int DESCRIPTORS_MAX = 256;
+    startServer(server, "echo", {"/usr/bin/prlimit", "--nofile=" + std::to_string(DESCRIPTORS_MAX)});
+    MipcClient client;
+    openClient(client);
+    int sender = -1;
+    sockaddr_un to;
+    socklen_t toLength;
+    openRawSender(&sender, &to, &toLength);
+    LingeringConnection connection;
+    ASSERT_TRUE(connection.open()) << std::strerror(errno);
+    const ino_t lingeringInode = inodeOf(connection.lingering);
+    ASSERT_TRUE(stopped(server.pid()));
+    const bool sent = sendRawRequest(sender, &to, toLength, 16, filled(16, 0x1C), {connection.lingering});
+    close(connection.lingering);
+    connection.lingering = -1;
+    ASSERT_EQ(kill(server.pid(), SIGCONT), 0);
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(zntest::waitFor([&] { return !serverHolds(server.pid(), lingeringInode); }));
+
+    for (int i = 0; i < 3 * DESCRIPTORS_MAX; ++i) {
+        ASSERT_EQ(call(client, 8, filled(8, static_cast<uint8_t>(i))), filled(8, static_cast<uint8_t>(i))) << i;
+    }
+    EXPECT_TRUE(tcpSocketOpen(lingeringInode)) << "the close did not linger";
+    EXPECT_TRUE(zntest::waitFor([&] {
+        connection.drain();
+        return !tcpSocketOpen(lingeringInode);
+    })) << "the connection was never closed";
+    EXPECT_EQ(failedSends(), 0u);
+    close(sender);
+    mipc_client_close(&client);
+}
+
 }  // namespace
