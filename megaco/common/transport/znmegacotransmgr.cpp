@@ -261,7 +261,11 @@ void znMegacoTcbMarkForDestruct(ZnMegacoTcb* tcb, ZnMegacoTransactionStatus reas
     case ZN_MEGACO_TCB_AWAITING_REPLY:
     case ZN_MEGACO_TCB_REQUEST_SEND_FAILED:
     case ZN_MEGACO_TCB_REQUEST_NOT_ENCODED:
-        callRequest(tcb, nullptr, reason);
+        // An answered request has had its outcome, its owner may still be
+        // inside it.
+        if (!tcb->replyReceived) {
+            callRequest(tcb, nullptr, reason);
+        }
         break;
     case ZN_MEGACO_TCB_REPLY_QUEUED:
     case ZN_MEGACO_TCB_REPLY_SENT:
