@@ -261,7 +261,11 @@ void znMegacoTcbMarkForDestruct(ZnMegacoTcb* tcb, ZnMegacoTransactionStatus reas
     case ZN_MEGACO_TCB_AWAITING_REPLY:
     case ZN_MEGACO_TCB_REQUEST_SEND_FAILED:
     case ZN_MEGACO_TCB_REQUEST_NOT_ENCODED:
-        callRequest(tcb, nullptr, reason);
+        // An answered request has had its outcome, its owner may still be
+        // inside it.
+        if (!tcb->replyReceived) {
+            callRequest(tcb, nullptr, reason);
+        }
         break;
     case ZN_MEGACO_TCB_REPLY_QUEUED:
     case ZN_MEGACO_TCB_REPLY_SENT:
@@ -621,8 +625,14 @@ void znMegacoTransMgrRecvPending(ZnMegacoEntity* remote, ZnMegacoTransactionId i
         return;
     }
     tcb->pendingReceived = 1;
+    // Read under the lock: once it is let go, a reply on another worker may
+    // end the block and its timer free it.
+    const ZnMegacoTcbRequestFn callback = tcb->requestCallback;
+    void* const userData = tcb->userData;
     lock.release();
-    callRequest(tcb, nullptr, ZNTRANSACTIONSTATUS_RCV_PENDING);
+    if (callback != nullptr) {
+        callback(tcb, nullptr, userData, ZNTRANSACTIONSTATUS_RCV_PENDING);
+    }
     // The request's own back-off, which needs the block's lock alone.
     if (ZnMegacoTcb* again = findAgainLocked(local, id, tcb); again != nullptr) {
         BlockLock againLock(&again->mutex, true);

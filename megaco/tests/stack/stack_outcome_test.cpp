@@ -159,4 +159,26 @@ INSTANTIATE_TEST_SUITE_P(
                       LateCase{"Pending", "127.0.0.64", "Pending = 1 { }"}),
     [](const ::testing::TestParamInfo<LateCase>& info) { return std::string(info.param.name); });
 
+// The controller's entity goes (the gateway replaces its controller) while
+// the owner is still inside its reply callback: the request has its outcome,
+// and the entity's end tells the owner nothing more.
+TEST_F(StackOutcome, EntityGoingDuringTheReplyCallbackTellsTheOwnerNothingMore)
+{
+    startGateway("127.0.0.65", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); });
+    TestController controller;
+    ZnMegacoEntity* remote = addController(controller);
+    BlockingOwner& owner = owners_.emplace_back(ZNTRANSACTIONSTATUS_RCV_REPLY);
+    ZnMegacoTcb* tcb = sendServiceChange(remote, onBlockingStatus, &owner);
+    ASSERT_NE(tcb, nullptr);
+    ASSERT_FALSE(controller.receive().empty());
+    ASSERT_TRUE(markedAsSent(tcb));
+    controller.sendTo(ip_, header(controller) + "Reply = 1 { Context = - { ServiceChange = ROOT } }");
+    ASSERT_TRUE(owner.waitEntered());
+    znMegacoEntityDestruct(remote);
+    remotes_.clear();
+    owner.release();
+    EXPECT_TRUE(zntest::waitFor([&] { return liveBlocks(&stack_) == 0; }));
+    EXPECT_EQ(owner.probe.seen(), kReplyOnly);
+}
+
 } // namespace
