@@ -82,9 +82,15 @@ void velcor_call_media_session_close(velcor_call* call);
 int velcor_call_media_channel_deinit(velcor_call* call);
 int velcor_call_join_locall_call(velcor_call* call, int line);
 // Undoes the join of the phone line: the line leaves the call's bridge and
-// is closed in the media processor; the call keeps its bridge and session.
+// is closed in the media processor, and its call state is released
+// (velcor_call_line_released); the call keeps its bridge and session.
 // Nothing happens when the call is null or the line is not the call's.
 void velcor_call_leave_local_call(velcor_call* call, int line);
+// A phone line out of its call, however it left: its call state goes
+// through released (8) to what its hook says, off hook (2) or on hook (1),
+// so that the state reported for it is the line's own until its next call.
+// Nothing happens for a line outside 0..1.
+void velcor_call_line_released(int line);
 int velcor_call_start_player(velcor_call* call);
 int velcor_call_stop_player(velcor_call* call);
 int tavgw_call_hangup(velcor_call* call);

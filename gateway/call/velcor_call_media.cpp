@@ -206,4 +206,16 @@ void velcor_call_leave_local_call(velcor_call* call, int line)
     velcor_media_port_close_line(line);
     call->acc_id = -1;
     call->role = 1;
+    velcor_call_line_released(line);
+}
+
+void velcor_call_line_released(int line)
+{
+    if (!tavgw_line_is_valid(line))
+        return;
+    g_tavgw_pots_line[line].pots_state = MEGACO_PORT_RELEASED;
+    // Read after the release is stored: an off-hook handled meanwhile either
+    // finds the call over and stores its own state, or is read here.
+    g_tavgw_pots_line[line].pots_state =
+        velcor_media_get_hook_status(line) != 0 ? MEGACO_PORT_OFFHOOK : MEGACO_PORT_ONHOOK;
 }

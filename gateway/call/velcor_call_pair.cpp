@@ -81,6 +81,8 @@ void velcor_call_pair_leave(int line, int other)
     }
     VELCOR_LOG_DEBUG("lines %d and %d leave bridge %d", line, other, static_cast<int>(pair.bridge));
     release(pair.bridge, pair.lines, 2);
+    velcor_call_line_released(line);
+    velcor_call_line_released(other);
     pair = Pair{};
 }
 

@@ -11,8 +11,9 @@
 // a media processor command refused). Joining the pair that is already
 // joined succeeds without a command.
 int velcor_call_pair_join(int line, int other);
-// The bridge of the two lines ends and both lines are closed; nothing
-// happens unless exactly these two lines are joined.
+// The bridge of the two lines ends, both lines are closed and their call
+// states released; nothing happens unless exactly these two lines are
+// joined.
 void velcor_call_pair_leave(int line, int other);
 // 1 when the line speaks in the pair.
 int velcor_call_pair_holds(int line);

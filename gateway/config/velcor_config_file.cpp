@@ -17,17 +17,48 @@ namespace {
 
 std::atomic<uint32_t> retryPauseMax{5000};
 
-// The file sits in a folder everyone can write: only a regular file that
-// root or the gateway's own user made, and that others cannot change, is
-// read.
+// The file sits in a folder everyone can write, often as a link to the
+// unit's stored copy: the file read, wherever the link leads, must be a
+// regular file that root or the gateway's own user made and that others
+// cannot change. Empty when it is; otherwise the check that failed and what
+// would pass.
+std::string refusal(const struct stat& st)
+{
+    if (S_ISDIR(st.st_mode))
+        return "refused: a directory; a regular file passes";
+    if (!S_ISREG(st.st_mode))
+        return "refused: not a regular file; a regular file passes";
+    if (st.st_uid != 0 && st.st_uid != geteuid())
+        return "refused: owned by uid " + std::to_string(st.st_uid) + "; a file of root or of this user (uid " +
+               std::to_string(geteuid()) + ") passes";
+    if ((st.st_mode & S_IWOTH) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return std::string("refused: writable by others (mode ") + mode + "); a file others cannot write passes";
+    }
+    return {};
+}
+
+// Judges the file opened, from its descriptor's status: the file parsed is
+// the file checked.
 bool trustedFile(const struct stat* st, void* name)
 {
-    if (S_ISREG(st->st_mode) && (st->st_uid == 0 || st->st_uid == geteuid()) && (st->st_mode & S_IWOTH) == 0) {
+    const std::string cause = refusal(*st);
+    if (cause.empty())
         return true;
-    }
-    VELCOR_LOG_ERROR("configuration file %s refused: not a regular file of root or of this user, or writable by others",
-                     static_cast<const char*>(name));
+    VELCOR_LOG_ERROR("configuration file %s %s", static_cast<const char*>(name), cause.c_str());
     return false;
+}
+
+// Why the name opens no file: a link says where it leads.
+std::string unreadable(const char* name, int error)
+{
+    char target[256];
+    const ssize_t length = readlink(name, target, sizeof target - 1);
+    if (length < 0)
+        return std::strerror(error);
+    target[length] = '\0';
+    return std::string("a link to ") + target + ", " + std::strerror(error) + "; a link to a readable file passes";
 }
 
 // Why a try failed, in words for a person starting the gateway by hand:
@@ -39,18 +70,10 @@ std::string failureCause(const char* name, const char* parseError)
     if (name[0] == '\0')
         return "empty file name";
     struct stat st;
-    if (lstat(name, &st) != 0)
-        return std::string("not readable: ") + std::strerror(errno);
-    if (S_ISLNK(st.st_mode))
-        return "refused: a symbolic link";
-    if (S_ISDIR(st.st_mode))
-        return "refused: a directory";
-    if (!S_ISREG(st.st_mode))
-        return "refused: not a regular file";
-    if (st.st_uid != 0 && st.st_uid != geteuid())
-        return "refused: owned by uid " + std::to_string(st.st_uid) + ", neither root nor this user";
-    if ((st.st_mode & S_IWOTH) != 0)
-        return "refused: writable by others";
+    if (stat(name, &st) != 0)
+        return "not readable: " + unreadable(name, errno);
+    if (std::string cause = refusal(st); !cause.empty())
+        return cause;
     if (st.st_size == 0)
         return "empty file";
     if (static_cast<uint64_t>(st.st_size) > VELCOR_XML_INPUT_MAX)
@@ -73,7 +96,7 @@ velcor_xml_node* tryRead(const char* name, std::string* cause)
     }
     struct stat info;
     if (name != nullptr && stat(name, &info) != 0) {
-        VELCOR_LOG_ERROR("file %s not readable", name);
+        VELCOR_LOG_ERROR("file %s not readable: %s", name, unreadable(name, errno).c_str());
         failed = true;
     }
     if (name == nullptr) {

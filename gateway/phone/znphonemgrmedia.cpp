@@ -198,7 +198,7 @@ int znPhoneMgrDestroyMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmError
         znAllocDeallocate(&znDefaultAlloc, sizeof(ZnPhoneMedia), media);
         znMdmMediaStreamSetUserData(stream, nullptr);
     }
-    znMmpClientSetPotsState(line, MEGACO_PORT_ONHOOK);
+    velcor_call_line_released(line);
     return 1;
 }
 

@@ -232,14 +232,50 @@ TEST_F(ConfigFileRetry, MalformedFileIsRetried)
     });
 }
 
-TEST_F(ConfigFileRetry, SymbolicLinkIsRefused)
+// A unit may give the file as a link to its stored copy: the link is
+// followed and the file it leads to is judged as a file in its place would
+// be, with each refusal naming the check and what would pass.
+TEST_F(ConfigFileRetry, LinkToATrustedFileIsRead)
 {
-    std::string target = dir.file("elsewhere.xml", "<config><h248_parameter><mid>linked</mid></h248_parameter></config>");
-    static std::string linkTarget;
-    linkTarget = target;
-    readWhileRepairing(dir.path + "/velcor.xml", "unable to parse configuration file", [](const std::string& path) {
-        ASSERT_EQ(symlink(linkTarget.c_str(), path.c_str()), 0);
+    const std::string target =
+        dir.file("stored.xml", "<config><h248_parameter><mid>linked</mid></h248_parameter></config>");
+    const std::string path = dir.path + "/velcor.xml";
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        velcor_config_init_configuration(path.c_str(), &config);
+        done = true;
     });
+    // A reader that refuses the link would retry for ever: it is given a
+    // plain file after a generous wait, so the test fails instead of hanging.
+    for (int i = 0; i < 20000 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!done) {
+        std::remove(path.c_str());
+        dir.file("velcor.xml", "<config><h248_parameter><mid>repaired</mid></h248_parameter></config>");
+    }
+    reader.join();
+    EXPECT_STREQ(config.mid.ptr, "linked");
+    EXPECT_FALSE(toolkitHas("refused"));
+}
+
+TEST_F(ConfigFileRetry, LinkToAFileOthersCanWriteIsRefused)
+{
+    static std::string target;
+    target = dir.file("stored.xml", "<config><h248_parameter><mid>planted</mid></h248_parameter></config>");
+    ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+    readWhileRepairing(dir.path + "/velcor.xml", "refused: writable by others", [](const std::string& path) {
+        ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    });
+    EXPECT_TRUE(toolkitHas("a file others cannot write passes"));
+}
+
+TEST_F(ConfigFileRetry, LinkToNothingIsRetried)
+{
+    readWhileRepairing(dir.path + "/velcor.xml", "unable to parse configuration file", [](const std::string& path) {
+        ASSERT_EQ(symlink("stored-nowhere.xml", path.c_str()), 0);
+    });
+    EXPECT_TRUE(toolkitHas("not readable: a link to stored-nowhere.xml"));
 }
 
 TEST_F(ConfigFileRetry, FileOthersCanWriteIsRefused)
@@ -257,12 +293,14 @@ TEST_F(ConfigFileRetry, FileOfAnotherUserIsRefused)
     if (geteuid() != 0) {
         GTEST_SKIP() << "giving a file to another user needs root";
     }
-    readWhileRepairing(dir.path + "/velcor.xml", "writable by others", [](const std::string& path) {
+    readWhileRepairing(dir.path + "/velcor.xml", "refused: owned by uid", [](const std::string& path) {
         FILE* f = std::fopen(path.c_str(), "wb");
         std::fputs("<config><h248_parameter><mid>planted</mid></h248_parameter></config>", f);
         std::fclose(f);
         ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
     });
+    EXPECT_TRUE(toolkitHas("refused: owned by uid 65534"));
+    EXPECT_TRUE(toolkitHas("a file of root or of this user"));
 }
 
 TEST_F(ConfigFileRetry, FolderInThePlaceOfTheFileIsRefused)

@@ -64,8 +64,9 @@ static_assert(offsetof(velcor_xml_root, xml) == 0, "a document begins with its r
 
 // Parsing.
 velcor_xml_node* velcor_xml_parse_file(const char* path);
-// As velcor_xml_parse_file, for a file whose status passes accept first. The
-// status is the opened descriptor's, so the file parsed is the file checked.
+// As velcor_xml_parse_file, for a file whose status passes accept first; a
+// link is followed, and the status is the opened descriptor's, so the file
+// parsed is the file checked.
 velcor_xml_node* velcor_xml_parse_file_checked(const char* path, bool (*accept)(const struct stat* st, void* data),
                                                void* data);
 velcor_xml_node* velcor_xml_parse_descriptor(int fd);

@@ -17,6 +17,36 @@ namespace {
 
 constexpr size_t kChunk = 1024;
 
+// Opens path with the extra open flags and parses it when accept, if
+// given, passes the opened descriptor's status. A FIFO in the file's place
+// must not block the reader.
+velcor_xml_node* parseOpened(const char* path, int flags, bool (*accept)(const struct stat* st, void* data),
+                             void* data)
+{
+    if (path == nullptr) {
+        return nullptr;
+    }
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat st;
+    if (accept != nullptr && (fstat(fd, &st) != 0 || !accept(&st, data))) {
+        close(fd);
+        return nullptr;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) < 0) {
+        std::printf("[megaco][warn] : lock velcor.xml error \n ");
+        std::fflush(stdout);
+        close(fd);
+        return nullptr;
+    }
+    velcor_xml_node* document = velcor_xml_parse_descriptor(fd);
+    flock(fd, LOCK_UN);
+    close(fd);
+    return document;
+}
+
 }  // namespace
 
 velcor_xml_node* velcor_xml_parse_descriptor(int fd)
@@ -116,34 +146,13 @@ velcor_xml_node* velcor_xml_parse_stream(FILE* stream)
 
 velcor_xml_node* velcor_xml_parse_file(const char* path)
 {
-    return velcor_xml_parse_file_checked(path, nullptr, nullptr);
+    // Nothing judges what a link leads to here: a link planted in the
+    // file's place is not followed.
+    return parseOpened(path, O_NOFOLLOW, nullptr, nullptr);
 }
 
 velcor_xml_node* velcor_xml_parse_file_checked(const char* path, bool (*accept)(const struct stat* st, void* data),
                                                void* data)
 {
-    if (path == nullptr) {
-        return nullptr;
-    }
-    // The file lives in a folder others can write: a link planted in its place
-    // or a FIFO must not be followed or block the reader.
-    const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return nullptr;
-    }
-    struct stat st;
-    if (accept != nullptr && (fstat(fd, &st) != 0 || !accept(&st, data))) {
-        close(fd);
-        return nullptr;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) < 0) {
-        std::printf("[megaco][warn] : lock velcor.xml error \n ");
-        std::fflush(stdout);
-        close(fd);
-        return nullptr;
-    }
-    velcor_xml_node* document = velcor_xml_parse_descriptor(fd);
-    flock(fd, LOCK_UN);
-    close(fd);
-    return document;
+    return parseOpened(path, 0, accept, data);
 }

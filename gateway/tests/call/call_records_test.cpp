@@ -1,4 +1,5 @@
 #include "gateway/call/velcor_call.h"
+#include "gateway/call/velcor_call_pair.h"
 #include "gateway/tests/call/gateway_media_fixture.h"
 #include "media/voice/velcor_media_addr.h"
 #include "media/voice/velcor_media_playback.h"
@@ -304,6 +305,44 @@ TEST_F(CallRecordsTest, HangupLeavesTheBridgeClosesTheIpLineAndDestroysTheBridge
     EXPECT_EQ(call->session, nullptr);
     EXPECT_EQ(call->name[0], '\0');
     EXPECT_EQ(velcor_call_next(nullptr), nullptr);
+}
+
+// A line that leaves a call, or the other line it spoke with, is back in
+// the state its hook says; a leave that is not the line's changes nothing.
+TEST_F(CallRecordsTest, ALineLeavingACallIsBackInTheStateOfItsHook)
+{
+    struct Case {
+        const char* name;
+        bool pair;
+        bool offHook;
+        uint32_t state;
+    };
+    for (const Case& c : {Case{"a call, on hook", false, false, MEGACO_PORT_ONHOOK},
+                          Case{"a call, off hook", false, true, MEGACO_PORT_OFFHOOK},
+                          Case{"the other line, on hook", true, false, MEGACO_PORT_ONHOOK},
+                          Case{"the other line, off hook", true, true, MEGACO_PORT_OFFHOOK}}) {
+        SCOPED_TRACE(c.name);
+        for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
+            ASSERT_EQ(slicReportHook(line, c.offHook), 0);
+            g_tavgw_pots_line[line].pots_state = MEGACO_PORT_CONNECTED;
+        }
+        nextBridge(8);
+        if (c.pair) {
+            ASSERT_EQ(velcor_call_pair_join(0, 1), 0);
+            velcor_call_pair_leave(1, 0);
+            EXPECT_EQ(g_tavgw_pots_line[0].pots_state, c.state);
+            EXPECT_EQ(g_tavgw_pots_line[1].pots_state, c.state);
+            continue;
+        }
+        velcor_call* call = velcor_call_alloc(0);
+        ASSERT_EQ(velcor_call_join_locall_call(call, 0), 0);
+        velcor_call_leave_local_call(call, 1);
+        EXPECT_EQ(g_tavgw_pots_line[0].pots_state, MEGACO_PORT_CONNECTED) << "line 1 was not in the call";
+        velcor_call_leave_local_call(call, 0);
+        EXPECT_EQ(g_tavgw_pots_line[0].pots_state, c.state);
+        EXPECT_EQ(g_tavgw_pots_line[1].pots_state, MEGACO_PORT_CONNECTED) << "line 1 was in no call";
+        tavgw_call_hangup(call);
+    }
 }
 
 // A player comes from the account of the call's line, plays into the call's
