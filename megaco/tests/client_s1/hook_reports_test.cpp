@@ -19,8 +19,12 @@ std::atomic<uint32_t> stateInCheck{1};
 int checkHook(ZnMdmTerm* term, const char* package, const char* eventId, ZnMdmMediaStream*,
               ZnMegacoParameterList* parameters, ZnMdmError* error)
 {
-    if (const char* change = changeInCheck.exchange(nullptr); change != nullptr) {
-        znMdmTermProcessEvent(term, "al", change, nullptr, nullptr);
+    if (const char* changes = changeInCheck.exchange(nullptr); changes != nullptr) {
+        // One or more changes, each two letters, one after the other.
+        for (const char* change = changes; change[0] != '\0'; change += change[2] == '\0' ? 2 : 3) {
+            const std::string one(change, 2);
+            znMdmTermProcessEvent(term, "al", one.c_str(), nullptr, nullptr);
+        }
         hookState = stateInCheck.load();
     }
     return znMdmTermCheckInitialHookState(term, package, eventId, hookState.load(), parameters, error);
@@ -141,6 +145,24 @@ TEST_F(HookReports, AHookChangeQueuedWhileAModifyRunsIsReportedOnce)
         EXPECT_TRUE(observed(n, "40", c.reported, c.init)) << n;
         EXPECT_EQ(notify(1000), "") << "reported twice";
     }
+}
+
+// A pick-up and a hang-up both delivered while a Modify holds the line: the
+// check reads the line on hook, after both. The state report tells the
+// controller where the line is; the queued hang-up, older than the
+// descriptor, is not reported beside it.
+TEST_F(HookReports, APickUpAndHangUpQueuedWhileAModifyRunsAreCoveredByItsStateReport)
+{
+    settle(1);
+    ASSERT_FALSE(HasFatalFailure());
+    stateInCheck = 1;
+    changeInCheck = "of on";
+    const std::string reply = modify("line/1", "Events = 60 { al/on }");
+    ASSERT_FALSE(reply.empty());
+    ASSERT_EQ(reply.find("rror"), std::string::npos) << reply;
+    const std::string n = notify();
+    EXPECT_TRUE(observed(n, "60", "on", true)) << n;
+    EXPECT_EQ(notify(1000), "") << "the hang-up reported twice";
 }
 
 // The check read the line's state once the line had sent its change, but the
