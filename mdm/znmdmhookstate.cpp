@@ -21,8 +21,8 @@ ZnMegacoParameterList* initTrueList()
 
 } // namespace
 
-int znMdmTermCheckInitialHookState(ZnMdmTerm*, const char*, const char* eventId, uint32_t hookState,
-                                   ZnMegacoParameterList* parameters, ZnMdmError* error)
+int znMdmTermCheckInitialHookState(ZnMdmTerm* term, const char*, const char* eventId, uint32_t hookState,
+                                   uint32_t hookNumber, ZnMegacoParameterList* parameters, ZnMdmError* error)
 {
     const bool offHook = strcasecmp(eventId, "of") == 0 && hookState == 0;
     const bool onHook = strcasecmp(eventId, "on") == 0 && hookState != 0;
@@ -36,6 +36,7 @@ int znMdmTermCheckInitialHookState(ZnMdmTerm*, const char*, const char* eventId,
         return 1;
     }
     if (strcasecmp(mode, "state") == 0) {
+        term->hookNumber = hookNumber;
         return ZN_MDM_REQUEST_REPORT_INITIAL;
     }
     if (strcasecmp(mode, "failWrong") == 0) {

@@ -133,13 +133,16 @@ void znMdmPackageAuditProperties(const ZnMdmPackage* package, ZnMegacoTerminatio
 void znMdmPackageAuditParameters(const ZnMdmPackage* package, ZnMegacoParameterList* parameters);
 
 // For the al/of and al/on request handlers: hookState is the line's hook
-// state now, 0 off hook, non-zero on hook. With the line already where the
-// event leads, "strict" decides: "state" (the default) gives
-// ZN_MDM_REQUEST_REPORT_INITIAL, "failWrong" refuses, "exact" waits for the
-// next change. Non-zero accepts, 0 refuses with 540. Nothing is reported here:
-// a later event of the same descriptor may still be refused.
+// state now, 0 off hook, non-zero on hook, and hookNumber the number of the
+// line's hook event that state comes from (read together with it; 0 none).
+// With the line already where the event leads, "strict" decides: "state" (the
+// default) gives ZN_MDM_REQUEST_REPORT_INITIAL and keeps the number in the
+// term, so the report covers that change and the earlier ones; "failWrong"
+// refuses, "exact" waits for the next change. Non-zero accepts, 0 refuses with
+// 540. Nothing is reported here: a later event of the same descriptor may
+// still be refused.
 int znMdmTermCheckInitialHookState(ZnMdmTerm* term, const char* package, const char* eventId, uint32_t hookState,
-                                   ZnMegacoParameterList* parameters, ZnMdmError* error);
+                                   uint32_t hookNumber, ZnMegacoParameterList* parameters, ZnMdmError* error);
 // The report ZN_MDM_REQUEST_REPORT_INITIAL asked for: the event with
 // init=True, as the line would report it.
 void znMdmTermReportInitialHookState(ZnMdmTerm* term, const char* package, const char* eventId);

@@ -20,6 +20,14 @@ int znMdmTermProcessEvent(ZnMdmTerm* term, const char* package, const char* even
     return term->ops->processEvent(term, package, eventId, stream, parameters);
 }
 
+int znMdmTermProcessHookEvent(ZnMdmTerm* term, const char* package, const char* eventId, uint32_t number)
+{
+    if (term->ops == nullptr || term->ops->processHookEvent == nullptr) {
+        return 0;
+    }
+    return term->ops->processHookEvent(term, package, eventId, number);
+}
+
 void znMdmTermSignalCompleted(ZnMdmTerm* term, const char* signalId, const char* package, void* stream,
                               uint32_t kind)
 {

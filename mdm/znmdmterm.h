@@ -43,14 +43,19 @@ struct ZnMdmTermStackOps {
                             uint32_t kind);
     ZnMdmTermType (*getType)(ZnMdmTerm* term);
     const char* (*getIdText)(ZnMdmTerm* term);
+    // Queues a hook event of the line with the number of its change; 1.
+    int (*processHookEvent)(ZnMdmTerm* term, const char* package, const char* eventId, uint32_t number);
 };
 
-// Four words embedded in each stack termination.
+// Embedded in each stack termination.
 struct ZnMdmTerm {
     ZnMdmTermClass* termClass;
     void* userData;
     const ZnMdmTermStackOps* ops;
     ZnMegacoTerm* owner;
+    // The number of the line's hook change the last hook-state check read
+    // (set by the check, under the termination's lock).
+    uint32_t hookNumber;
 };
 
 // Rebinds class, operations and owner; the application data word stays.
@@ -58,6 +63,9 @@ void znMdmTermBind(ZnMdmTerm* term, ZnMdmTermClass* termClass, const ZnMdmTermSt
 void znMdmTermDestruct(ZnMdmTerm* term);
 int znMdmTermProcessEvent(ZnMdmTerm* term, const char* package, const char* eventId, ZnMdmMediaStream* stream,
                           ZnMegacoParameterList* parameters);
+// A hook event ("of"/"on") with the number the line gave its change: a state
+// report that read that number or a later one covers it.
+int znMdmTermProcessHookEvent(ZnMdmTerm* term, const char* package, const char* eventId, uint32_t number);
 void znMdmTermSignalCompleted(ZnMdmTerm* term, const char* signalId, const char* package, void* stream,
                               uint32_t kind);
 ZnMdmTermType znMdmTermGetType(ZnMdmTerm* term);

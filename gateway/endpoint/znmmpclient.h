@@ -32,6 +32,7 @@ struct ZnEppClientEndpoint {
 };
 
 typedef int (*ZnMmpClientRegisterCB)(ZnMmpClient* client, ZnEppClientEndpoint* endpoint, void* datum);
+// The event callback's argument is the hook event's number (0 for others).
 typedef int (*ZnMmpClientEventCB)(ZnMmpClient* client, ZnEppClientEndpoint* endpoint, const char* event,
                                   int32_t argument, void* datum);
 typedef int (*ZnMmpClientUnregisterCB)(ZnMmpClient* client, ZnEppClientEndpoint* endpoint, void* datum);

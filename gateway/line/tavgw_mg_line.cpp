@@ -10,6 +10,7 @@
 #include "media/voice/velcor_media_port.h"
 
 #include <cstring>
+#include <mutex>
 #include <time.h>
 
 std::atomic<uint32_t> g_OnHookTime[TAVGW_LINE_COUNT];
@@ -21,13 +22,42 @@ namespace {
 // The timers' datum: one constant word per line.
 const int kLineWords[TAVGW_LINE_COUNT] = {0, 1};
 
-// 1 from the off-hook this handling has sent until the on-hook it confirms,
-// changed once the event is on its way. The SLIC library stores a hook
-// change before its event reaches this handling on the media event thread,
-// so its stored state may be ahead of the line's events; the hook-state check
-// reads this one. -1 until the first hook event of the line or the start-up's
-// reading of the SLIC library, whichever comes first.
-std::atomic<int> g_offHook[TAVGW_LINE_COUNT];
+// The line's hook as its events tell it, with the number of its last hook
+// event, in one word so the hook-state check reads both together:
+// number << 2 | state. State 1 from the off-hook this handling sends until the
+// on-hook it confirms, 0 on hook, HOOK_UNKNOWN until the first hook event of
+// the line or the start-up's reading of the SLIC library, whichever comes
+// first. The SLIC library stores a hook change before its event reaches this
+// handling on the media event thread, so its stored state may be ahead of the
+// line's events; the check reads this one. A hook event is numbered and stored
+// before it is sent: the check never reads a state older than an event already
+// on its way, and a state report covers exactly the events up to the number
+// it read.
+constexpr uint32_t HOOK_UNKNOWN = 2;
+std::atomic<uint32_t> g_hook[TAVGW_LINE_COUNT];
+
+// Held by the SLIC event thread and the timer thread around each store and its
+// send, so the numbers leave in their order.
+std::mutex& hookMutex(int line)
+{
+    static std::mutex mutexes[TAVGW_LINE_COUNT];
+    return mutexes[line];
+}
+
+uint32_t hookNumberOf(uint32_t word)
+{
+    return word >> 2;
+}
+
+// Stores the state; with a text, the next number too, and sends the event.
+void setHook(int line, uint32_t state, const char* text)
+{
+    std::lock_guard<std::mutex> lock(hookMutex(line));
+    const uint32_t number = hookNumberOf(g_hook[line].load()) + (text != nullptr ? 1 : 0);
+    g_hook[line] = number << 2 | state;
+    if (text != nullptr)
+        mgcMmpClientSendHookEvent(line, text, number);
+}
 
 // The digit queue of a line is appended on the SLIC/media event thread and
 // consumed on the timer thread and the endpoint client's thread.
@@ -102,7 +132,12 @@ void tavgw_mg_line_timers_construct()
         znTimerConstruct(&g_AnsTimer[line], TAVGW_ANS_MS, tavgw_mg_ans_timer_proc, datum);
         znTimerConstruct(&g_AnsamTimer[line], TAVGW_ANS_MS, tavgw_mg_ansam_timer_proc, datum);
         g_OnHookTime[line] = 0;
-        g_offHook[line] = -1;
+        // The numbers go on: a termination may still hold one of an earlier
+        // event of the line.
+        {
+            std::lock_guard<std::mutex> hook(hookMutex(line));
+            g_hook[line] = hookNumberOf(g_hook[line].load()) << 2 | HOOK_UNKNOWN;
+        }
         g_MftdLastTone[line] = 0;
         g_MftdLastMode[line] = 0;
         DialQueue& q = queueOf(line);
@@ -143,17 +178,28 @@ void tavgw_mg_line_read_hook_states()
         // A hook event handled since the SLIC library started is newer than
         // its start-up reading and stays. An on-hook still awaiting its
         // confirmation counts off hook, as it does once the event is handled.
-        const int offHook = velcor_media_get_hook_status(line) != 0 || running(g_OnHookTimer[line]) ? 1 : 0;
-        int unknown = -1;
-        g_offHook[line].compare_exchange_strong(unknown, offHook);
+        const uint32_t offHook = velcor_media_get_hook_status(line) != 0 || running(g_OnHookTimer[line]) ? 1 : 0;
+        std::lock_guard<std::mutex> lock(hookMutex(line));
+        const uint32_t word = g_hook[line].load();
+        if ((word & 3) == HOOK_UNKNOWN)
+            g_hook[line] = hookNumberOf(word) << 2 | offHook;
     }
+}
+
+int tavgw_mg_line_read_hook(int line, uint32_t* number)
+{
+    *number = 0;
+    if (!tavgw_line_is_valid(line))
+        return 0;
+    const uint32_t word = g_hook[line].load();
+    *number = hookNumberOf(word);
+    return (word & 3) == 1 ? 1 : 0;
 }
 
 int tavgw_mg_line_is_off_hook(int line)
 {
-    if (!tavgw_line_is_valid(line))
-        return 0;
-    return g_offHook[line].load() == 1 ? 1 : 0;
+    uint32_t number = 0;
+    return tavgw_mg_line_read_hook(line, &number);
 }
 
 int tavgw_mg_media_slic_event_cb(const uint8_t* event, int)
@@ -168,20 +214,19 @@ int tavgw_mg_media_slic_event_cb(const uint8_t* event, int)
         // Nothing is told of a line out of use, but its hook still moves:
         // back in use, the hook-state check must find the phone as it is.
         if (e.event == LIBSLIC_EVENT_OFF_HOOK || e.event == LIBSLIC_EVENT_ON_HOOK)
-            g_offHook[line] = e.event == LIBSLIC_EVENT_OFF_HOOK ? 1 : 0;
+            setHook(line, e.event == LIBSLIC_EVENT_OFF_HOOK ? 1 : 0, nullptr);
         return 0;
     }
     switch (e.event) {
     case LIBSLIC_EVENT_OFF_HOOK:
         if (tavgw_mg_is_flashhook(line) != 0) {
             sendEvent(line, "fl");
-            g_offHook[line] = 1;
+            setHook(line, 1, nullptr);
             VELCOR_LOG_INFO("FXS LINE %d FLASH HOOK\n", line);
             break;
         }
         velcor_media_port_open_line(line);
-        sendEvent(line, "of");
-        g_offHook[line] = 1;
+        setHook(line, 1, "of");
         if (g_tavgw_pots_line[line].pots_state != MEGACO_PORT_CONNECTED)
             g_tavgw_pots_line[line].pots_state = MEGACO_PORT_OFFHOOK;
         libslic_set_phone_led(line, LIBSLIC_PHONE_LED_BLINK);
@@ -226,8 +271,7 @@ void tavgw_mg_onhook_timer_proc(ZnTimer* timer, void* datum)
     tavgw_mg_set_flashhook_flag(line, 0);
     velcor_media_port_close_line(line);
     VELCOR_LOG_INFO("FXS LINE %d ON HOOK\n", line);
-    sendEvent(line, "on");
-    g_offHook[line] = 0;
+    setHook(line, 0, "on");
     g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ONHOOK;
     g_tavgw_pots_line[line].dial_ind_enable = 0;
     {

@@ -110,7 +110,7 @@ int znPhoneMgrOnUnregister(ZnMmpClient*, ZnEppClientEndpoint* endpoint, void* da
     return result;
 }
 
-int znPhoneMgrOnEvent(ZnMmpClient*, ZnEppClientEndpoint* endpoint, const char* event, int32_t, void*)
+int znPhoneMgrOnEvent(ZnMmpClient*, ZnEppClientEndpoint* endpoint, const char* event, int32_t hookNumber, void*)
 {
     ZnMmpClientEventMap map;
     if (endpoint->termination == nullptr || znMmpClientMapEvent(event, &map) == 0) {
@@ -126,7 +126,10 @@ int znPhoneMgrOnEvent(ZnMmpClient*, ZnEppClientEndpoint* endpoint, const char* e
         znMegacoParameterValueDestruct(&value);
         given = &parameters;
     }
-    int result = znMdmTermProcessEvent(endpoint->termination, map.package, map.event, nullptr, given);
+    int result = hookNumber != 0
+                     ? znMdmTermProcessHookEvent(endpoint->termination, map.package, map.event,
+                                                 static_cast<uint32_t>(hookNumber))
+                     : znMdmTermProcessEvent(endpoint->termination, map.package, map.event, nullptr, given);
     if (given != nullptr) {
         znMegacoParameterListDestruct(given);
     }

@@ -33,8 +33,9 @@ int znPhoneMgrProcessHookEvent(ZnMdmTerm* term, const char* package, const char*
     // The check compares the requested event with the line as it is now, in
     // the words of the hook events: 0 off hook ("of"), 1 on hook ("on").
     const int line = znPhoneLinkGetLine(znPhoneMgrTermLink(term));
-    const uint32_t hookState = tavgw_mg_line_is_off_hook(line) != 0 ? 0 : 1;
-    return znMdmTermCheckInitialHookState(term, package, eventId, hookState, parameters, error);
+    uint32_t number = 0;
+    const uint32_t hookState = tavgw_mg_line_read_hook(line, &number) != 0 ? 0 : 1;
+    return znMdmTermCheckInitialHookState(term, package, eventId, hookState, number, parameters, error);
 }
 
 // The flash window is the line's own setting: mindur and maxdur change

@@ -58,7 +58,7 @@ protected:
     ZnMdmTermMgr manager;
     ZnMdmTermClass* termClass = nullptr;
     ZnMdmTerm term;
-    const ZnMdmTermStackOps ops = {record, nullptr, physical, name};
+    const ZnMdmTermStackOps ops = {record, nullptr, physical, name, nullptr};
 };
 
 #endif

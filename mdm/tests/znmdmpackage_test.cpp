@@ -237,8 +237,11 @@ TEST_F(MdmPackage, InitialHookStateStrictness)
         }
         ZnMdmError error;
         znMdmErrorConstruct(&error);
-        EXPECT_EQ(znMdmTermCheckInitialHookState(&term, "al", c.event, c.hookState, &parameters, &error), c.result)
+        term.hookNumber = 0;
+        EXPECT_EQ(znMdmTermCheckInitialHookState(&term, "al", c.event, c.hookState, 7, &parameters, &error), c.result)
             << c.event << " " << (c.strict ? c.strict : "-");
+        // The report covers the change the check read.
+        EXPECT_EQ(term.hookNumber, c.result == report ? 7u : 0u);
         EXPECT_EQ(znMdmErrorGetCode(&error), c.code);
         if (c.code == 540) {
             EXPECT_STREQ(znMdmErrorGetText(&error), "Unexpected initial hook state");

@@ -97,12 +97,15 @@ int znMmpClientQueueGetId()
     return g_queueId;
 }
 
-void mgcMmpClientSendEvent(int32_t line, int32_t command, const char* text)
+namespace {
+
+void sendMessage(int32_t line, int32_t command, const char* text, uint32_t hookNumber)
 {
     ZnMmpClientMsg message{};
     message.mtype = static_cast<long>(getpid());
     message.body.line = line;
     message.body.command = command;
+    message.body.hookNumber = hookNumber;
     if (text != nullptr) {
         strncpy(message.body.text, text, ZN_MMP_CLIENT_TEXT_SIZE - 1);
     }
@@ -130,6 +133,18 @@ void mgcMmpClientSendEvent(int32_t line, int32_t command, const char* text)
                          message.body.text);
         VELCOR_LOG_ERROR("the msgsnd is failure errno :%d [%s]", error, strerror(error));
     }
+}
+
+} // namespace
+
+void mgcMmpClientSendEvent(int32_t line, int32_t command, const char* text)
+{
+    sendMessage(line, command, text, 0);
+}
+
+void mgcMmpClientSendHookEvent(int32_t line, const char* text, uint32_t hookNumber)
+{
+    sendMessage(line, ZN_MMP_CLIENT_CMD_EVENT, text, hookNumber);
 }
 
 int znMmpClientQueueReceive(ZnMmpClientMsg* message, int wait)

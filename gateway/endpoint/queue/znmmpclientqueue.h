@@ -23,7 +23,7 @@ enum : int32_t {
     ZN_MMP_CLIENT_CMD_UNREGISTER = 2,
 };
 
-constexpr size_t ZN_MMP_CLIENT_TEXT_SIZE = 32;
+constexpr size_t ZN_MMP_CLIENT_TEXT_SIZE = 28;
 // The message body after the type word: what msgsnd and msgrcv are told.
 constexpr size_t ZN_MMP_CLIENT_MSG_SIZE = 40;
 
@@ -36,15 +36,20 @@ constexpr int ZN_MMP_CLIENT_QUEUE_MODE = 0600;
 
 // The body is fixed: 32-bit little-endian words and the text, 40 bytes. The
 // type word in front of it is the platform's long, as the queue calls want it.
+// A hook event ("of", "on") carries the number of its hook change, counted per
+// line by the line handling (0 for every other message): the termination
+// tells by it whether a state report already covered the change.
 struct ZnMmpClientMsgBody {
     int32_t line;
     int32_t command;
     char text[ZN_MMP_CLIENT_TEXT_SIZE];
+    uint32_t hookNumber;
 };
 static_assert(sizeof(ZnMmpClientMsgBody) == ZN_MMP_CLIENT_MSG_SIZE);
 static_assert(offsetof(ZnMmpClientMsgBody, line) == 0);
 static_assert(offsetof(ZnMmpClientMsgBody, command) == 4);
 static_assert(offsetof(ZnMmpClientMsgBody, text) == 8);
+static_assert(offsetof(ZnMmpClientMsgBody, hookNumber) == 36);
 
 struct ZnMmpClientMsg {
     long mtype;
@@ -60,10 +65,12 @@ int znMmpClientQueueOpen();
 // The process's queue id, -1 before it was opened.
 int znMmpClientQueueGetId();
 
-// Sends one line event message (the text cut to 31 characters, empty for
+// Sends one line event message (the text cut to 27 characters, empty for
 // null). Opens the queue when nobody has yet. Blocks while the queue is full;
 // a failure is logged and the message is lost.
 void mgcMmpClientSendEvent(int32_t line, int32_t command, const char* text);
+// The same for a hook event with the number of its change.
+void mgcMmpClientSendHookEvent(int32_t line, const char* text, uint32_t hookNumber);
 
 enum : int {
     ZN_MMP_CLIENT_RECV_OK = 1,

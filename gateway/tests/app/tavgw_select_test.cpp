@@ -47,8 +47,8 @@ struct EphStack {
         }
         return nullptr;
     }
-    static inline const ZnMdmTermStackOps ephOps = {nullptr, nullptr, ephType, nullptr};
-    static inline const ZnMdmTermStackOps physOps = {nullptr, nullptr, physType, nullptr};
+    static inline const ZnMdmTermStackOps ephOps = {nullptr, nullptr, ephType, nullptr, nullptr};
+    static inline const ZnMdmTermStackOps physOps = {nullptr, nullptr, physType, nullptr, nullptr};
     static inline const ZnMdmTermMgrStackOps ops = {nullptr, registerEph, nullptr, nullptr, nullptr, findById,
                                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 };

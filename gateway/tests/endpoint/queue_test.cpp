@@ -92,7 +92,7 @@ TEST_F(LineQueue, MessageCarriesTypeLineCommandAndText)
         {0, ZN_MMP_CLIENT_CMD_EVENT, "of", "of"},
         {1, ZN_MMP_CLIENT_CMD_REGISTER, nullptr, ""},
         {-1, ZN_MMP_CLIENT_CMD_UNREGISTER, "", ""},
-        {1, ZN_MMP_CLIENT_CMD_EVENT, "0123456789012345678901234567890123456789", "0123456789012345678901234567890"},
+        {1, ZN_MMP_CLIENT_CMD_EVENT, "0123456789012345678901234567890123456789", "012345678901234567890123456"},
     };
     for (const Case& c : cases) {
         mgcMmpClientSendEvent(c.line, c.command, c.text);
@@ -104,8 +104,15 @@ TEST_F(LineQueue, MessageCarriesTypeLineCommandAndText)
         EXPECT_EQ(message.body.line, c.line);
         EXPECT_EQ(message.body.command, c.command);
         EXPECT_EQ(std::string(message.body.text), c.expected);
+        EXPECT_EQ(message.body.hookNumber, 0u);
     }
+    // A hook event carries the number of its change after the text.
+    mgcMmpClientSendHookEvent(1, "on", 0x01020304);
     ZnMmpClientMsg message{};
+    ASSERT_EQ(znMmpClientQueueReceive(&message, 0), ZN_MMP_CLIENT_RECV_OK);
+    EXPECT_EQ(message.body.command, ZN_MMP_CLIENT_CMD_EVENT);
+    EXPECT_STREQ(message.body.text, "on");
+    EXPECT_EQ(message.body.hookNumber, 0x01020304u);
     EXPECT_EQ(znMmpClientQueueReceive(&message, 0), ZN_MMP_CLIENT_RECV_NONE);
 }
 

@@ -2,6 +2,11 @@
 #include "media/voice/velcor_media_port.h"
 #include "media/voice/velcor_media.h"
 
+#include <sys/msg.h>
+#include <unistd.h>
+
+#include <cstring>
+
 namespace {
 
 TEST_F(LineEventTest, FlashWindowBoundaries)
@@ -230,3 +235,96 @@ TEST_F(LineEventTest, APhoneOffHookAtStartIsOffHookUntilItsFirstOnHook)
 }
 
 } // namespace
+
+namespace {
+
+// Fills the line event queue with messages of this process until it takes no
+// more; the number sent.
+int fillQueue()
+{
+    ZnMmpClientMsg filler{};
+    filler.mtype = static_cast<long>(getpid());
+    filler.body.line = 1;
+    filler.body.command = ZN_MMP_CLIENT_CMD_EVENT;
+    strcpy(filler.body.text, "5");
+    int sent = 0;
+    while (msgsnd(znMmpClientQueueGetId(), &filler, ZN_MMP_CLIENT_MSG_SIZE, IPC_NOWAIT) == 0) {
+        ++sent;
+    }
+    return sent;
+}
+
+} // namespace
+
+// The hook-state check reads the line off hook, with the number of its
+// off-hook, as soon as the "of" may be on its way: a check between sending the
+// event and storing the state would read on hook, report it, and the hang-up
+// that follows would look like no change. Here the send blocks on a full queue
+// while the check reads.
+TEST_F(LineEventTest, TheCheckReadsAHookChangeBeforeItsEventIsSent)
+{
+    uint32_t before = 0;
+    ASSERT_EQ(tavgw_mg_line_read_hook(0, &before), 0);
+    ASSERT_GT(fillQueue(), 0);
+    std::thread sender([] { slic(0, LIBSLIC_EVENT_OFF_HOOK); });
+    uint32_t number = 0;
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+    while (tavgw_mg_line_read_hook(0, &number) == 0 && Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(tavgw_mg_line_read_hook(0, &number), 1) << "the line reads on hook while its off-hook is being sent";
+    EXPECT_EQ(number, before + 1);
+    // The queue drains: the event carries the number the check read.
+    ZnMmpClientMsg message{};
+    std::string text;
+    uint32_t carried = 0;
+    while (Clock::now() < end && text != "of") {
+        if (znMmpClientQueueReceive(&message, 0) == ZN_MMP_CLIENT_RECV_OK) {
+            text = message.body.text;
+            carried = message.body.hookNumber;
+        }
+    }
+    sender.join();
+    EXPECT_EQ(text, "of");
+    EXPECT_EQ(carried, number);
+}
+
+// Each hook event carries the number of its change, counted per line; the
+// flash and the digits carry none.
+TEST_F(LineEventTest, HookEventsCarryTheNumberOfTheirChange)
+{
+    tavgw_mg_line_timers_stop();
+    const int32_t window = config_->fhook_max_time;
+    config_->fhook_max_time = 3600000;
+    tavgw_mg_line_timers_construct();
+    config_->fhook_max_time = window;
+    uint32_t first = 0;
+    tavgw_mg_line_read_hook(0, &first);
+    uint32_t other = 0;
+    tavgw_mg_line_read_hook(1, &other);
+    const auto next = [] {
+        ZnMmpClientMsg message{};
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(3);
+        while (Clock::now() < end) {
+            if (znMmpClientQueueReceive(&message, 0) == ZN_MMP_CLIENT_RECV_OK) {
+                return std::string(message.body.text) + "#" + std::to_string(message.body.hookNumber);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return std::string("none");
+    };
+    slic(0, LIBSLIC_EVENT_OFF_HOOK);
+    EXPECT_EQ(next(), "of#" + std::to_string(first + 1));
+    slic(0, LIBSLIC_EVENT_ON_HOOK);
+    g_OnHookTime[0] = tavgw_mg_now_ms() - 100; // inside the flash window
+    slic(0, LIBSLIC_EVENT_OFF_HOOK);
+    EXPECT_EQ(next(), "fl#0");
+    slic(0, LIBSLIC_EVENT_ON_HOOK);
+    znTimerReset(&g_OnHookTimer[0], 1);
+    EXPECT_EQ(next(), "on#" + std::to_string(first + 2));
+    uint32_t number = 0;
+    EXPECT_EQ(tavgw_mg_line_read_hook(0, &number), 0);
+    EXPECT_EQ(number, first + 2);
+    EXPECT_EQ(tavgw_mg_line_read_hook(1, &number), 0);
+    EXPECT_EQ(number, other);
+}

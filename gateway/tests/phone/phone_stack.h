@@ -182,8 +182,13 @@ private:
     static ZnMdmTermType ephType(ZnMdmTerm*) { return ZN_MDM_TERM_TYPE_EPHEMERAL; }
     static const char* idText(ZnMdmTerm* term) { return termOf(term)->name.c_str(); }
 
-    static inline const ZnMdmTermStackOps physTermOps = {processEvent, nullptr, physType, idText};
-    static inline const ZnMdmTermStackOps rtpTermOps = {processEvent, nullptr, ephType, idText};
+    // A hook event is recorded as any event: its number is the stack's.
+    static int processHookEvent(ZnMdmTerm* term, const char* package, const char* eventId, uint32_t)
+    {
+        return processEvent(term, package, eventId, nullptr, nullptr);
+    }
+    static inline const ZnMdmTermStackOps physTermOps = {processEvent, nullptr, physType, idText, processHookEvent};
+    static inline const ZnMdmTermStackOps rtpTermOps = {processEvent, nullptr, ephType, idText, processHookEvent};
     static inline const ZnMdmTermMgrStackOps stackOps = {
         registerPhys, nullptr, nullptr, unregisterTerm, nullptr, nullptr, nullptr, nullptr, nullptr, forEach,
         nullptr, nullptr};

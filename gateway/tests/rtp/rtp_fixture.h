@@ -186,7 +186,7 @@ protected:
         ZnMdmMediaStream stream{};
     };
 
-    static inline const ZnMdmTermStackOps kOps = {nullptr, nullptr, znMegacoTermGetType, znMegacoTermGetIdText};
+    static inline const ZnMdmTermStackOps kOps = {nullptr, nullptr, znMegacoTermGetType, znMegacoTermGetIdText, nullptr};
 
     ZnMdmTermMgr mdm_{};
     ZnMdmTermClass* rtpClass_ = nullptr;

@@ -36,20 +36,42 @@ int isStateReportNode(ZnMegacoObservedEvent* event)
 // Whether the event thread hands a taken event on (under the termination
 // lock). A state report queued before the Events descriptor it was made for
 // was replaced is dropped: it belongs to no installed descriptor. A hook
-// event that leaves the line where the termination already has it is no
-// change: the state report that told that state covered it while it was on
-// its way.
+// event whose change a state report already covered (the check read that
+// change or a later one) was told with the state and is not told again.
 bool takeEvent(ZnMegacoTerm* term, const ZnMegacoObservedEvent* event, uint32_t generation)
 {
-    const uint32_t state =
-        znMegacoHookStateOf(znMegacoPackageItemGetPackage(&event->name), znMegacoPackageItemGetItem(&event->name));
-    if (state == ZN_MEGACO_HOOK_UNKNOWN) {
-        return true;
-    }
     if (isStateReport(event)) {
         return term->eventsGeneration == generation;
     }
-    return term->hookState.exchange(state) != state;
+    return event->hookNumber == 0 || event->hookNumber > term->hookCovered;
+}
+
+int queueMdmEvent(ZnMdmTerm* mdmTerm, const char* package, const char* eventId, ZnMdmMediaStream* stream,
+                  ZnMegacoParameterList* parameters, uint32_t hookNumber)
+{
+    ZnMegacoTerm* term = znMegacoTermFromMdm(mdmTerm);
+    if (term == nullptr || term->outOfService.load()) {
+        return 1;
+    }
+    // Built, queued and its temporaries gone before the event mutex is
+    // released, so the queued copy's texts are the event thread's alone.
+    ZnMutexLock lock(&term->eventMutex);
+    ZnMegacoPackageItem name;
+    znMegacoPackageItemConstructA(&name, package, eventId, term->allocator);
+    ZnMegacoTimeStamp none;
+    znMegacoTimeStampConstruct(&none);
+    ZnMegacoObservedEvent event;
+    znMegacoObservedEventConstructA(&event, &name, &none, term->allocator);
+    znMegacoEventSetStreamId(&event, stream == nullptr ? 0 : znMdmMediaStreamGetId(stream));
+    event.hookNumber = hookNumber;
+    if (parameters != nullptr) {
+        // The queued event is the event thread's alone.
+        znMegacoParameterListCopyFresh(znMegacoEventGetParameters(&event), parameters, term->allocator);
+    }
+    znMegacoTermQueueEvent(term, &event);
+    znMegacoObservedEventDestruct(&event);
+    znMegacoPackageItemDestruct(&name);
+    return 1;
 }
 
 } // namespace
@@ -75,36 +97,12 @@ void znMegacoTermEventsReplaced(ZnMegacoTerm* term)
 int znMegacoTermProcessMdmEvent(ZnMdmTerm* mdmTerm, const char* package, const char* eventId,
                                 ZnMdmMediaStream* stream, ZnMegacoParameterList* parameters)
 {
-    ZnMegacoTerm* term = znMegacoTermFromMdm(mdmTerm);
-    if (term == nullptr) {
-        return 1;
-    }
-    if (term->outOfService.load()) {
-        // The line moves unheard: what the termination had of its hook no
-        // longer holds.
-        if (parameters == nullptr && znMegacoHookStateOf(package, eventId) != ZN_MEGACO_HOOK_UNKNOWN) {
-            term->hookState = ZN_MEGACO_HOOK_UNKNOWN;
-        }
-        return 1;
-    }
-    // Built, queued and its temporaries gone before the event mutex is
-    // released, so the queued copy's texts are the event thread's alone.
-    ZnMutexLock lock(&term->eventMutex);
-    ZnMegacoPackageItem name;
-    znMegacoPackageItemConstructA(&name, package, eventId, term->allocator);
-    ZnMegacoTimeStamp none;
-    znMegacoTimeStampConstruct(&none);
-    ZnMegacoObservedEvent event;
-    znMegacoObservedEventConstructA(&event, &name, &none, term->allocator);
-    znMegacoEventSetStreamId(&event, stream == nullptr ? 0 : znMdmMediaStreamGetId(stream));
-    if (parameters != nullptr) {
-        // The queued event is the event thread's alone.
-        znMegacoParameterListCopyFresh(znMegacoEventGetParameters(&event), parameters, term->allocator);
-    }
-    znMegacoTermQueueEvent(term, &event);
-    znMegacoObservedEventDestruct(&event);
-    znMegacoPackageItemDestruct(&name);
-    return 1;
+    return queueMdmEvent(mdmTerm, package, eventId, stream, parameters, 0);
+}
+
+int znMegacoTermProcessHookEvent(ZnMdmTerm* mdmTerm, const char* package, const char* eventId, uint32_t number)
+{
+    return queueMdmEvent(mdmTerm, package, eventId, nullptr, nullptr, number);
 }
 
 void znMegacoTermQueueEvent(ZnMegacoTerm* term, const ZnMegacoObservedEvent* event)

@@ -24,6 +24,8 @@ constexpr uint32_t ZN_MEGACO_EVENT_QUEUE_SIZE = 32;
 constexpr uint32_t ZN_MEGACO_EVENT_RETRY_MS = 20;
 
 // Operation 1 of the termination operations table. Always 1.
+// A line's hook event with the number of its change (the stack op).
+int znMegacoTermProcessHookEvent(ZnMdmTerm* mdmTerm, const char* package, const char* eventId, uint32_t number);
 int znMegacoTermProcessMdmEvent(ZnMdmTerm* mdmTerm, const char* package, const char* eventId,
                                 ZnMdmMediaStream* stream, ZnMegacoParameterList* parameters);
 // Appends a pending event (under the event mutex) and schedules.

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "megaco/client/termmgr/znmegacodigitmapstore.h"
@@ -124,14 +125,15 @@ int znMegacoTermSetEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* ev
     // refused descriptor leaves the termination with the events it had and
     // reports nothing, so nothing goes out under a request id the controller
     // was told failed, nor under the old one for a check of the refused one.
-    std::vector<uint32_t> reportAtOnce;
+    // Each with the number of the hook change its check read.
+    std::vector<std::pair<uint32_t, uint32_t>> reportAtOnce;
     for (uint32_t i = 0; i < znMegacoEventsDescriptorGetNumEvents(events); ++i) {
         const int accepted = checkRequestedEvent(term, mdm, znMegacoEventsDescriptorGetEvent(events, i), reply);
         if (!accepted) {
             return 0;
         }
         if (accepted == ZN_MDM_REQUEST_REPORT_INITIAL) {
-            reportAtOnce.push_back(i);
+            reportAtOnce.emplace_back(i, term->mdmTerm.hookNumber);
         }
     }
     znMegacoTermStopDigitMap(term);
@@ -153,11 +155,13 @@ int znMegacoTermSetEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* ev
         }
     }
     if (result) {
-        for (const uint32_t i : reportAtOnce) {
+        for (const auto& [i, number] : reportAtOnce) {
             const ZnMegacoRequestedEvent* event = znMegacoEventsDescriptorGetEvent(&term->events, i);
-            // The controller is told this state now: a hook event still on
-            // its way that leads to it was part of what the check found.
-            term->hookState = znMegacoHookStateOf(packageOf(event), itemOf(event));
+            // The controller is told this state now: the hook events up to the
+            // change the check read, queued or still on their way, are in it.
+            if (number > term->hookCovered) {
+                term->hookCovered = number;
+            }
             znMdmTermReportInitialHookState(&term->mdmTerm, packageOf(event), itemOf(event));
         }
     }

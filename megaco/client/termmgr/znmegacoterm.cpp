@@ -67,7 +67,7 @@ ZnMegacoTerm* znMegacoTermConstruct(ZnMegacoTerm* term, const char* name, ZnMega
     term->context = context;
     term->previousContext = context;
     term->type = ZN_MEGACO_TERM_CHOOSE;
-    term->mdmTerm = ZnMdmTerm{nullptr, nullptr, nullptr, term};
+    term->mdmTerm = ZnMdmTerm{nullptr, nullptr, nullptr, term, 0};
     constructContents(term);
     term->currentDigitTimer = 0;
     znMegacoTermDigitTimerInit(term);
@@ -77,7 +77,7 @@ ZnMegacoTerm* znMegacoTermConstruct(ZnMegacoTerm* term, const char* name, ZnMega
     term->queued = 0;
     term->processing = 0;
     term->eventsGeneration = 0;
-    term->hookState = ZN_MEGACO_HOOK_UNKNOWN;
+    term->hookCovered = 0;
     znTimerConstruct(&term->retryTimer, ZN_MEGACO_EVENT_RETRY_MS, znMegacoTermRetryTimerExpire, term);
     term->orderIndex = 0;
     term->inNullContext = 0;

@@ -122,10 +122,10 @@ struct ZnMegacoTerm {
     // lock and the event mutex together. A state report queued under one
     // count belongs to the descriptor installed then.
     uint32_t eventsGeneration;
-    // The line's hook as the termination has it (ZN_MEGACO_HOOK_*): from the
-    // last hook event the event thread took, or the state a strict=state
-    // report told. Cleared by a hook event dropped out of service.
-    std::atomic<uint32_t> hookState;
+    // The line's last hook change a strict=state report covered (its number,
+    // as the hook check read it; 0 none), under the termination lock: a hook
+    // event of that number or an earlier one is not reported again.
+    uint32_t hookCovered;
     ZnTimer retryTimer;
     ZnAlloc* allocator;
     uint32_t orderIndex;

@@ -21,6 +21,7 @@ const ZnMdmTermStackOps kTermOps = {
     znMegacoTermSignalCompleted,
     znMegacoTermGetType,
     znMegacoTermGetIdText,
+    znMegacoTermProcessHookEvent,
 };
 
 const ZnMdmTermMgrStackOps kManagerOps = {

@@ -401,6 +401,7 @@ ZnMegacoObservedEvent* znMegacoObservedEventConstructA(ZnMegacoObservedEvent* o,
 {
     znMegacoEventConstructA(o, name, alloc);
     o->timeStamp = *timeStamp;
+    o->hookNumber = 0;
     return o;
 }
 
@@ -409,6 +410,7 @@ ZnMegacoObservedEvent* znMegacoObservedEventConstructCopy(ZnMegacoObservedEvent*
 {
     znMegacoEventConstructCopy(o, src, alloc);
     o->timeStamp = src->timeStamp;
+    o->hookNumber = src->hookNumber;
     return o;
 }
 
@@ -421,6 +423,7 @@ ZnMegacoObservedEvent* znMegacoObservedEventCopy(ZnMegacoObservedEvent* o, const
 {
     znMegacoEventCopy(o, src);
     o->timeStamp = src->timeStamp;
+    o->hookNumber = src->hookNumber;
     return o;
 }
 

@@ -111,7 +111,7 @@ inline int recordDisconnect(ZnMdmTermMgr* manager, ZnMdmTerm* a, ZnMdmMediaStrea
 }
 
 // The operations every termination offers its MDM view.
-inline const ZnMdmTermStackOps kTestTermOps = {nullptr, nullptr, znMegacoTermGetType, znMegacoTermGetIdText};
+inline const ZnMdmTermStackOps kTestTermOps = {nullptr, nullptr, znMegacoTermGetType, znMegacoTermGetIdText, nullptr};
 
 // One context over a counting allocator (its graph nodes and topology
 // records), a media device manager whose connect and disconnect callbacks

@@ -233,7 +233,7 @@ std::atomic<uint32_t> hookState{1};
 int checkHook(ZnMdmTerm* term, const char* package, const char* eventId, ZnMdmMediaStream*,
               ZnMegacoParameterList* parameters, ZnMdmError* error)
 {
-    return znMdmTermCheckInitialHookState(term, package, eventId, hookState.load(), parameters, error);
+    return znMdmTermCheckInitialHookState(term, package, eventId, hookState.load(), 0, parameters, error);
 }
 
 } // namespace

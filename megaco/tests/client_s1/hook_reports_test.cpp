@@ -9,12 +9,22 @@
 
 namespace {
 
-// The line as its own handling has it: 0 off hook, 1 on hook.
+// The line as its own handling has it: 0 off hook, 1 on hook, and the number
+// of its last hook change (each hook event carries its own).
 std::atomic<uint32_t> hookState{1};
+std::atomic<uint32_t> hookNumber{0};
+
+// The line sends a hook change: numbered, then on its way.
+void hookChange(ZnMdmTerm* term, const char* change)
+{
+    znMdmTermProcessHookEvent(term, "al", change, ++hookNumber);
+}
 // A hook event the line delivers while the next hook check runs (the command
 // holds the line), and the state the check then reads.
 std::atomic<const char*> changeInCheck{nullptr};
 std::atomic<uint32_t> stateInCheck{1};
+// The check reads the line as it was before the change just delivered.
+std::atomic<bool> stateLagsOne{false};
 
 int checkHook(ZnMdmTerm* term, const char* package, const char* eventId, ZnMdmMediaStream*,
               ZnMegacoParameterList* parameters, ZnMdmError* error)
@@ -23,11 +33,13 @@ int checkHook(ZnMdmTerm* term, const char* package, const char* eventId, ZnMdmMe
         // One or more changes, each two letters, one after the other.
         for (const char* change = changes; change[0] != '\0'; change += change[2] == '\0' ? 2 : 3) {
             const std::string one(change, 2);
-            znMdmTermProcessEvent(term, "al", one.c_str(), nullptr, nullptr);
+            hookChange(term, one.c_str());
         }
         hookState = stateInCheck.load();
     }
-    return znMdmTermCheckInitialHookState(term, package, eventId, hookState.load(), parameters, error);
+    // A state read from before the last change read the number before it.
+    const uint32_t number = hookNumber.load() - (stateLagsOne.exchange(false) ? 1 : 0);
+    return znMdmTermCheckInitialHookState(term, package, eventId, hookState.load(), number, parameters, error);
 }
 
 // An observed hook event under a request id, with init=True or without it.
@@ -62,7 +74,7 @@ protected:
         ASSERT_FALSE(reply.empty());
         ASSERT_FALSE(has(reply, "rror")) << reply;
         hookState = state;
-        event(0, "al", state == 0 ? "of" : "on");
+        hookChange(lines_[0], state == 0 ? "of" : "on");
         event(0, "al", "fl");
         const std::string n = notify();
         ASSERT_TRUE(has(n, "al/fl")) << n;
@@ -136,6 +148,7 @@ TEST_F(HookReports, AHookChangeQueuedWhileAModifyRunsIsReportedOnce)
         settle(c.before);
         ASSERT_FALSE(HasFatalFailure());
         stateInCheck = c.read;
+        stateLagsOne = c.read == c.before;
         changeInCheck = c.change;
         const std::string reply = modify("line/1", std::string("Events = 40 { ") + c.events + " }");
         ASSERT_FALSE(reply.empty());
@@ -173,19 +186,20 @@ TEST_F(HookReports, AHookChangeStillOnItsWayAfterTheStateReportIsNotReportedAgai
     settle(1);
     ASSERT_FALSE(HasFatalFailure());
     hookState = 0; // the line has sent "of"; the event has not arrived yet
+    const uint32_t offHook = ++hookNumber;
     const std::string reply = modify("line/1", "Events = 50 { al/of, al/on }");
     ASSERT_FALSE(reply.empty());
     ASSERT_EQ(reply.find("rror"), std::string::npos) << reply;
     const std::string first = notify();
     EXPECT_TRUE(observed(first, "50", "of", true)) << first;
-    event(0, "al", "of");
+    znMdmTermProcessHookEvent(lines_[0], "al", "of", offHook);
     EXPECT_EQ(notify(1000), "") << "the off-hook reported twice";
     hookState = 1;
-    event(0, "al", "on");
+    hookChange(lines_[0], "on");
     const std::string on = notify();
     EXPECT_TRUE(observed(on, "50", "on", false)) << on;
     hookState = 0;
-    event(0, "al", "of");
+    hookChange(lines_[0], "of");
     const std::string of = notify();
     EXPECT_TRUE(observed(of, "50", "of", false)) << of;
     EXPECT_EQ(notify(500), "");
