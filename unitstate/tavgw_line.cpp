@@ -9,6 +9,7 @@ std::atomic<uint32_t> g_tavgw_line_reg_saved[TAVGW_LINE_COUNT];
 tavgw_pots_line g_tavgw_pots_line[TAVGW_LINE_COUNT];
 tavgw_port_service g_tavgw_port_service[TAVGW_LINE_COUNT];
 std::atomic<uint32_t> g_tavgw_port_code_mode[TAVGW_LINE_COUNT];
+std::atomic<int> g_tavgw_line_off_hook[TAVGW_LINE_COUNT];
 
 namespace {
 
@@ -46,6 +47,11 @@ uint32_t tavgw_line_is_registered(int line)
     return tavgw_line_is_valid(line) ? g_tavgw_line_reg[line].registered.load() : 0;
 }
 
+int tavgw_mg_line_is_off_hook(int line)
+{
+    return tavgw_line_is_valid(line) && g_tavgw_line_off_hook[line].load() == 1 ? 1 : 0;
+}
+
 int tavgw_mg_get_flashhook_flag(int line)
 {
     return tavgw_line_is_valid(line) ? flashHookFlag[line].load() : 0;
@@ -67,6 +73,7 @@ void tavgw_line_reset_all()
         g_tavgw_pots_line[line].dial_ind_enable = 0;
         g_tavgw_port_service[line].service_state = 0;
         g_tavgw_port_code_mode[line] = 0;
+        g_tavgw_line_off_hook[line] = 0;
         flashHookFlag[line] = 0;
     }
 }

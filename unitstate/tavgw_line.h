@@ -92,6 +92,20 @@ int tavgw_line_find_by_name(const char* name);
 // The registered word of the line; 0 outside 0..1.
 uint32_t tavgw_line_is_registered(int line);
 
+// The line's hook as the line event handling has told it (1 off hook, 0 on
+// hook, -1 not known yet); only that handling writes it. It sits here so
+// that the call records, which hand a line back its state when it leaves a
+// call, judge the hook as the line's events do.
+extern std::atomic<int> g_tavgw_line_off_hook[TAVGW_LINE_COUNT];
+// 1 while the line is off hook as its events tell it: from the off-hook
+// event the line handling has handled until the on-hook it confirms (an
+// on-hook awaiting confirmation may still turn out a flash). A hook change
+// the SLIC library has stored but whose event is not handled yet does not
+// count. 0 on hook and for a line outside 0..1. Before the line's first hook
+// event it is the SLIC library's start-up reading, once
+// tavgw_mg_line_read_hook_states has taken it.
+int tavgw_mg_line_is_off_hook(int line);
+
 // Hook-flash flag, one per line: set by a detected hook flash, cleared by the
 // line's next confirmed on-hook. While it is set the line stays open: the
 // disconnect callback and the media layer's line close do nothing for it.

@@ -21,14 +21,6 @@ namespace {
 // The timers' datum: one constant word per line.
 const int kLineWords[TAVGW_LINE_COUNT] = {0, 1};
 
-// 1 from the off-hook this handling has sent until the on-hook it confirms,
-// changed once the event is on its way. The SLIC library stores a hook
-// change before its event reaches this handling on the media event thread,
-// so its stored state may be ahead of the line's events; the hook-state check
-// reads this one. -1 until the first hook event of the line or the start-up's
-// reading of the SLIC library, whichever comes first.
-std::atomic<int> g_offHook[TAVGW_LINE_COUNT];
-
 // The digit queue of a line is appended on the SLIC/media event thread and
 // consumed on the timer thread and the endpoint client's thread.
 struct DialQueue {
@@ -102,7 +94,7 @@ void tavgw_mg_line_timers_construct()
         znTimerConstruct(&g_AnsTimer[line], TAVGW_ANS_MS, tavgw_mg_ans_timer_proc, datum);
         znTimerConstruct(&g_AnsamTimer[line], TAVGW_ANS_MS, tavgw_mg_ansam_timer_proc, datum);
         g_OnHookTime[line] = 0;
-        g_offHook[line] = -1;
+        g_tavgw_line_off_hook[line] = -1;
         g_MftdLastTone[line] = 0;
         g_MftdLastMode[line] = 0;
         DialQueue& q = queueOf(line);
@@ -145,15 +137,8 @@ void tavgw_mg_line_read_hook_states()
         // confirmation counts off hook, as it does once the event is handled.
         const int offHook = velcor_media_get_hook_status(line) != 0 || running(g_OnHookTimer[line]) ? 1 : 0;
         int unknown = -1;
-        g_offHook[line].compare_exchange_strong(unknown, offHook);
+        g_tavgw_line_off_hook[line].compare_exchange_strong(unknown, offHook);
     }
-}
-
-int tavgw_mg_line_is_off_hook(int line)
-{
-    if (!tavgw_line_is_valid(line))
-        return 0;
-    return g_offHook[line].load() == 1 ? 1 : 0;
 }
 
 int tavgw_mg_media_slic_event_cb(const uint8_t* event, int)
@@ -168,20 +153,20 @@ int tavgw_mg_media_slic_event_cb(const uint8_t* event, int)
         // Nothing is told of a line out of use, but its hook still moves:
         // back in use, the hook-state check must find the phone as it is.
         if (e.event == LIBSLIC_EVENT_OFF_HOOK || e.event == LIBSLIC_EVENT_ON_HOOK)
-            g_offHook[line] = e.event == LIBSLIC_EVENT_OFF_HOOK ? 1 : 0;
+            g_tavgw_line_off_hook[line] = e.event == LIBSLIC_EVENT_OFF_HOOK ? 1 : 0;
         return 0;
     }
     switch (e.event) {
     case LIBSLIC_EVENT_OFF_HOOK:
         if (tavgw_mg_is_flashhook(line) != 0) {
             sendEvent(line, "fl");
-            g_offHook[line] = 1;
+            g_tavgw_line_off_hook[line] = 1;
             VELCOR_LOG_INFO("FXS LINE %d FLASH HOOK\n", line);
             break;
         }
         velcor_media_port_open_line(line);
         sendEvent(line, "of");
-        g_offHook[line] = 1;
+        g_tavgw_line_off_hook[line] = 1;
         if (g_tavgw_pots_line[line].pots_state != MEGACO_PORT_CONNECTED)
             g_tavgw_pots_line[line].pots_state = MEGACO_PORT_OFFHOOK;
         libslic_set_phone_led(line, LIBSLIC_PHONE_LED_BLINK);
@@ -227,7 +212,7 @@ void tavgw_mg_onhook_timer_proc(ZnTimer* timer, void* datum)
     velcor_media_port_close_line(line);
     VELCOR_LOG_INFO("FXS LINE %d ON HOOK\n", line);
     sendEvent(line, "on");
-    g_offHook[line] = 0;
+    g_tavgw_line_off_hook[line] = 0;
     g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ONHOOK;
     g_tavgw_pots_line[line].dial_ind_enable = 0;
     {
