@@ -9,6 +9,7 @@ std::atomic<uint32_t> g_tavgw_line_reg_saved[TAVGW_LINE_COUNT];
 tavgw_pots_line g_tavgw_pots_line[TAVGW_LINE_COUNT];
 tavgw_port_service g_tavgw_port_service[TAVGW_LINE_COUNT];
 std::atomic<uint32_t> g_tavgw_port_code_mode[TAVGW_LINE_COUNT];
+std::atomic<uint32_t> g_tavgw_line_hook[TAVGW_LINE_COUNT];
 
 namespace {
 
@@ -46,6 +47,22 @@ uint32_t tavgw_line_is_registered(int line)
     return tavgw_line_is_valid(line) ? g_tavgw_line_reg[line].registered.load() : 0;
 }
 
+int tavgw_mg_line_read_hook(int line, uint32_t* number)
+{
+    *number = 0;
+    if (!tavgw_line_is_valid(line))
+        return 0;
+    const uint32_t word = g_tavgw_line_hook[line].load();
+    *number = tavgw_line_hook_number(word);
+    return (word & 3) == 1 ? 1 : 0;
+}
+
+int tavgw_mg_line_is_off_hook(int line)
+{
+    uint32_t number = 0;
+    return tavgw_mg_line_read_hook(line, &number);
+}
+
 int tavgw_mg_get_flashhook_flag(int line)
 {
     return tavgw_line_is_valid(line) ? flashHookFlag[line].load() : 0;
@@ -67,6 +84,8 @@ void tavgw_line_reset_all()
         g_tavgw_pots_line[line].dial_ind_enable = 0;
         g_tavgw_port_service[line].service_state = 0;
         g_tavgw_port_code_mode[line] = 0;
+        // On hook; the numbers go on, as a termination may hold an earlier one.
+        g_tavgw_line_hook[line] = tavgw_line_hook_number(g_tavgw_line_hook[line].load()) << 2;
         flashHookFlag[line] = 0;
     }
 }

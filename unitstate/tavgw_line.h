@@ -92,6 +92,32 @@ int tavgw_line_find_by_name(const char* name);
 // The registered word of the line; 0 outside 0..1.
 uint32_t tavgw_line_is_registered(int line);
 
+// The line's hook as the line event handling has told it, with the number of
+// its last hook event, in one word so a reader takes both together:
+// number << 2 | state. State 1 from the off-hook the handling sends until the
+// on-hook it confirms (an on-hook awaiting confirmation may still turn out a
+// flash), 0 on hook, TAVGW_LINE_HOOK_UNKNOWN until the line's first hook
+// event or the start-up's reading of the SLIC library, whichever comes first.
+// The SLIC library stores a hook change before its event reaches the handling,
+// so its own reading may be ahead of the line's events. A hook event is
+// numbered ("of" and "on", per line from 1) and stored before it is sent: a
+// reader never sees a state older than an event already on its way. Only the
+// line event handling writes it; it sits here so that the hook-state check
+// and the call records, which hand a line back its state when it leaves a
+// call, judge the hook as the line's events do.
+constexpr uint32_t TAVGW_LINE_HOOK_UNKNOWN = 2;
+extern std::atomic<uint32_t> g_tavgw_line_hook[TAVGW_LINE_COUNT];
+inline uint32_t tavgw_line_hook_number(uint32_t word)
+{
+    return word >> 2;
+}
+// 1 while the line is off hook as its events tell it, 0 otherwise (also while
+// unknown and for a line outside 0..1); *number is the number read with it (0
+// before any hook event and for a line outside 0..1).
+int tavgw_mg_line_read_hook(int line, uint32_t* number);
+// The same without the number.
+int tavgw_mg_line_is_off_hook(int line);
+
 // Hook-flash flag, one per line: set by a detected hook flash, cleared by the
 // line's next confirmed on-hook. While it is set the line stays open: the
 // disconnect callback and the media layer's line close do nothing for it.

@@ -87,8 +87,9 @@ int velcor_call_join_locall_call(velcor_call* call, int line);
 // Nothing happens when the call is null or the line is not the call's.
 void velcor_call_leave_local_call(velcor_call* call, int line);
 // A phone line out of its call, however it left: its call state goes
-// through released (8) to what its hook says, off hook (2) or on hook (1),
-// so that the state reported for it is the line's own until its next call.
+// through released (8) to what its hook says as the line's events tell it
+// (tavgw_mg_line_is_off_hook), off hook (2) or on hook (1), so that the
+// state reported for it is the line's own until its next call.
 // Nothing happens for a line outside 0..1.
 void velcor_call_line_released(int line);
 int velcor_call_start_player(velcor_call* call);

@@ -214,8 +214,12 @@ void velcor_call_line_released(int line)
     if (!tavgw_line_is_valid(line))
         return;
     g_tavgw_pots_line[line].pots_state = MEGACO_PORT_RELEASED;
-    // Read after the release is stored: an off-hook handled meanwhile either
-    // finds the call over and stores its own state, or is read here.
-    g_tavgw_pots_line[line].pots_state =
-        velcor_media_get_hook_status(line) != 0 ? MEGACO_PORT_OFFHOOK : MEGACO_PORT_ONHOOK;
+    // The hook as the line's events tell it, not as the SLIC library reads
+    // it: an on-hook awaiting its confirmation may still turn out a flash,
+    // which sends no "of" to set the state again. Read after the release is
+    // stored, and stored only over it: a hook change the line handling (or a
+    // new call) stores meanwhile is newer than this reading and stays.
+    uint32_t released = MEGACO_PORT_RELEASED;
+    g_tavgw_pots_line[line].pots_state.compare_exchange_strong(
+        released, tavgw_mg_line_is_off_hook(line) != 0 ? MEGACO_PORT_OFFHOOK : MEGACO_PORT_ONHOOK);
 }

@@ -31,22 +31,46 @@ std::string refusal(const struct stat& st)
     if (st.st_uid != 0 && st.st_uid != geteuid())
         return "refused: owned by uid " + std::to_string(st.st_uid) + "; a file of root or of this user (uid " +
                std::to_string(geteuid()) + ") passes";
-    if ((st.st_mode & S_IWOTH) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    if ((st.st_mode & S_IWOTH) != 0)
         return std::string("refused: writable by others (mode ") + mode + "); a file others cannot write passes";
-    }
+    // Others write through a group as well: only root's and this user's may.
+    if ((st.st_mode & S_IWGRP) != 0 && st.st_gid != 0 && st.st_gid != getegid())
+        return "refused: writable by group " + std::to_string(st.st_gid) + " (mode " + mode +
+               "); a file that only the group of root or of this user (gid " + std::to_string(getegid()) +
+               ") can write passes";
     return {};
+}
+
+// A link in the folder everyone can write leads wherever its maker chose:
+// followed only when root or the gateway's own user made it. Empty when the
+// name is no link or such a link.
+std::string linkRefusal(const char* name)
+{
+    struct stat link;
+    if (lstat(name, &link) != 0 || !S_ISLNK(link.st_mode) || link.st_uid == 0 || link.st_uid == geteuid())
+        return {};
+    return "refused: a link of uid " + std::to_string(link.st_uid) + "; a link of root or of this user (uid " +
+           std::to_string(geteuid()) + ") passes";
 }
 
 // Judges the file opened, from its descriptor's status: the file parsed is
 // the file checked.
-bool trustedFile(const struct stat* st, void* name)
+bool trustedFile(const struct stat* st, void* data)
 {
-    const std::string cause = refusal(*st);
+    const char* name = static_cast<const char*>(data);
+    std::string cause = refusal(*st);
+    if (cause.empty())
+        cause = linkRefusal(name);
+    // The link judged must be the one that was followed: the name still
+    // leads to the file opened, or the try is refused and made again.
+    struct stat now;
+    if (cause.empty() && (stat(name, &now) != 0 || now.st_dev != st->st_dev || now.st_ino != st->st_ino))
+        cause = "refused: replaced while it was opened; the next try reads it again";
     if (cause.empty())
         return true;
-    VELCOR_LOG_ERROR("configuration file %s %s", static_cast<const char*>(name), cause.c_str());
+    VELCOR_LOG_ERROR("configuration file %s %s", name, cause.c_str());
     return false;
 }
 
@@ -73,6 +97,8 @@ std::string failureCause(const char* name, const char* parseError)
     if (stat(name, &st) != 0)
         return "not readable: " + unreadable(name, errno);
     if (std::string cause = refusal(st); !cause.empty())
+        return cause;
+    if (std::string cause = linkRefusal(name); !cause.empty())
         return cause;
     if (st.st_size == 0)
         return "empty file";

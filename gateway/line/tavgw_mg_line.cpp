@@ -22,20 +22,6 @@ namespace {
 // The timers' datum: one constant word per line.
 const int kLineWords[TAVGW_LINE_COUNT] = {0, 1};
 
-// The line's hook as its events tell it, with the number of its last hook
-// event, in one word so the hook-state check reads both together:
-// number << 2 | state. State 1 from the off-hook this handling sends until the
-// on-hook it confirms, 0 on hook, HOOK_UNKNOWN until the first hook event of
-// the line or the start-up's reading of the SLIC library, whichever comes
-// first. The SLIC library stores a hook change before its event reaches this
-// handling on the media event thread, so its stored state may be ahead of the
-// line's events; the check reads this one. A hook event is numbered and stored
-// before it is sent: the check never reads a state older than an event already
-// on its way, and a state report covers exactly the events up to the number
-// it read.
-constexpr uint32_t HOOK_UNKNOWN = 2;
-std::atomic<uint32_t> g_hook[TAVGW_LINE_COUNT];
-
 // Held by the SLIC event thread and the timer thread around each store and its
 // send, so the numbers leave in their order.
 std::mutex& hookMutex(int line)
@@ -44,17 +30,12 @@ std::mutex& hookMutex(int line)
     return mutexes[line];
 }
 
-uint32_t hookNumberOf(uint32_t word)
-{
-    return word >> 2;
-}
-
 // Stores the state; with a text, the next number too, and sends the event.
 void setHook(int line, uint32_t state, const char* text)
 {
     std::lock_guard<std::mutex> lock(hookMutex(line));
-    const uint32_t number = hookNumberOf(g_hook[line].load()) + (text != nullptr ? 1 : 0);
-    g_hook[line] = number << 2 | state;
+    const uint32_t number = tavgw_line_hook_number(g_tavgw_line_hook[line].load()) + (text != nullptr ? 1 : 0);
+    g_tavgw_line_hook[line] = number << 2 | state;
     if (text != nullptr)
         mgcMmpClientSendHookEvent(line, text, number);
 }
@@ -136,7 +117,7 @@ void tavgw_mg_line_timers_construct()
         // event of the line.
         {
             std::lock_guard<std::mutex> hook(hookMutex(line));
-            g_hook[line] = hookNumberOf(g_hook[line].load()) << 2 | HOOK_UNKNOWN;
+            g_tavgw_line_hook[line] = tavgw_line_hook_number(g_tavgw_line_hook[line].load()) << 2 | TAVGW_LINE_HOOK_UNKNOWN;
         }
         g_MftdLastTone[line] = 0;
         g_MftdLastMode[line] = 0;
@@ -180,26 +161,10 @@ void tavgw_mg_line_read_hook_states()
         // confirmation counts off hook, as it does once the event is handled.
         const uint32_t offHook = velcor_media_get_hook_status(line) != 0 || running(g_OnHookTimer[line]) ? 1 : 0;
         std::lock_guard<std::mutex> lock(hookMutex(line));
-        const uint32_t word = g_hook[line].load();
-        if ((word & 3) == HOOK_UNKNOWN)
-            g_hook[line] = hookNumberOf(word) << 2 | offHook;
+        const uint32_t word = g_tavgw_line_hook[line].load();
+        if ((word & 3) == TAVGW_LINE_HOOK_UNKNOWN)
+            g_tavgw_line_hook[line] = tavgw_line_hook_number(word) << 2 | offHook;
     }
-}
-
-int tavgw_mg_line_read_hook(int line, uint32_t* number)
-{
-    *number = 0;
-    if (!tavgw_line_is_valid(line))
-        return 0;
-    const uint32_t word = g_hook[line].load();
-    *number = hookNumberOf(word);
-    return (word & 3) == 1 ? 1 : 0;
-}
-
-int tavgw_mg_line_is_off_hook(int line)
-{
-    uint32_t number = 0;
-    return tavgw_mg_line_read_hook(line, &number);
 }
 
 int tavgw_mg_media_slic_event_cb(const uint8_t* event, int)

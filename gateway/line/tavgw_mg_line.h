@@ -42,18 +42,6 @@ void tavgw_mg_line_timers_stop();
 int tavgw_mg_media_slic_event_cb(const uint8_t* event, int length);
 // 1 when the off-hook now being handled on the line is a hook flash.
 int tavgw_mg_is_flashhook(int line);
-// 1 while the line is off hook as its events tell it: from the off-hook
-// event this handling has handled until the on-hook it confirms (an on-hook
-// awaiting confirmation may still turn out a flash). A hook change the SLIC
-// library has stored but whose event is not handled yet does not count. 0 on
-// hook and for a line outside 0..1. Before the line's first hook event it is
-// the SLIC library's start-up reading, once tavgw_mg_line_read_hook_states
-// has taken it.
-int tavgw_mg_line_is_off_hook(int line);
-// The same, with the number of the line's last hook event ("of" or "on", each
-// numbered per line from 1 as it is sent; 0 before any, and for a line outside
-// 0..1) read together with it: the state is stored before its event is sent.
-int tavgw_mg_line_read_hook(int line, uint32_t* number);
 // Takes each line's hook state from the SLIC library (which reads every line
 // as it starts), for a line whose handling has seen no hook event yet: a
 // phone already off hook at start is off hook for the hook-state check, and

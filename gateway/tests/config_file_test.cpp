@@ -311,3 +311,41 @@ TEST_F(ConfigFileRetry, FolderInThePlaceOfTheFileIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// The file's folder is one everyone can write: any user may put a link
+// there while the unit's own file is away (replaced for a reconfiguration,
+// say), and lead the gateway to any file of root's. A link is followed only
+// when root or the gateway's user made it.
+TEST_F(ConfigFileRetry, LinkOfAnotherUserIsRefused)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "giving a link to another user needs root";
+    }
+    static std::string target;
+    target = dir.file("roots.xml", "<config><h248_parameter><mid>planted</mid></h248_parameter></config>");
+    readWhileRepairing(dir.path + "/velcor.xml", "refused: a link of uid 65534", [](const std::string& path) {
+        ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+        ASSERT_EQ(lchown(path.c_str(), 65534, 65534), 0);
+    });
+    EXPECT_TRUE(toolkitHas("a link of root or of this user"));
+}
+
+// Others can write a file through its group as well as through its mode
+// for all: only the groups of root and of the gateway may.
+TEST_F(ConfigFileRetry, FileAnotherGroupCanWriteIsRefused)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "giving a file to another group needs root";
+    }
+    readWhileRepairing(dir.path + "/velcor.xml", "refused: writable by group 65534", [](const std::string& path) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fputs("<config><h248_parameter><mid>planted</mid></h248_parameter></config>", f);
+        std::fclose(f);
+        ASSERT_EQ(chown(path.c_str(), 0, 65534), 0);
+        ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+    });
+}
+
+}  // namespace

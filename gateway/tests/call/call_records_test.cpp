@@ -308,7 +308,9 @@ TEST_F(CallRecordsTest, HangupLeavesTheBridgeClosesTheIpLineAndDestroysTheBridge
 }
 
 // A line that leaves a call, or the other line it spoke with, is back in
-// the state its hook says; a leave that is not the line's changes nothing.
+// the state its hook says as its events tell it (the SLIC library, which
+// may be ahead of them, reads the other way here); a leave that is not the
+// line's changes nothing.
 TEST_F(CallRecordsTest, ALineLeavingACallIsBackInTheStateOfItsHook)
 {
     struct Case {
@@ -323,7 +325,8 @@ TEST_F(CallRecordsTest, ALineLeavingACallIsBackInTheStateOfItsHook)
                           Case{"the other line, off hook", true, true, MEGACO_PORT_OFFHOOK}}) {
         SCOPED_TRACE(c.name);
         for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
-            ASSERT_EQ(slicReportHook(line, c.offHook), 0);
+            ASSERT_EQ(slicReportHook(line, !c.offHook), 0);
+            g_tavgw_line_hook[line] = c.offHook ? 1 : 0;
             g_tavgw_pots_line[line].pots_state = MEGACO_PORT_CONNECTED;
         }
         nextBridge(8);

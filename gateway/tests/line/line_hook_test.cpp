@@ -328,3 +328,42 @@ TEST_F(LineEventTest, HookEventsCarryTheNumberOfTheirChange)
     EXPECT_EQ(tavgw_mg_line_read_hook(1, &number), 0);
     EXPECT_EQ(number, other);
 }
+
+// The subscriber hangs up as the controller ends the call, and lifts the
+// phone again inside the flash window. The SLIC library already reads on
+// hook while the on-hook awaits its confirmation, but for the line's events
+// it is still off hook, and the flash keeps it so ("fl", never "on"): the
+// call state the released line reads must say off hook, as its events do.
+TEST_F(LineEventTest, LineReleasedDuringAnUnconfirmedOnHookIsOffHookThroughTheFlash)
+{
+    tavgw_mg_line_timers_stop();
+    const int32_t window = config_->fhook_max_time;
+    config_->fhook_max_time = 3600000;
+    tavgw_mg_line_timers_construct();
+    config_->fhook_max_time = window;
+    g_tavgw_pots_line[0].pots_state = MEGACO_PORT_CONNECTED;
+    ASSERT_EQ(slicReportHook(0, true), 0);
+    slic(0, LIBSLIC_EVENT_OFF_HOOK);
+    EXPECT_EQ(nextText(), "0:of");
+    ASSERT_EQ(slicReportHook(0, false), 0);
+    slic(0, LIBSLIC_EVENT_ON_HOOK);
+    ASSERT_EQ(tavgw_mg_line_is_off_hook(0), 1);
+
+    velcor_call_line_released(0);
+    EXPECT_EQ(g_tavgw_pots_line[0].pots_state, MEGACO_PORT_OFFHOOK) << "released while its on-hook is unconfirmed";
+
+    g_OnHookTime[0] = tavgw_mg_now_ms() - 200;
+    ASSERT_EQ(slicReportHook(0, true), 0);
+    slic(0, LIBSLIC_EVENT_OFF_HOOK);
+    EXPECT_EQ(nextText(), "0:fl");
+    EXPECT_EQ(g_tavgw_pots_line[0].pots_state, MEGACO_PORT_OFFHOOK) << "off hook after the flash";
+
+    // And the other way: lifted while the call ends, its off-hook not yet
+    // handled; the line reads on hook until its "of" is sent, then off hook.
+    ASSERT_EQ(slicReportHook(1, true), 0);
+    g_tavgw_pots_line[1].pots_state = MEGACO_PORT_CONNECTED;
+    velcor_call_line_released(1);
+    slic(1, LIBSLIC_EVENT_OFF_HOOK);
+    EXPECT_EQ(nextText(), "1:of");
+    EXPECT_EQ(g_tavgw_pots_line[1].pots_state, MEGACO_PORT_OFFHOOK);
+}

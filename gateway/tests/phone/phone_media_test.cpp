@@ -135,15 +135,14 @@ TEST_F(PhoneMediaTest, DestroyClosesTheLineAndLeavesItOnHook)
     EXPECT_EQ(close[0].values.at("line"), 0u);
 }
 
-// A subscriber still off hook when the call's media go is reported off
-// hook, as the line is.
+// A subscriber still off hook (for the line's events) when the call's
+// media go is reported off hook, as the line is.
 TEST_F(PhoneMediaTest, DestroyLeavesALineOffHookOffHook)
 {
-    ASSERT_EQ(slicReportHook(0, true), 0);
+    g_tavgw_line_hook[0] = 1;
     ASSERT_EQ(create(nullptr), 1);
     EXPECT_EQ(znPhoneMgrDestroyMedia(term, &stream, &error), 1);
     EXPECT_EQ(g_tavgw_pots_line[0].pots_state, MEGACO_PORT_OFFHOOK);
-    ASSERT_EQ(slicReportHook(0, false), 0);
 }
 
 TEST_F(PhoneMediaTest, TerminationStateKeepsTheCallType)
