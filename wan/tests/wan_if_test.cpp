@@ -346,9 +346,10 @@ TEST_F(WanIf, DiallerHangingUpAfterItsStopToolIsWaitedForWithoutPidDescriptors)
         dialler = std::atoi(zntest::readWholeFile(diallerPid).c_str());
         return dialler > 0 && wan_dialler_pids("wan11") == std::vector<int>{dialler};
     }));
+    // Its trap ends the dialler's sleep too, which would hold the test's output.
     struct Ender {
         int pid;
-        ~Ender() { kill(pid, SIGKILL); }
+        ~Ender() { kill(pid, SIGTERM); }
     } ender{dialler};
 
     std::fflush(nullptr);
@@ -371,7 +372,10 @@ TEST_F(WanIf, DiallerHangingUpAfterItsStopToolIsWaitedForWithoutPidDescriptors)
     int status = 0;
     ASSERT_EQ(waitpid(stopper, &status, 0), stopper);
     ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_NE(WEXITSTATUS(status), 2) << "pid descriptors could not be refused";
+    if (WEXITSTATUS(status) == 2) {
+        // qemu-user, for one, takes no system-call filter from its guest.
+        GTEST_SKIP() << "this system refuses the filter that takes pid descriptors away";
+    }
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the stop did not wait for the dialler";
     EXPECT_TRUE(wantest::processEnded(dialler));
     EXPECT_EQ(calls("pppoe-stop"), "wan11\n");
