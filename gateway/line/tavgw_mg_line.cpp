@@ -23,7 +23,7 @@ namespace {
 const int kLineWords[TAVGW_LINE_COUNT] = {0, 1};
 
 // The line's hook as its events tell it, with the number of its last hook
-// event, in one word so the hook-state check reads both together:
+// change, in one word so the hook-state check reads both together:
 // number << 2 | state. State 1 from the off-hook this handling sends until the
 // on-hook it confirms, 0 on hook, HOOK_UNKNOWN until the first hook event of
 // the line or the start-up's reading of the SLIC library, whichever comes
@@ -49,11 +49,16 @@ uint32_t hookNumberOf(uint32_t word)
     return word >> 2;
 }
 
-// Stores the state; with a text, the next number too, and sends the event.
+// Stores the state, numbered as the next change when it differs from the
+// stored one (also a change no event tells, on a line out of use), and sends
+// the event with a text. An event that leaves the line where it was (an
+// off-hook below the flash window, the on-hook not yet confirmed) repeats the
+// number of the change it repeats: it is not a change of its own.
 void setHook(int line, uint32_t state, const char* text)
 {
     std::lock_guard<std::mutex> lock(hookMutex(line));
-    const uint32_t number = hookNumberOf(g_hook[line].load()) + (text != nullptr ? 1 : 0);
+    const uint32_t word = g_hook[line].load();
+    const uint32_t number = hookNumberOf(word) + ((word & 3) != state ? 1 : 0);
     g_hook[line] = number << 2 | state;
     if (text != nullptr)
         mgcMmpClientSendHookEvent(line, text, number);
@@ -181,8 +186,9 @@ void tavgw_mg_line_read_hook_states()
         const uint32_t offHook = velcor_media_get_hook_status(line) != 0 || running(g_OnHookTimer[line]) ? 1 : 0;
         std::lock_guard<std::mutex> lock(hookMutex(line));
         const uint32_t word = g_hook[line].load();
+        // A change of its own: a repeat of the state read is no change.
         if ((word & 3) == HOOK_UNKNOWN)
-            g_hook[line] = hookNumberOf(word) << 2 | offHook;
+            g_hook[line] = (hookNumberOf(word) + 1) << 2 | offHook;
     }
 }
 

@@ -50,9 +50,10 @@ int tavgw_mg_is_flashhook(int line);
 // the SLIC library's start-up reading, once tavgw_mg_line_read_hook_states
 // has taken it.
 int tavgw_mg_line_is_off_hook(int line);
-// The same, with the number of the line's last hook event ("of" or "on", each
-// numbered per line from 1 as it is sent; 0 before any, and for a line outside
-// 0..1) read together with it: the state is stored before its event is sent.
+// The same, with the number of the line's last hook change (numbered per line
+// from 1, each "of" or "on" carrying the number of the change it tells; 0
+// before any, and for a line outside 0..1) read together with it: the state is
+// stored before its event is sent.
 int tavgw_mg_line_read_hook(int line, uint32_t* number);
 // Takes each line's hook state from the SLIC library (which reads every line
 // as it starts), for a line whose handling has seen no hook event yet: a

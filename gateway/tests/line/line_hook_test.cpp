@@ -77,6 +77,33 @@ TEST_F(LineEventTest, OffHookSoonAfterOnHookIsNoFlashAndTheOnHookStillFollows)
     EXPECT_EQ(nextText(), "1:on");
 }
 
+// An off-hook below the flash window after an on-hook not yet confirmed is no
+// change of the line: it stayed off hook. Its "of" repeats the number of the
+// off-hook before, so the termination, which has told that change, does not
+// tell it again; the confirmed on-hook is the next change.
+TEST_F(LineEventTest, AnOffHookBelowTheFlashWindowRepeatsTheNumberOfTheOffHookBefore)
+{
+    slic(1, LIBSLIC_EVENT_OFF_HOOK);
+    const std::optional<LineEvent> of = nextEvent();
+    ASSERT_TRUE(of.has_value());
+    ASSERT_EQ(of->text, "of");
+    ASSERT_NE(of->hookNumber, 0u);
+    slic(1, LIBSLIC_EVENT_ON_HOOK);
+    g_OnHookTime[1] = tavgw_mg_now_ms(); // 0 ms ago: below the window
+    slic(1, LIBSLIC_EVENT_OFF_HOOK);
+    const std::optional<LineEvent> again = nextEvent();
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->text, "of");
+    EXPECT_EQ(again->hookNumber, of->hookNumber) << "a bounce numbered as a change of its own";
+    uint32_t number = 0;
+    EXPECT_EQ(tavgw_mg_line_read_hook(1, &number), 1);
+    EXPECT_EQ(number, of->hookNumber);
+    const std::optional<LineEvent> on = nextEvent();
+    ASSERT_TRUE(on.has_value());
+    EXPECT_EQ(on->text, "on");
+    EXPECT_EQ(on->hookNumber, of->hookNumber + 1);
+}
+
 TEST_F(LineEventTest, ASecondOnHookDoesNotMoveTheWindowAndConnectedStaysConnected)
 {
     g_tavgw_pots_line[0].pots_state = MEGACO_PORT_CONNECTED;

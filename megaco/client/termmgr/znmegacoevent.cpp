@@ -37,13 +37,21 @@ int isStateReportNode(ZnMegacoObservedEvent* event)
 // lock). A state report queued before the Events descriptor it was made for
 // was replaced is dropped: it belongs to no installed descriptor. A hook
 // event whose change a state report already covered (the check read that
-// change or a later one) was told with the state and is not told again.
+// change or a later one), or that repeats a change taken before, was told
+// and is not told again.
 bool takeEvent(ZnMegacoTerm* term, const ZnMegacoObservedEvent* event, uint32_t generation)
 {
     if (isStateReport(event)) {
         return term->eventsGeneration == generation;
     }
-    return event->hookNumber == 0 || event->hookNumber > term->hookCovered;
+    if (event->hookNumber == 0) {
+        return true;
+    }
+    if (event->hookNumber <= term->hookCovered) {
+        return false;
+    }
+    term->hookCovered = event->hookNumber;
+    return true;
 }
 
 int queueMdmEvent(ZnMdmTerm* mdmTerm, const char* package, const char* eventId, ZnMdmMediaStream* stream,

@@ -205,4 +205,27 @@ TEST_F(HookReports, AHookChangeStillOnItsWayAfterTheStateReportIsNotReportedAgai
     EXPECT_EQ(notify(500), "");
 }
 
+// The line repeats an off-hook it has told (the phone bounced below the flash
+// window: still off hook) with the number of that change. It was reported
+// once; the repeat is not reported again, and the hang-up after it is.
+TEST_F(HookReports, AnOffHookTheLineRepeatsIsReportedOnce)
+{
+    settle(1);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string reply = modify("line/1", "Events = 60 { al/of, al/on { strict = exact } }");
+    ASSERT_FALSE(reply.empty());
+    ASSERT_EQ(reply.find("rror"), std::string::npos) << reply;
+    EXPECT_EQ(notify(500), "");
+    hookState = 0;
+    hookChange(lines_[0], "of");
+    const std::string of = notify();
+    EXPECT_TRUE(observed(of, "60", "of", false)) << of;
+    znMdmTermProcessHookEvent(lines_[0], "al", "of", hookNumber.load());
+    EXPECT_EQ(notify(1000), "") << "the off-hook reported twice";
+    hookState = 1;
+    hookChange(lines_[0], "on");
+    const std::string on = notify();
+    EXPECT_TRUE(observed(on, "60", "on", false)) << on;
+}
+
 } // namespace
