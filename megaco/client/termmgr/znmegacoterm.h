@@ -127,6 +127,10 @@ struct ZnMegacoTerm {
     // gave it; 0 none), under the termination lock: a hook event of that
     // number or an earlier one is not reported again.
     uint32_t hookCovered;
+    // The change the installed descriptor's state report covers (under the
+    // termination lock): a later change taken before the report leaves it
+    // telling an older state, and it is dropped.
+    uint32_t hookReported;
     ZnTimer retryTimer;
     ZnAlloc* allocator;
     uint32_t orderIndex;
