@@ -99,8 +99,11 @@ uint32_t tavgw_line_is_registered(int line);
 // flash), 0 on hook, TAVGW_LINE_HOOK_UNKNOWN until the line's first hook
 // event or the start-up's reading of the SLIC library, whichever comes first.
 // The SLIC library stores a hook change before its event reaches the handling,
-// so its own reading may be ahead of the line's events. A hook event is
-// numbered ("of" and "on", per line from 1) and stored before it is sent: a
+// so its own reading may be ahead of the line's events. Each change of the
+// stored state takes the next number (per line from 1), also one no event
+// tells (a line out of use, the start-up reading); an "of" or "on" carries the
+// number of the change it tells, so one that repeats the stored state repeats
+// its number. The state and its number are stored before the event is sent: a
 // reader never sees a state older than an event already on its way. Only the
 // line event handling writes it; it sits here so that the hook-state check
 // and the call records, which hand a line back its state when it leaves a

@@ -30,11 +30,16 @@ std::mutex& hookMutex(int line)
     return mutexes[line];
 }
 
-// Stores the state; with a text, the next number too, and sends the event.
+// Stores the state, numbered as the next change when it differs from the
+// stored one (also a change no event tells, on a line out of use), and sends
+// the event with a text. An event that leaves the line where it was (an
+// off-hook below the flash window, the on-hook not yet confirmed) repeats the
+// number of the change it repeats: it is not a change of its own.
 void setHook(int line, uint32_t state, const char* text)
 {
     std::lock_guard<std::mutex> lock(hookMutex(line));
-    const uint32_t number = tavgw_line_hook_number(g_tavgw_line_hook[line].load()) + (text != nullptr ? 1 : 0);
+    const uint32_t word = g_tavgw_line_hook[line].load();
+    const uint32_t number = tavgw_line_hook_number(word) + ((word & 3) != state ? 1 : 0);
     g_tavgw_line_hook[line] = number << 2 | state;
     if (text != nullptr)
         mgcMmpClientSendHookEvent(line, text, number);
@@ -162,8 +167,9 @@ void tavgw_mg_line_read_hook_states()
         const uint32_t offHook = velcor_media_get_hook_status(line) != 0 || running(g_OnHookTimer[line]) ? 1 : 0;
         std::lock_guard<std::mutex> lock(hookMutex(line));
         const uint32_t word = g_tavgw_line_hook[line].load();
+        // A change of its own: a repeat of the state read is no change.
         if ((word & 3) == TAVGW_LINE_HOOK_UNKNOWN)
-            g_tavgw_line_hook[line] = tavgw_line_hook_number(word) << 2 | offHook;
+            g_tavgw_line_hook[line] = (tavgw_line_hook_number(word) + 1) << 2 | offHook;
     }
 }
 

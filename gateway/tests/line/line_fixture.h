@@ -26,6 +26,7 @@ struct LineEvent {
     int line;
     std::string text;
     Clock::time_point at;
+    uint32_t hookNumber;
 };
 
 // Both lines active and registered, the toolkit's timers running, the
@@ -80,7 +81,7 @@ public:
         while (Clock::now() < end) {
             if (znMmpClientQueueReceive(&message, 0) == ZN_MMP_CLIENT_RECV_OK) {
                 EXPECT_EQ(message.body.command, ZN_MMP_CLIENT_CMD_EVENT);
-                return LineEvent{message.body.line, message.body.text, Clock::now()};
+                return LineEvent{message.body.line, message.body.text, Clock::now(), message.body.hookNumber};
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }

@@ -77,6 +77,59 @@ TEST_F(LineEventTest, OffHookSoonAfterOnHookIsNoFlashAndTheOnHookStillFollows)
     EXPECT_EQ(nextText(), "1:on");
 }
 
+// An off-hook below the flash window after an on-hook not yet confirmed is no
+// change of the line: it stayed off hook. Its "of" repeats the number of the
+// off-hook before, so the termination, which has told that change, does not
+// tell it again; the confirmed on-hook is the next change.
+TEST_F(LineEventTest, AnOffHookBelowTheFlashWindowRepeatsTheNumberOfTheOffHookBefore)
+{
+    slic(1, LIBSLIC_EVENT_OFF_HOOK);
+    const std::optional<LineEvent> of = nextEvent();
+    ASSERT_TRUE(of.has_value());
+    ASSERT_EQ(of->text, "of");
+    ASSERT_NE(of->hookNumber, 0u);
+    slic(1, LIBSLIC_EVENT_ON_HOOK);
+    g_OnHookTime[1] = tavgw_mg_now_ms(); // 0 ms ago: below the window
+    slic(1, LIBSLIC_EVENT_OFF_HOOK);
+    const std::optional<LineEvent> again = nextEvent();
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->text, "of");
+    EXPECT_EQ(again->hookNumber, of->hookNumber) << "a bounce numbered as a change of its own";
+    uint32_t number = 0;
+    EXPECT_EQ(tavgw_mg_line_read_hook(1, &number), 1);
+    EXPECT_EQ(number, of->hookNumber);
+    const std::optional<LineEvent> on = nextEvent();
+    ASSERT_TRUE(on.has_value());
+    EXPECT_EQ(on->text, "on");
+    EXPECT_EQ(on->hookNumber, of->hookNumber + 1);
+}
+
+// A line out of use tells no hook change, but the phone's change is one: the
+// termination last told the hang-up before it. Back in use, a bounce's "of"
+// tells the off-hook of the idle time under a number the termination has not
+// seen, so it is reported.
+TEST_F(LineEventTest, AHookChangeOfALineOutOfUseIsNumberedAsAChange)
+{
+    slic(0, LIBSLIC_EVENT_OFF_HOOK);
+    ASSERT_EQ(nextText(), "0:of");
+    slic(0, LIBSLIC_EVENT_ON_HOOK);
+    znTimerReset(&g_OnHookTimer[0], 1);
+    const std::optional<LineEvent> on = nextEvent();
+    ASSERT_TRUE(on.has_value());
+    ASSERT_EQ(on->text, "on");
+    config_->accounts[0].active = 0;
+    slic(0, LIBSLIC_EVENT_OFF_HOOK);
+    config_->accounts[0].active = 1;
+    EXPECT_EQ(nextText(300), "none");
+    slic(0, LIBSLIC_EVENT_ON_HOOK);
+    g_OnHookTime[0] = tavgw_mg_now_ms(); // 0 ms ago: below the window
+    slic(0, LIBSLIC_EVENT_OFF_HOOK);
+    const std::optional<LineEvent> of = nextEvent();
+    ASSERT_TRUE(of.has_value());
+    EXPECT_EQ(of->text, "of");
+    EXPECT_EQ(of->hookNumber, on->hookNumber + 1) << "the off-hook of the idle time hidden under the hang-up's number";
+}
+
 TEST_F(LineEventTest, ASecondOnHookDoesNotMoveTheWindowAndConnectedStaysConnected)
 {
     g_tavgw_pots_line[0].pots_state = MEGACO_PORT_CONNECTED;

@@ -35,15 +35,25 @@ int isStateReportNode(ZnMegacoObservedEvent* event)
 
 // Whether the event thread hands a taken event on (under the termination
 // lock). A state report queued before the Events descriptor it was made for
-// was replaced is dropped: it belongs to no installed descriptor. A hook
+// was replaced is dropped: it belongs to no installed descriptor; so is one
+// behind a later hook change, queued while the command still ran: the change
+// was reported, and the report would tell the line as it was before. A hook
 // event whose change a state report already covered (the check read that
-// change or a later one) was told with the state and is not told again.
+// change or a later one), or that repeats a change taken before, was told
+// and is not told again.
 bool takeEvent(ZnMegacoTerm* term, const ZnMegacoObservedEvent* event, uint32_t generation)
 {
     if (isStateReport(event)) {
-        return term->eventsGeneration == generation;
+        return term->eventsGeneration == generation && term->hookCovered <= term->hookReported;
     }
-    return event->hookNumber == 0 || event->hookNumber > term->hookCovered;
+    if (event->hookNumber == 0) {
+        return true;
+    }
+    if (event->hookNumber <= term->hookCovered) {
+        return false;
+    }
+    term->hookCovered = event->hookNumber;
+    return true;
 }
 
 int queueMdmEvent(ZnMdmTerm* mdmTerm, const char* package, const char* eventId, ZnMdmMediaStream* stream,

@@ -162,6 +162,7 @@ int znMegacoTermSetEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* ev
             if (number > term->hookCovered) {
                 term->hookCovered = number;
             }
+            term->hookReported = number;
             znMdmTermReportInitialHookState(&term->mdmTerm, packageOf(event), itemOf(event));
         }
     }

@@ -78,6 +78,7 @@ ZnMegacoTerm* znMegacoTermConstruct(ZnMegacoTerm* term, const char* name, ZnMega
     term->processing = 0;
     term->eventsGeneration = 0;
     term->hookCovered = 0;
+    term->hookReported = 0;
     znTimerConstruct(&term->retryTimer, ZN_MEGACO_EVENT_RETRY_MS, znMegacoTermRetryTimerExpire, term);
     term->orderIndex = 0;
     term->inNullContext = 0;

@@ -122,10 +122,15 @@ struct ZnMegacoTerm {
     // lock and the event mutex together. A state report queued under one
     // count belongs to the descriptor installed then.
     uint32_t eventsGeneration;
-    // The line's last hook change a strict=state report covered (its number,
-    // as the hook check read it; 0 none), under the termination lock: a hook
-    // event of that number or an earlier one is not reported again.
+    // The line's last hook change the termination took from its events or a
+    // strict=state report covered (its number, as the line or the hook check
+    // gave it; 0 none), under the termination lock: a hook event of that
+    // number or an earlier one is not reported again.
     uint32_t hookCovered;
+    // The change the installed descriptor's state report covers (under the
+    // termination lock): a later change taken before the report leaves it
+    // telling an older state, and it is dropped.
+    uint32_t hookReported;
     ZnTimer retryTimer;
     ZnAlloc* allocator;
     uint32_t orderIndex;

@@ -1,4 +1,6 @@
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "megaco/tests/client_s1/events_testkit.h"
 
@@ -25,11 +27,15 @@ std::atomic<const char*> changeInCheck{nullptr};
 std::atomic<uint32_t> stateInCheck{1};
 // The check reads the line as it was before the change just delivered.
 std::atomic<bool> stateLagsOne{false};
+// The number of checks that run before the one the change is delivered in.
+std::atomic<int> checksBeforeChange{0};
 
 int checkHook(ZnMdmTerm* term, const char* package, const char* eventId, ZnMdmMediaStream*,
               ZnMegacoParameterList* parameters, ZnMdmError* error)
 {
-    if (const char* changes = changeInCheck.exchange(nullptr); changes != nullptr) {
+    if (checksBeforeChange > 0) {
+        --checksBeforeChange;
+    } else if (const char* changes = changeInCheck.exchange(nullptr); changes != nullptr) {
         // One or more changes, each two letters, one after the other.
         for (const char* change = changes; change[0] != '\0'; change += change[2] == '\0' ? 2 : 3) {
             const std::string one(change, 2);
@@ -203,6 +209,57 @@ TEST_F(HookReports, AHookChangeStillOnItsWayAfterTheStateReportIsNotReportedAgai
     const std::string of = notify();
     EXPECT_TRUE(observed(of, "50", "of", false)) << of;
     EXPECT_EQ(notify(500), "");
+}
+
+// The line repeats an off-hook it has told (the phone bounced below the flash
+// window: still off hook) with the number of that change. It was reported
+// once; the repeat is not reported again, and the hang-up after it is.
+TEST_F(HookReports, AnOffHookTheLineRepeatsIsReportedOnce)
+{
+    settle(1);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string reply = modify("line/1", "Events = 60 { al/of, al/on { strict = exact } }");
+    ASSERT_FALSE(reply.empty());
+    ASSERT_EQ(reply.find("rror"), std::string::npos) << reply;
+    EXPECT_EQ(notify(500), "");
+    hookState = 0;
+    hookChange(lines_[0], "of");
+    const std::string of = notify();
+    EXPECT_TRUE(observed(of, "60", "of", false)) << of;
+    znMdmTermProcessHookEvent(lines_[0], "al", "of", hookNumber.load());
+    EXPECT_EQ(notify(1000), "") << "the off-hook reported twice";
+    hookState = 1;
+    hookChange(lines_[0], "on");
+    const std::string on = notify();
+    EXPECT_TRUE(observed(on, "60", "on", false)) << on;
+}
+
+// The check of al/of reads the line off hook; the phone is hung up while the
+// Modify checks the next requested event, so the hang-up is queued before the
+// state report. The controller must not be left with the older state: the
+// hang-up is reported, and no off-hook state report follows it.
+TEST_F(HookReports, AHangUpAfterTheStateWasReadIsNotFollowedByTheOlderState)
+{
+    settle(0);
+    ASSERT_FALSE(HasFatalFailure());
+    checksBeforeChange = 1;
+    stateInCheck = 1;
+    changeInCheck = "on";
+    const std::string reply = modify("line/1", "Events = 70 { al/of, al/on { strict = exact } }");
+    ASSERT_FALSE(reply.empty());
+    ASSERT_EQ(reply.find("rror"), std::string::npos) << reply;
+    EXPECT_EQ(changeInCheck.load(), nullptr);
+    std::vector<std::string> notifies;
+    for (std::string n = notify(); !n.empty(); n = notify(1000)) {
+        notifies.push_back(n);
+    }
+    ASSERT_FALSE(notifies.empty());
+    EXPECT_TRUE(observed(notifies.back(), "70", "on", false)) << notifies.back();
+    int hangUps = 0;
+    for (const std::string& n : notifies) {
+        hangUps += observed(n, "70", "on", false) ? 1 : 0;
+    }
+    EXPECT_EQ(hangUps, 1);
 }
 
 } // namespace
