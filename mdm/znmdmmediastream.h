@@ -12,7 +12,7 @@
 // A termination's media streams as the application's term class sees them:
 // the stream record and the request record handed to the create and modify
 // media callbacks. The stack's stream operations that call those callbacks
-// and build the reply are in megaco/client/termmgr/znmdmmediastreamops.h.
+// and build the reply are in termmgr/znmdmmediastreamops.h.
 
 // 0 = not given.
 enum ZnMdmStreamMode : uint32_t {

@@ -18,8 +18,8 @@
 #include "media/mmp/mmp_cmd.h"
 #include "media/voice/velcor_media_addr.h"
 #include "media/voice/velcor_media_core.h"
-#include "megaco/client/termmgr/znmdmmediastreamops.h"
-#include "megaco/client/termmgr/znmegacomdmtermmgr.h"
+#include "termmgr/znmdmmediastreamops.h"
+#include "termmgr/znmegacomdmtermmgr.h"
 #include "megaco/common/transport/znmegacosystem.h"
 
 tavgw_gateway g_tavgw_gateway;

@@ -8,7 +8,7 @@
 #include "unitstate/velcor_config.h"
 #include "gateway/phone/znphonemgr.h"
 #include "mdm/znmdmtermmgr.h"
-#include "megaco/client/termmgr/znmegacoregister.h"
+#include "termmgr/znmegacoregister.h"
 #include "megaco/common/transport/znmegacoentity.h"
 #include "megaco/common/transport/znmegacostack.h"
 

@@ -10,7 +10,7 @@
 #include "gateway/endpoint/znmmpclient.h"
 #include "gateway/log/velcor_log.h"
 #include "media/slic/libslic.h"
-#include "megaco/client/termmgr/znmegacoregister.h"
+#include "termmgr/znmegacoregister.h"
 #include "megaco/common/parser/znmegacodigitmap.h"
 #include "megaco/common/parser/znmegacoencoderoptions.h"
 

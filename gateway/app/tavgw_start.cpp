@@ -23,7 +23,7 @@
 #include "gateway/line/tavgw_mg_line.h"
 #include "gateway/log/velcor_log.h"
 #include "media/voice/velcor_media_core.h"
-#include "megaco/client/termmgr/znmegacoregister.h"
+#include "termmgr/znmegacoregister.h"
 #include "megaco/common/parser/znmegacoencoderoptions.h"
 #include "megaco/common/transport/znmegacosystem.h"
 

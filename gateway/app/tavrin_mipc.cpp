@@ -15,7 +15,7 @@
 #include "media/voice/velcor_media_addr.h"
 #include "media/voice/velcor_media.h"
 #include "media/voice/velcor_media_slic.h"
-#include "megaco/client/termmgr/znmegacoregister.h"
+#include "termmgr/znmegacoregister.h"
 
 std::atomic<uint8_t> tavgw_mipc_cfg_pending{0};
 

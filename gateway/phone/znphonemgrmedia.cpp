@@ -11,8 +11,8 @@
 #include "gateway/phone/znphonemgrline.h"
 #include "media/mmp/mmp_cmd.h"
 #include "media/voice/velcor_media.h"
-#include "megaco/client/termmgr/znmegacocontext.h"
-#include "megaco/client/termmgr/znmegacoterm.h"
+#include "termmgr/znmegacocontext.h"
+#include "termmgr/znmegacoterm.h"
 
 namespace {
 

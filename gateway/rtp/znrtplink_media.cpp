@@ -3,8 +3,8 @@
 #include "gateway/config/velcor_config_active.h"
 #include "gateway/log/velcor_log.h"
 #include "gateway/rtp/znrtplink.h"
-#include "megaco/client/termmgr/znmegacocontext.h"
-#include "megaco/client/termmgr/znmegacoterm.h"
+#include "termmgr/znmegacocontext.h"
+#include "termmgr/znmegacoterm.h"
 #include "media/voice/velcor_media.h"
 
 #include <cstring>

@@ -2,9 +2,9 @@
 
 #include "gateway/tests/phone/phone_fixture.h"
 #include "gateway/call/velcor_call_pair.h"
-#include "megaco/client/termmgr/znmegacocontext.h"
-#include "megaco/client/termmgr/znmegacoterm.h"
-#include "megaco/client/termmgr/znmegacotermmgr.h"
+#include "termmgr/znmegacocontext.h"
+#include "termmgr/znmegacoterm.h"
+#include "termmgr/znmegacotermmgr.h"
 
 namespace {
 

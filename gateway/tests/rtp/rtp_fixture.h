@@ -6,10 +6,10 @@
 #include "gateway/tests/call/gateway_media_fixture.h"
 #include "mdm/znmdmtermmgr.h"
 #include "media/voice/velcor_media_addr.h"
-#include "megaco/client/termmgr/znmdmmediastreamops.h"
-#include "megaco/client/termmgr/znmegacocontext.h"
-#include "megaco/client/termmgr/znmegacoterm.h"
-#include "megaco/client/termmgr/znmegacotermmgr.h"
+#include "termmgr/znmdmmediastreamops.h"
+#include "termmgr/znmegacocontext.h"
+#include "termmgr/znmegacoterm.h"
+#include "termmgr/znmegacotermmgr.h"
 #include "sdp/znsdpencode.h"
 
 #include <memory>

@@ -9,7 +9,7 @@
 #include "gateway/config/velcor_config_ops.h"
 #include "gateway/phone/znphonemgr.h"
 #include "testing/h248_mgc.h"
-#include "megaco/tests/client_termmgr/termmgr_testkit.h"
+#include "termmgr/tests/client_termmgr/termmgr_testkit.h"
 #include "testing/loopback.h"
 
 namespace {

@@ -1,0 +1,457 @@
+#include <atomic>
+
+#include "core/util/znstring.h"
+#include "termmgr/tests/client_s1/events_testkit.h"
+
+// Line events through the media device manager to Notify requests at a test
+// controller over UDP, on the real event thread.
+
+namespace {
+
+ZnMegacoParameterList* initTrue()
+{
+    static ZnMegacoParameterList list;
+    static bool made = false;
+    if (!made) {
+        znMegacoParameterListConstruct(&list);
+        ZnMegacoParameterValue v;
+        znMegacoParameterValueConstruct(&v, "True");
+        znMegacoParameterListSetByName(&list, "init", &v);
+        znMegacoParameterValueDestruct(&v);
+        made = true;
+    }
+    return &list;
+}
+
+bool has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// A command reply for the termination, in either encoding.
+bool replied(const std::string& text, const std::string& term)
+{
+    return std::regex_search(text, std::regex("(MF|Modify)\\s*=\\s*" + term + "\\b")) && !has(text, "rror");
+}
+
+} // namespace
+
+TEST_F(EventFlow, DigitOutsideADigitMapIsAToneWithItsId)
+{
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Events = 1 { tonedet/std }"), "line/1"));
+    event(0, "dd", "d5");
+    const std::string n = notify();
+    EXPECT_EQ(notifiedTerm(n), "line/1") << n;
+    EXPECT_TRUE(has(n, "tonedet/std")) << n;
+    EXPECT_TRUE(has(n, "tid=d5")) << n;
+    EXPECT_TRUE(std::regex_search(n, std::regex("(OE|ObservedEvents)\\s*=\\s*1\\b"))) << n;
+    // Neither requested: nothing goes out.
+    ASSERT_TRUE(replied(modify("line/1", "Events = 2 { al/on }"), "line/1"));
+    event(0, "dd", "d6");
+    EXPECT_EQ(notify(500), "");
+}
+
+TEST_F(EventFlow, FourDigitsCompleteTheMapUnambiguously)
+{
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Events = 3 { dd/ce { DigitMap = { xxxx } } }"), "line/1"));
+    for (const char* d : {"d1", "d2", "d3", "d4"}) {
+        event(0, "dd", d);
+    }
+    const std::string n = notify();
+    EXPECT_TRUE(has(n, "dd/ce")) << n;
+    EXPECT_TRUE(has(n, "ds=\"1234\"")) << n;
+    EXPECT_TRUE(has(n, "Meth=UM")) << n;
+}
+
+TEST_F(EventFlow, InterDigitTimerEndsCollectionWithPartialMatch)
+{
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Events = 4 { dd/ce { DigitMap = { T:2, S:1, xxxx } } }"), "line/1"));
+    event(0, "dd", "d1");
+    event(0, "dd", "d2");
+    // The short timer is one second; the bound is generous.
+    const std::string n = notify(10000);
+    EXPECT_TRUE(has(n, "ds=\"12\"")) << n;
+    EXPECT_TRUE(has(n, "Meth=PM")) << n;
+}
+
+TEST_F(EventFlow, NonMatchingDigitEndsCollectionAndIsReportedAlone)
+{
+    connect();
+    ASSERT_TRUE(
+        replied(modify("line/1", "Events = 5 { dd/ce { DigitMap = { 12xx } }, tonedet/std }"), "line/1"));
+    event(0, "dd", "d1");
+    event(0, "dd", "d5");
+    const std::string completion = notify();
+    EXPECT_TRUE(has(completion, "dd/ce")) << completion;
+    EXPECT_TRUE(has(completion, "ds=\"1\"")) << completion;
+    EXPECT_TRUE(has(completion, "Meth=PM")) << completion;
+    const std::string alone = notify();
+    EXPECT_TRUE(has(alone, "tonedet/std")) << alone;
+    EXPECT_TRUE(has(alone, "tid=d5")) << alone;
+    EXPECT_FALSE(has(alone, "dd/ce")) << alone;
+}
+
+TEST_F(EventFlow, InitialHookStateReportReachesTheController)
+{
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Events = 6 { al/of, al/on }"), "line/1"));
+    event(0, "al", "of", initTrue());
+    const std::string n = notify();
+    EXPECT_TRUE(std::regex_search(n, std::regex(R"((OE|ObservedEvents)\s*=\s*6\s*\{[^}]*al/of\s*\{\s*init\s*=\s*True)")))
+        << n;
+    EXPECT_FALSE(has(n, "al/on")) << n;
+}
+
+TEST_F(EventFlow, LockStepBuffersUntilANewEventsDescriptor)
+{
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Media { TerminationState { Buffer = LockStep } }, EventBuffer { al/on }, "
+                                         "Events = 7 { al/of, al/on }"),
+                        "line/1"));
+    event(0, "al", "of");
+    const std::string first = notify();
+    EXPECT_TRUE(has(first, "al/of")) << first;
+    event(0, "al", "on");
+    EXPECT_EQ(notify(500), "");
+    ASSERT_TRUE(replied(modify("line/1", "Events = 8 { al/on }"), "line/1"));
+    const std::string drained = notify();
+    EXPECT_TRUE(has(drained, "al/on")) << drained;
+    EXPECT_TRUE(std::regex_search(drained, std::regex("(OE|ObservedEvents)\\s*=\\s*8\\b"))) << drained;
+}
+
+TEST_F(EventFlow, UnsupportedPackageAndMissingDigitMap)
+{
+    connect();
+    const std::string unsupported = modify("line/1", "Events = 9 { it/ito }");
+    EXPECT_TRUE(has(unsupported, "512")) << unsupported;
+    const std::string noMap = modify("line/1", "Events = 10 { al/of { DigitMap = { xxxx } } }");
+    EXPECT_TRUE(has(noMap, "520")) << noMap;
+    EXPECT_TRUE(has(noMap, "Media Gateway does not have a digit map")) << noMap;
+}
+
+TEST_F(EventFlow, ThirtyThreeBusyTerminationsAllGetTheirNotify)
+{
+    ZnMdmTermInitialState state;
+    znMdmTermInitialStateConstruct(&state);
+    std::vector<ZnMdmTerm*> terms = {lines_[0], lines_[1]};
+    for (int i = 3; i <= 33; ++i) {
+        const std::string name = "line/" + std::to_string(i);
+        terms.push_back(znMdmTermMgrRegisterPhysTerm(&mdm_, lineClass_, name.c_str(), &state, nullptr));
+        ASSERT_NE(terms.back(), nullptr);
+    }
+    znMdmTermInitialStateDestruct(&state);
+    connect();
+    ZnMegacoEventsDescriptor events;
+    znMegacoEventsDescriptorConstruct(&events, 11);
+    ZnMegacoPackageItem of;
+    znMegacoPackageItemConstruct(&of, "al", "of");
+    ZnMegacoRequestedEvent requested;
+    znMegacoRequestedEventConstruct(&requested, &of);
+    znMegacoEventsDescriptorAddEvent(&events, &requested);
+    for (ZnMdmTerm* t : terms) {
+        ASSERT_EQ(znMegacoTermSetEvents(znMegacoTermFromMdm(t), &events, nullptr), 1);
+    }
+    znMegacoRequestedEventDestruct(&requested);
+    znMegacoPackageItemDestruct(&of);
+    znMegacoEventsDescriptorDestruct(&events);
+    // Commands hold every termination while the events arrive.
+    for (ZnMdmTerm* t : terms) {
+        znMegacoTermLock(znMegacoTermFromMdm(t));
+    }
+    for (ZnMdmTerm* t : terms) {
+        znMdmTermProcessEvent(t, "al", "of", nullptr, nullptr);
+    }
+    for (ZnMdmTerm* t : terms) {
+        znMegacoTermUnlock(znMegacoTermFromMdm(t));
+    }
+    std::set<std::string> seen;
+    for (size_t i = 0; i < terms.size(); ++i) {
+        const std::string n = notify(10000);
+        ASSERT_FALSE(n.empty()) << "after " << seen.size() << " Notify";
+        seen.insert(notifiedTerm(n));
+    }
+    EXPECT_EQ(seen.size(), 33u);
+}
+
+TEST_F(EventFlow, OutOfServiceLineDropsItsEvents)
+{
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Media { TerminationState { ServiceStates = OutOfService } }, "
+                                         "Events = 12 { al/of }"),
+                        "line/1"));
+    event(0, "al", "of");
+    EXPECT_EQ(notify(500), "");
+    // The other line, in service, reports the same event.
+    ASSERT_TRUE(replied(modify("line/2", "Events = 13 { al/of }"), "line/2"));
+    event(1, "al", "of");
+    const std::string n = notify();
+    EXPECT_EQ(notifiedTerm(n), "line/2") << n;
+}
+
+namespace {
+
+std::atomic<int> enabled{0};
+
+} // namespace
+
+TEST_F(EventFlow, RequestHandlerRefusalAndEnableCallback)
+{
+    ZnMdmPackage* al = znMdmTermMgrGetPackage(&mdm_, "al");
+    znMdmPackageRegisterRequestEventCB(al, "fl",
+                                       [](ZnMdmTerm*, const char*, const char*, ZnMdmMediaStream*,
+                                          ZnMegacoParameterList*, ZnMdmError* error) {
+                                           znMdmErrorSet(error, 599, "line busy");
+                                           return 0;
+                                       });
+    znMdmPackageRegisterEnableEventCB(al, "on", [](ZnMdmTerm*, const char*, const char*) {
+        ++enabled;
+        return 1;
+    });
+    enabled = 0;
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Events = 14 { al/on }"), "line/1"));
+    EXPECT_EQ(enabled.load(), 1);
+    const std::string refused = modify("line/1", "Events = 15 { al/on, al/fl }");
+    EXPECT_TRUE(has(refused, "599")) << refused;
+    EXPECT_TRUE(has(refused, "line busy")) << refused;
+    // Refused, the descriptor installed nothing: nothing more was enabled and
+    // the line still reports under the events it had.
+    EXPECT_EQ(enabled.load(), 1);
+    event(0, "al", "on");
+    const std::string n = notify();
+    EXPECT_TRUE(std::regex_search(n, std::regex(R"((OE|ObservedEvents)\s*=\s*14\s*\{[^}]*al/on)"))) << n;
+}
+
+namespace {
+
+// The line's hook for the request handlers below: 0 off hook, 1 on hook.
+std::atomic<uint32_t> hookState{1};
+
+int checkHook(ZnMdmTerm* term, const char* package, const char* eventId, ZnMdmMediaStream*,
+              ZnMegacoParameterList* parameters, ZnMdmError* error)
+{
+    return znMdmTermCheckInitialHookState(term, package, eventId, hookState.load(), 0, parameters, error);
+}
+
+} // namespace
+
+TEST_F(EventFlow, RefusedDescriptorReportsNothingAndKeepsTheEventsItHad)
+{
+    ZnMdmPackage* al = znMdmTermMgrGetPackage(&mdm_, "al");
+    znMdmPackageRegisterRequestEventCB(al, "of", checkHook);
+    znMdmPackageRegisterRequestEventCB(al, "on", checkHook);
+    hookState = 0;
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Events = 20 { al/of }"), "line/1"));
+    const std::string first = notify();
+    EXPECT_TRUE(std::regex_search(first, std::regex(R"((OE|ObservedEvents)\s*=\s*20\s*\{[^}]*al/of\s*\{\s*init\s*=\s*True)")))
+        << first;
+    // Each refused after an event whose state report was due: al/of off hook,
+    // then al/on on hook.
+    const std::string unknown = modify("line/1", "Events = 21 { al/of, al/zz }");
+    EXPECT_TRUE(has(unknown, "512")) << unknown;
+    // The line hangs up (its on-hook is not asked for under 20).
+    hookState = 1;
+    event(0, "al", "on");
+    const std::string noMap = modify("line/1", "Events = 22 { al/on, dd/ce { DigitMap = nosuchmap } }");
+    EXPECT_TRUE(has(noMap, "520")) << noMap;
+    // The next report is the line's own off-hook, under the events it had:
+    // no state report came before it.
+    event(0, "al", "of");
+    const std::string next = notify();
+    EXPECT_TRUE(std::regex_search(next, std::regex(R"((OE|ObservedEvents)\s*=\s*20\s*\{[^}]*al/of)"))) << next;
+    EXPECT_FALSE(has(next, "init")) << next;
+    EXPECT_EQ(notify(500), "");
+}
+
+TEST_F(EventFlow, EmbeddedSignalsAndEventsFollowTheReport)
+{
+    connect();
+    ASSERT_TRUE(replied(
+        modify("line/1", "Events = 16 { al/of { Embed { Signals { cg/dt }, Events = 17 { al/on } } } }"), "line/1"));
+    event(0, "al", "of");
+    const std::string first = notify();
+    EXPECT_TRUE(has(first, "al/of")) << first;
+    EXPECT_TRUE(waitUntil([&] { return !calls().empty(); }));
+    EXPECT_EQ(calls(), std::vector<std::string>{"start:cg/dt"});
+    event(0, "al", "on");
+    const std::string second = notify();
+    EXPECT_TRUE(has(second, "al/on")) << second;
+    EXPECT_TRUE(std::regex_search(second, std::regex("(OE|ObservedEvents)\\s*=\\s*17\\b"))) << second;
+    // The new event ended the signal it started.
+    EXPECT_EQ(calls(), (std::vector<std::string>{"start:cg/dt", "stop:cg/dt"}));
+}
+
+// An audit of the Events descriptor is answered on a worker, which encodes
+// and lets go of the reply after the termination lock; a line event that
+// the descriptor embeds new events for replaces the stored descriptor on the
+// event thread meanwhile. The toolkit's strings count their sharers without
+// atomics, so the reply must hold its own texts.
+TEST_F(EventFlow, AuditOfEventsSharesNoTextWithTheEventThread)
+{
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Events = 16 { al/of { Embed { Events = 17 { al/on } } } }"), "line/1"));
+    ZnMegacoTerm* t = line(0);
+    ZnMegacoAuditDescriptor audit;
+    znMegacoAuditDescriptorConstruct(&audit, ZN_MEGACO_AUDIT_EVENTS);
+    ZnMegacoTerminationId id;
+    znMegacoTerminationIdConstructA(&id, "line/1", t->allocator);
+    ZnMegacoCommandReply reply;
+    znMegacoCommandReplyConstructA(&reply, ZN_MEGACOCOMMANDTYPE_AUDITVAL, &id, t->allocator);
+    znMegacoTerminationIdDestruct(&id);
+    znMegacoTermAudit(t, &audit, &reply);
+    const ZnMegacoEventsDescriptor* answered = znMegacoCommandReplyGetEvents(&reply);
+    ASSERT_EQ(znMegacoEventsDescriptorGetNumEvents(answered), 1u);
+    const ZnMegacoPackageItem* name = znMegacoEventGetName(znMegacoEventsDescriptorGetEvent(answered, 0));
+    EXPECT_EQ(znStringHeader(name->package)->refs, 1u) << "the audit's copy shares the stored descriptor's text";
+    // The event thread replaces the stored descriptor before the worker
+    // lets go of its reply, with no lock between them.
+    event(0, "al", "of");
+    const std::string report = notify();
+    znMegacoCommandReplyDestruct(&reply);
+    EXPECT_TRUE(has(report, "al/of")) << report;
+}
+
+namespace {
+
+uint32_t holders(const char* text)
+{
+    return znStringHeader(const_cast<char*>(text))->refs;
+}
+
+// The kept descriptors other threads replace (the observed events at every
+// Notify, the buffer and the media by commands), each given one text the
+// audit copies, and that text in the reply.
+struct KeptDescriptor {
+    const char* what;
+    uint32_t mask;
+    void (*keep)(ZnMegacoTerm* t);
+    const char* (*answered)(const ZnMegacoCommandReply* reply);
+};
+
+const KeptDescriptor keptDescriptors[] = {
+    {"ObservedEvents", ZN_MEGACO_AUDIT_OBSERVEDEVENTS,
+     [](ZnMegacoTerm* t) {
+         ZnMegacoPackageItem name;
+         znMegacoPackageItemConstructA(&name, "al", "fl", t->allocator);
+         ZnMegacoTimeStamp none = {};
+         ZnMegacoObservedEvent observed;
+         znMegacoObservedEventConstructA(&observed, &name, &none, t->allocator);
+         znMegacoPackageItemDestruct(&name);
+         ZnMutexLock lock(&t->lock);
+         znMegacoObservedEventsDescriptorAddEvent(&t->observedEvents, &observed);
+         znMegacoObservedEventDestruct(&observed);
+     },
+     [](const ZnMegacoCommandReply* reply) -> const char* {
+         const ZnMegacoObservedEventsDescriptor* d = znMegacoCommandReplyGetObservedEvents(reply);
+         return znMegacoObservedEventsDescriptorGetNumEvents(d) == 0
+                    ? nullptr
+                    : znMegacoEventGetName(znMegacoObservedEventsDescriptorGetEvent(d, 0))->package;
+     }},
+    {"EventBuffer", ZN_MEGACO_AUDIT_EVENTBUFFER,
+     [](ZnMegacoTerm* t) {
+         ZnMegacoPackageItem name;
+         znMegacoPackageItemConstructA(&name, "al", "on", t->allocator);
+         ZnMegacoEvent buffered;
+         znMegacoEventConstructA(&buffered, &name, t->allocator);
+         znMegacoPackageItemDestruct(&name);
+         ZnMutexLock lock(&t->lock);
+         znMegacoEventBufferDescriptorAddEvent(&t->eventBufferDescriptor, &buffered);
+         znMegacoEventDestruct(&buffered);
+     },
+     [](const ZnMegacoCommandReply* reply) -> const char* {
+         const ZnMegacoEventBufferDescriptor* d = znMegacoCommandReplyGetEventBuffer(reply);
+         return znMegacoEventBufferDescriptorGetNumEvents(d) == 0
+                    ? nullptr
+                    : znMegacoEventGetName(znMegacoEventBufferDescriptorGetEvent(d, 0))->package;
+     }},
+    {"Media", ZN_MEGACO_AUDIT_MEDIA, [](ZnMegacoTerm* t) { znMegacoTermSetStateProperty(t, "tdmc", "ec", "on"); },
+     [](const ZnMegacoCommandReply* reply) -> const char* {
+         ZnMegacoPackageItem name;
+         znMegacoPackageItemConstruct(&name, "tdmc", "ec");
+         const ZnMegacoParameterValue* value = znMegacoParameterListGet(
+             znMegacoTerminationStateDescriptorGetParameters(
+                 znMegacoMediaDescriptorGetTerminationState(znMegacoCommandReplyGetMedia(reply))),
+             &name);
+         znMegacoPackageItemDestruct(&name);
+         return value == nullptr ? nullptr : znMegacoParameterValueGetValue(value);
+     }},
+};
+
+} // namespace
+
+// Every other descriptor an audit copies from the termination goes on the
+// worker in the same way while the event thread or a command replaces it.
+TEST_F(EventFlow, AuditCopiesOfKeptDescriptorsShareNoText)
+{
+    ZnMegacoTerm* t = line(0);
+    for (const KeptDescriptor& c : keptDescriptors) {
+        SCOPED_TRACE(c.what);
+        c.keep(t);
+        ZnMegacoAuditDescriptor audit;
+        znMegacoAuditDescriptorConstruct(&audit, c.mask);
+        ZnMegacoTerminationId id;
+        znMegacoTerminationIdConstructA(&id, "line/1", t->allocator);
+        ZnMegacoCommandReply reply;
+        znMegacoCommandReplyConstructA(&reply, ZN_MEGACOCOMMANDTYPE_AUDITVAL, &id, t->allocator);
+        znMegacoTerminationIdDestruct(&id);
+        znMegacoTermAudit(t, &audit, &reply);
+        const char* text = c.answered(&reply);
+        ASSERT_NE(text, nullptr) << "the audit left out what the termination keeps";
+        EXPECT_EQ(holders(text), 1u) << "the audit's copy shares the kept descriptor's text";
+        znMegacoCommandReplyDestruct(&reply);
+    }
+}
+
+// An embedded Events descriptor the line cannot install: the off-hook that
+// brings it is reported, then the error with that off-hook under its
+// RequestID (a Notify carries at least one observed event). The gateway
+// stays registered, and the line keeps listening for what it had.
+TEST_F(EventFlow, EmbeddedEventsErrorGoesOutWithTheEventThatBroughtThem)
+{
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Events = 30 { al/of { Embed { Events = 31 { al/zz } } } }"), "line/1"));
+    for (int round = 0; round < 2; ++round) {
+        if (round > 0) {
+            // A hang-up between the two (not asked for), so the next off-hook is a change.
+            event(0, "al", "on");
+        }
+        event(0, "al", "of");
+        const std::string report = notify();
+        EXPECT_TRUE(std::regex_search(report, std::regex(R"((OE|ObservedEvents)\s*=\s*30\s*\{[^}]*al/of)"))) << report;
+        EXPECT_FALSE(std::regex_search(report, std::regex(R"((ER|Error)\s*=)"))) << report;
+        const std::string error = notify();
+        EXPECT_TRUE(std::regex_search(error, std::regex(R"((OE|ObservedEvents)\s*=\s*30\s*\{[^}]*al/of)"))) << error;
+        EXPECT_TRUE(std::regex_search(error, std::regex(R"((ER|Error)\s*=\s*512)"))) << error;
+        EXPECT_EQ(znMegacoTermMgrGetRegisterState(&manager_), ZN_MEGACO_REG_REGISTERED);
+    }
+    const std::string audit = ask(mgc(), ++transaction_, "Context = - { AuditValue = line/1 { Audit { Events } } }");
+    EXPECT_TRUE(std::regex_search(audit, std::regex(R"((E|Events)\s*=\s*30\s*\{\s*al/of)"))) << audit;
+    EXPECT_EQ(notify(500), "");
+    // The independent decoder takes a Notify with an observed event or an
+    // error but not both, so the error reports are left out of its check.
+    std::erase_if(notifies_, [](const std::string& text) { return std::regex_search(text, std::regex(R"((ER|Error)\s*=)")); });
+}
+
+// A Notify the gateway itself cannot encode (no observed event) is its own
+// fault: nothing reaches the controller, the gateway stays registered with
+// it and does not register again, and the next Notify goes out as usual.
+TEST_F(EventFlow, NotifyThatCannotBeEncodedIsDroppedWithoutFailover)
+{
+    connect();
+    ZnMegacoTerm* t = line(0);
+    ZnMegacoObservedEventsDescriptor none;
+    znMegacoObservedEventsDescriptorConstruct(&none, 40);
+    znMegacoContextSendNotify(t->context, t->name, &none, nullptr);
+    znMegacoObservedEventsDescriptorDestruct(&none);
+    ASSERT_TRUE(replied(modify("line/1", "Events = 41 { al/of }"), "line/1"));
+    event(0, "al", "of");
+    const std::string next = notify();
+    EXPECT_TRUE(std::regex_search(next, std::regex(R"((OE|ObservedEvents)\s*=\s*41\s*\{[^}]*al/of)"))) << next;
+    EXPECT_FALSE(has(next, "= 40")) << next;
+    EXPECT_EQ(mgc().receiveMatching(kServiceChangeRequest, 1000), "");
+    EXPECT_EQ(znMegacoTermMgrGetRegisterState(&manager_), ZN_MEGACO_REG_REGISTERED);
+}

@@ -1,0 +1,116 @@
+#include "termmgr/znmegacolongtimer.h"
+
+#include <gtest/gtest.h>
+
+#include "core/zncore.h"
+#include "testing/counting_alloc.h"
+#include "testing/locked_alloc.h"
+
+namespace {
+
+struct Fired {
+    int count = 0;
+};
+
+void onFire(ZnMegacoLongTimer*, void* datum)
+{
+    ++static_cast<Fired*>(datum)->count;
+}
+
+class LongTimer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(znCoreInit(), 0);
+        znMutexConstruct(&mutex);
+    }
+    void TearDown() override
+    {
+        pthread_mutex_destroy(&mutex);
+        znCoreEnd();
+    }
+    CountingAlloc counting;
+    // For the timer thread, which frees the record after the callback; the
+    // toolkit's end in TearDown waits for it.
+    LockedAlloc locked{counting.get()};
+    ZnMutex mutex;
+};
+
+} // namespace
+
+TEST_F(LongTimer, SixtyFiveSecondsRunAsFiveThenTwoPeriodsOfThirty)
+{
+    Fired fired;
+    ZnMegacoLongTimer* timer = znMegacoLongTimerStart(counting.get(), 65000, &fired, onFire, &mutex);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->timer.interval, 5000ull * 1000000ull);
+    EXPECT_EQ(timer->periods, 2u);
+    // Each expiry is driven by hand; the real timer never gets that far.
+    znMegacoLongTimerExpire(&timer->timer, timer);
+    EXPECT_EQ(fired.count, 0);
+    EXPECT_EQ(timer->periods, 1u);
+    EXPECT_EQ(timer->timer.interval, 30000ull * 1000000ull);
+    znMegacoLongTimerExpire(&timer->timer, timer);
+    EXPECT_EQ(fired.count, 0);
+    EXPECT_EQ(timer->periods, 0u);
+    znMegacoLongTimerExpire(&timer->timer, timer);
+    EXPECT_EQ(fired.count, 1);
+    // The last expiry freed the record.
+    EXPECT_EQ(counting.liveBlocks(), 0u);
+}
+
+TEST_F(LongTimer, UpToThirtySecondsIsOneTimer)
+{
+    for (uint32_t ms : {1u, 20000u, 30000u}) {
+        Fired fired;
+        ZnMegacoLongTimer* timer = znMegacoLongTimerStart(counting.get(), ms, &fired, onFire, &mutex);
+        ASSERT_NE(timer, nullptr);
+        EXPECT_EQ(timer->periods, 0u);
+        EXPECT_EQ(timer->timer.interval, uint64_t{ms} * 1000000ull);
+        znMegacoLongTimerExpire(&timer->timer, timer);
+        EXPECT_EQ(fired.count, 1);
+    }
+    EXPECT_EQ(counting.liveBlocks(), 0u);
+}
+
+TEST_F(LongTimer, CancelledTimerNeverCallsBackAndLeavesNothing)
+{
+    Fired fired;
+    ZnMegacoLongTimer* timer = znMegacoLongTimerStart(counting.get(), 65000, &fired, onFire, &mutex);
+    ASSERT_NE(timer, nullptr);
+    znMegacoLongTimerExpire(&timer->timer, timer);
+    // Armed for its next period: the cancel disarms and frees it.
+    znMegacoLongTimerCancel(timer);
+    EXPECT_EQ(counting.liveBlocks(), 0u);
+    EXPECT_EQ(fired.count, 0);
+    znMegacoLongTimerCancel(nullptr);
+}
+
+TEST_F(LongTimer, CancelledWhileItsExpiryIsComingFreesAtThatExpiry)
+{
+    Fired fired;
+    ZnMegacoLongTimer* timer = znMegacoLongTimerStart(counting.get(), 20000, &fired, onFire, &mutex);
+    ASSERT_NE(timer, nullptr);
+    // As when the timer thread has taken the timer and waits for the mutex.
+    ASSERT_EQ(znTimerStop(&timer->timer), 1);
+    znMegacoLongTimerCancel(timer);
+    EXPECT_EQ(counting.liveBlocks(), 1u);
+    znMegacoLongTimerExpire(&timer->timer, timer);
+    EXPECT_EQ(fired.count, 0);
+    EXPECT_EQ(counting.liveBlocks(), 0u);
+}
+
+TEST_F(LongTimer, ShortTimerFiresOnTheTimerThread)
+{
+    Fired fired;
+    ZnMegacoLongTimer* timer = znMegacoLongTimerStart(locked.get(), 1, &fired, onFire, &mutex);
+    ASSERT_NE(timer, nullptr);
+    // Generous bound; the callback runs under the mutex.
+    int count = 0;
+    for (int i = 0; i < 500 && count == 0; ++i) {
+        usleep(10000);
+        ZnMutexLock lock(&mutex);
+        count = fired.count;
+    }
+    EXPECT_EQ(count, 1);
+}

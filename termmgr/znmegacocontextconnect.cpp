@@ -1,0 +1,212 @@
+#include "mdm/znmdmerror.h"
+#include "mdm/znmdmtermmgr.h"
+#include "termmgr/znmegacocmdhandlers.h"
+#include "termmgr/znmegacocontext.h"
+#include "termmgr/znmegacoterm.h"
+#include "termmgr/znmegacotermerr.h"
+#include "termmgr/znmegacotermmgr.h"
+
+// Turning topology and streams into connect and disconnect requests to the
+// media device manager. In every request the older termination comes first.
+
+namespace {
+
+ZnMegacoTerm* termOf(const ZnGraphVertexNode* v)
+{
+    return static_cast<ZnMegacoTerm*>(v->element.id);
+}
+
+ZnMdmTermMgr* mdmOf(ZnMegacoTerm* term)
+{
+    return znMegacoTermGetManager(term)->mdmTermMgr;
+}
+
+int connect(ZnMegacoTerm* older, ZnMdmMediaStream* olderStream, ZnMegacoTerm* newer, ZnMdmMediaStream* newerStream,
+            uint32_t direction, ZnMdmError* error)
+{
+    switch (direction) {
+    case ZN_MEGACOTOPOLOGY_BOTHWAY:
+    case ZN_MEGACOTOPOLOGY_ONEWAY:
+        return znMdmTermMgrConnect(mdmOf(older), &older->mdmTerm, olderStream, &newer->mdmTerm, newerStream,
+                                   direction, error);
+    case ZN_MEGACOTOPOLOGY_ONEWAY_REVERSE:
+        return znMdmTermMgrConnect(mdmOf(older), &newer->mdmTerm, newerStream, &older->mdmTerm, olderStream,
+                                   ZN_MEGACOTOPOLOGY_ONEWAY, error);
+    default: // isolate: nothing to join
+        return 1;
+    }
+}
+
+void disconnect(ZnMegacoTerm* older, ZnMdmMediaStream* olderStream, ZnMegacoTerm* newer,
+                ZnMdmMediaStream* newerStream, ZnMdmError* error)
+{
+    znMdmTermMgrDisconnect(mdmOf(older), &older->mdmTerm, olderStream, &newer->mdmTerm, newerStream, error);
+}
+
+// A pair in which one side has no media stream has no stream to join by:
+// the two are joined as wholes (null streams), so that a line the
+// controller put in a context without a Media descriptor still follows the
+// context's topology.
+bool joinedAsWholes(ZnMegacoTerm* a, ZnMegacoTerm* b)
+{
+    return a->mediaStreams.size == 0 || b->mediaStreams.size == 0;
+}
+
+// A termination out of service keeps its media apart until it is back in
+// service: no update joins it, whatever the topology says meanwhile. The
+// pairs it is in keep what their last update did, so the first update after
+// its return joins them as the topology then says.
+bool outOfService(const ZnMegacoTerm* term)
+{
+    return term->outOfService.load() != 0;
+}
+
+// The pairs joined as wholes along vertex's out-edges, by what changed
+// since the last update; 1, or 0 at the first failed connect.
+int updateWholes(ZnGraphVertexNode* vertex, ZnMdmError* error)
+{
+    ZnMegacoTerm* term = termOf(vertex);
+    for (ZnGraphEdgeNode* e = znGraphVertexOutEdgesBegin(vertex); e != znGraphVertexOutEdgesEnd(vertex); e = e->next) {
+        auto* other = static_cast<ZnMegacoTerm*>(e->element.other->id);
+        auto* record = static_cast<ZnMegacoTopologyRecord*>(e->element.data);
+        if (!joinedAsWholes(term, other) || record->current == record->previous || outOfService(other)) {
+            continue;
+        }
+        if (record->previous != ZN_MEGACOTOPOLOGY_ISOLATE) {
+            disconnect(term, nullptr, other, nullptr, error);
+        }
+        if (connect(term, nullptr, other, nullptr, record->current, error) == 0) {
+            return 0;
+        }
+        record->previous = record->current;
+    }
+    return 1;
+}
+
+// Separates stream of term, or term as a whole when stream is null, from
+// every termination the last update joined it with. Only what that update
+// joined is separated: an edge not yet updated (a termination whose Add
+// failed before its topology step) or isolated at its last update holds no
+// connection, and the application's disconnect tears down both sides'
+// media. A pair separated as wholes then counts as isolated, so that the
+// next update joins it again.
+void separate(ZnGraph* graph, ZnMegacoTerm* term, ZnMdmMediaStream* stream)
+{
+    ZnGraphVertexNode* vertex = znGraphFindVertex(graph, term);
+    if (vertex == znGraphEnd(graph)) {
+        return;
+    }
+    ZnMdmError error;
+    znMdmErrorConstruct(&error);
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool out = pass == 0;
+        ZnGraphEdgeNode* end = out ? znGraphVertexOutEdgesEnd(vertex) : znGraphVertexInEdgesEnd(vertex);
+        for (ZnGraphEdgeNode* e = out ? znGraphVertexOutEdgesBegin(vertex) : znGraphVertexInEdgesBegin(vertex);
+             e != end; e = e->next) {
+            auto* other = static_cast<ZnMegacoTerm*>(e->element.other->id);
+            auto* record = static_cast<ZnMegacoTopologyRecord*>(e->element.data);
+            ZnMdmMediaStream* otherStream =
+                stream == nullptr ? nullptr : znMegacoTermGetStream(other, znMdmMediaStreamGetId(stream));
+            const bool joined = stream == nullptr ? joinedAsWholes(term, other) : otherStream != nullptr;
+            if (!joined || record->previous == ZN_MEGACOTOPOLOGY_ISOLATE) {
+                continue;
+            }
+            if (out) {
+                disconnect(term, stream, other, otherStream, &error);
+            } else {
+                disconnect(other, otherStream, term, stream, &error);
+            }
+            if (stream == nullptr) {
+                record->previous = ZN_MEGACOTOPOLOGY_ISOLATE;
+            }
+        }
+    }
+}
+
+} // namespace
+
+int updateConnections(ZnGraph* graph, ZnGraphVertexNode* vertex, ZnMdmMediaStream* stream, ZnMdmError* error)
+{
+    (void)graph;
+    ZnMegacoTerm* term = termOf(vertex);
+    const uint32_t streamId = znMdmMediaStreamGetId(stream);
+    for (ZnGraphEdgeNode* e = znGraphVertexOutEdgesBegin(vertex); e != znGraphVertexOutEdgesEnd(vertex); e = e->next) {
+        auto* other = static_cast<ZnMegacoTerm*>(e->element.other->id);
+        auto* record = static_cast<ZnMegacoTopologyRecord*>(e->element.data);
+        if (joinedAsWholes(term, other) || outOfService(other)) {
+            continue; // the record tells what the pair's last update did
+        }
+        ZnMdmMediaStream* otherStream = znMegacoTermGetStream(other, streamId);
+        int ok = 1;
+        if (otherStream != nullptr && (stream->connected == 0 || otherStream->connected == 0)) {
+            ok = connect(term, stream, other, otherStream, record->current, error);
+        } else if (record->current != record->previous && otherStream != nullptr) {
+            if (record->previous == ZN_MEGACOTOPOLOGY_ISOLATE) {
+                ok = connect(term, stream, other, otherStream, record->current, error);
+            } else if (record->current == ZN_MEGACOTOPOLOGY_ISOLATE) {
+                disconnect(term, stream, other, otherStream, error);
+            } else {
+                disconnect(term, stream, other, otherStream, error);
+                ok = connect(term, stream, other, otherStream, record->current, error);
+            }
+        }
+        if (ok == 0) {
+            return 0;
+        }
+        record->previous = record->current;
+    }
+    return 1;
+}
+
+int znMegacoTopologyUpdateAllConnections(ZnGraph* graph, ZnMdmError* error)
+{
+    for (ZnGraphVertexNode* v = znGraphBegin(graph); v != znGraphEnd(graph); v = v->next) {
+        if (outOfService(termOf(v))) {
+            continue;
+        }
+        if (updateWholes(v, error) == 0) {
+            return 0;
+        }
+        _ZnVectorZnMdmMediaStream* streams = &termOf(v)->mediaStreams;
+        for (uint32_t i = 0; i < streams->size; ++i) {
+            const int ok = updateConnections(graph, v, streams->data + i, error);
+            streams->data[i].connected = 1;
+            if (ok == 0) {
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+int znMegacoTopologyProcess(ZnGraph* graph, ZnMegacoTerm* term, ZnMegacoTerm* firstChosen,
+                            const ZnMegacoTopologyDescriptor* topology, ZnMegacoCommandReply* reply, ZnAlloc* alloc)
+{
+    if (!znMegacoTermReplyIsOk(reply)) {
+        return 0;
+    }
+    if (topology != nullptr) {
+        znMegacoTopologyApplyTerm(graph, firstChosen, topology, znGraphFindVertex(graph, term));
+    }
+    ZnMdmError error;
+    znMdmErrorConstruct(&error);
+    if (znMegacoTopologyUpdateAllConnections(graph, &error) == 0) {
+        return znMegacoTermSetReplyMdmError(reply, &error, ZN_MEGACO_ERR_NO_RESOURCES, ZN_MEGACO_TEXT_NO_RESOURCES, alloc);
+    }
+    return 1;
+}
+
+void znMegacoTopologyDisconnectTermMedia(ZnGraph* graph, ZnMegacoTerm* term, ZnMdmMediaStream* stream)
+{
+    separate(graph, term, stream);
+}
+
+void znMegacoTopologyDisconnectTerm(ZnGraph* graph, ZnMegacoTerm* term)
+{
+    _ZnVectorZnMdmMediaStream* streams = &term->mediaStreams;
+    for (uint32_t i = 0; i < streams->size; ++i) {
+        znMegacoTopologyDisconnectTermMedia(graph, term, streams->data + i);
+        streams->data[i].connected = 0;
+    }
+    separate(graph, term, nullptr);
+}

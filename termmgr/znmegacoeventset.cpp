@@ -1,0 +1,193 @@
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "termmgr/znmegacodigitmapstore.h"
+#include "termmgr/znmegacodigittimer.h"
+#include "termmgr/znmegacoevent.h"
+#include "termmgr/znmegacoterm.h"
+#include "termmgr/znmegacotermerr.h"
+#include "termmgr/znmegacotermmgr.h"
+
+// Events descriptors from the controller: validated against the
+// termination's packages and the package database, installed, and the event
+// buffer drained.
+
+namespace {
+
+const char* packageOf(const ZnMegacoRequestedEvent* event)
+{
+    return znMegacoPackageItemGetPackage(znMegacoEventGetName(event));
+}
+
+const char* itemOf(const ZnMegacoRequestedEvent* event)
+{
+    return znMegacoPackageItemGetItem(znMegacoEventGetName(event));
+}
+
+// "al/*" and the events of "mfd" are taken as they are: no check, no
+// enabling, no digit map.
+bool takenAsGiven(const ZnMegacoRequestedEvent* event)
+{
+    return (std::strcmp(packageOf(event), "al") == 0 && std::strcmp(itemOf(event), "*") == 0) ||
+           std::strcmp(packageOf(event), "mfd") == 0;
+}
+
+// 1 when the requested event may be installed, ZN_MDM_REQUEST_REPORT_INITIAL
+// when it may and is to be reported at once once installed; 0 refuses the
+// descriptor.
+int checkRequestedEvent(ZnMegacoTerm* term, ZnMdmTermMgr* mdm, const ZnMegacoRequestedEvent* event,
+                        ZnMegacoCommandReply* reply)
+{
+    if (takenAsGiven(event)) {
+        return 1;
+    }
+    const char* package = packageOf(event);
+    const char* item = itemOf(event);
+    ZnMdmError error;
+    znMdmErrorConstruct(&error);
+    if (!znMdmTermSupportsPackage(&term->mdmTerm, package)) {
+        znMegacoTermReportMdmError(term, &error, ZN_MDM_ERR_EVENT, ZN_MDM_TEXT_TERM_EVENT, reply);
+        return 0;
+    }
+    const ZnMdmEventInfo* info = mdm == nullptr ? nullptr : znMdmTermMgrGetEventInfo_(mdm, package, item, &error);
+    if (info == nullptr) {
+        znMegacoTermReportMdmError(term, &error, ZN_MDM_ERR_EVENT, ZN_MDM_TEXT_EVENT, reply);
+        return 0;
+    }
+    int accepted = 1;
+    if (info->requestCB != nullptr) {
+        const uint32_t streamId = znMegacoEventGetStreamId(event);
+        ZnMdmMediaStream* stream = streamId == 0 ? nullptr : znMegacoTermGetStream(term, streamId);
+        znMdmErrorConstruct(&error);
+        accepted = info->requestCB(&term->mdmTerm, package, item, stream, znMegacoEventGetParameters(event), &error);
+        if (!accepted) {
+            znMegacoTermReportMdmError(term, &error, ZN_MDM_ERR_EVENT, ZN_MDM_TEXT_EVENT, reply);
+            return 0;
+        }
+    }
+    return znMegacoTermCheckEventDigitMap(term, event, reply) ? accepted : 0;
+}
+
+// Detection on and the digit map applied, for an installed event that
+// passed its check; 0 stops.
+int enableRequestedEvent(ZnMegacoTerm* term, ZnMdmTermMgr* mdm, const ZnMegacoRequestedEvent* event,
+                         ZnMegacoCommandReply* reply)
+{
+    if (takenAsGiven(event)) {
+        return 1;
+    }
+    ZnMdmError unused;
+    znMdmErrorConstruct(&unused);
+    const ZnMdmEventInfo* info =
+        mdm == nullptr ? nullptr : znMdmTermMgrGetEventInfo_(mdm, packageOf(event), itemOf(event), &unused);
+    if (info != nullptr && info->enableCB != nullptr) {
+        info->enableCB(&term->mdmTerm, packageOf(event), itemOf(event));
+    }
+    return znMegacoTermApplyEventDigitMap(term, event, reply);
+}
+
+void drainEventBuffer(ZnMegacoTerm* term)
+{
+    if (!term->buffering) {
+        return;
+    }
+    term->buffering = 0;
+    _ZnListZnMegacoObservedEvent* buffer = &term->eventBuffer;
+    while (_ZnListZnMegacoObservedEventSize(buffer) != 0) {
+        ZnMegacoObservedEvent* event = &_ZnListZnMegacoObservedEventBegin(buffer)->element;
+        const uint32_t streamId = znMegacoEventGetStreamId(event);
+        ZnMdmMediaStream* stream = streamId == 0 ? nullptr : znMegacoTermGetStream(term, streamId);
+        ZnMegacoPackageItem name;
+        znMegacoPackageItemConstructCopy(&name, &event->name, term->allocator);
+        _ZnListZnMegacoObservedEventPopFront(buffer);
+        const int result = znMegacoTermProcessObsEvent(&term->mdmTerm, znMegacoPackageItemGetPackage(&name),
+                                                       znMegacoPackageItemGetItem(&name), stream, nullptr);
+        znMegacoPackageItemDestruct(&name);
+        if (result == 1) {
+            term->buffering = 0;
+            break;
+        }
+    }
+}
+
+} // namespace
+
+int znMegacoTermSetEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* events, ZnMegacoCommandReply* reply)
+{
+    if (events == nullptr || !znMegacoEventsDescriptorIsSet(events)) {
+        return 1;
+    }
+    ZnMutexLock lock(&term->lock);
+    ZnMegacoTermMgr* manager = znMegacoTermGetManager(term);
+    ZnMdmTermMgr* mdm = manager == nullptr ? nullptr : manager->mdmTermMgr;
+    // Every event is checked, its digit map too, before anything changes: a
+    // refused descriptor leaves the termination with the events it had and
+    // reports nothing, so nothing goes out under a request id the controller
+    // was told failed, nor under the old one for a check of the refused one.
+    // Each with the number of the hook change its check read.
+    std::vector<std::pair<uint32_t, uint32_t>> reportAtOnce;
+    for (uint32_t i = 0; i < znMegacoEventsDescriptorGetNumEvents(events); ++i) {
+        const int accepted = checkRequestedEvent(term, mdm, znMegacoEventsDescriptorGetEvent(events, i), reply);
+        if (!accepted) {
+            return 0;
+        }
+        if (accepted == ZN_MDM_REQUEST_REPORT_INITIAL) {
+            reportAtOnce.emplace_back(i, term->mdmTerm.hookNumber);
+        }
+    }
+    znMegacoTermStopDigitMap(term);
+    term->digitMapEvent = nullptr;
+    if (term->mdmTerm.termClass != nullptr) {
+        znMdmTermNewEvents(&term->mdmTerm);
+    }
+    if (events != &term->events) {
+        znMegacoEventsDescriptorCopy(&term->events, events);
+    }
+    znMegacoTermEventsReplaced(term);
+    znMegacoObservedEventsDescriptorClear(&term->observedEvents);
+    znMegacoObservedEventsDescriptorSetRequestId(&term->observedEvents, znMegacoEventsDescriptorGetRequestId(events));
+    int result = 1;
+    for (uint32_t i = 0; i < znMegacoEventsDescriptorGetNumEvents(&term->events); ++i) {
+        if (!enableRequestedEvent(term, mdm, znMegacoEventsDescriptorGetEvent(&term->events, i), reply)) {
+            result = 0;
+            break;
+        }
+    }
+    if (result) {
+        for (const auto& [i, number] : reportAtOnce) {
+            const ZnMegacoRequestedEvent* event = znMegacoEventsDescriptorGetEvent(&term->events, i);
+            // The controller is told this state now: the hook events up to the
+            // change the check read, queued or still on their way, are in it.
+            if (number > term->hookCovered) {
+                term->hookCovered = number;
+            }
+            term->hookReported = number;
+            znMdmTermReportInitialHookState(&term->mdmTerm, packageOf(event), itemOf(event));
+        }
+    }
+    drainEventBuffer(term);
+    return result;
+}
+
+void znMegacoTermSetEventBuffer(ZnMegacoTerm* term, const ZnMegacoEventBufferDescriptor* buffer,
+                                ZnMegacoCommandReply*)
+{
+    // A command without an EventBuffer descriptor keeps the stored one; a
+    // bare one empties it.
+    if (buffer == nullptr || !znMegacoEventBufferDescriptorIsSet(buffer)) {
+        return;
+    }
+    ZnMutexLock lock(&term->lock);
+    znMegacoEventBufferDescriptorCopy(&term->eventBufferDescriptor, buffer);
+}
+
+void znMegacoTermSetEventBufferControl(ZnMegacoTerm* term, uint32_t control)
+{
+    ZnMutexLock lock(&term->lock);
+    if (control == ZN_MEGACO_EVENT_BUFFER_OFF && term->eventBufferControl == ZN_MEGACO_EVENT_BUFFER_LOCKSTEP) {
+        term->buffering = 1;
+        _ZnListZnMegacoObservedEventClear(&term->eventBuffer);
+    }
+    term->eventBufferControl = control;
+}

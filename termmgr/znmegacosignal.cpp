@@ -1,0 +1,296 @@
+#include "termmgr/znmegacosignal.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "mdm/znmdmmediastream.h"
+#include "termmgr/znmegacofreshcopy.h"
+#include "termmgr/znmegacoterm.h"
+#include "termmgr/znmegacotermerr.h"
+#include "termmgr/znmegacotermmgr.h"
+
+// Single signals of a termination: started through the term class, timed by
+// long timers that run under the termination lock, stopped by a new Signals
+// descriptor, a detected event or their time-out, and reported as g/sc where
+// the controller asked for it.
+
+bool ZnMegacoCurSignalOps::copyConstruct(ZnMegacoCurSignal* slot, const ZnMegacoCurSignal* source, ZnAlloc* alloc)
+{
+    slot->term = source->term;
+    slot->timer = nullptr;
+    // The command's descriptor goes on its worker while the timer thread may
+    // end this signal: they share no text.
+    return znMegacoSignalConstructFresh(&slot->signal, &source->signal, alloc) != nullptr;
+}
+
+void ZnMegacoCurSignalOps::destruct(ZnMegacoCurSignal* s)
+{
+    znMegacoLongTimerCancel(s->timer);
+    s->timer = nullptr;
+    znMegacoSignalDestruct(&s->signal);
+}
+
+int ZnMegacoCurSignalOps::equal(const ZnMegacoCurSignal* a, const ZnMegacoCurSignal* b)
+{
+    return znMegacoPackageItemEqual(znMegacoEventGetName(&a->signal), znMegacoEventGetName(&b->signal)) &&
+                   znMegacoEventGetStreamId(&a->signal) == znMegacoEventGetStreamId(&b->signal)
+               ? 1
+               : 0;
+}
+
+const char* znMegacoSignalReasonText(uint32_t reason)
+{
+    switch (reason) {
+    case ZN_MEGACO_SIGNAL_REASON_TIMEOUT:
+        return "TO";
+    case ZN_MEGACO_SIGNAL_REASON_EVENT:
+        return "EV";
+    case ZN_MEGACO_SIGNAL_REASON_SIGDESCR:
+        return "SD";
+    default:
+        return "NC";
+    }
+}
+
+namespace {
+
+ZnMdmMediaStream* signalStream(ZnMegacoTerm* term, const ZnMegacoSignal* signal)
+{
+    const uint32_t streamId = znMegacoEventGetStreamId(signal);
+    return streamId == 0 ? nullptr : znMegacoTermGetStream(term, streamId);
+}
+
+ZnMdmSignal mdmSignal(ZnMegacoTerm* term, const ZnMegacoSignal* signal)
+{
+    return ZnMdmSignal{znMegacoPackageItemGetItem(znMegacoEventGetName(signal)),
+                       znMegacoPackageItemGetPackage(znMegacoEventGetName(signal)), znMegacoEventGetParameters(signal),
+                       signalStream(term, signal)};
+}
+
+bool keptBy(const ZnMegacoSignalsDescriptor* signals, const ZnMegacoCurSignal* current)
+{
+    for (uint32_t i = 0; i < znMegacoSignalsDescriptorGetNumSignals(signals); ++i) {
+        ZnMegacoCurSignal candidate;
+        candidate.signal = *znMegacoSignalsDescriptorGetSignal(signals, i);
+        if (znMegacoSignalGetKeepActive(&candidate.signal) && ZnMegacoCurSignalOps::equal(&candidate, current)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Time-out of a running single signal (timer thread, termination lock held).
+void signalTimedOut(ZnMegacoLongTimer*, void* datum)
+{
+    auto* current = static_cast<ZnMegacoCurSignal*>(datum);
+    ZnMegacoTerm* term = current->term;
+    _ZnListZnMegacoCurSignal* list = &term->currentSignals;
+    for (auto* n = _ZnListZnMegacoCurSignalBegin(list); n != _ZnListZnMegacoCurSignalEnd(list); n = n->next) {
+        if (&n->element == current) {
+            // The timer frees itself after this call.
+            n->element.timer = nullptr;
+            ZnMdmError error;
+            stopCurSignal(term, &n, ZN_MEGACO_SIGNAL_REASON_TIMEOUT, &error);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+int znMegacoTermProcessSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals,
+                               ZnMegacoCommandReply* reply)
+{
+    if (signals == nullptr || !znMegacoSignalsDescriptorIsSet(signals)) {
+        return 1;
+    }
+    ZnMutexLock lock(&term->lock);
+    int result = 1;
+    if (znMegacoTermReplyIsOk(reply)) {
+        result = processNewSignals(term, signals, reply);
+    }
+    if (znMegacoTermReplyIsOk(reply)) {
+        result = znMegacoTermProcessSignalLists(term, signals, ZN_MEGACO_SIGNAL_REASON_SIGDESCR, reply);
+    }
+    return result;
+}
+
+int processNewSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals, ZnMegacoCommandReply* reply)
+{
+    _ZnListZnMegacoCurSignal* list = &term->currentSignals;
+    for (auto* n = _ZnListZnMegacoCurSignalBegin(list); n != _ZnListZnMegacoCurSignalEnd(list);) {
+        if (keptBy(signals, &n->element)) {
+            n = n->next;
+            continue;
+        }
+        ZnMdmError error;
+        if (!stopCurSignal(term, &n, ZN_MEGACO_SIGNAL_REASON_SIGDESCR, &error) && reply != nullptr) {
+            znMegacoTermSetReplyMdmError(reply, &error, ZN_MDM_ERR_NOT_IMPLEMENTED, ZN_MDM_TEXT_NOT_IMPLEMENTED,
+                                         term->allocator);
+        }
+    }
+    for (uint32_t i = 0; i < znMegacoSignalsDescriptorGetNumSignals(signals); ++i) {
+        const ZnMegacoSignal* signal = znMegacoSignalsDescriptorGetSignal(signals, i);
+        if (znMegacoSignalGetKeepActive(signal)) {
+            continue;
+        }
+        ZnMegacoSignalType type;
+        uint32_t duration = 0;
+        if (!startSignal(term, signal, &type, &duration, reply)) {
+            return 0;
+        }
+        if (type == ZN_MEGACOSIGNALTYPE_BRIEF) {
+            continue;
+        }
+        ZnMegacoCurSignal current;
+        current.term = term;
+        current.signal = *signal;
+        current.timer = nullptr;
+        auto* node = _ZnListZnMegacoCurSignalPushFront(list, &current);
+        if (node != _ZnListZnMegacoCurSignalEnd(list) && duration != 0) {
+            node->element.timer =
+                znMegacoLongTimerStart(term->allocator, duration, &node->element, signalTimedOut, &term->lock);
+        }
+    }
+    return 1;
+}
+
+int startSignal(ZnMegacoTerm* term, const ZnMegacoSignal* signal, ZnMegacoSignalType* type, uint32_t* duration,
+                ZnMegacoCommandReply* reply)
+{
+    ZnMdmError error;
+    znMdmErrorConstruct(&error);
+    const ZnMegacoPackageItem* name = znMegacoEventGetName(signal);
+    ZnMegacoTermMgr* manager = znMegacoTermGetManager(term);
+    ZnMdmTermMgr* mdm = manager == nullptr ? nullptr : manager->mdmTermMgr;
+    const ZnMdmSignalInfo* info = nullptr;
+    if (term->mdmTerm.termClass != nullptr && mdm != nullptr &&
+        znMdmTermSupportsPackage(&term->mdmTerm, znMegacoPackageItemGetPackage(name))) {
+        info = znMdmTermMgrGetSignalInfo(mdm, name, &error);
+    }
+    int started = 0;
+    if (info != nullptr) {
+        *type = znMegacoSignalGetType(signal) != 0 ? znMegacoSignalGetType(signal) : info->type;
+        *duration = 0;
+        if (*type == ZN_MEGACOSIGNALTYPE_TIMEOUT) {
+            *duration = znMegacoSignalGetDuration(signal) != 0 ? znMegacoSignalGetDuration(signal) * 10 : info->duration;
+        }
+        ZnMdmSignal call = mdmSignal(term, signal);
+        if (*type == ZN_MEGACOSIGNALTYPE_BRIEF) {
+            started = znMdmTermPlaySignal(&term->mdmTerm, &call, znMegacoSignalGetNotifyCompletion(signal) != 0 ? 1 : 0,
+                                          &error);
+        } else {
+            started = znMdmTermStartSignal(&term->mdmTerm, &call, &error);
+        }
+    }
+    if (started) {
+        return 1;
+    }
+    znMegacoTermReportMdmError(term, &error, ZN_MDM_ERR_SIGNAL, ZN_MDM_TEXT_SIGNAL, reply);
+    return 0;
+}
+
+int znMegacoTermStopSignalOnClass(ZnMegacoTerm* term, const ZnMegacoSignal* signal, ZnMdmError* error)
+{
+    znMdmErrorConstruct(error);
+    if (term->mdmTerm.termClass == nullptr) {
+        return 0;
+    }
+    ZnMdmSignal call = mdmSignal(term, signal);
+    return znMdmTermStopSignal(&term->mdmTerm, &call, error);
+}
+
+int stopCurSignal(ZnMegacoTerm* term, _ZnListZnMegacoCurSignalNode** cursor, uint32_t reason, ZnMdmError* error)
+{
+    ZnMegacoCurSignal* current = &(*cursor)->element;
+    const int result = znMegacoTermStopSignalOnClass(term, &current->signal, error);
+    generateCompleteEvent(term, &current->signal, 0, reason);
+    *cursor = _ZnListZnMegacoCurSignalErase(&term->currentSignals, *cursor);
+    return result;
+}
+
+void generateCompleteEvent(ZnMegacoTerm* term, const ZnMegacoSignal* signal, uint32_t listId, uint32_t reason)
+{
+    if ((znMegacoSignalGetNotifyCompletion(signal) & reason) == 0) {
+        return;
+    }
+    const ZnMegacoPackageItem* name = znMegacoEventGetName(signal);
+    std::string sigId = std::string(znMegacoPackageItemGetPackage(name)) + "/";
+    if (listId != 0) {
+        sigId += std::to_string(listId) + "{" + znMegacoPackageItemGetPackage(name) + "/" +
+                 znMegacoPackageItemGetItem(name) + "}";
+    } else {
+        sigId += znMegacoPackageItemGetItem(name);
+    }
+    // The parameters of an event are named without their package: the text
+    // grammar has no "/" in a parameter name.
+    ZnMegacoParameterList parameters;
+    znMegacoParameterListConstructA(&parameters, term->allocator);
+    const std::pair<const char*, std::string> items[] = {{"SigID", sigId}, {"Meth", znMegacoSignalReasonText(reason)}};
+    for (const auto& [item, text] : items) {
+        ZnMegacoPackageItem name;
+        znMegacoPackageItemConstructA(&name, "", item, term->allocator);
+        ZnMegacoParameterValue value;
+        znMegacoParameterValueConstructA(&value, text.c_str(), term->allocator);
+        znMegacoParameterListSet(&parameters, &name, &value);
+        znMegacoParameterValueDestruct(&value);
+        znMegacoPackageItemDestruct(&name);
+    }
+    znMdmTermProcessEvent(&term->mdmTerm, "g", "sc", signalStream(term, signal), &parameters);
+    znMegacoParameterListDestruct(&parameters);
+}
+
+void znMegacoTermStopSignalsOnEvent(ZnMegacoTerm* term)
+{
+    ZnMutexLock lock(&term->lock);
+    _ZnListZnMegacoCurSignal* list = &term->currentSignals;
+    for (auto* n = _ZnListZnMegacoCurSignalBegin(list); n != _ZnListZnMegacoCurSignalEnd(list);) {
+        ZnMdmError error;
+        stopCurSignal(term, &n, ZN_MEGACO_SIGNAL_REASON_EVENT, &error);
+    }
+    znMegacoTermProcessSignalLists(term, nullptr, ZN_MEGACO_SIGNAL_REASON_EVENT, nullptr);
+}
+
+void znMegacoTermStopAllSignals(ZnMegacoTerm* term)
+{
+    ZnMutexLock lock(&term->lock);
+    _ZnListZnMegacoCurSignal* list = &term->currentSignals;
+    ZnMdmError error;
+    for (auto* n = _ZnListZnMegacoCurSignalBegin(list); n != _ZnListZnMegacoCurSignalEnd(list); n = n->next) {
+        znMegacoTermStopSignalOnClass(term, &n->element.signal, &error);
+    }
+    _ZnListZnMegacoCurSignalClear(list);
+    _ZnListZnMegacoCurSignalList* lists = &term->currentSignalLists;
+    for (auto* n = _ZnListZnMegacoCurSignalListBegin(lists); n != _ZnListZnMegacoCurSignalListEnd(lists);
+         n = n->next) {
+        const ZnMegacoCurSignalList* l = &n->element;
+        if (l->state == ZN_MEGACO_SIGNAL_LIST_RUNNING && l->next > 0) {
+            znMegacoTermStopSignalOnClass(term, znMegacoSignalListGetSignal(&l->list, l->next - 1), &error);
+        }
+    }
+    _ZnListZnMegacoCurSignalListClear(lists);
+}
+
+void znMegacoTermAuditSignals(ZnMegacoTerm* term, ZnMegacoSignalsDescriptor* signals)
+{
+    ZnMutexLock lock(&term->lock);
+    _ZnListZnMegacoCurSignal* list = &term->currentSignals;
+    // The audit reply goes on its worker while the timer thread may end the
+    // signals: it takes copies that share no text with them.
+    for (auto* n = _ZnListZnMegacoCurSignalBegin(list); n != _ZnListZnMegacoCurSignalEnd(list); n = n->next) {
+        ZnMegacoSignal fresh;
+        znMegacoSignalConstructFresh(&fresh, &n->element.signal, term->allocator);
+        znMegacoSignalsDescriptorAddSignal(signals, &fresh);
+        znMegacoSignalDestruct(&fresh);
+    }
+    _ZnListZnMegacoCurSignalList* lists = &term->currentSignalLists;
+    for (auto* n = _ZnListZnMegacoCurSignalListBegin(lists); n != _ZnListZnMegacoCurSignalListEnd(lists);
+         n = n->next) {
+        ZnMegacoSignalList fresh;
+        znMegacoSignalListConstructFresh(&fresh, &n->element.list, term->allocator);
+        znMegacoSignalsDescriptorAddSignalList(signals, &fresh);
+        znMegacoSignalListDestruct(&fresh);
+    }
+    znMegacoSignalsDescriptorMarkSet(signals);
+}

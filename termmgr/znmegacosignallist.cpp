@@ -1,0 +1,227 @@
+#include <cstdio>
+#include <cstring>
+
+#include "termmgr/znmegacofreshcopy.h"
+#include "termmgr/znmegacosignal.h"
+#include "termmgr/znmegacoterm.h"
+
+// Signal lists run one signal at a time: brief signals are played at once,
+// the first on/off or timeout signal holds the list; when it ends (its
+// timer, or its class reports it complete) it is stopped and reported and
+// the list goes on with the next one. Also the signal-completed operation
+// the term classes report through.
+
+bool ZnMegacoCurSignalListOps::copyConstruct(ZnMegacoCurSignalList* slot, const ZnMegacoCurSignalList* source,
+                                             ZnAlloc* alloc)
+{
+    slot->term = source->term;
+    slot->timer = nullptr;
+    slot->next = source->next;
+    slot->state = source->state;
+    // Shares no text with the command's descriptor (see znmegacofreshcopy.h).
+    return znMegacoSignalListConstructFresh(&slot->list, &source->list, alloc) != nullptr;
+}
+
+void ZnMegacoCurSignalListOps::destruct(ZnMegacoCurSignalList* l)
+{
+    znMegacoLongTimerCancel(l->timer);
+    l->timer = nullptr;
+    znMegacoSignalListDestruct(&l->list);
+}
+
+int ZnMegacoCurSignalListOps::equal(const ZnMegacoCurSignalList* a, const ZnMegacoCurSignalList* b)
+{
+    return znMegacoSignalListGetId(&a->list) == znMegacoSignalListGetId(&b->list) ? 1 : 0;
+}
+
+namespace {
+
+enum RunResult { RUN_FAILED, RUN_WAITING, RUN_FINISHED };
+
+RunResult runList(ZnMegacoTerm* term, ZnMegacoCurSignalList* list, ZnMegacoCommandReply* reply);
+
+_ZnListZnMegacoCurSignalListNode* nodeOf(ZnMegacoTerm* term, const ZnMegacoCurSignalList* list)
+{
+    _ZnListZnMegacoCurSignalList* lists = &term->currentSignalLists;
+    for (auto* n = _ZnListZnMegacoCurSignalListBegin(lists); n != _ZnListZnMegacoCurSignalListEnd(lists);
+         n = n->next) {
+        if (&n->element == list) {
+            return n;
+        }
+    }
+    return nullptr;
+}
+
+// The list's current signal: the one started last.
+const ZnMegacoSignal* currentSignalOf(const ZnMegacoCurSignalList* list)
+{
+    return list->next == 0 ? nullptr : znMegacoSignalListGetSignal(&list->list, list->next - 1);
+}
+
+// The list's current signal has ended: it is stopped on the device (whose
+// port takes no second tone while one plays), its completion reported where
+// the controller asked for it, and the list goes on with its next signal;
+// the list is removed when nothing of it is left running.
+_ZnListZnMegacoCurSignalListNode* advance(ZnMegacoTerm* term, _ZnListZnMegacoCurSignalListNode* node,
+                                          uint32_t reason)
+{
+    ZnMegacoCurSignalList* list = &node->element;
+    znMegacoLongTimerCancel(list->timer);
+    list->timer = nullptr;
+    if (const ZnMegacoSignal* current = currentSignalOf(list)) {
+        ZnMdmError error;
+        znMegacoTermStopSignalOnClass(term, current, &error);
+        generateCompleteEvent(term, current, znMegacoSignalListGetId(&list->list), reason);
+    }
+    if (runList(term, list, nullptr) == RUN_WAITING) {
+        return node->next;
+    }
+    return _ZnListZnMegacoCurSignalListErase(&term->currentSignalLists, node);
+}
+
+// Timer thread, termination lock held.
+void listSignalTimedOut(ZnMegacoLongTimer*, void* datum)
+{
+    auto* list = static_cast<ZnMegacoCurSignalList*>(datum);
+    ZnMegacoTerm* term = list->term;
+    auto* node = nodeOf(term, list);
+    if (node == nullptr) {
+        return;
+    }
+    list->timer = nullptr; // the timer frees itself after this call
+    advance(term, node, ZN_MEGACO_SIGNAL_REASON_TIMEOUT);
+}
+
+RunResult runList(ZnMegacoTerm* term, ZnMegacoCurSignalList* list, ZnMegacoCommandReply* reply)
+{
+    list->state = ZN_MEGACO_SIGNAL_LIST_RUNNING;
+    while (list->next < znMegacoSignalListGetSize(&list->list)) {
+        const ZnMegacoSignal* signal = znMegacoSignalListGetSignal(&list->list, list->next);
+        ++list->next;
+        ZnMegacoSignalType type;
+        uint32_t duration = 0;
+        if (!startSignal(term, signal, &type, &duration, reply)) {
+            std::printf("-- process signal list have error.");
+            return RUN_FAILED;
+        }
+        if (type == ZN_MEGACOSIGNALTYPE_BRIEF) {
+            continue;
+        }
+        if (type == ZN_MEGACOSIGNALTYPE_TIMEOUT && duration != 0) {
+            list->timer = znMegacoLongTimerStart(term->allocator, duration, list, listSignalTimedOut, &term->lock);
+        }
+        return RUN_WAITING;
+    }
+    return RUN_FINISHED;
+}
+
+} // namespace
+
+int znMegacoTermProcessSignalLists(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals, uint32_t reason,
+                                   ZnMegacoCommandReply* reply)
+{
+    ZnMutexLock lock(&term->lock);
+    _ZnListZnMegacoCurSignalList* lists = &term->currentSignalLists;
+    const uint32_t count = signals == nullptr ? 0 : znMegacoSignalsDescriptorGetNumSignalLists(signals);
+    for (uint32_t i = 0; i < count; ++i) {
+        const ZnMegacoSignalList* requested = znMegacoSignalsDescriptorGetSignalList(signals, i);
+        bool kept = false;
+        for (auto* n = _ZnListZnMegacoCurSignalListBegin(lists); n != _ZnListZnMegacoCurSignalListEnd(lists);
+             n = n->next) {
+            if (znMegacoSignalListGetId(&n->element.list) == znMegacoSignalListGetId(requested)) {
+                if (n->element.state == ZN_MEGACO_SIGNAL_LIST_RUNNING) {
+                    n->element.state = ZN_MEGACO_SIGNAL_LIST_KEEP;
+                }
+                kept = true;
+            }
+        }
+        if (!kept) {
+            ZnMegacoCurSignalList fresh;
+            fresh.term = term;
+            fresh.list = *requested;
+            fresh.timer = nullptr;
+            fresh.next = 0;
+            fresh.state = ZN_MEGACO_SIGNAL_LIST_NEW;
+            _ZnListZnMegacoCurSignalListPushBack(lists, &fresh);
+        }
+    }
+    for (auto* n = _ZnListZnMegacoCurSignalListBegin(lists); n != _ZnListZnMegacoCurSignalListEnd(lists);) {
+        ZnMegacoCurSignalList* list = &n->element;
+        if (list->state == ZN_MEGACO_SIGNAL_LIST_KEEP) {
+            list->state = ZN_MEGACO_SIGNAL_LIST_RUNNING;
+            n = n->next;
+            continue;
+        }
+        if (list->state != ZN_MEGACO_SIGNAL_LIST_RUNNING) {
+            n = n->next;
+            continue;
+        }
+        const ZnMegacoSignal* current = currentSignalOf(list);
+        int stopped = 1;
+        if (current != nullptr && term->mdmTerm.termClass != nullptr) {
+            ZnMdmError error;
+            stopped = znMegacoTermStopSignalOnClass(term, current, &error);
+        }
+        if (current != nullptr) {
+            generateCompleteEvent(term, current, znMegacoSignalListGetId(&list->list), reason);
+        }
+        n = _ZnListZnMegacoCurSignalListErase(lists, n);
+        if (!stopped) {
+            return 0;
+        }
+    }
+    for (auto* n = _ZnListZnMegacoCurSignalListBegin(lists); n != _ZnListZnMegacoCurSignalListEnd(lists);) {
+        if (n->element.state != ZN_MEGACO_SIGNAL_LIST_NEW) {
+            n = n->next;
+            continue;
+        }
+        const RunResult result = runList(term, &n->element, reply);
+        if (result == RUN_FAILED) {
+            return 0;
+        }
+        n = result == RUN_FINISHED ? _ZnListZnMegacoCurSignalListErase(lists, n) : n->next;
+    }
+    return 1;
+}
+
+void znMegacoTermSignalCompleted(ZnMdmTerm* mdmTerm, const char* signalId, const char* package, void*,
+                                 uint32_t kind)
+{
+    ZnMegacoTerm* term = znMegacoTermFromMdm(mdmTerm);
+    if (term == nullptr) {
+        return;
+    }
+    ZnMutexLock lock(&term->lock);
+    ZnMegacoPackageItem name;
+    znMegacoPackageItemConstructA(&name, package, signalId, term->allocator);
+    // Read as the reason is given: a signal that is neither on/off nor
+    // timeout by its own type and ended by kind 1 is "TO", anything else "NC".
+    auto reasonOf = [kind](const ZnMegacoSignal* signal) {
+        const ZnMegacoSignalType type = znMegacoSignalGetType(signal);
+        return kind == ZN_MDM_SIGNAL_COMPLETED_TIMEOUT && type != ZN_MEGACOSIGNALTYPE_ONOFF &&
+                       type != ZN_MEGACOSIGNALTYPE_TIMEOUT
+                   ? ZN_MEGACO_SIGNAL_REASON_TIMEOUT
+                   : ZN_MEGACO_SIGNAL_REASON_OTHER;
+    };
+    _ZnListZnMegacoCurSignal* signals = &term->currentSignals;
+    for (auto* n = _ZnListZnMegacoCurSignalBegin(signals); n != _ZnListZnMegacoCurSignalEnd(signals);) {
+        const ZnMegacoSignal* signal = &n->element.signal;
+        if (znMegacoEventGetStreamId(signal) == 0 && znMegacoPackageItemEqual(znMegacoEventGetName(signal), &name)) {
+            generateCompleteEvent(term, signal, 0, reasonOf(signal));
+            n = _ZnListZnMegacoCurSignalErase(signals, n);
+        } else {
+            n = n->next;
+        }
+    }
+    _ZnListZnMegacoCurSignalList* lists = &term->currentSignalLists;
+    for (auto* n = _ZnListZnMegacoCurSignalListBegin(lists); n != _ZnListZnMegacoCurSignalListEnd(lists);) {
+        const ZnMegacoSignal* current = currentSignalOf(&n->element);
+        if (current != nullptr && n->element.state == ZN_MEGACO_SIGNAL_LIST_RUNNING &&
+            znMegacoEventGetStreamId(current) == 0 && znMegacoPackageItemEqual(znMegacoEventGetName(current), &name)) {
+            n = advance(term, n, reasonOf(current));
+        } else {
+            n = n->next;
+        }
+    }
+    znMegacoPackageItemDestruct(&name);
+}

@@ -1,0 +1,193 @@
+#ifndef ZN_MEGACO_CLIENT_TERMMGR_ZNMEGACOTERM_H
+#define ZN_MEGACO_CLIENT_TERMMGR_ZNMEGACOTERM_H
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/kernel/znmutex.h"
+#include "core/kernel/zntimer.h"
+#include "core/memory/znalloc.h"
+#include "core/util/znlist.h"
+#include "core/util/znptrlist.h"
+#include "core/util/znstring.h"
+#include "mdm/znmdmmediastream.h"
+#include "mdm/znmdmpackage.h"
+#include "mdm/znmdmterm.h"
+#include "mdm/znmdmtermmgr.h"
+#include "termmgr/znmegacodigitmapstore.h"
+#include "termmgr/znmegacosignal.h"
+#include "megaco/common/parser/znmegacodescriptors.h"
+#include "megaco/common/parser/znmegacodigitmap.h"
+#include "megaco/common/parser/znmegacoevents.h"
+#include "megaco/common/parser/znmegacomedia.h"
+#include "megaco/common/parser/znmegacoreply.h"
+
+// The stack's H.248 termination: ROOT, a phone line (physical) or an RTP
+// termination (ephemeral). It keeps what the controller has set (media,
+// events, event buffer, digit map, signals), the state of event reporting and
+// digit collection, its place in a context and the MDM view the application
+// sees it through.
+//
+// Two locks: the event mutex guards the busy flag, the pending events and the
+// event-queue bookkeeping; the termination lock (recursive) is held by
+// commands and by event processing. A command marks the termination busy
+// before it takes the termination lock, so the event thread never waits on a
+// termination a command holds.
+
+struct ZnMegacoContext;
+struct ZnMegacoTermMgr;
+
+// The observed events of the event buffer and of the pending list, in
+// arrival order.
+ZN_LIST_DECLARE(ZnMegacoObservedEvent, ZnMegacoObservedEvent, ZnMegacoObservedEventOps)
+inline _ZnListZnMegacoObservedEventNode* _ZnListZnMegacoObservedEventPushBack(_ZnListZnMegacoObservedEvent* l,
+                                                                            const ZnMegacoObservedEvent* value)
+{
+    return _ZnListZnMegacoObservedEventImpl::pushBack(l, value);
+}
+
+// Termination kinds.
+enum : uint32_t {
+    ZN_MEGACO_TERM_CHOOSE = 0, // temporary placeholder of a CHOOSE
+    ZN_MEGACO_TERM_PHYSICAL = 1,
+    ZN_MEGACO_TERM_EPHEMERAL = 2,
+};
+
+// The line's hook state a termination keeps.
+enum : uint32_t {
+    ZN_MEGACO_HOOK_UNKNOWN = 0,
+    ZN_MEGACO_HOOK_OFF = 1,
+    ZN_MEGACO_HOOK_ON = 2,
+};
+
+// Event buffer control.
+enum : uint32_t {
+    ZN_MEGACO_EVENT_BUFFER_OFF = 0,
+    ZN_MEGACO_EVENT_BUFFER_LOCKSTEP = 1,
+};
+
+// Audit mask bits.
+enum : uint32_t {
+    ZN_MEGACO_AUDIT_MUX = 1,
+    ZN_MEGACO_AUDIT_MODEM = 2,
+    ZN_MEGACO_AUDIT_MEDIA = 4,
+    ZN_MEGACO_AUDIT_SIGNALS = 8,
+    ZN_MEGACO_AUDIT_EVENTBUFFER = 16,
+    ZN_MEGACO_AUDIT_DIGITMAP = 32,
+    ZN_MEGACO_AUDIT_STATISTICS = 64,
+    ZN_MEGACO_AUDIT_EVENTS = 128,
+    ZN_MEGACO_AUDIT_OBSERVEDEVENTS = 256,
+    ZN_MEGACO_AUDIT_PACKAGES = 512,
+};
+
+struct ZnMegacoTerm {
+    ZnMutex lock;
+    ZnString name;
+    // The streams in force and the current TerminationState.
+    ZnMegacoMediaDescriptor media;
+    ZnMegacoObservedEventsDescriptor observedEvents;
+    ZnMegacoContext* context;
+    ZnMegacoContext* previousContext;
+    // One per stream descriptor of media, in the same order; each points at
+    // its descriptor there.
+    _ZnVectorZnMdmMediaStream mediaStreams;
+    uint32_t type;
+    ZnMdmTerm mdmTerm;
+    ZnMegacoEventsDescriptor events;
+    ZnMegacoEventBufferDescriptor eventBufferDescriptor;
+    uint32_t eventBufferControl;
+    uint32_t buffering;
+    uint32_t digitMapActive;
+    _ZnListZnMegacoObservedEvent eventBuffer;
+    ZnMegacoDigitMap digitMap;
+    ZnString dialString;
+    const ZnMdmPackageItemCodec* digitMapRecord;
+    uint32_t matchState;
+    ZnTimer digitTimers[2];
+    uint32_t currentDigitTimer;
+    uint32_t dialStreamId; // by id: the stream records move when streams are added or removed
+    const ZnMegacoRequestedEvent* digitMapEvent;
+    ZnMegacoDigitMapStore namedDigitMaps;
+    _ZnListZnMegacoCurSignal currentSignals;
+    _ZnListZnMegacoCurSignalList currentSignalLists;
+    ZnMutex eventMutex;
+    uint32_t busy;
+    _ZnListZnMegacoObservedEvent pendingEvents;
+    // Entries of this termination on the manager's event queue (pushed only
+    // when 0) and whether the event thread is working on it; both under the
+    // event mutex. The destructor waits for both to be 0.
+    uint32_t queued;
+    uint32_t processing;
+    // Counts the Events descriptors installed; changed under the termination
+    // lock and the event mutex together. A state report queued under one
+    // count belongs to the descriptor installed then.
+    uint32_t eventsGeneration;
+    // The line's last hook change the termination took from its events or a
+    // strict=state report covered (its number, as the line or the hook check
+    // gave it; 0 none), under the termination lock: a hook event of that
+    // number or an earlier one is not reported again.
+    uint32_t hookCovered;
+    // The change the installed descriptor's state report covers (under the
+    // termination lock): a later change taken before the report leaves it
+    // telling an older state, and it is dropped.
+    uint32_t hookReported;
+    ZnTimer retryTimer;
+    ZnAlloc* allocator;
+    uint32_t orderIndex;
+    uint32_t inNullContext;
+    ZnMdmTermInitialState initialState;
+    // Read without a lock by the threads that report events.
+    std::atomic<uint32_t> outOfService;
+};
+
+ZnMegacoTerm* znMegacoTermConstruct(ZnMegacoTerm* term, const char* name, ZnMegacoContext* context, ZnAlloc* alloc);
+// Discards the pending events and waits until the event thread neither holds
+// nor has queued the termination.
+void znMegacoTermDestruct(ZnMegacoTerm* term);
+// Marks the termination busy for the event thread, then takes its lock.
+void znMegacoTermLock(ZnMegacoTerm* term);
+// Clears busy (restarting the 20 ms retry when events wait), then releases.
+void znMegacoTermUnlock(ZnMegacoTerm* term);
+// The owning termination of an MDM termination.
+ZnMegacoTerm* znMegacoTermFromMdm(ZnMdmTerm* mdmTerm);
+// The manager that owns the termination's context.
+ZnMegacoTermMgr* znMegacoTermGetManager(const ZnMegacoTerm* term);
+
+// 1 success, 0 failure (reply error set).
+int updateTerminationState(ZnMegacoTerm* term, const ZnMegacoTerminationStateDescriptor* state,
+                           ZnMegacoCommandReply* reply);
+void znMegacoTermProcessMedia(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor* media, ZnMegacoCommandReply* reply);
+ZnMdmMediaStream* znMegacoTermGetStream(ZnMegacoTerm* term, uint32_t streamId);
+void znMegacoTermSetOutOfService(ZnMegacoTerm* term);
+void znMegacoTermSetInService(ZnMegacoTerm* term);
+
+void znMegacoTermAudit(ZnMegacoTerm* term, const ZnMegacoAuditDescriptor* audit, ZnMegacoCommandReply* reply);
+void znMegacoTermAuditCap(ZnMegacoTerm* term, const ZnMegacoAuditDescriptor* audit, ZnMegacoCommandReply* reply);
+// Skips a class already in seenClasses (a list of class pointers) and
+// records it otherwise.
+void znMegacoTermAuditCapClass(ZnMegacoTerm* term, const ZnMegacoAuditDescriptor* audit,
+                               ZnMegacoCommandReply* reply, _ZnListZnVoidPtr* seenClasses);
+// Every class of the media device manager; seenPackages (package names) keeps
+// each package once.
+void znMegacoMdmAuditCapAll(ZnMdmTermMgr* mdm, const ZnMegacoAuditDescriptor* audit, ZnMegacoCommandReply* reply,
+                            _ZnVectorZnString* seenPackages, ZnAlloc* alloc);
+void znMegacoTermAuditPackages(ZnMegacoTerm* term, const ZnMegacoAuditDescriptor* audit,
+                               ZnMegacoCommandReply* reply);
+
+void znMegacoTermApplyInitialState(ZnMegacoTerm* term);
+void znMegacoTermSetInitialState(ZnMegacoTerm* term, const ZnMdmTermInitialState* initialState);
+void znMegacoTermSetStateProperty(ZnMegacoTerm* term, const char* package, const char* item, const char* value);
+void znMegacoTermResetServiceState(ZnMegacoTerm* term);
+void znMegacoTermReturnToNull(ZnMegacoTerm* term);
+void znMegacoTermReinit(ZnMegacoTerm* term);
+
+// Case-insensitive.
+int znMegacoTermNameEquals(const ZnMegacoTerm* term, const char* text);
+// "*" matches any run of characters, ignoring case.
+int znMegacoTermNameMatches(const ZnMegacoTerm* term, const char* pattern);
+
+// The termination operations offered to the media device manager.
+ZnMdmTermType znMegacoTermGetType(ZnMdmTerm* mdmTerm);
+const char* znMegacoTermGetIdText(ZnMdmTerm* mdmTerm);
+
+#endif

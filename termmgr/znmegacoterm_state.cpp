@@ -1,0 +1,218 @@
+#include <vector>
+
+#include "unitstate/tavgw_line.h"
+#include "termmgr/znmdmmediastreamops.h"
+#include "termmgr/znmegacocontext.h"
+#include "termmgr/znmegacodigittimer.h"
+#include "termmgr/znmegacoevent.h"
+#include "termmgr/znmegacoterm.h"
+#include "termmgr/znmegacotermerr.h"
+#include "termmgr/znmegacotermparams.h"
+
+// TerminationState and Media descriptors of a termination, and its service
+// state.
+
+namespace {
+
+constexpr int32_t kStreamNotFound = 500;
+constexpr const char* kStreamNotFoundText = "Stream Id not found";
+
+void setLineServiceState(const ZnMegacoTerm* term, uint32_t state)
+{
+    const int line = tavgw_line_find_by_name(term->name);
+    if (tavgw_line_is_valid(line)) {
+        g_tavgw_port_service[line].service_state = state;
+    }
+}
+
+// A field of the controller's TerminationState that it wrote, even as the
+// default, or that holds other than the default: only those change the
+// termination (a descriptor giving only properties leaves the service state).
+bool isGiven(const ZnMegacoTerminationStateDescriptor* state, uint32_t field, uint32_t value)
+{
+    return (znMegacoTerminationStateDescriptorGetGiven(state) & field) != 0 || value != 0;
+}
+
+// Empty Local and Remote, both given, and no reservation: the controller
+// releases the stream.
+bool isRelease(const ZnMegacoStreamDescriptor* d)
+{
+    return znMegacoStreamDescriptorIsLocalSet(d) && znMegacoStreamDescriptorIsRemoteSet(d) &&
+           znMegacoStreamDescriptorGetNumLocal(d) == 0 && znMegacoStreamDescriptorGetNumRemote(d) == 0 &&
+           znMegacoStreamDescriptorGetReserveValue(d) == 0 && znMegacoStreamDescriptorGetReserveGroup(d) == 0;
+}
+
+// The stream ids of the media streams, read while their descriptors are
+// still where they point.
+std::vector<uint32_t> streamIds(const ZnMegacoTerm* term)
+{
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 0; i < term->mediaStreams.size; ++i) {
+        ids.push_back(znMegacoStreamDescriptorGetId(term->mediaStreams.data[i].descriptor));
+    }
+    return ids;
+}
+
+// After the descriptor vector changed: every media stream points at its
+// descriptor again.
+void repointStreams(ZnMegacoTerm* term, const std::vector<uint32_t>& ids)
+{
+    const uint32_t count = znMegacoMediaDescriptorGetNumStreams(&term->media);
+    for (uint32_t i = 0; i < term->mediaStreams.size; ++i) {
+        for (uint32_t j = 0; j < count; ++j) {
+            ZnMegacoStreamDescriptor* d = znMegacoMediaDescriptorGetStream(&term->media, j);
+            if (znMegacoStreamDescriptorGetId(d) == ids[i]) {
+                term->mediaStreams.data[i].descriptor = d;
+                break;
+            }
+        }
+    }
+}
+
+void releaseStream(ZnMegacoTerm* term, ZnMdmMediaStream* stream, ZnMegacoCommandReply* reply)
+{
+    if (term->context != nullptr && !term->inNullContext) {
+        ZnMutexLock lock(&term->context->mutex);
+        znMegacoTopologyDisconnectTermMedia(&term->context->graph, term, stream);
+    }
+    const uint32_t id = znMegacoStreamDescriptorGetId(stream->descriptor);
+    znMdmMediaStreamRelease(stream, &term->mdmTerm, reply);
+    _ZnVectorZnMdmMediaStreamErase(&term->mediaStreams, stream);
+    std::vector<uint32_t> ids = streamIds(term);
+    _ZnVectorZnMegacoStreamDescriptor* streams = &term->media.streams;
+    for (uint32_t j = 0; j < streams->size; ++j) {
+        if (znMegacoStreamDescriptorGetId(&streams->data[j]) == id) {
+            _ZnVectorZnMegacoStreamDescriptorErase(streams, &streams->data[j]);
+            break;
+        }
+    }
+    repointStreams(term, ids);
+}
+
+void addStream(ZnMegacoTerm* term, const ZnMegacoStreamDescriptor* requested, ZnMegacoCommandReply* reply)
+{
+    std::vector<uint32_t> ids = streamIds(term);
+    znMegacoMediaDescriptorAddStream(&term->media, requested);
+    repointStreams(term, ids);
+    ZnMegacoStreamDescriptor* stored =
+        znMegacoMediaDescriptorGetStream(&term->media, znMegacoMediaDescriptorGetNumStreams(&term->media) - 1);
+    ZnMdmMediaStream stream;
+    znMdmMediaStreamConstruct(&stream, stored, term->allocator);
+    _ZnVectorZnMdmMediaStreamPushBack(&term->mediaStreams, &stream);
+    znMdmMediaStreamDestruct(&stream);
+    ZnMdmMediaStream* added = &term->mediaStreams.data[term->mediaStreams.size - 1];
+    znMdmMediaStreamCreate(&term->mdmTerm, added, requested, reply);
+}
+
+} // namespace
+
+int updateTerminationState(ZnMegacoTerm* term, const ZnMegacoTerminationStateDescriptor* state,
+                           ZnMegacoCommandReply* reply)
+{
+    if (!znMegacoTermReplyIsOk(reply)) {
+        return 0;
+    }
+    if (!znMegacoTerminationStateDescriptorIsSet(state)) {
+        return 1;
+    }
+    ZnMutexLock lock(&term->lock);
+    ZnMegacoTerminationStateDescriptor* current = znMegacoMediaDescriptorGetTerminationState(&term->media);
+    const bool serviceGiven = isGiven(state, ZN_MEGACOTERMSTATE_GIVEN_SERVICESTATE,
+                                      znMegacoTerminationStateDescriptorGetServiceState(state));
+    const bool controlGiven = isGiven(state, ZN_MEGACOTERMSTATE_GIVEN_EVENTBUFFERCONTROL,
+                                      znMegacoTerminationStateDescriptorGetEventBufferControl(state));
+    const uint32_t keptService = znMegacoTerminationStateDescriptorGetServiceState(current);
+    const uint32_t keptControl = znMegacoTerminationStateDescriptorGetEventBufferControl(current);
+    znMegacoTerminationStateDescriptorCopy(current, state);
+    if (!serviceGiven) {
+        znMegacoTerminationStateDescriptorSetServiceState(current, keptService);
+    }
+    if (!controlGiven) {
+        znMegacoTerminationStateDescriptorSetEventBufferControl(current, keptControl);
+    } else {
+        znMegacoTermSetEventBufferControl(term, znMegacoTerminationStateDescriptorGetEventBufferControl(state));
+    }
+    // Test changes nothing.
+    switch (serviceGiven ? znMegacoTerminationStateDescriptorGetServiceState(state) : ZN_MEGACOSERVICESTATE_TEST) {
+    case ZN_MEGACOSERVICESTATE_OUT:
+        znMegacoTermSetOutOfService(term);
+        setLineServiceState(term, TAVGW_SERVICE_STATE_OUT);
+        break;
+    case ZN_MEGACOSERVICESTATE_IN:
+        znMegacoTermSetInService(term);
+        setLineServiceState(term, TAVGW_SERVICE_IN);
+        break;
+    default:
+        break;
+    }
+    ZnMdmError error;
+    znMdmErrorConstruct(&error);
+    if (znMdmTermUpdateTermState(&term->mdmTerm, znMegacoTerminationStateDescriptorGetParameters(current), &error) !=
+        1) {
+        znMegacoTermSetReplyMdmError(reply, &error, ZN_MDM_ERR_TERM_STATE, ZN_MDM_TEXT_TERM_STATE, term->allocator);
+        return 0;
+    }
+    if (reply != nullptr && znMegacoCommandReplyIsTermAudit(reply)) {
+        ZnMegacoTerminationStateDescriptor* answered =
+            znMegacoMediaDescriptorGetTerminationState(znMegacoCommandReplyGetMedia(reply));
+        znMegacoParameterListCopyChanged(znMegacoTerminationStateDescriptorGetParameters(current),
+                                         znMegacoTerminationStateDescriptorGetParameters(state),
+                                         znMegacoTerminationStateDescriptorGetParameters(answered));
+    }
+    return 1;
+}
+
+void znMegacoTermProcessMedia(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor* media, ZnMegacoCommandReply* reply)
+{
+    if (!updateTerminationState(term, znMegacoMediaDescriptorGetTerminationState(media), reply)) {
+        return;
+    }
+    ZnMutexLock lock(&term->lock);
+    const uint32_t count = znMegacoMediaDescriptorGetNumStreams(media);
+    for (uint32_t i = 0; i < count && znMegacoTermReplyIsOk(reply); ++i) {
+        const ZnMegacoStreamDescriptor* requested = znMegacoMediaDescriptorGetStream(media, i);
+        ZnMdmMediaStream* stream = znMegacoTermGetStream(term, znMegacoStreamDescriptorGetId(requested));
+        const bool release = isRelease(requested);
+        if (stream != nullptr && release) {
+            releaseStream(term, stream, reply);
+        } else if (stream != nullptr) {
+            znMdmMediaStreamModify(&term->mdmTerm, stream, requested, reply);
+        } else if (release) {
+            if (reply == nullptr) {
+                break;
+            }
+            znMegacoTermSetReplyError(reply, kStreamNotFound, kStreamNotFoundText, term->allocator);
+        } else {
+            addStream(term, requested, reply);
+        }
+    }
+}
+
+ZnMdmMediaStream* znMegacoTermGetStream(ZnMegacoTerm* term, uint32_t streamId)
+{
+    for (uint32_t i = 0; i < term->mediaStreams.size; ++i) {
+        if (znMdmMediaStreamHasId(&term->mediaStreams.data[i], streamId)) {
+            return &term->mediaStreams.data[i];
+        }
+    }
+    return nullptr;
+}
+
+void znMegacoTermSetOutOfService(ZnMegacoTerm* term)
+{
+    // The context before the termination, as everywhere.
+    if (ZnMegacoContext* context = !term->inNullContext ? term->context : nullptr; context != nullptr) {
+        ZnMutexLock contextLock(&context->mutex);
+        ZnMutexLock termLock(&term->lock);
+        znMegacoTopologyDisconnectTerm(&context->graph, term);
+    }
+    ZnMutexLock lock(&term->lock);
+    znMegacoTermStopAllSignals(term);
+    znMegacoTermStopDigitMap(term);
+    term->outOfService = 1;
+}
+
+void znMegacoTermSetInService(ZnMegacoTerm* term)
+{
+    term->outOfService = 0;
+}
