@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -43,16 +44,37 @@ std::string refusal(const struct stat& st)
     return {};
 }
 
-// A link in the folder everyone can write leads wherever its maker chose:
-// followed only when root or the gateway's own user made it. Empty when the
-// name is no link or such a link.
+// The most links a chain may have: the kernel's own limit on a path's links.
+constexpr int LINK_HOPS_MAX = 40;
+
+// A link in the folder everyone can write leads wherever its maker chose,
+// and so does every link it leads through: the chain is followed only when
+// root or the gateway's own user made each of its links. Empty when they
+// did (or the name is no link); otherwise the first link of another user's.
+// Links in the folders above the file are left as they are.
 std::string linkRefusal(const char* name)
 {
-    struct stat link;
-    if (lstat(name, &link) != 0 || !S_ISLNK(link.st_mode) || link.st_uid == 0 || link.st_uid == geteuid())
-        return {};
-    return "refused: a link of uid " + std::to_string(link.st_uid) + "; a link of root or of this user (uid " +
-           std::to_string(geteuid()) + ") passes";
+    std::string hop = name;
+    for (int hops = 0; hops <= LINK_HOPS_MAX; ++hops) {
+        struct stat link;
+        if (lstat(hop.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+            return {};
+        if (link.st_uid != 0 && link.st_uid != geteuid()) {
+            const std::string where = hop == name ? std::string() : " (" + hop + ", which " + name + " leads through)";
+            return "refused: a link of uid " + std::to_string(link.st_uid) + where +
+                   "; a link of root or of this user (uid " + std::to_string(geteuid()) + ") passes";
+        }
+        char target[PATH_MAX];
+        const ssize_t length = readlink(hop.c_str(), target, sizeof target - 1);
+        if (length < 0)
+            return {};
+        target[length] = '\0';
+        // A relative target is read from the link's own folder, as the
+        // kernel reads it.
+        const size_t slash = hop.rfind('/');
+        hop = target[0] == '/' || slash == std::string::npos ? std::string(target) : hop.substr(0, slash + 1) + target;
+    }
+    return "refused: more than " + std::to_string(LINK_HOPS_MAX) + " links in a chain; a shorter chain passes";
 }
 
 // Judges the file opened, from its descriptor's status: the file parsed is

@@ -2,7 +2,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "gateway/tests/config_file_fixture.h"
 #include "media/slic/libslic_state.h"
@@ -232,31 +235,51 @@ TEST_F(ConfigFileRetry, MalformedFileIsRetried)
     });
 }
 
-// A unit may give the file as a link to its stored copy: the link is
-// followed and the file it leads to is judged as a file in its place would
-// be, with each refusal naming the check and what would pass.
+// A unit may give the file as a link to its stored copy, through further
+// links of its own: the chain is followed and the file it leads to is judged
+// as a file in its place would be, with each refusal naming the check and
+// what would pass.
 TEST_F(ConfigFileRetry, LinkToATrustedFileIsRead)
 {
     const std::string target =
         dir.file("stored.xml", "<config><h248_parameter><mid>linked</mid></h248_parameter></config>");
     const std::string path = dir.path + "/velcor.xml";
-    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
-    std::atomic<bool> done{false};
-    std::thread reader([&] {
-        velcor_config_init_configuration(path.c_str(), &config);
-        done = true;
-    });
-    // A reader that refuses the link would retry for ever: it is given a
-    // plain file after a generous wait, so the test fails instead of hanging.
-    for (int i = 0; i < 20000 && !done; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!done) {
-        std::remove(path.c_str());
-        dir.file("velcor.xml", "<config><h248_parameter><mid>repaired</mid></h248_parameter></config>");
+    const std::string hop = dir.path + "/hop.xml";
+    struct Chain {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // what each leads to, the link
+    };
+    const Chain chains[] = {
+        {"one link", {{target, path}}},
+        {"a link to a link, relative", {{target, hop}, {"hop.xml", path}}},
+    };
+    for (const Chain& chain : chains) {
+        for (const auto& [to, link] : chain.links)
+            ASSERT_EQ(symlink(to.c_str(), link.c_str()), 0) << chain.what;
+        // A read sets the level its file gives: each chain is read at the
+        // fixture's.
+        velcor_log_set_level(6);
+        std::memset(&config, 0, sizeof config);
+        std::atomic<bool> done{false};
+        std::thread reader([&] {
+            velcor_config_init_configuration(path.c_str(), &config);
+            done = true;
+        });
+        // A reader that refuses the chain would retry for ever: it is given
+        // a plain file after a generous wait, so the test fails instead of
+        // hanging.
+        for (int i = 0; i < 20000 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!done) {
+            std::remove(path.c_str());
+            dir.file("velcor.xml", "<config><h248_parameter><mid>repaired</mid></h248_parameter></config>");
+        }
+        reader.join();
+        EXPECT_STREQ(config.mid.ptr, "linked") << chain.what;
+        EXPECT_FALSE(toolkitHas("refused")) << chain.what;
+        for (const auto& link : chain.links)
+            std::remove(link.second.c_str());
     }
-    reader.join();
-    EXPECT_STREQ(config.mid.ptr, "linked");
-    EXPECT_FALSE(toolkitHas("refused"));
 }
 
 TEST_F(ConfigFileRetry, LinkToAFileOthersCanWriteIsRefused)
@@ -316,20 +339,52 @@ namespace {
 
 // The file's folder is one everyone can write: any user may put a link
 // there while the unit's own file is away (replaced for a reconfiguration,
-// say), and lead the gateway to any file of root's. A link is followed only
-// when root or the gateway's user made it.
+// say), or behind a link of root's that leads through that folder, and lead
+// the gateway to any file of root's. A chain is followed only when root or
+// the gateway's user made each of its links.
 TEST_F(ConfigFileRetry, LinkOfAnotherUserIsRefused)
 {
     if (geteuid() != 0) {
         GTEST_SKIP() << "giving a link to another user needs root";
     }
     static std::string target;
+    static std::string hop;
     target = dir.file("roots.xml", "<config><h248_parameter><mid>planted</mid></h248_parameter></config>");
-    readWhileRepairing(dir.path + "/velcor.xml", "refused: a link of uid 65534", [](const std::string& path) {
-        ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
-        ASSERT_EQ(lchown(path.c_str(), 65534, 65534), 0);
-    });
-    EXPECT_TRUE(toolkitHas("a link of root or of this user"));
+    hop = dir.path + "/planted.xml";
+    struct Case {
+        const char* what;
+        void (*plant)(const std::string& path);
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"the name itself",
+         [](const std::string& path) {
+             ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+             ASSERT_EQ(lchown(path.c_str(), 65534, 65534), 0);
+         },
+         "refused: a link of uid 65534; a link of root or of this user"},
+        {"a link behind root's",
+         [](const std::string& path) {
+             ASSERT_EQ(symlink(target.c_str(), hop.c_str()), 0);
+             ASSERT_EQ(lchown(hop.c_str(), 65534, 65534), 0);
+             ASSERT_EQ(symlink("planted.xml", path.c_str()), 0);
+         },
+         "refused: a link of uid 65534 (" + hop + ", which " + dir.path +
+             "/velcor.xml leads through); a link of root or of this user"},
+    };
+    for (const Case& c : cases) {
+        {
+            std::lock_guard<std::mutex> lock(toolkitMutex);
+            toolkitLines.clear();
+        }
+        // The repaired file read last set the level it gives.
+        velcor_log_set_level(6);
+        std::memset(&config, 0, sizeof config);
+        SCOPED_TRACE(c.what);
+        readWhileRepairing(dir.path + "/velcor.xml", c.refusal.c_str(), c.plant);
+        std::remove(hop.c_str());
+        std::remove((dir.path + "/velcor.xml").c_str());
+    }
 }
 
 // Others can write a file through its group as well as through its mode

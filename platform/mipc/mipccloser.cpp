@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstddef>
 #include <mutex>
 #include <new>
 
@@ -13,34 +12,47 @@
 
 namespace {
 
-// More descriptors than a process is usually allowed to hold open: every
-// queued one is still open, so the queue fills only when no thread can be
-// made for the closes that wait behind lingering ones.
-constexpr size_t CLOSE_QUEUE_MAX = 4096;
+// Room for the backlog, all that one request may bring (253 descriptors)
+// and the reply channels its answerers let go of: the queue fills only when
+// no thread can be made for the closes that wait behind lingering ones.
+constexpr size_t CLOSE_QUEUE_MAX = 512;
 
-// A close that has not ended in this long may linger: a close queued then,
-// with no closer waiting, gets a closer of its own. Quick closes in a burst
-// never make threads.
+// A close that has not ended in this long may linger: closes queued behind
+// it, with no closer waiting, get a closer of their own. Quick closes in a
+// burst never make threads.
 constexpr std::chrono::milliseconds STUCK_AFTER{10};
 
 // A closer does nothing but close: a small stack, so the threads of many
 // closes that linger at once cost little room.
 constexpr size_t CLOSER_STACK_SIZE = 128 * 1024;
 
+using Clock = std::chrono::steady_clock;
+
 struct Closer {
     std::mutex lock;
+    // Signalled when a close is queued, for the closers that wait.
     std::condition_variable queued;
+    // Signalled when the queue shrinks to the backlog or below, or leaves
+    // room in a full queue.
     std::condition_variable room;
-    // Signalled when a closer waits for work.
-    std::condition_variable ready;
+    // Signalled when closes wait while every closer is inside one, for the
+    // watcher, and when the watcher is ready.
+    std::condition_variable stalled;
     int fds[CLOSE_QUEUE_MAX];
     size_t first = 0;
     size_t count = 0;
     // Closer threads waiting for a close; the others are inside one, which
     // may linger.
     size_t idle = 0;
-    // When a closer last took up or ended a close.
-    std::chrono::steady_clock::time_point lastProgress;
+    // Closer threads made that have not come to the queue yet.
+    size_t starting = 0;
+    // The watcher runs: not in a child made by fork until its first close.
+    bool watching = false;
+    // The watcher waits with no deadline: only a signal wakes it.
+    bool watcherAsleep = false;
+    // When a closer last took up a close, or the watcher last tried to make
+    // a closer: nothing is judged stuck before STUCK_AFTER from then.
+    Clock::time_point lastTaken;
 };
 
 std::mutex startLock;
@@ -52,6 +64,7 @@ void* closeQueued(void* state)
 {
     Closer* closer = static_cast<Closer*>(state);
     std::unique_lock<std::mutex> hold(closer->lock);
+    --closer->starting;
     for (;;) {
         if (closer->count == 0) {
             // One waiting closer is enough: one back from a close that
@@ -60,25 +73,30 @@ void* closeQueued(void* state)
                 return nullptr;
             }
             ++closer->idle;
-            closer->ready.notify_all();
             closer->queued.wait(hold, [closer] { return closer->count > 0; });
             --closer->idle;
         }
         const int fd = closer->fds[closer->first];
         closer->first = (closer->first + 1) % CLOSE_QUEUE_MAX;
         --closer->count;
-        closer->lastProgress = std::chrono::steady_clock::now();
+        closer->lastTaken = Clock::now();
+        const bool roomMade = closer->count <= CLOSE_BACKLOG_MAX || closer->count == CLOSE_QUEUE_MAX - 1;
+        const bool behind = closer->count > 0 && closer->idle == 0 && closer->watcherAsleep;
         hold.unlock();
-        closer->room.notify_one();
+        if (roomMade) {
+            closer->room.notify_all();
+        }
+        if (behind) {
+            closer->stalled.notify_all();
+        }
         close(fd);
         hold.lock();
-        closer->lastProgress = std::chrono::steady_clock::now();
     }
 }
 
-// Signals are the program's: a closer never takes one meant for a thread
-// that waits for it.
-bool startCloser(Closer* closer)
+// Signals are the program's: a thread of ours never takes one meant for a
+// thread that waits for it.
+bool startThread(void* (*body)(void*), Closer* closer)
 {
     sigset_t all;
     sigset_t before;
@@ -89,15 +107,64 @@ bool startCloser(Closer* closer)
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     pthread_attr_setstacksize(&attr, CLOSER_STACK_SIZE);
     pthread_t thread;
-    const bool started = pthread_create(&thread, &attr, closeQueued, closer) == 0;
+    const bool started = pthread_create(&thread, &attr, body, closer) == 0;
     pthread_attr_destroy(&attr);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return started;
 }
 
+// Makes the closer threads: one when closes wait and no closer does, and
+// one more each time closes wait while every closer has been inside its
+// close for STUCK_AFTER (all of them may linger). It watches from a thread
+// of its own, since the threads that queue closes may be idle by then.
+void* watchCloses(void* state)
+{
+    Closer* closer = static_cast<Closer*>(state);
+    std::unique_lock<std::mutex> hold(closer->lock);
+    for (;;) {
+        if (closer->count == 0 || closer->idle > 0 || closer->starting > 0) {
+            closer->watcherAsleep = true;
+            closer->stalled.notify_all();
+            closer->stalled.wait(hold);
+            closer->watcherAsleep = false;
+            continue;
+        }
+        const Clock::time_point due = closer->lastTaken + STUCK_AFTER;
+        if (Clock::now() < due) {
+            closer->stalled.wait_until(hold, due);
+            continue;
+        }
+        // A closer that cannot be made now is tried again STUCK_AFTER later.
+        closer->lastTaken = Clock::now();
+        ++closer->starting;
+        hold.unlock();
+        const bool made = startThread(closeQueued, closer);
+        hold.lock();
+        if (!made) {
+            --closer->starting;
+        }
+    }
+}
+
+// Starts the watcher and waits until it is ready, under the queue's lock:
+// a child made while the thread is still being set up could inherit the
+// locks it holds then. False when it cannot be made.
+bool startWatching(Closer* closer, std::unique_lock<std::mutex>& hold)
+{
+    if (closer->watching) {
+        return true;
+    }
+    if (!startThread(watchCloses, closer)) {
+        return false;
+    }
+    closer->watching = true;
+    closer->stalled.wait(hold, [closer] { return closer->watcherAsleep; });
+    return true;
+}
+
 // The queue is whole across a fork (no thread is halfway through it), and
-// the child starts with its own locks free and no closer thread: only the
-// forking thread lives on there. Its first close makes one.
+// the child starts with its own locks free and none of the threads: only
+// the forking thread lives on there. Its first close starts them.
 void beforeFork()
 {
     startLock.lock();
@@ -121,9 +188,12 @@ void afterForkInChild()
         new (&closer->lock) std::mutex;
         new (&closer->queued) std::condition_variable;
         new (&closer->room) std::condition_variable;
-        new (&closer->ready) std::condition_variable;
+        new (&closer->stalled) std::condition_variable;
         closer->idle = 0;
-        closer->lastProgress = {};
+        closer->starting = 0;
+        closer->watching = false;
+        closer->watcherAsleep = false;
+        closer->lastTaken = {};
     }
     new (&startLock) std::mutex;
 }
@@ -141,15 +211,17 @@ bool mipcCloserStart()
     }
     forkHandled = true;
     Closer* made = new (std::nothrow) Closer;
-    if (made == nullptr || !startCloser(made)) {
-        delete made;
+    if (made == nullptr) {
         return false;
     }
-    // Started for real before anyone may fork: a child made while the thread
-    // is still being set up could inherit the locks it holds then.
+    bool watching;
     {
-        std::unique_lock<std::mutex> ready(made->lock);
-        made->ready.wait(ready, [made] { return made->idle > 0; });
+        std::unique_lock<std::mutex> queue(made->lock);
+        watching = startWatching(made, queue);
+    }
+    if (!watching) {
+        delete made;
+        return false;
     }
     running.store(made);
     return true;
@@ -162,24 +234,33 @@ void mipcCloseLater(int fd)
         close(fd);
         return;
     }
-    bool another = false;
+    bool wake = false;
     {
         std::unique_lock<std::mutex> hold(closer->lock);
+        if (!startWatching(closer, hold)) {
+            hold.unlock();
+            close(fd);
+            return;
+        }
         closer->room.wait(hold, [closer] { return closer->count < CLOSE_QUEUE_MAX; });
         closer->fds[(closer->first + closer->count) % CLOSE_QUEUE_MAX] = fd;
         ++closer->count;
-        // More closes queued than closers waiting, and none ended a close
-        // for a while: the busy ones may linger, so one more closer is made
-        // (at most one each STUCK_AFTER). Without one the queue waits for
-        // the first closer to come back.
-        const auto now = std::chrono::steady_clock::now();
-        if (closer->count > closer->idle && now - closer->lastProgress >= STUCK_AFTER) {
-            closer->lastProgress = now;
-            another = true;
-        }
+        wake = closer->idle == 0 && closer->starting == 0 && closer->watcherAsleep;
     }
     closer->queued.notify_one();
-    if (another) {
-        startCloser(closer);
+    if (wake) {
+        closer->stalled.notify_all();
+    }
+}
+
+void mipcCloserWaitRoom()
+{
+    Closer* closer = running.load();
+    if (closer == nullptr) {
+        return;
+    }
+    std::unique_lock<std::mutex> hold(closer->lock);
+    if (closer->count > CLOSE_BACKLOG_MAX && startWatching(closer, hold)) {
+        closer->room.wait(hold, [closer] { return closer->count <= CLOSE_BACKLOG_MAX; });
     }
 }

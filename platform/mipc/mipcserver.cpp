@@ -237,6 +237,9 @@ int mipc_init(const char* name, int, int)
 int mipc_receive_msg(mipc_sender* sender, int32_t* id, void* buffer, uint32_t size)
 {
     for (;;) {
+        // What clients hand over stays open until its close: none is taken
+        // while too many wait, however fast they come.
+        mipcCloserWaitRoom();
         uint8_t head[MIPC_HEAD_SIZE];
         iovec parts[2] = {{head, sizeof head}, {buffer, size}};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) +

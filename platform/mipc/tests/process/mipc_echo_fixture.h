@@ -105,9 +105,13 @@ protected:
     zntest::SpawnedProcess server;
 };
 
+// The most descriptors a request made by hand brings.
+constexpr size_t RAW_DESCRIPTORS_MAX = 16;
+
 // Sends a request frame made by hand from fd (to the address, or to its
-// peer when to is null), with the descriptors and, when given, the
-// credentials in its control data. True when the whole frame left.
+// peer when to is null), with the descriptors (up to RAW_DESCRIPTORS_MAX)
+// and, when given, the credentials in its control data. True when the whole
+// frame left.
 inline bool sendRawRequest(int fd, const sockaddr_un* to, socklen_t toLength, int32_t id,
                            const std::vector<uint8_t>& payload, const std::vector<int>& descriptors,
                            const ucred* credentials = nullptr)
@@ -116,7 +120,7 @@ inline bool sendRawRequest(int fd, const sockaddr_un* to, socklen_t toLength, in
     mipcHeadStore(frame.data(), MipcFrameKind::Request, {id, 1});
     frame.insert(frame.end(), payload.begin(), payload.end());
     iovec part = {frame.data(), frame.size()};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(4 * sizeof(int))] = {};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(RAW_DESCRIPTORS_MAX * sizeof(int))] = {};
     msghdr message = {};
     message.msg_name = const_cast<sockaddr_un*>(to);
     message.msg_namelen = to != nullptr ? toLength : 0;
@@ -136,7 +140,7 @@ inline bool sendRawRequest(int fd, const sockaddr_un* to, socklen_t toLength, in
         c->cmsg_type = SCM_CREDENTIALS;
         std::memcpy(CMSG_DATA(c), credentials, sizeof *credentials);
     }
-    if (!descriptors.empty() && descriptors.size() <= 4) {
+    if (!descriptors.empty() && descriptors.size() <= RAW_DESCRIPTORS_MAX) {
         next(descriptors.size() * sizeof(int));
         c->cmsg_type = SCM_RIGHTS;
         std::memcpy(CMSG_DATA(c), descriptors.data(), descriptors.size() * sizeof(int));

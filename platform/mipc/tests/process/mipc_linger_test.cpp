@@ -12,6 +12,7 @@
 
 #include <linux/sockios.h>
 #include <net/if.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -278,6 +279,49 @@ TEST_F(EchoServer, CloseThatLingersHoldsNoLaterClose)
     EXPECT_EQ(failedSends(), 0u);
     close(sender);
     mipc_client_close(&client);
+}
+
+// A close queued right behind one that lingers, before any closer could
+// have judged the first stuck, is not held until the linger ends: it gets a
+// closer of its own within moments.
+TEST_F(EchoServer, CloseQueuedRightBehindALingeringOneIsNotHeld)
+{
+    ASSERT_TRUE(loopbackUp()) << std::strerror(errno);
+    startServer(server, "echo");
+    int sender = -1;
+    sockaddr_un to;
+    socklen_t toLength;
+    openRawSender(&sender, &to, &toLength);
+    LingeringConnection connection;
+    ASSERT_TRUE(connection.open()) << std::strerror(errno);
+    const ino_t lingeringInode = inodeOf(connection.lingering);
+    // The second is a stream pair's end: its other end sees the close.
+    int watched[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, watched), 0);
+    // Both refused as channels: the second comes as soon as the endpoint let
+    // go of the first, while its close has only begun.
+    ASSERT_TRUE(stopped(server.pid()));
+    const bool sent = sendRawRequest(sender, &to, toLength, 16, filled(16, 0x1C), {connection.lingering});
+    close(connection.lingering);
+    connection.lingering = -1;
+    ASSERT_EQ(kill(server.pid(), SIGCONT), 0);
+    ASSERT_TRUE(sent);
+    for (int i = 0; i < 10000 && serverHolds(server.pid(), lingeringInode); ++i) {
+        usleep(200);
+    }
+    ASSERT_FALSE(serverHolds(server.pid(), lingeringInode));
+    ASSERT_TRUE(sendRawRequest(sender, &to, toLength, 16, filled(16, 0x1D), {watched[1]}));
+    close(watched[1]);
+
+    pollfd closed = {watched[0], POLLRDHUP, 0};
+    EXPECT_EQ(poll(&closed, 1, 1000), 1) << "the second close waited behind the lingering one";
+    EXPECT_TRUE(tcpSocketOpen(lingeringInode)) << "the close did not linger";
+    EXPECT_TRUE(zntest::waitFor([&] {
+        connection.drain();
+        return !tcpSocketOpen(lingeringInode);
+    })) << "the connection was never closed";
+    close(watched[0]);
+    close(sender);
 }
 
 }  // namespace
