@@ -160,6 +160,35 @@ bool stopped(pid_t child)
     return kill(child, SIGSTOP) == 0 && waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status);
 }
 
+// Hands the connection over as the only request's descriptor, refused as a
+// channel: the server stands still until the request holds the only copy,
+// so the endpoint's close of it is the last.
+::testing::AssertionResult handedOverAlone(pid_t server, int sender, const sockaddr_un& to, socklen_t toLength,
+                                           LingeringConnection& connection)
+{
+    if (!stopped(server)) {
+        return ::testing::AssertionFailure() << "the server did not stop";
+    }
+    const bool sent = sendRawRequest(sender, &to, toLength, 16, filled(16, 0x1C), {connection.lingering});
+    close(connection.lingering);
+    connection.lingering = -1;
+    if (kill(server, SIGCONT) != 0 || !sent) {
+        return ::testing::AssertionFailure() << "not sent: " << std::strerror(errno);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The close of the connection lingered until now, and ends once its peer
+// reads: it was under way.
+void expectLingeredThenClosed(const LingeringConnection& connection, ino_t inode)
+{
+    EXPECT_TRUE(tcpSocketOpen(inode)) << "the close did not linger";
+    EXPECT_TRUE(zntest::waitFor([&] {
+        connection.drain();
+        return !tcpSocketOpen(inode);
+    })) << "the connection was never closed";
+}
+
 // A lingering connection handed over in each way the endpoint comes to
 // close what it was given: refused, answered through, pushed out of the
 // reply table, or one too many. Once the endpoint has let go of it, while
@@ -260,22 +289,13 @@ TEST_F(EchoServer, CloseThatLingersHoldsNoLaterClose)
     LingeringConnection connection;
     ASSERT_TRUE(connection.open()) << std::strerror(errno);
     const ino_t lingeringInode = inodeOf(connection.lingering);
-    ASSERT_TRUE(stopped(server.pid()));
-    const bool sent = sendRawRequest(sender, &to, toLength, 16, filled(16, 0x1C), {connection.lingering});
-    close(connection.lingering);
-    connection.lingering = -1;
-    ASSERT_EQ(kill(server.pid(), SIGCONT), 0);
-    ASSERT_TRUE(sent);
+    ASSERT_TRUE(handedOverAlone(server.pid(), sender, to, toLength, connection));
     ASSERT_TRUE(zntest::waitFor([&] { return !serverHolds(server.pid(), lingeringInode); }));
 
     for (int i = 0; i < 3 * DESCRIPTORS_MAX; ++i) {
         ASSERT_EQ(call(client, 8, filled(8, static_cast<uint8_t>(i))), filled(8, static_cast<uint8_t>(i))) << i;
     }
-    EXPECT_TRUE(tcpSocketOpen(lingeringInode)) << "the close did not linger";
-    EXPECT_TRUE(zntest::waitFor([&] {
-        connection.drain();
-        return !tcpSocketOpen(lingeringInode);
-    })) << "the connection was never closed";
+    expectLingeredThenClosed(connection, lingeringInode);
     EXPECT_EQ(failedSends(), 0u);
     close(sender);
     mipc_client_close(&client);
@@ -300,12 +320,7 @@ TEST_F(EchoServer, CloseQueuedRightBehindALingeringOneIsNotHeld)
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, watched), 0);
     // Both refused as channels: the second comes as soon as the endpoint let
     // go of the first, while its close has only begun.
-    ASSERT_TRUE(stopped(server.pid()));
-    const bool sent = sendRawRequest(sender, &to, toLength, 16, filled(16, 0x1C), {connection.lingering});
-    close(connection.lingering);
-    connection.lingering = -1;
-    ASSERT_EQ(kill(server.pid(), SIGCONT), 0);
-    ASSERT_TRUE(sent);
+    ASSERT_TRUE(handedOverAlone(server.pid(), sender, to, toLength, connection));
     for (int i = 0; i < 10000 && serverHolds(server.pid(), lingeringInode); ++i) {
         usleep(200);
     }
@@ -315,11 +330,7 @@ TEST_F(EchoServer, CloseQueuedRightBehindALingeringOneIsNotHeld)
 
     pollfd closed = {watched[0], POLLRDHUP, 0};
     EXPECT_EQ(poll(&closed, 1, 1000), 1) << "the second close waited behind the lingering one";
-    EXPECT_TRUE(tcpSocketOpen(lingeringInode)) << "the close did not linger";
-    EXPECT_TRUE(zntest::waitFor([&] {
-        connection.drain();
-        return !tcpSocketOpen(lingeringInode);
-    })) << "the connection was never closed";
+    expectLingeredThenClosed(connection, lingeringInode);
     close(watched[0]);
     close(sender);
 }
