@@ -47,18 +47,25 @@ std::string refusal(const struct stat& st)
 // The most links a chain may have: the kernel's own limit on a path's links.
 constexpr int LINK_HOPS_MAX = 40;
 
+constexpr char REPLACED[] = "refused: replaced while it was opened; the next try reads it again";
+
 // A link in the folder everyone can write leads wherever its maker chose,
 // and so does every link it leads through: the chain is followed only when
 // root or the gateway's own user made each of its links. Empty when they
-// did (or the name is no link); otherwise the first link of another user's.
-// Links in the folders above the file are left as they are.
-std::string linkRefusal(const char* name)
+// did (or the name is no link) and the chain still ends at the file
+// reached, the file the name led to when it was opened; otherwise the first
+// link of another user's, or that the chain changed meanwhile (a link that
+// came and went while it was followed). Links in the folders above the file
+// are left as they are.
+std::string linkRefusal(const char* name, const struct stat& reached)
 {
     std::string hop = name;
     for (int hops = 0; hops <= LINK_HOPS_MAX; ++hops) {
         struct stat link;
-        if (lstat(hop.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
-            return {};
+        if (lstat(hop.c_str(), &link) != 0)
+            return REPLACED;
+        if (!S_ISLNK(link.st_mode))
+            return link.st_dev == reached.st_dev && link.st_ino == reached.st_ino ? std::string() : REPLACED;
         if (link.st_uid != 0 && link.st_uid != geteuid()) {
             const std::string where = hop == name ? std::string() : " (" + hop + ", which " + name + " leads through)";
             return "refused: a link of uid " + std::to_string(link.st_uid) + where +
@@ -67,7 +74,7 @@ std::string linkRefusal(const char* name)
         char target[PATH_MAX];
         const ssize_t length = readlink(hop.c_str(), target, sizeof target - 1);
         if (length < 0)
-            return {};
+            return REPLACED;
         target[length] = '\0';
         // A relative target is read from the link's own folder, as the
         // kernel reads it.
@@ -78,18 +85,13 @@ std::string linkRefusal(const char* name)
 }
 
 // Judges the file opened, from its descriptor's status: the file parsed is
-// the file checked.
+// the file checked, and the chain judged is the one that led to it.
 bool trustedFile(const struct stat* st, void* data)
 {
     const char* name = static_cast<const char*>(data);
     std::string cause = refusal(*st);
     if (cause.empty())
-        cause = linkRefusal(name);
-    // The link judged must be the one that was followed: the name still
-    // leads to the file opened, or the try is refused and made again.
-    struct stat now;
-    if (cause.empty() && (stat(name, &now) != 0 || now.st_dev != st->st_dev || now.st_ino != st->st_ino))
-        cause = "refused: replaced while it was opened; the next try reads it again";
+        cause = linkRefusal(name, *st);
     if (cause.empty())
         return true;
     VELCOR_LOG_ERROR("configuration file %s %s", name, cause.c_str());
@@ -120,7 +122,7 @@ std::string failureCause(const char* name, const char* parseError)
         return "not readable: " + unreadable(name, errno);
     if (std::string cause = refusal(st); !cause.empty())
         return cause;
-    if (std::string cause = linkRefusal(name); !cause.empty())
+    if (std::string cause = linkRefusal(name, st); !cause.empty())
         return cause;
     if (st.st_size == 0)
         return "empty file";

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <utility>
@@ -385,6 +386,39 @@ TEST_F(ConfigFileRetry, LinkOfAnotherUserIsRefused)
         std::remove(hop.c_str());
         std::remove((dir.path + "/velcor.xml").c_str());
     }
+}
+
+// A link of another user's that comes and goes behind root's link may be
+// followed by the open and gone by the time the chain is judged: the chain
+// that led to the file opened is the one judged, or the try is refused.
+TEST_F(ConfigFileRetry, LinkThatComesAndGoesBehindRootsIsNeverFollowed)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "giving a link to another user needs root";
+    }
+    const std::string target =
+        dir.file("roots.xml", "<config><h248_parameter><mid>planted</mid></h248_parameter></config>");
+    const std::string hop = dir.path + "/planted.xml";
+    const std::string made = dir.path + "/planted.new";
+    const std::string path = dir.path + "/velcor.xml";
+    ASSERT_EQ(symlink("planted.xml", path.c_str()), 0);
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        velcor_config_init_configuration(path.c_str(), &config);
+        done = true;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (!done && std::chrono::steady_clock::now() < until) {
+        if (symlink(target.c_str(), made.c_str()) != 0 || lchown(made.c_str(), 65534, 65534) != 0 ||
+            rename(made.c_str(), hop.c_str()) != 0 || unlink(hop.c_str()) != 0) {
+            ADD_FAILURE() << "the link could not be planted: " << std::strerror(errno);
+            break;
+        }
+    }
+    std::remove(path.c_str());
+    dir.file("velcor.xml", "<config><h248_parameter><mid>repaired</mid></h248_parameter></config>");
+    reader.join();
+    EXPECT_STREQ(config.mid.ptr, "repaired");
 }
 
 // Others can write a file through its group as well as through its mode

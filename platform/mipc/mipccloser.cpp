@@ -1,5 +1,6 @@
 #include "platform/mipc/mipccloser.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +22,11 @@ constexpr size_t CLOSE_QUEUE_MAX = 512;
 // it, with no closer waiting, get a closer of their own. Quick closes in a
 // burst never make threads.
 constexpr std::chrono::milliseconds STUCK_AFTER{10};
+
+// Closers made at once for the closes waiting behind ones that may linger:
+// a request's worth of lingering descriptors holds the endpoint a few
+// STUCK_AFTER at most, and a close that was only slow costs few threads.
+constexpr size_t CLOSERS_AT_ONCE = 32;
 
 // A closer does nothing but close: a small stack, so the threads of many
 // closes that linger at once cost little room.
@@ -48,6 +54,12 @@ struct Closer {
     size_t starting = 0;
     // The watcher runs: not in a child made by fork until its first close.
     bool watching = false;
+    // The watcher has taken the lock once: it is set up.
+    bool watcherStarted = false;
+    // The watcher's last try to make closers fell short: the closes that
+    // wait may all linger, so the endpoint goes on taking requests while
+    // the queue has room rather than wait for a linger to end.
+    bool closersShort = false;
     // The watcher waits with no deadline: only a signal wakes it.
     bool watcherAsleep = false;
     // When a closer last took up a close, or the watcher last tried to make
@@ -80,6 +92,9 @@ void* closeQueued(void* state)
         closer->first = (closer->first + 1) % CLOSE_QUEUE_MAX;
         --closer->count;
         closer->lastTaken = Clock::now();
+        if (closer->count <= CLOSE_BACKLOG_MAX) {
+            closer->closersShort = false;
+        }
         const bool roomMade = closer->count <= CLOSE_BACKLOG_MAX || closer->count == CLOSE_QUEUE_MAX - 1;
         const bool behind = closer->count > 0 && closer->idle == 0 && closer->watcherAsleep;
         hold.unlock();
@@ -121,10 +136,11 @@ void* watchCloses(void* state)
 {
     Closer* closer = static_cast<Closer*>(state);
     std::unique_lock<std::mutex> hold(closer->lock);
+    closer->watcherStarted = true;
+    closer->stalled.notify_all();
     for (;;) {
         if (closer->count == 0 || closer->idle > 0 || closer->starting > 0) {
             closer->watcherAsleep = true;
-            closer->stalled.notify_all();
             closer->stalled.wait(hold);
             closer->watcherAsleep = false;
             continue;
@@ -134,21 +150,27 @@ void* watchCloses(void* state)
             closer->stalled.wait_until(hold, due);
             continue;
         }
-        // A closer that cannot be made now is tried again STUCK_AFTER later.
+        // Closers that cannot be made now are tried again STUCK_AFTER later.
         closer->lastTaken = Clock::now();
-        ++closer->starting;
+        const size_t wanted = std::min(closer->count, CLOSERS_AT_ONCE);
+        closer->starting += wanted;
         hold.unlock();
-        const bool made = startThread(closeQueued, closer);
+        size_t made = 0;
+        while (made < wanted && startThread(closeQueued, closer)) {
+            ++made;
+        }
         hold.lock();
-        if (!made) {
-            --closer->starting;
+        closer->starting -= wanted - made;
+        closer->closersShort = made < wanted;
+        if (closer->closersShort) {
+            closer->room.notify_all();
         }
     }
 }
 
-// Starts the watcher and waits until it is ready, under the queue's lock:
-// a child made while the thread is still being set up could inherit the
-// locks it holds then. False when it cannot be made.
+// Starts the watcher and waits until it has taken the queue's lock: a
+// child made while the thread is still being set up could inherit the locks
+// it holds then. False when it cannot be made.
 bool startWatching(Closer* closer, std::unique_lock<std::mutex>& hold)
 {
     if (closer->watching) {
@@ -158,7 +180,7 @@ bool startWatching(Closer* closer, std::unique_lock<std::mutex>& hold)
         return false;
     }
     closer->watching = true;
-    closer->stalled.wait(hold, [closer] { return closer->watcherAsleep; });
+    closer->stalled.wait(hold, [closer] { return closer->watcherStarted; });
     return true;
 }
 
@@ -192,7 +214,9 @@ void afterForkInChild()
         closer->idle = 0;
         closer->starting = 0;
         closer->watching = false;
+        closer->watcherStarted = false;
         closer->watcherAsleep = false;
+        closer->closersShort = false;
         closer->lastTaken = {};
     }
     new (&startLock) std::mutex;
@@ -261,6 +285,6 @@ void mipcCloserWaitRoom()
     }
     std::unique_lock<std::mutex> hold(closer->lock);
     if (closer->count > CLOSE_BACKLOG_MAX && startWatching(closer, hold)) {
-        closer->room.wait(hold, [closer] { return closer->count <= CLOSE_BACKLOG_MAX; });
+        closer->room.wait(hold, [closer] { return closer->count <= CLOSE_BACKLOG_MAX || closer->closersShort; });
     }
 }

@@ -9,9 +9,9 @@
 // handed over, holds its last close for the linger. The threads that
 // receive and answer requests only queue their closes here, and a close
 // queued while every closer is inside one gets a closer of its own (once the
-// newest of those closes has lasted a few milliseconds), so no client's
-// descriptor ever keeps another client waiting, nor keeps the descriptors
-// queued after it open.
+// newest of those closes has lasted a few milliseconds; up to a few dozen
+// closers are made at a time), so no client's descriptor ever keeps another
+// client waiting, nor keeps the descriptors queued after it open.
 
 // Closes waiting in the queue past which the endpoint takes no request
 // (mipcCloserWaitRoom): each request may bring descriptors, all open until
@@ -37,7 +37,10 @@ bool mipcCloserStart();
 void mipcCloseLater(int fd);
 
 // Returns once at most CLOSE_BACKLOG_MAX closes wait: the thread that
-// receives requests calls it before it takes the next one.
+// receives requests calls it before it takes the next one. Where no thread
+// could be made for the closes that wait (all may linger, for as long as
+// their senders like), it does not wait: the endpoint goes on taking
+// requests while the queue has room.
 void mipcCloserWaitRoom();
 
 #endif

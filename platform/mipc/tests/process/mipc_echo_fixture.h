@@ -105,8 +105,9 @@ protected:
     zntest::SpawnedProcess server;
 };
 
-// The most descriptors a request made by hand brings.
-constexpr size_t RAW_DESCRIPTORS_MAX = 16;
+// The most descriptors a request made by hand brings: the kernel's limit
+// for one datagram.
+constexpr size_t RAW_DESCRIPTORS_MAX = 253;
 
 // Sends a request frame made by hand from fd (to the address, or to its
 // peer when to is null), with the descriptors (up to RAW_DESCRIPTORS_MAX)

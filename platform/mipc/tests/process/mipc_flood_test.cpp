@@ -30,12 +30,12 @@ namespace {
 
 using mipctest::EchoServer;
 using mipctest::filled;
-using mipctest::RAW_DESCRIPTORS_MAX;
 using mipctest::sendRawRequest;
 using mipctest::TIMEOUT_MS;
 
 constexpr uid_t NOBODY = 65534;
 constexpr size_t BODY_BYTES = 8000;
+constexpr size_t FLOOD_DESCRIPTORS = 16;
 
 // How long the flood lasts at least, and how many requests it sends at least:
 // far more descriptors than the endpoint may hold waiting.
@@ -49,7 +49,7 @@ constexpr auto ANSWER_MEDIAN_MAX = std::chrono::milliseconds(250);
 // Sends from a socket connected to the endpoint, as another user where the
 // test runs as root (one the endpoint refuses, who got the socket from a
 // program that dropped its privileges), requests as fast as it can, each
-// with RAW_DESCRIPTORS_MAX descriptors and a large body; counts them in
+// with FLOOD_DESCRIPTORS descriptors and a large body; counts them in
 // sent. Never returns.
 [[noreturn]] void flood(const sockaddr_un& to, socklen_t toLength, std::atomic<long>* sent)
 {
@@ -61,7 +61,7 @@ constexpr auto ANSWER_MEDIAN_MAX = std::chrono::milliseconds(250);
     if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) {
         _exit(11);
     }
-    const std::vector<int> descriptors(RAW_DESCRIPTORS_MAX, handed);
+    const std::vector<int> descriptors(FLOOD_DESCRIPTORS, handed);
     const std::vector<uint8_t> body = filled(BODY_BYTES, 0x5F);
     for (;;) {
         if (sendRawRequest(out, nullptr, 0, 16, body, descriptors)) {
@@ -85,7 +85,7 @@ TEST_F(EchoServer, DescriptorFloodStaysBoundedAndOthersAreAnswered)
     // Those the endpoint may hold beyond its own: the backlog, one request's
     // descriptors, the reply channels it keeps, and one in the hands of each
     // closer inside a close.
-    const size_t bound = before + CLOSE_BACKLOG_MAX + RAW_DESCRIPTORS_MAX + REPLY_PENDING_MAX + 16;
+    const size_t bound = before + CLOSE_BACKLOG_MAX + FLOOD_DESCRIPTORS + REPLY_PENDING_MAX + 16;
 
     sockaddr_un to;
     socklen_t toLength;
@@ -120,7 +120,7 @@ TEST_F(EchoServer, DescriptorFloodStaysBoundedAndOthersAreAnswered)
     munmap(shared, sizeof(std::atomic<long>));
 
     EXPECT_GE(flooded, FLOOD_REQUESTS_MIN);
-    EXPECT_LE(most, bound) << flooded << " requests of " << RAW_DESCRIPTORS_MAX << " descriptors";
+    EXPECT_LE(most, bound) << flooded << " requests of " << FLOOD_DESCRIPTORS << " descriptors";
     ASSERT_FALSE(answers.empty());
     std::nth_element(answers.begin(), answers.begin() + answers.size() / 2, answers.end());
     EXPECT_LT(answers[answers.size() / 2], ANSWER_MEDIAN_MAX)

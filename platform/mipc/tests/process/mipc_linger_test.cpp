@@ -1,6 +1,8 @@
 // Descriptors whose close waits: a client hands one over, and the endpoint
 // lets go of it, yet goes on answering everyone else at once.
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -8,12 +10,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <linux/sockios.h>
 #include <net/if.h>
-#include <poll.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -138,6 +141,70 @@ struct LingeringConnection {
     }
 };
 
+// Connections to a listener that never takes them up, each with more
+// written than its peer takes in: the close of each lingers up to LINGER_S,
+// until the listener's close resets them.
+struct LingeringBatch {
+    int listener = -1;
+    std::vector<int> lingering;
+
+    bool open(size_t n)
+    {
+        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // Connections the listener queues take in little, and each keeps
+        // little unsent: many cost the machine little.
+        const int small = 4096;
+        sockaddr_in at = {};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof at;
+        if (listener < 0 || setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small) != 0 ||
+            bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+            listen(listener, static_cast<int>(n)) != 0 ||
+            getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length) != 0) {
+            return false;
+        }
+        const char block[4096] = {};
+        const linger wait = {1, LINGER_S};
+        for (size_t i = 0; i < n; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0) {
+                return false;
+            }
+            lingering.push_back(fd);
+            if (setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small) != 0 ||
+                connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+                return false;
+            }
+            while (send(fd, block, sizeof block, MSG_DONTWAIT | MSG_NOSIGNAL) > 0) {
+            }
+            int unsent = 0;
+            if (errno != EAGAIN || ioctl(fd, SIOCOUTQNSD, &unsent) != 0 || unsent == 0 ||
+                setsockopt(fd, SOL_SOCKET, SO_LINGER, &wait, sizeof wait) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Resets the connections: their lingering closes end.
+    void reset()
+    {
+        if (listener >= 0) {
+            close(listener);
+            listener = -1;
+        }
+    }
+
+    ~LingeringBatch()
+    {
+        reset();
+        for (int fd : lingering) {
+            close(fd);
+        }
+    }
+};
+
 // Whether the server process holds the socket of that inode.
 bool serverHolds(pid_t server, ino_t inode)
 {
@@ -160,18 +227,27 @@ bool stopped(pid_t child)
     return kill(child, SIGSTOP) == 0 && waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status);
 }
 
-// Hands the connection over as the only request's descriptor, refused as a
-// channel: the server stands still until the request holds the only copy,
-// so the endpoint's close of it is the last.
+// Hands the descriptors over, as many in each request as one may bring,
+// refused as a channel, and closes them here: the server stands still until
+// the requests hold the only copies, so the endpoint's closes of them are
+// the last.
 ::testing::AssertionResult handedOverAlone(pid_t server, int sender, const sockaddr_un& to, socklen_t toLength,
-                                           LingeringConnection& connection)
+                                           std::vector<int> descriptors)
 {
     if (!stopped(server)) {
         return ::testing::AssertionFailure() << "the server did not stop";
     }
-    const bool sent = sendRawRequest(sender, &to, toLength, 16, filled(16, 0x1C), {connection.lingering});
-    close(connection.lingering);
-    connection.lingering = -1;
+    bool sent = true;
+    for (size_t first = 0; first < descriptors.size(); first += mipctest::RAW_DESCRIPTORS_MAX) {
+        const auto from = descriptors.begin() + static_cast<std::ptrdiff_t>(first);
+        const size_t n = std::min(mipctest::RAW_DESCRIPTORS_MAX, descriptors.size() - first);
+        sent = sendRawRequest(sender, &to, toLength, 16, filled(16, 0x1C),
+                              std::vector<int>(from, from + static_cast<std::ptrdiff_t>(n))) &&
+               sent;
+    }
+    for (int fd : descriptors) {
+        close(fd);
+    }
     if (kill(server, SIGCONT) != 0 || !sent) {
         return ::testing::AssertionFailure() << "not sent: " << std::strerror(errno);
     }
@@ -289,7 +365,7 @@ TEST_F(EchoServer, CloseThatLingersHoldsNoLaterClose)
     LingeringConnection connection;
     ASSERT_TRUE(connection.open()) << std::strerror(errno);
     const ino_t lingeringInode = inodeOf(connection.lingering);
-    ASSERT_TRUE(handedOverAlone(server.pid(), sender, to, toLength, connection));
+    ASSERT_TRUE(handedOverAlone(server.pid(), sender, to, toLength, {std::exchange(connection.lingering, -1)}));
     ASSERT_TRUE(zntest::waitFor([&] { return !serverHolds(server.pid(), lingeringInode); }));
 
     for (int i = 0; i < 3 * DESCRIPTORS_MAX; ++i) {
@@ -320,7 +396,7 @@ TEST_F(EchoServer, CloseQueuedRightBehindALingeringOneIsNotHeld)
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, watched), 0);
     // Both refused as channels: the second comes as soon as the endpoint let
     // go of the first, while its close has only begun.
-    ASSERT_TRUE(handedOverAlone(server.pid(), sender, to, toLength, connection));
+    ASSERT_TRUE(handedOverAlone(server.pid(), sender, to, toLength, {std::exchange(connection.lingering, -1)}));
     for (int i = 0; i < 10000 && serverHolds(server.pid(), lingeringInode); ++i) {
         usleep(200);
     }
@@ -333,6 +409,73 @@ TEST_F(EchoServer, CloseQueuedRightBehindALingeringOneIsNotHeld)
     expectLingeredThenClosed(connection, lingeringInode);
     close(watched[0]);
     close(sender);
+}
+
+// Lingering connections that fill the closers' queue far past its backlog,
+// as many in each request as one may bring: the endpoint makes closers for
+// them a few dozen at a time, or, where it can make no more threads, goes on
+// taking requests, and answers a well-behaved client at once either way
+// (one closer made at a time would take seconds).
+class ManyLingering : public EchoServer {
+protected:
+    static constexpr size_t CONNECTIONS = 400;
+    static constexpr auto ANSWER_MAX = std::chrono::seconds(3);
+
+    void handManyThenCall(const std::vector<std::string>& launcher)
+    {
+        ASSERT_TRUE(loopbackUp()) << std::strerror(errno);
+        startServer(server, "echo", launcher);
+        MipcClient client;
+        openClient(client);
+        int sender = -1;
+        sockaddr_un to;
+        socklen_t toLength;
+        openRawSender(&sender, &to, &toLength);
+        LingeringBatch batch;
+        ASSERT_TRUE(batch.open(CONNECTIONS)) << std::strerror(errno);
+        std::vector<ino_t> inodes;
+        for (int fd : batch.lingering) {
+            inodes.push_back(inodeOf(fd));
+        }
+        ASSERT_TRUE(handedOverAlone(server.pid(), sender, to, toLength, std::exchange(batch.lingering, {})));
+        // Queued behind them: taken once the endpoint is done with them.
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(call(client, 8, filled(8, 0x2B)), filled(8, 0x2B));
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, ANSWER_MAX);
+        EXPECT_TRUE(tcpSocketOpen(inodes.front())) << "the close did not linger";
+        batch.reset();
+        EXPECT_TRUE(zntest::waitFor([&] {
+            return std::none_of(inodes.begin(), inodes.end(), [](ino_t inode) { return tcpSocketOpen(inode); });
+        })) << "a connection was never closed";
+        EXPECT_EQ(call(client, 4, filled(4, 0x3A)), filled(4, 0x3A));
+        close(sender);
+        mipc_client_close(&client);
+    }
+};
+
+TEST_F(ManyLingering, HoldNoOtherClient)
+{
+    handManyThenCall({});
+}
+
+// Threads are counted per user: the server runs as a user of its own,
+// which nothing else on the machine runs as, allowed few of them.
+TEST_F(ManyLingering, HoldNoOtherClientWhereFewThreadsCanBeMade)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run the endpoint as a user of its own";
+    }
+    const std::string setpriv = "/usr/bin/setpriv";
+    if (access(setpriv.c_str(), X_OK) != 0) {
+        GTEST_SKIP() << setpriv << " (util-linux) is missing";
+    }
+    constexpr uid_t OWN_USER = 65533;
+    ASSERT_EQ(chmod(scratch.path().c_str(), 0711), 0);
+    ASSERT_EQ(mkdir(runtimeDir.c_str(), 0700), 0);
+    ASSERT_EQ(chown(runtimeDir.c_str(), OWN_USER, OWN_USER), 0);
+    const std::string user = std::to_string(OWN_USER);
+    handManyThenCall({"/usr/bin/prlimit", "--nproc=8", setpriv, "--reuid=" + user, "--regid=" + user,
+                      "--clear-groups"});
 }
 
 }  // namespace
