@@ -154,18 +154,10 @@ TEST_F(EchoServer, AnotherUserFloodingEveryAddressItCanNameStopsNoReply)
 // client takes the replies of an endpoint another user runs.
 TEST_F(EchoServer, EndpointOfAnotherUserAnswersARootClient)
 {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "needs root to run the endpoint as user nobody";
+    startServerAs(NOBODY);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
     }
-    const std::string setpriv = "/usr/bin/setpriv";
-    if (access(setpriv.c_str(), X_OK) != 0) {
-        GTEST_SKIP() << setpriv << " (util-linux) is missing";
-    }
-    // Nobody reaches its own folder through the scratch folder, and only that.
-    ASSERT_EQ(chmod(scratch.path().c_str(), 0711), 0);
-    ASSERT_EQ(mkdir(runtimeDir.c_str(), 0700), 0);
-    ASSERT_EQ(chown(runtimeDir.c_str(), NOBODY, NOBODY), 0);
-    startServer(server, "echo", {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
     const std::string status = zntest::readWholeFile("/proc/" + std::to_string(server.pid()) + "/status");
     ASSERT_NE(status.find("\nUid:\t65534\t65534\t65534\t65534\n"), std::string::npos) << status;
 

@@ -11,7 +11,9 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +58,29 @@ protected:
             mipc_client_close(&probe);
             return up;
         }));
+    }
+
+    // Starts the echo server on "echo" as another user, through the
+    // launcher words given first (limits), with the runtime folder that
+    // user's. Skips the test where that cannot be done: the caller returns
+    // when IsSkipped() or HasFatalFailure().
+    void startServerAs(uid_t user, const std::vector<std::string>& launcher = {})
+    {
+        if (geteuid() != 0) {
+            GTEST_SKIP() << "needs root to run the endpoint as another user";
+        }
+        const std::string setpriv = "/usr/bin/setpriv";
+        if (access(setpriv.c_str(), X_OK) != 0) {
+            GTEST_SKIP() << setpriv << " (util-linux) is missing";
+        }
+        // The user reaches its own folder through the scratch folder, and only that.
+        ASSERT_EQ(chmod(scratch.path().c_str(), 0711), 0);
+        ASSERT_EQ(mkdir(runtimeDir.c_str(), 0700), 0);
+        ASSERT_EQ(chown(runtimeDir.c_str(), user, user), 0);
+        const std::string id = std::to_string(user);
+        std::vector<std::string> words = launcher;
+        words.insert(words.end(), {setpriv, "--reuid=" + id, "--regid=" + id, "--clear-groups"});
+        startServer(server, "echo", words);
     }
 
     void openClient(MipcClient& client, const char* name = "echo")

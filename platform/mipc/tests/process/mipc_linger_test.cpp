@@ -421,10 +421,10 @@ protected:
     static constexpr size_t CONNECTIONS = 400;
     static constexpr auto ANSWER_MAX = std::chrono::seconds(3);
 
-    void handManyThenCall(const std::vector<std::string>& launcher)
+    // The server started, hands it the connections and calls.
+    void handManyThenCall()
     {
         ASSERT_TRUE(loopbackUp()) << std::strerror(errno);
-        startServer(server, "echo", launcher);
         MipcClient client;
         openClient(client);
         int sender = -1;
@@ -455,27 +455,19 @@ protected:
 
 TEST_F(ManyLingering, HoldNoOtherClient)
 {
-    handManyThenCall({});
+    startServer(server, "echo");
+    handManyThenCall();
 }
 
 // Threads are counted per user: the server runs as a user of its own,
 // which nothing else on the machine runs as, allowed few of them.
 TEST_F(ManyLingering, HoldNoOtherClientWhereFewThreadsCanBeMade)
 {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "needs root to run the endpoint as a user of its own";
+    startServerAs(65533, {"/usr/bin/prlimit", "--nproc=8"});
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
     }
-    const std::string setpriv = "/usr/bin/setpriv";
-    if (access(setpriv.c_str(), X_OK) != 0) {
-        GTEST_SKIP() << setpriv << " (util-linux) is missing";
-    }
-    constexpr uid_t OWN_USER = 65533;
-    ASSERT_EQ(chmod(scratch.path().c_str(), 0711), 0);
-    ASSERT_EQ(mkdir(runtimeDir.c_str(), 0700), 0);
-    ASSERT_EQ(chown(runtimeDir.c_str(), OWN_USER, OWN_USER), 0);
-    const std::string user = std::to_string(OWN_USER);
-    handManyThenCall({"/usr/bin/prlimit", "--nproc=8", setpriv, "--reuid=" + user, "--regid=" + user,
-                      "--clear-groups"});
+    handManyThenCall();
 }
 
 }  // namespace
