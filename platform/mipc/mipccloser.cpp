@@ -23,9 +23,12 @@ constexpr size_t CLOSE_QUEUE_MAX = 512;
 // burst never make threads.
 constexpr std::chrono::milliseconds STUCK_AFTER{10};
 
-// Closers made at once for the closes waiting behind ones that may linger:
-// a request's worth of lingering descriptors holds the endpoint a few
-// STUCK_AFTER at most, and a close that was only slow costs few threads.
+// The most closers made at once for the closes waiting behind ones that may
+// linger. A try makes one, and each try that finds every closer still stuck
+// twice as many as the last, until the backlog is down again: a request's
+// worth of lingering descriptors holds the endpoint about a dozen
+// STUCK_AFTER, and a closer that was only slow to come back (on a busy
+// processor) costs a thread or two.
 constexpr size_t CLOSERS_AT_ONCE = 32;
 
 // A closer does nothing but close: a small stack, so the threads of many
@@ -62,6 +65,8 @@ struct Closer {
     bool closersShort = false;
     // The watcher waits with no deadline: only a signal wakes it.
     bool watcherAsleep = false;
+    // Closers the watcher's next try makes at most.
+    size_t batch = 1;
     // When a closer last took up a close, or the watcher last tried to make
     // a closer: nothing is judged stuck before STUCK_AFTER from then.
     Clock::time_point lastTaken;
@@ -94,6 +99,7 @@ void* closeQueued(void* state)
         closer->lastTaken = Clock::now();
         if (closer->count <= CLOSE_BACKLOG_MAX) {
             closer->closersShort = false;
+            closer->batch = 1;
         }
         const bool roomMade = closer->count <= CLOSE_BACKLOG_MAX || closer->count == CLOSE_QUEUE_MAX - 1;
         const bool behind = closer->count > 0 && closer->idle == 0 && closer->watcherAsleep;
@@ -152,7 +158,8 @@ void* watchCloses(void* state)
         }
         // Closers that cannot be made now are tried again STUCK_AFTER later.
         closer->lastTaken = Clock::now();
-        const size_t wanted = std::min(closer->count, CLOSERS_AT_ONCE);
+        const size_t wanted = std::min(closer->count, closer->batch);
+        closer->batch = std::min(closer->batch * 2, CLOSERS_AT_ONCE);
         closer->starting += wanted;
         hold.unlock();
         size_t made = 0;
@@ -217,6 +224,7 @@ void afterForkInChild()
         closer->watcherStarted = false;
         closer->watcherAsleep = false;
         closer->closersShort = false;
+        closer->batch = 1;
         closer->lastTaken = {};
     }
     new (&startLock) std::mutex;

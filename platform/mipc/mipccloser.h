@@ -9,9 +9,10 @@
 // handed over, holds its last close for the linger. The threads that
 // receive and answer requests only queue their closes here, and a close
 // queued while every closer is inside one gets a closer of its own (once the
-// newest of those closes has lasted a few milliseconds; up to a few dozen
-// closers are made at a time), so no client's descriptor ever keeps another
-// client waiting, nor keeps the descriptors queued after it open.
+// newest of those closes has lasted a few milliseconds; while they all stay
+// stuck, each try makes twice as many closers as the last, up to a few
+// dozen), so no client's descriptor ever keeps another client waiting, nor
+// keeps the descriptors queued after it open.
 
 // Closes waiting in the queue past which the endpoint takes no request
 // (mipcCloserWaitRoom): each request may bring descriptors, all open until

@@ -7,7 +7,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <thread>
+#include <new>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -31,13 +32,11 @@ namespace {
 using mipctest::EchoServer;
 using mipctest::filled;
 using mipctest::sendRawRequest;
-using mipctest::TIMEOUT_MS;
 
 constexpr uid_t NOBODY = 65534;
 constexpr size_t BODY_BYTES = 8000;
-constexpr size_t FLOOD_DESCRIPTORS = 16;
 
-// How long the flood lasts at least, and how many requests it sends at least:
+// How long a flood lasts at least, and how many requests it sends at least:
 // far more descriptors than the endpoint may hold waiting.
 constexpr auto FLOOD_TIME = std::chrono::milliseconds(1500);
 constexpr long FLOOD_REQUESTS_MIN = 300;
@@ -46,34 +45,76 @@ constexpr long FLOOD_REQUESTS_MIN = 300;
 // well under a second.
 constexpr auto ANSWER_MEDIAN_MAX = std::chrono::milliseconds(250);
 
-// Sends from a socket connected to the endpoint, as another user where the
-// test runs as root (one the endpoint refuses, who got the socket from a
-// program that dropped its privileges), requests as fast as it can, each
-// with FLOOD_DESCRIPTORS descriptors and a large body; counts them in
-// sent. Never returns.
-[[noreturn]] void flood(const sockaddr_un& to, socklen_t toLength, std::atomic<long>* sent)
-{
-    const int out = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int handed = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (out < 0 || handed < 0 || connect(out, reinterpret_cast<const sockaddr*>(&to), toLength) != 0) {
-        _exit(10);
+// A process that sends from a socket connected to the endpoint, as another
+// user where the test runs as root (one the endpoint refuses, who got the
+// socket from a program that dropped its privileges), requests as fast as
+// it can, each with the same number of descriptors and a large body. It
+// ends with this object.
+class Flooder {
+public:
+    bool start(const sockaddr_un& to, socklen_t toLength, size_t descriptors)
+    {
+        void* shared = mmap(nullptr, sizeof *sent, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (shared == MAP_FAILED) {
+            return false;
+        }
+        sent = new (shared) std::atomic<long>(0);
+        child = fork();
+        if (child == 0) {
+            flood(to, toLength, descriptors);
+        }
+        return child > 0;
     }
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) {
-        _exit(11);
+
+    long requests() const { return sent->load(); }
+
+    // Ends it: false when it had ended by itself.
+    bool stop()
+    {
+        int status = 0;
+        const bool killed = child > 0 && kill(child, SIGKILL) == 0 && waitpid(child, &status, 0) == child &&
+                            WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        child = -1;
+        return killed;
     }
-    const std::vector<int> descriptors(FLOOD_DESCRIPTORS, handed);
-    const std::vector<uint8_t> body = filled(BODY_BYTES, 0x5F);
-    for (;;) {
-        if (sendRawRequest(out, nullptr, 0, 16, body, descriptors)) {
-            sent->fetch_add(1);
+
+    ~Flooder()
+    {
+        stop();
+        if (sent != nullptr) {
+            munmap(sent, sizeof *sent);
         }
     }
-}
+
+private:
+    [[noreturn]] void flood(const sockaddr_un& to, socklen_t toLength, size_t count)
+    {
+        const int out = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const int handed = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (out < 0 || handed < 0 || connect(out, reinterpret_cast<const sockaddr*>(&to), toLength) != 0) {
+            _exit(10);
+        }
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) {
+            _exit(11);
+        }
+        const std::vector<int> descriptors(count, handed);
+        const std::vector<uint8_t> body = filled(BODY_BYTES, 0x5F);
+        for (;;) {
+            if (sendRawRequest(out, nullptr, 0, 16, body, descriptors)) {
+                sent->fetch_add(1);
+            }
+        }
+    }
+
+    pid_t child = -1;
+    std::atomic<long>* sent = nullptr;
+};
 
 // The endpoint takes no request while many descriptors wait to be closed:
-// however fast a client sends, it holds a few dozen beyond its own and the
-// reply channels it keeps, and answers everyone else meanwhile. The flood's
-// requests are dropped unanswered.
+// however fast a client sends, it holds a few dozen beyond its own, those
+// of the request just received and the reply channels it keeps, and
+// answers everyone else meanwhile. The flood's requests are dropped
+// unanswered.
 TEST_F(EchoServer, DescriptorFloodStaysBoundedAndOthersAreAnswered)
 {
     startServer(server, "echo");
@@ -82,53 +123,45 @@ TEST_F(EchoServer, DescriptorFloodStaysBoundedAndOthersAreAnswered)
     EXPECT_EQ(call(client, 4, filled(4, 0x11)), filled(4, 0x11));
     // Its closer threads and their first close are settled.
     const size_t before = serverDescriptors();
-    // Those the endpoint may hold beyond its own: the backlog, one request's
-    // descriptors, the reply channels it keeps, and one in the hands of each
-    // closer inside a close.
-    const size_t bound = before + CLOSE_BACKLOG_MAX + FLOOD_DESCRIPTORS + REPLY_PENDING_MAX + 16;
-
     sockaddr_un to;
     socklen_t toLength;
     ASSERT_TRUE(mipcEndpointAddress("echo", &to, &toLength));
-    void* shared = mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(shared, MAP_FAILED);
-    auto* sent = new (shared) std::atomic<long>(0);
-    const pid_t flooder = fork();
-    ASSERT_GE(flooder, 0);
-    if (flooder == 0) {
-        flood(to, toLength, sent);
-    }
 
-    size_t most = 0;
-    std::vector<std::chrono::steady_clock::duration> answers;
-    const auto start = std::chrono::steady_clock::now();
-    const auto giveUp = start + std::chrono::seconds(30);
-    for (uint8_t i = 0;
-         (std::chrono::steady_clock::now() < start + FLOOD_TIME || sent->load() < FLOOD_REQUESTS_MIN) &&
-         std::chrono::steady_clock::now() < giveUp;
-         ++i) {
-        most = std::max(most, serverDescriptors());
-        const auto asked = std::chrono::steady_clock::now();
-        ASSERT_EQ(call(client, 8, filled(8, i)), filled(8, i)) << "call " << answers.size();
-        answers.push_back(std::chrono::steady_clock::now() - asked);
-    }
-    const long flooded = sent->load();
-    kill(flooder, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(flooder, &status, 0), flooder);
-    EXPECT_TRUE(WIFSIGNALED(status)) << "the flood ended by itself, status " << status;
-    munmap(shared, sizeof(std::atomic<long>));
+    for (const size_t perRequest : {size_t{16}, mipctest::RAW_DESCRIPTORS_MAX}) {
+        SCOPED_TRACE(std::to_string(perRequest) + " descriptors a request");
+        // Those the endpoint may hold beyond its own: the backlog, one
+        // request's descriptors, the reply channels it keeps, and one in the
+        // hands of each closer inside a close.
+        const size_t bound = before + CLOSE_BACKLOG_MAX + perRequest + REPLY_PENDING_MAX + 16;
+        Flooder flooder;
+        ASSERT_TRUE(flooder.start(to, toLength, perRequest));
+        size_t most = 0;
+        std::vector<std::chrono::steady_clock::duration> answers;
+        const auto start = std::chrono::steady_clock::now();
+        const auto giveUp = start + std::chrono::seconds(30);
+        for (uint8_t i = 0;
+             (std::chrono::steady_clock::now() < start + FLOOD_TIME || flooder.requests() < FLOOD_REQUESTS_MIN) &&
+             std::chrono::steady_clock::now() < giveUp;
+             ++i) {
+            most = std::max(most, serverDescriptors());
+            const auto asked = std::chrono::steady_clock::now();
+            ASSERT_EQ(call(client, 8, filled(8, i)), filled(8, i)) << "call " << answers.size();
+            answers.push_back(std::chrono::steady_clock::now() - asked);
+        }
+        const long flooded = flooder.requests();
+        EXPECT_TRUE(flooder.stop()) << "the flood ended by itself";
 
-    EXPECT_GE(flooded, FLOOD_REQUESTS_MIN);
-    EXPECT_LE(most, bound) << flooded << " requests of " << FLOOD_DESCRIPTORS << " descriptors";
-    ASSERT_FALSE(answers.empty());
-    std::nth_element(answers.begin(), answers.begin() + answers.size() / 2, answers.end());
-    EXPECT_LT(answers[answers.size() / 2], ANSWER_MEDIAN_MAX)
-        << answers.size() << " answers while " << flooded << " requests came";
-    // Nothing of the flood stays open, and nothing of it was answered.
-    EXPECT_TRUE(zntest::waitFor([&] { return serverDescriptors() <= before; }))
-        << serverDescriptors() << " descriptors open, " << before << " before the flood";
-    EXPECT_EQ(failedSends(), 0u);
+        EXPECT_GE(flooded, FLOOD_REQUESTS_MIN);
+        EXPECT_LE(most, bound) << flooded << " requests came";
+        ASSERT_FALSE(answers.empty());
+        std::nth_element(answers.begin(), answers.begin() + answers.size() / 2, answers.end());
+        EXPECT_LT(answers[answers.size() / 2], ANSWER_MEDIAN_MAX)
+            << answers.size() << " answers while " << flooded << " requests came";
+        // Nothing of the flood stays open, and nothing of it was answered.
+        EXPECT_TRUE(zntest::waitFor([&] { return serverDescriptors() <= before; }))
+            << serverDescriptors() << " descriptors open, " << before << " before the flood";
+        EXPECT_EQ(failedSends(), 0u);
+    }
     EXPECT_EQ(call(client, 4, filled(4, 0x22)), filled(4, 0x22));
     mipc_client_close(&client);
 }
