@@ -11,6 +11,7 @@
 
 #include "platform/mipc/mipcclient.h"
 #include "platform/mipc/tests/process/mipc_echo_fixture.h"
+#include "testing/sanitizers.h"
 #include "testing/spawned_process.h"
 
 namespace {
@@ -33,13 +34,9 @@ size_t descriptorsOf(pid_t pid)
 // as the process that registered would: none stays open in it.
 TEST_F(EchoServer, ChildServingAfterAForkClosesWhatClientsHandOver)
 {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "ThreadSanitizer ends a child that starts a thread after a threaded process forked";
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-    GTEST_SKIP() << "ThreadSanitizer ends a child that starts a thread after a threaded process forked";
-#endif
-#endif
+    if (zntest::UNDER_THREAD_SANITIZER) {
+        GTEST_SKIP() << "ThreadSanitizer ends a child that starts a thread after a threaded process forked";
+    }
     ASSERT_TRUE(server.start({MIPC_ECHO_SERVER, "echo", "forked"}, {{"MIPC_RUNTIME_DIR", runtimeDir}},
                              scratch.file("echo.out")));
     int child = 0;

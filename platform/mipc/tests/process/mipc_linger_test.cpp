@@ -30,6 +30,7 @@
 #include "platform/mipc/mipcclient.h"
 #include "platform/mipc/mipcreply.h"
 #include "platform/mipc/tests/process/mipc_echo_fixture.h"
+#include "testing/sanitizers.h"
 #include "testing/spawned_process.h"
 
 namespace {
@@ -441,7 +442,12 @@ protected:
         // Queued behind them: taken once the endpoint is done with them.
         const auto asked = std::chrono::steady_clock::now();
         EXPECT_EQ(call(client, 8, filled(8, 0x2B)), filled(8, 0x2B));
-        EXPECT_LT(std::chrono::steady_clock::now() - asked, ANSWER_MAX);
+        // ThreadSanitizer makes each thread slow to make, as slow as the
+        // closers made one at a time were: the time is judged in the other
+        // builds.
+        if (!zntest::UNDER_THREAD_SANITIZER) {
+            EXPECT_LT(std::chrono::steady_clock::now() - asked, ANSWER_MAX);
+        }
         EXPECT_TRUE(tcpSocketOpen(inodes.front())) << "the close did not linger";
         batch.reset();
         EXPECT_TRUE(zntest::waitFor([&] {
