@@ -25,10 +25,10 @@ constexpr std::chrono::milliseconds STUCK_AFTER{10};
 
 // The most closers made at once for the closes waiting behind ones that may
 // linger. A try makes one, and each try that finds every closer still stuck
-// twice as many as the last, until the backlog is down again: a request's
+// twice as many as the last, until the queue is empty again: a request's
 // worth of lingering descriptors holds the endpoint about a dozen
 // STUCK_AFTER, and a closer that was only slow to come back (on a busy
-// processor) costs a thread or two.
+// processor) costs a few threads.
 constexpr size_t CLOSERS_AT_ONCE = 32;
 
 // A closer does nothing but close: a small stack, so the threads of many
@@ -99,6 +99,12 @@ void* closeQueued(void* state)
         closer->lastTaken = Clock::now();
         if (closer->count <= CLOSE_BACKLOG_MAX) {
             closer->closersShort = false;
+        }
+        // Every close taken up, none left behind a stuck one: the next stall
+        // starts again from one closer. (Not at the backlog: the endpoint
+        // fills the queue up to it again, so lingering closes that come one a
+        // request would get a closer a try.)
+        if (closer->count == 0) {
             closer->batch = 1;
         }
         const bool roomMade = closer->count <= CLOSE_BACKLOG_MAX || closer->count == CLOSE_QUEUE_MAX - 1;

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -49,7 +50,7 @@ constexpr auto ANSWER_MEDIAN_MAX = std::chrono::milliseconds(250);
 // user where the test runs as root (one the endpoint refuses, who got the
 // socket from a program that dropped its privileges), requests as fast as
 // it can, each with the same number of descriptors and a large body. It
-// ends with this object.
+// ends with this object, or with the test's process.
 class Flooder {
 public:
     bool start(const sockaddr_un& to, socklen_t toLength, size_t descriptors)
@@ -59,6 +60,7 @@ public:
             return false;
         }
         sent = new (shared) std::atomic<long>(0);
+        parent = getpid();
         child = fork();
         if (child == 0) {
             flood(to, toLength, descriptors);
@@ -97,6 +99,12 @@ private:
         if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) {
             _exit(11);
         }
+        // Ends with the test, however the test ends. A change of user clears
+        // the parent-death signal: set after it, then the test must still be
+        // there.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+            _exit(12);
+        }
         const std::vector<int> descriptors(count, handed);
         const std::vector<uint8_t> body = filled(BODY_BYTES, 0x5F);
         for (;;) {
@@ -106,6 +114,7 @@ private:
         }
     }
 
+    pid_t parent = -1;
     pid_t child = -1;
     std::atomic<long>* sent = nullptr;
 };

@@ -412,18 +412,28 @@ TEST_F(EchoServer, CloseQueuedRightBehindALingeringOneIsNotHeld)
     close(sender);
 }
 
-// Lingering connections that fill the closers' queue far past its backlog,
-// as many in each request as one may bring: the endpoint makes closers for
-// them a few dozen at a time, or, where it can make no more threads, goes on
-// taking requests, and answers a well-behaved client at once either way
-// (one closer made at a time would take seconds).
+// Many lingering connections handed over: the endpoint makes closers for
+// them twice as many at each try while all stay stuck, or, where it can make
+// no more threads, goes on taking requests, and answers a well-behaved
+// client at once either way (one closer made every 10 ms would take
+// seconds).
 class ManyLingering : public EchoServer {
 protected:
     static constexpr size_t CONNECTIONS = 400;
     static constexpr auto ANSWER_MAX = std::chrono::seconds(3);
 
+    enum class Handing {
+        // As many in each request as one may bring: the closers' queue
+        // fills far past its backlog.
+        InFullRequests,
+        // Each parked in a reply channel of its own that a one-way request
+        // brings, let go of once later requests push the channel out of the
+        // reply table: the queue hovers at its backlog.
+        OneARequest,
+    };
+
     // The server started, hands it the connections and calls.
-    void handManyThenCall()
+    void handManyThenCall(Handing handing)
     {
         ASSERT_TRUE(loopbackUp()) << std::strerror(errno);
         MipcClient client;
@@ -438,17 +448,31 @@ protected:
         for (int fd : batch.lingering) {
             inodes.push_back(inodeOf(fd));
         }
-        ASSERT_TRUE(handedOverAlone(server.pid(), sender, to, toLength, std::exchange(batch.lingering, {})));
-        // Queued behind them: taken once the endpoint is done with them.
-        const auto asked = std::chrono::steady_clock::now();
-        EXPECT_EQ(call(client, 8, filled(8, 0x2B)), filled(8, 0x2B));
-        // ThreadSanitizer makes each thread slow to make, as slow as the
-        // closers made one at a time were: the time is judged in the other
-        // builds.
-        if (!zntest::UNDER_THREAD_SANITIZER) {
-            EXPECT_LT(std::chrono::steady_clock::now() - asked, ANSWER_MAX);
+        const auto start = std::chrono::steady_clock::now();
+        if (handing == Handing::InFullRequests) {
+            ASSERT_TRUE(handedOverAlone(server.pid(), sender, to, toLength, std::exchange(batch.lingering, {})));
+        } else {
+            for (int fd : std::exchange(batch.lingering, {})) {
+                int channel[2];
+                ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, channel), 0);
+                const bool parked = sendRawRequest(channel[0], nullptr, 0, 0, {}, {fd});
+                close(fd);
+                const bool sent = parked && sendRawRequest(sender, &to, toLength, 0, filled(16, 0x1C), {channel[1]});
+                close(channel[0]);
+                close(channel[1]);
+                ASSERT_TRUE(sent) << std::strerror(errno);
+            }
         }
-        EXPECT_TRUE(tcpSocketOpen(inodes.front())) << "the close did not linger";
+        // Queued behind them: taken once the endpoint is done with them.
+        EXPECT_EQ(call(client, 8, filled(8, 0x2B)), filled(8, 0x2B));
+        // ThreadSanitizer makes each thread slow to make, several times as
+        // slow as elsewhere: the time is judged in the other builds.
+        if (!zntest::UNDER_THREAD_SANITIZER) {
+            EXPECT_LT(std::chrono::steady_clock::now() - start, ANSWER_MAX);
+        }
+        EXPECT_EQ(std::count_if(inodes.begin(), inodes.end(), [](ino_t inode) { return tcpSocketOpen(inode); }),
+                  static_cast<std::ptrdiff_t>(inodes.size()))
+            << "a close did not linger";
         batch.reset();
         EXPECT_TRUE(zntest::waitFor([&] {
             return std::none_of(inodes.begin(), inodes.end(), [](ino_t inode) { return tcpSocketOpen(inode); });
@@ -462,7 +486,13 @@ protected:
 TEST_F(ManyLingering, HoldNoOtherClient)
 {
     startServer(server, "echo");
-    handManyThenCall();
+    handManyThenCall(Handing::InFullRequests);
+}
+
+TEST_F(ManyLingering, HandedOverOneARequestHoldNoOtherClient)
+{
+    startServer(server, "echo");
+    handManyThenCall(Handing::OneARequest);
 }
 
 // Threads are counted per user: the server runs as a user of its own,
@@ -473,7 +503,7 @@ TEST_F(ManyLingering, HoldNoOtherClientWhereFewThreadsCanBeMade)
     if (IsSkipped() || HasFatalFailure()) {
         return;
     }
-    handManyThenCall();
+    handManyThenCall(Handing::InFullRequests);
 }
 
 }  // namespace
