@@ -49,10 +49,10 @@ ino_t inodeOf(int fd)
     return fstat(fd, &st) == 0 ? st.st_ino : 0;
 }
 
-// Whether the TCP socket of that inode still belongs to a socket object: a
-// close lingering on it has not returned yet (a socket is orphaned, its
-// inode shown as 0, only once its close is over).
-bool tcpSocketOpen(ino_t inode)
+// The state of the TCP socket of that inode as the kernel lists it (two hex
+// digits: "01" established, "04" closing with its data unsent), or "" when
+// it lists none.
+std::string tcpStateOf(ino_t inode)
 {
     std::ifstream table("/proc/net/tcp");
     std::string line;
@@ -60,13 +60,25 @@ bool tcpSocketOpen(ino_t inode)
     while (std::getline(table, line)) {
         std::istringstream fields(line);
         std::string field;
+        std::string state;
         for (int i = 0; i < 10 && fields >> field; ++i) {
+            if (i == 3) {
+                state = field;
+            }
         }
         if (field == std::to_string(inode)) {
-            return true;
+            return state;
         }
     }
-    return false;
+    return {};
+}
+
+// Whether the TCP socket of that inode still belongs to a socket object: a
+// close lingering on it has not returned yet (a socket is orphaned, its
+// inode shown as 0, only once its close is over).
+bool tcpSocketOpen(ino_t inode)
+{
+    return !tcpStateOf(inode).empty();
 }
 
 // Brings up the loopback interface of this process's network namespace,
@@ -398,10 +410,13 @@ TEST_F(EchoServer, CloseQueuedRightBehindALingeringOneIsNotHeld)
     // Both refused as channels: the second comes as soon as the endpoint let
     // go of the first, while its close has only begun.
     ASSERT_TRUE(handedOverAlone(server.pid(), sender, to, toLength, {std::exchange(connection.lingering, -1)}));
-    for (int i = 0; i < 10000 && serverHolds(server.pid(), lingeringInode); ++i) {
+    // The endpoint's close has begun once the socket is closing (its end
+    // sent after the data it cannot send).
+    constexpr char FIN_WAIT1[] = "04";
+    for (int i = 0; i < 25000 && tcpStateOf(lingeringInode) != FIN_WAIT1; ++i) {
         usleep(200);
     }
-    ASSERT_FALSE(serverHolds(server.pid(), lingeringInode));
+    ASSERT_EQ(tcpStateOf(lingeringInode), FIN_WAIT1);
     ASSERT_TRUE(sendRawRequest(sender, &to, toLength, 16, filled(16, 0x1D), {watched[1]}));
     close(watched[1]);
 
@@ -419,7 +434,9 @@ TEST_F(EchoServer, CloseQueuedRightBehindALingeringOneIsNotHeld)
 // seconds).
 class ManyLingering : public EchoServer {
 protected:
-    static constexpr size_t CONNECTIONS = 400;
+    // Fewer under ThreadSanitizer, which makes each thread slow to make and
+    // where the time is not judged.
+    static constexpr size_t CONNECTIONS = zntest::UNDER_THREAD_SANITIZER ? 100 : 400;
     static constexpr auto ANSWER_MAX = std::chrono::seconds(3);
 
     enum class Handing {
@@ -496,10 +513,12 @@ TEST_F(ManyLingering, HandedOverOneARequestHoldNoOtherClient)
 }
 
 // Threads are counted per user: the server runs as a user of its own,
-// which nothing else on the machine runs as, allowed few of them.
+// which nothing else on the machine runs as (not another build's run of this
+// test either), allowed few of them.
 TEST_F(ManyLingering, HoldNoOtherClientWhereFewThreadsCanBeMade)
 {
-    startServerAs(65533, {"/usr/bin/prlimit", "--nproc=8"});
+    const uid_t ownUser = 50000 + static_cast<uid_t>(getpid() % 5000);
+    startServerAs(ownUser, {"/usr/bin/prlimit", "--nproc=8"});
     if (IsSkipped() || HasFatalFailure()) {
         return;
     }
