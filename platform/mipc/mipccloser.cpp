@@ -141,9 +141,10 @@ bool startThread(void* (*body)(void*), Closer* closer)
 }
 
 // Makes the closer threads: one when closes wait and no closer does, and
-// one more each time closes wait while every closer has been inside its
-// close for STUCK_AFTER (all of them may linger). It watches from a thread
-// of its own, since the threads that queue closes may be idle by then.
+// more (a batch, see CLOSERS_AT_ONCE) each time closes wait while every
+// closer has been inside its close for STUCK_AFTER (all of them may
+// linger). It watches from a thread of its own, since the threads that
+// queue closes may be idle by then.
 void* watchCloses(void* state)
 {
     Closer* closer = static_cast<Closer*>(state);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -49,11 +50,13 @@ ino_t inodeOf(int fd)
     return fstat(fd, &st) == 0 ? st.st_ino : 0;
 }
 
-// The state of the TCP socket of that inode as the kernel lists it (two hex
-// digits: "01" established, "04" closing with its data unsent), or "" when
-// it lists none.
-std::string tcpStateOf(ino_t inode)
+// The states of the kernel's TCP sockets by inode (two hex digits: "01"
+// established, "04" closing with its data unsent). A socket it no longer
+// lists is orphaned (its inode shown as 0) or gone: a close lingering on it
+// has returned.
+std::map<std::string, std::string> tcpStates()
 {
+    std::map<std::string, std::string> states;
     std::ifstream table("/proc/net/tcp");
     std::string line;
     std::getline(table, line);
@@ -66,19 +69,31 @@ std::string tcpStateOf(ino_t inode)
                 state = field;
             }
         }
-        if (field == std::to_string(inode)) {
-            return state;
-        }
+        states[field] = state;
     }
-    return {};
+    return states;
 }
 
-// Whether the TCP socket of that inode still belongs to a socket object: a
-// close lingering on it has not returned yet (a socket is orphaned, its
-// inode shown as 0, only once its close is over).
+// The state of the TCP socket of that inode, or "" when none is listed.
+std::string tcpStateOf(ino_t inode)
+{
+    const auto states = tcpStates();
+    const auto found = states.find(std::to_string(inode));
+    return found != states.end() ? found->second : std::string();
+}
+
 bool tcpSocketOpen(ino_t inode)
 {
     return !tcpStateOf(inode).empty();
+}
+
+// How many of the sockets of those inodes are still open, from one reading.
+size_t tcpSocketsOpen(const std::vector<ino_t>& inodes)
+{
+    const auto states = tcpStates();
+    return static_cast<size_t>(std::count_if(inodes.begin(), inodes.end(), [&](ino_t inode) {
+        return states.count(std::to_string(inode)) != 0;
+    }));
 }
 
 // Brings up the loopback interface of this process's network namespace,
@@ -99,6 +114,33 @@ bool loopbackUp()
     return up;
 }
 
+// Makes listener listen on a loopback port of its own, each connection it
+// queues taking in little; *at is its address.
+bool listenOnLoopback(int listener, int backlog, sockaddr_in* at)
+{
+    const int small = 4096;
+    *at = {};
+    at->sin_family = AF_INET;
+    at->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof *at;
+    return listener >= 0 && setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small) == 0 &&
+           bind(listener, reinterpret_cast<sockaddr*>(at), sizeof *at) == 0 && listen(listener, backlog) == 0 &&
+           getsockname(listener, reinterpret_cast<sockaddr*>(at), &length) == 0;
+}
+
+// Writes to the connected fd until its peer takes no more, then has its
+// close linger up to LINGER_S on what is left unsent.
+bool fillThenLinger(int fd)
+{
+    const char block[4096] = {};
+    while (send(fd, block, sizeof block, MSG_DONTWAIT | MSG_NOSIGNAL) > 0) {
+    }
+    int unsent = 0;
+    const linger wait = {1, LINGER_S};
+    return errno == EAGAIN && ioctl(fd, SIOCOUTQNSD, &unsent) == 0 && unsent > 0 &&
+           setsockopt(fd, SOL_SOCKET, SO_LINGER, &wait, sizeof wait) == 0;
+}
+
 // A loopback TCP connection whose close lingers: the peer never reads, so
 // what was written stays unsent behind a shut window, and a close waits up
 // to LINGER_S for it to leave.
@@ -112,28 +154,15 @@ struct LingeringConnection {
         listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         lingering = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         // Far more to send than the peer takes in.
-        const int small = 4096;
         const int large = 1 << 18;
-        sockaddr_in at = {};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof at;
-        if (listener < 0 || lingering < 0 ||
-            setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small) != 0 ||
+        sockaddr_in at;
+        if (lingering < 0 || !listenOnLoopback(listener, 1, &at) ||
             setsockopt(lingering, SOL_SOCKET, SO_SNDBUF, &large, sizeof large) != 0 ||
-            bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(listener, 1) != 0 ||
-            getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length) != 0 ||
             connect(lingering, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
             return false;
         }
         peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        const char block[4096] = {};
-        while (send(lingering, block, sizeof block, MSG_DONTWAIT | MSG_NOSIGNAL) > 0) {
-        }
-        int unsent = 0;
-        const linger wait = {1, LINGER_S};
-        return peer >= 0 && errno == EAGAIN && ioctl(lingering, SIOCOUTQNSD, &unsent) == 0 && unsent > 0 &&
-               setsockopt(lingering, SOL_SOCKET, SO_LINGER, &wait, sizeof wait) == 0;
+        return peer >= 0 && fillThenLinger(lingering);
     }
 
     // Reads what the peer has; once all has come, the lingering close ends.
@@ -164,21 +193,12 @@ struct LingeringBatch {
     bool open(size_t n)
     {
         listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        // Connections the listener queues take in little, and each keeps
-        // little unsent: many cost the machine little.
-        const int small = 4096;
-        sockaddr_in at = {};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof at;
-        if (listener < 0 || setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small) != 0 ||
-            bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
-            listen(listener, static_cast<int>(n)) != 0 ||
-            getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length) != 0) {
+        sockaddr_in at;
+        if (!listenOnLoopback(listener, static_cast<int>(n), &at)) {
             return false;
         }
-        const char block[4096] = {};
-        const linger wait = {1, LINGER_S};
+        // Each keeps little unsent: many cost the machine little.
+        const int small = 4096;
         for (size_t i = 0; i < n; ++i) {
             const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
             if (fd < 0) {
@@ -186,14 +206,7 @@ struct LingeringBatch {
             }
             lingering.push_back(fd);
             if (setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small) != 0 ||
-                connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
-                return false;
-            }
-            while (send(fd, block, sizeof block, MSG_DONTWAIT | MSG_NOSIGNAL) > 0) {
-            }
-            int unsent = 0;
-            if (errno != EAGAIN || ioctl(fd, SIOCOUTQNSD, &unsent) != 0 || unsent == 0 ||
-                setsockopt(fd, SOL_SOCKET, SO_LINGER, &wait, sizeof wait) != 0) {
+                connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || !fillThenLinger(fd)) {
                 return false;
             }
         }
@@ -487,12 +500,10 @@ protected:
         if (!zntest::UNDER_THREAD_SANITIZER) {
             EXPECT_LT(std::chrono::steady_clock::now() - start, ANSWER_MAX);
         }
-        EXPECT_EQ(std::count_if(inodes.begin(), inodes.end(), [](ino_t inode) { return tcpSocketOpen(inode); }),
-                  static_cast<std::ptrdiff_t>(inodes.size()))
-            << "a close did not linger";
+        EXPECT_EQ(tcpSocketsOpen(inodes), inodes.size()) << "a close did not linger";
         batch.reset();
         EXPECT_TRUE(zntest::waitFor([&] {
-            return std::none_of(inodes.begin(), inodes.end(), [](ino_t inode) { return tcpSocketOpen(inode); });
+            return tcpSocketsOpen(inodes) == 0;
         })) << "a connection was never closed";
         EXPECT_EQ(call(client, 4, filled(4, 0x3A)), filled(4, 0x3A));
         close(sender);
