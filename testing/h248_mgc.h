@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/deadline.h"
 #include "testing/spawned_process.h"
 
 namespace zntest {
@@ -214,13 +215,14 @@ private:
     template <typename Done>
     void waitUntil(int boundMs, Done done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+        Deadline deadline(boundMs);
         std::unique_lock<std::mutex> lock(mutex_);
         while (!done() && !ended_) {
-            if (arrived_.wait_until(lock, end) == std::cv_status::timeout) {
-                done();
+            const int wait = deadline.nextWaitMs();
+            if (wait <= 0) {
                 return;
             }
+            arrived_.wait_for(lock, std::chrono::milliseconds(wait));
         }
     }
 

@@ -7,11 +7,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "testing/deadline.h"
 
 namespace zntest {
 
@@ -59,20 +60,10 @@ public:
     // also the address it came from ("IP:PORT").
     std::string receive(int boundMs = 5000, std::string* from = nullptr)
     {
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, boundMs) != 1) {
-            return "";
-        }
-        char buffer[70000];
-        sockaddr_in sender{};
-        socklen_t size = sizeof sender;
-        const ssize_t n = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &size);
-        if (from != nullptr) {
-            char ip[INET_ADDRSTRLEN] = "";
-            inet_ntop(AF_INET, &sender.sin_addr, ip, sizeof ip);
-            *from = std::string(ip) + ":" + std::to_string(ntohs(sender.sin_port));
-        }
-        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
+        Deadline deadline(boundMs);
+        std::string text;
+        readNext(deadline, &text, from);
+        return text;
     }
 
     // The next datagram matching the pattern, skipping others; "" at the
@@ -93,17 +84,37 @@ private:
     template <typename Wanted>
     std::string receiveUntil(int boundMs, Wanted wanted)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                return "";
-            }
-            std::string text = receive(static_cast<int>(left.count()));
+        Deadline deadline(boundMs);
+        std::string text;
+        while (readNext(deadline, &text, nullptr)) {
             if (wanted(text)) {
                 return text;
             }
         }
+        return "";
+    }
+
+    // Reads the next datagram into text; false when none came in time (one
+    // last look when the bound is spent).
+    bool readNext(Deadline& deadline, std::string* text, std::string* from)
+    {
+        pollfd p{fd_, POLLIN, 0};
+        for (int wait = deadline.nextWaitMs(); poll(&p, 1, wait) != 1; wait = deadline.nextWaitMs()) {
+            if (wait <= 0) {
+                return false;
+            }
+        }
+        char buffer[70000];
+        sockaddr_in sender{};
+        socklen_t size = sizeof sender;
+        const ssize_t n = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &size);
+        if (from != nullptr) {
+            char ip[INET_ADDRSTRLEN] = "";
+            inet_ntop(AF_INET, &sender.sin_addr, ip, sizeof ip);
+            *from = std::string(ip) + ":" + std::to_string(ntohs(sender.sin_port));
+        }
+        *text = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
+        return true;
     }
 
     std::string ip_;

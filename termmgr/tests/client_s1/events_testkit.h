@@ -87,10 +87,11 @@ protected:
     }
 
     // The next Notify transaction the gateway sends, answered; "" when none
-    // comes. Several may share one datagram.
+    // comes. Several may share one datagram. A transaction sent again (our
+    // answer crossed its retransmission) is answered again and skipped.
     std::string notify(int boundMs = 5000)
     {
-        if (pending_.empty()) {
+        while (pending_.empty()) {
             const std::string text = mgc().receiveMatching(R"((N|Notify)\s*=\s*[A-Za-z])", boundMs);
             if (text.empty()) {
                 return "";
@@ -106,7 +107,9 @@ protected:
                 const std::string one = text.substr(starts[i], end - starts[i]);
                 mgc().sendTo(ip_, mgc().header() + "Reply = " + std::to_string(requestId(one)) +
                                     " { Context = - { Notify = " + notifiedTerm(one) + " } }");
-                pending_.push_back(one);
+                if (answered_.insert(requestId(one)).second) {
+                    pending_.push_back(one);
+                }
             }
         }
         std::string one = pending_.front();
@@ -163,6 +166,7 @@ protected:
     uint32_t transaction_ = 100;
     std::vector<std::string> notifies_;
     std::deque<std::string> pending_;
+    std::set<uint32_t> answered_;
 };
 
 #endif

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <regex>
@@ -24,6 +25,7 @@
 #include "megaco/common/parser/znmegacovalues.h"
 #include "megaco/common/transport/znmegacoentity.h"
 #include "megaco/common/transport/znmegacosystem.h"
+#include "testing/deadline.h"
 #include "testing/loopback.h"
 #include "testing/udp_peer.h"
 
@@ -55,12 +57,13 @@ inline uint32_t requestId(const std::string& text)
 
 inline bool waitUntil(const std::function<bool()>& done, int boundMs = 10000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    zntest::Deadline deadline(boundMs);
     while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
+        const int wait = deadline.nextWaitMs();
+        if (wait <= 0) {
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(wait, 5)));
     }
     return true;
 }
