@@ -70,25 +70,37 @@ public:
     // bound.
     std::string receiveMatching(const std::string& pattern, int boundMs = 5000)
     {
+        Deadline deadline(boundMs);
+        return receiveMatching(pattern, deadline);
+    }
+
+    // The same, against a deadline the caller shares among several waits.
+    std::string receiveMatching(const std::string& pattern, Deadline& deadline)
+    {
         const std::regex wanted(pattern);
-        return receiveUntil(boundMs, [&](const std::string& text) { return std::regex_search(text, wanted); });
+        return receiveUntil(deadline, [&](const std::string& text) { return std::regex_search(text, wanted); });
     }
 
     // The next datagram holding part, skipping others; "" at the bound.
     std::string receiveWith(const std::string& part, int boundMs = 5000)
     {
-        return receiveUntil(boundMs, [&](const std::string& text) { return text.find(part) != std::string::npos; });
+        Deadline deadline(boundMs);
+        return receiveUntil(deadline, [&](const std::string& text) { return text.find(part) != std::string::npos; });
     }
 
 private:
+    // Datagrams still queued once the bound is spent are not read on: a
+    // stream of unwanted ones would hold the wait open.
     template <typename Wanted>
-    std::string receiveUntil(int boundMs, Wanted wanted)
+    std::string receiveUntil(Deadline& deadline, Wanted wanted)
     {
-        Deadline deadline(boundMs);
         std::string text;
         while (readNext(deadline, &text, nullptr)) {
             if (wanted(text)) {
                 return text;
+            }
+            if (deadline.spent()) {
+                break;
             }
         }
         return "";

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -15,6 +16,7 @@
 #include "termmgr/znmegacoevent.h"
 #include "termmgr/znmegacosignal.h"
 #include "termmgr/tests/client_termmgr/termmgr_testkit.h"
+#include "testing/deadline.h"
 #include "testing/external_tools.h"
 
 // A registered gateway whose line class supports the packages the events
@@ -87,12 +89,14 @@ protected:
     }
 
     // The next Notify transaction the gateway sends, answered; "" when none
-    // comes. Several may share one datagram. A transaction sent again (our
-    // answer crossed its retransmission) is answered again and skipped.
+    // comes. Several may share one datagram. A transaction sent again as it
+    // was (our answer crossed its retransmission) is answered again and
+    // skipped, a few times at most; another one under a used id fails.
     std::string notify(int boundMs = 5000)
     {
+        zntest::Deadline deadline(boundMs);
         while (pending_.empty()) {
-            const std::string text = mgc().receiveMatching(R"((N|Notify)\s*=\s*[A-Za-z])", boundMs);
+            const std::string text = mgc().receiveMatching(R"((N|Notify)\s*=\s*[A-Za-z])", deadline);
             if (text.empty()) {
                 return "";
             }
@@ -107,7 +111,7 @@ protected:
                 const std::string one = text.substr(starts[i], end - starts[i]);
                 mgc().sendTo(ip_, mgc().header() + "Reply = " + std::to_string(requestId(one)) +
                                     " { Context = - { Notify = " + notifiedTerm(one) + " } }");
-                if (answered_.insert(requestId(one)).second) {
+                if (isNew(one)) {
                     pending_.push_back(one);
                 }
             }
@@ -115,6 +119,22 @@ protected:
         std::string one = pending_.front();
         pending_.pop_front();
         return one;
+    }
+
+    // Whether a Notify transaction is one not seen before; a repeat is the
+    // same transaction with whitespace and the acknowledgements sent with it
+    // left out.
+    bool isNew(const std::string& transaction)
+    {
+        static const std::regex acks(R"((K|TransactionResponseAck)\s*\{[^}]*\}|\s)");
+        const std::string bare = std::regex_replace(transaction, acks, "");
+        const auto [seen, added] = answered_.try_emplace(requestId(transaction), Answered{bare, 0});
+        if (added) {
+            return true;
+        }
+        EXPECT_EQ(seen->second.text, bare) << "another Notify under transaction " << seen->first;
+        EXPECT_LE(++seen->second.repeats, 3) << "transaction " << seen->first << " sent again after its answers";
+        return false;
     }
 
     static std::string notifiedTerm(const std::string& text)
@@ -166,7 +186,11 @@ protected:
     uint32_t transaction_ = 100;
     std::vector<std::string> notifies_;
     std::deque<std::string> pending_;
-    std::set<uint32_t> answered_;
+    struct Answered {
+        std::string text;
+        int repeats;
+    };
+    std::map<uint32_t, Answered> answered_;
 };
 
 #endif
