@@ -19,14 +19,14 @@ namespace zntest {
 // A controller (or any other peer) made of a plain UDP socket on a loopback
 // address: it sends H.248 text and reads what the gateway sends it. Port 2944
 // by default, where the stack always reaches a controller; 0 takes a free
-// port.
+// port. No SO_REUSEADDR: with it, the kernel may give a free port that another
+// such socket (of a test running alongside) already holds, and the datagrams
+// meant for one go to the other.
 class UdpPeer {
 public:
     explicit UdpPeer(const std::string& ip, uint16_t port = 2944) : ip_(ip)
     {
         fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        int one = 1;
-        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
