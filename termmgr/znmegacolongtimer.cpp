@@ -8,6 +8,18 @@ void release(ZnMegacoLongTimer* timer)
     znAllocDeallocate(timer->allocator, sizeof(ZnMegacoLongTimer), timer);
 }
 
+// 1 when the timer was still armed (no expiry will come for it). Otherwise
+// an expiry is on its way and, once it finds the timer inactive, frees the
+// record without waiting for the mutex: clearing active is the last touch.
+int disarm(ZnMegacoLongTimer* timer)
+{
+    if (znTimerStop(&timer->timer)) {
+        return 1;
+    }
+    timer->active.store(0);
+    return 0;
+}
+
 } // namespace
 
 ZnMegacoLongTimer* znMegacoLongTimerStart(ZnAlloc* alloc, uint32_t intervalMs, void* datum,
@@ -45,14 +57,10 @@ void znMegacoLongTimerCancel(ZnMegacoLongTimer* timer)
     int stopped;
     if (timer->mutex != nullptr) {
         ZnMutexLock lock(timer->mutex);
-        timer->active.store(0);
-        stopped = znTimerStop(&timer->timer);
+        stopped = disarm(timer);
     } else {
-        timer->active.store(0);
-        stopped = znTimerStop(&timer->timer);
+        stopped = disarm(timer);
     }
-    // Stopped while armed: no expiry will come to free the record, so it goes
-    // now. Otherwise the expiry is on its way and frees it.
     if (stopped) {
         znAllocDeallocate(timer->allocator, sizeof(ZnMegacoLongTimer), timer);
     }

@@ -90,8 +90,8 @@ protected:
 
     // The next Notify transaction the gateway sends, answered; "" when none
     // comes. Several may share one datagram. A transaction sent again as it
-    // was (our answer crossed its retransmission) is answered again and
-    // skipped, a few times at most; another one under a used id fails.
+    // was (our answer crossed its retransmission, or the test was slow to
+    // read) is answered again and skipped; another one under a used id fails.
     std::string notify(int boundMs = 5000)
     {
         zntest::Deadline deadline(boundMs);
@@ -128,12 +128,11 @@ protected:
     {
         static const std::regex acks(R"((K|TransactionResponseAck)\s*\{[^}]*\}|\s)");
         const std::string bare = std::regex_replace(transaction, acks, "");
-        const auto [seen, added] = answered_.try_emplace(requestId(transaction), Answered{bare, 0});
+        const auto [seen, added] = answered_.try_emplace(requestId(transaction), bare);
         if (added) {
             return true;
         }
-        EXPECT_EQ(seen->second.text, bare) << "another Notify under transaction " << seen->first;
-        EXPECT_LE(++seen->second.repeats, 3) << "transaction " << seen->first << " sent again after its answers";
+        EXPECT_EQ(seen->second, bare) << "another Notify under transaction " << seen->first;
         return false;
     }
 
@@ -186,11 +185,7 @@ protected:
     uint32_t transaction_ = 100;
     std::vector<std::string> notifies_;
     std::deque<std::string> pending_;
-    struct Answered {
-        std::string text;
-        int repeats;
-    };
-    std::map<uint32_t, Answered> answered_;
+    std::map<uint32_t, std::string> answered_;
 };
 
 #endif

@@ -1,7 +1,13 @@
 #include "termmgr/znmegacolongtimer.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
+#include "core/kernel/zntimermgr.h"
 #include "core/zncore.h"
 #include "testing/counting_alloc.h"
 #include "testing/locked_alloc.h"
@@ -113,4 +119,51 @@ TEST_F(LongTimer, ShortTimerFiresOnTheTimerThread)
         count = fired.count;
     }
     EXPECT_EQ(count, 1);
+}
+
+TEST_F(LongTimer, CancelAsTheTimerThreadTakesTheExpiryLeavesTheRecordToIt)
+{
+    // The timer thread has taken the timer off its heap, and a timer that fell
+    // due later in the same tick holds the thread in its callback. The cancel
+    // comes then, and its disarming waits for the timer manager; meanwhile the
+    // expiry runs. Whichever order they then take, the record is freed once,
+    // by the expiry, after the cancel is done with it.
+    ZnTimerMgr* mgr = znTimerMgrDefault();
+    ASSERT_NE(mgr, nullptr);
+    ZnTimer blocker;
+    znTimerConstruct(&blocker, 2, [](ZnTimer*, void* data) {
+        auto* flags = static_cast<std::atomic<int>*>(data);
+        flags[1] = 1;
+        while (flags[0].load() == 0) {
+            usleep(1000);
+        }
+    }, nullptr);
+    std::atomic<int> flags[2] = {0, 0};
+    blocker.data = flags;
+    Fired fired;
+    ZnMegacoLongTimer* timer = nullptr;
+    {
+        // Both fall due before the next tick can take either.
+        ZnMutexLock heap(&mgr->mutex);
+        timer = znMegacoLongTimerStart(locked.get(), 1, &fired, onFire, &mutex);
+        ASSERT_NE(timer, nullptr);
+        ASSERT_EQ(znTimerStart(&blocker), 1);
+        usleep(5000);
+    }
+    while (flags[1].load() == 0) {
+        usleep(1000);
+    }
+    std::thread cancel;
+    {
+        ZnMutexLock heap(&mgr->mutex);
+        cancel = std::thread([timer] { znMegacoLongTimerCancel(timer); });
+        usleep(50000);
+        flags[0] = 1;
+        usleep(50000);
+    }
+    cancel.join();
+    // The expiry frees the record (the allocator's count at the end shows it)
+    // without a callback.
+    ZnMutexLock lock(&mutex);
+    EXPECT_EQ(fired.count, 0);
 }
