@@ -137,6 +137,7 @@ TEST_F(LongTimer, CancelAsTheTimerThreadTakesTheExpiryLeavesTheRecordToIt)
         while (flags[0].load() == 0) {
             usleep(1000);
         }
+        flags[1] = 2;
     }, nullptr);
     std::atomic<int> flags[2] = {0, 0};
     blocker.data = flags;
@@ -157,12 +158,26 @@ TEST_F(LongTimer, CancelAsTheTimerThreadTakesTheExpiryLeavesTheRecordToIt)
     {
         ZnMutexLock heap(&mgr->mutex);
         cancel = std::thread([timer] { znMegacoLongTimerCancel(timer); });
-        usleep(50000);
+        // The cancel holds the timer's mutex from before it disarms until it
+        // is done.
+        while (pthread_mutex_trylock(&mutex) == 0) {
+            pthread_mutex_unlock(&mutex);
+            usleep(1000);
+        }
+        usleep(20000);
         flags[0] = 1;
         usleep(50000);
     }
     cancel.join();
-    // The expiry frees the record (the allocator's count at the end shows it)
+    // A timer armed now runs once the tick that ran the expiry is over.
+    std::atomic<int> ticked{0};
+    ZnTimer after;
+    znTimerConstruct(&after, 1, [](ZnTimer*, void* data) { *static_cast<std::atomic<int>*>(data) = 1; }, &ticked);
+    ASSERT_EQ(znTimerStart(&after), 1);
+    while (ticked.load() == 0 || flags[1].load() != 2) {
+        usleep(1000);
+    }
+    // The expiry freed the record (the allocator's count at the end shows it)
     // without a callback.
     ZnMutexLock lock(&mutex);
     EXPECT_EQ(fired.count, 0);
