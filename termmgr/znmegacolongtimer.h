@@ -12,7 +12,9 @@
 // up to 30 s it is one timer; longer, a first part and then whole 30 s
 // periods. It frees itself at its last expiry, or at the cancel when that
 // disarms it before an expiry is on its way; its owner must not touch it once
-// cancelled.
+// cancelled. Its mutex guards it and is taken by its expiry: before the
+// mutex is destroyed, its owner cancels every timer it guards and then waits
+// for the expiries already under way (znMegacoLongTimerWaitExpiries).
 
 struct ZnMegacoLongTimer;
 // Runs on the timer thread under the timer's mutex.
@@ -30,12 +32,18 @@ struct ZnMegacoLongTimer {
     ZnAlloc* allocator;
 };
 
-// NULL when the record cannot be allocated or the timer not armed.
+// NULL when the record cannot be allocated, the timer not armed or no mutex
+// is given.
 ZnMegacoLongTimer* znMegacoLongTimerStart(ZnAlloc* alloc, uint32_t intervalMs, void* datum,
                                           ZnMegacoLongTimerFn callback, ZnMutex* mutex);
 // Disarms under the mutex; the memory goes at once, or with the expiry
 // already on its way.
 void znMegacoLongTimerCancel(ZnMegacoLongTimer* timer);
+// Returns once no expiry of a timer guarded by mutex is under way: one that
+// found its timer armed may still be waiting for the mutex, or be inside it.
+// The caller must not hold mutex, and must have cancelled every timer that
+// it guards, so none starts after the return.
+void znMegacoLongTimerWaitExpiries(const ZnMutex* mutex);
 // The expiry procedure (the toolkit timer's callback).
 void znMegacoLongTimerExpire(ZnTimer* timer, void* data);
 

@@ -111,6 +111,10 @@ void znMegacoTermDestruct(ZnMegacoTerm* term)
     znMegacoTermDigitTimerStopAll(term);
     znMdmTermInitialStateDestruct(&term->initialState);
     znMdmTermDestruct(&term->mdmTerm);
+    // A signal's time-out that fell due as its timer was cancelled may still
+    // be on its way to the lock: it finds the signal gone, but only after
+    // taking the lock.
+    znMegacoLongTimerWaitExpiries(&term->lock);
     pthread_mutex_destroy(&term->lock);
     znStringDestruct(&term->name);
 }

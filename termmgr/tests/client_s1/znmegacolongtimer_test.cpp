@@ -106,6 +106,30 @@ TEST_F(LongTimer, CancelledWhileItsExpiryIsComingFreesAtThatExpiry)
     EXPECT_EQ(counting.liveBlocks(), 0u);
 }
 
+TEST_F(LongTimer, PeriodThatCannotBeArmedAgainEndsTheTimerThere)
+{
+    Fired fired;
+    ZnMegacoLongTimer* timer = znMegacoLongTimerStart(counting.get(), 65000, &fired, onFire, &mutex);
+    ASSERT_NE(timer, nullptr);
+    // As when the timer thread has taken it; then no timer manager is left
+    // to arm the next period in.
+    ASSERT_EQ(znTimerStop(&timer->timer), 1);
+    ZnTimerMgr* mgr = znTimerMgrDefault();
+    znTimerMgrSetDefault(nullptr);
+    znMegacoLongTimerExpire(&timer->timer, timer);
+    znTimerMgrSetDefault(mgr);
+    // Called back now rather than never, and freed.
+    EXPECT_EQ(fired.count, 1);
+    EXPECT_EQ(counting.liveBlocks(), 0u);
+}
+
+TEST_F(LongTimer, TimerWithoutAMutexIsRefused)
+{
+    Fired fired;
+    EXPECT_EQ(znMegacoLongTimerStart(counting.get(), 10, &fired, onFire, nullptr), nullptr);
+    EXPECT_EQ(counting.liveBlocks(), 0u);
+}
+
 TEST_F(LongTimer, ShortTimerFiresOnTheTimerThread)
 {
     Fired fired;
