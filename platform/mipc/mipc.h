@@ -37,10 +37,11 @@ const char* mipc_init_error();
 // requests from anyone else, malformed frames, frames larger than size and
 // requests that bring any descriptor but one reply channel (one end of a
 // datagram socket pair, neither end with a name) are dropped. What a request
-// brings is closed on a thread of the library's: no descriptor a client
-// hands over can hold this call. Fills
-// the sender, the id and buffer, zero-fills buffer past the payload, and
-// returns the payload length; -1 on failure.
+// brings and the endpoint does not keep is closed at once and abortively (a
+// socket handed over, or queued inside one, waits for no unsent data), so no
+// descriptor a client hands over can hold this call. Fills the sender, the id
+// and buffer, zero-fills buffer past the payload, and returns the payload
+// length; -1 on failure.
 int mipc_receive_msg(mipc_sender* sender, int32_t* id, void* buffer, uint32_t size);
 
 // Sends reply (len bytes, at most MIPC_MAX_PAYLOAD) through the reply

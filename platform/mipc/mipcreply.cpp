@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/mipc/mipccloser.h"
+#include "platform/mipc/mipcdiscard.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ uint32_t mipcReplyKeep(int channel)
         place = Pending{ticket, channel};
     }
     if (pushedOut >= 0) {
-        mipcCloseLater(pushedOut);
+        mipcDiscard({pushedOut});
     }
     return ticket;
 }

@@ -1,10 +1,12 @@
 #include "platform/mipc/mipcrequest.h"
 
 #include <cstring>
+#include <span>
 
 #include <unistd.h>
 
-#include "platform/mipc/mipccloser.h"
+#include "platform/mipc/mipcdiscard.h"
+#include "platform/mipc/mipcwire.h"
 
 namespace {
 
@@ -43,8 +45,8 @@ bool mipcRequestAdmitted(const msghdr& message, int* channel)
 {
     *channel = -1;
     bool trusted = false;
-    int first = -1;
-    bool more = false;
+    int fds[MIPC_DESCRIPTORS_MAX];
+    size_t count = 0;
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(const_cast<msghdr*>(&message), c)) {
         if (c->cmsg_level != SOL_SOCKET) {
             continue;
@@ -54,26 +56,17 @@ bool mipcRequestAdmitted(const msghdr& message, int* channel)
             std::memcpy(&credentials, CMSG_DATA(c), sizeof credentials);
             trusted = credentials.uid == 0 || credentials.uid == geteuid();
         } else if (c->cmsg_type == SCM_RIGHTS) {
-            const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-            for (size_t i = 0; i < count; ++i) {
-                int fd;
-                std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
-                if (first < 0) {
-                    first = fd;
-                } else {
-                    more = true;
-                    mipcCloseLater(fd);
-                }
+            const size_t n = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (size_t i = 0; i < n && count < std::size(fds); ++i) {
+                std::memcpy(&fds[count++], CMSG_DATA(c) + i * sizeof(int), sizeof(int));
             }
         }
     }
     const bool whole = (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) == 0;
-    if (!trusted || !whole || more || (first >= 0 && !mipcChannelUsable(first))) {
-        if (first >= 0) {
-            mipcCloseLater(first);
-        }
+    if (!trusted || !whole || count > 1 || (count == 1 && !mipcChannelUsable(fds[0]))) {
+        mipcDiscard(std::span<const int>(fds, count));
         return false;
     }
-    *channel = first;
+    *channel = count == 1 ? fds[0] : -1;
     return true;
 }

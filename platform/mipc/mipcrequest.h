@@ -10,7 +10,7 @@
 // bytes nor its control data cut short) and it brought at most one
 // descriptor, a usable reply channel: *channel is that channel, or -1 when
 // it brought none. Otherwise false with *channel -1, and every descriptor it
-// brought goes to the closer, never kept.
+// brought is discarded (mipcdiscard.h), never kept.
 bool mipcRequestAdmitted(const msghdr& message, int* channel);
 
 #endif

@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "platform/common/pfdir.h"
-#include "platform/mipc/mipccloser.h"
+#include "platform/mipc/mipcdiscard.h"
 #include "platform/mipc/mipcendpoint.h"
 #include "platform/mipc/mipcreply.h"
 #include "platform/mipc/mipcrequest.h"
@@ -33,11 +33,6 @@ constexpr size_t SENDER_SEQ_OFFSET = 4;
 
 // How often an idle endpoint looks at its files.
 constexpr int CHECK_INTERVAL_MS = 2000;
-
-// The most descriptors one datagram can bring (the kernel's limit). Room for
-// all of them: the kernel closes those that do not fit itself, on the
-// receiving thread, where a close that lingers would hold the endpoint.
-constexpr size_t MAX_DESCRIPTORS_PER_DATAGRAM = 253;
 
 // A file as the endpoint made or locked it: its device and inode.
 struct FileId {
@@ -175,7 +170,7 @@ int mipcEndpointReopen()
     }
     // Requests still queued on the old socket may hold descriptors.
     if (endpoint.fd >= 0) {
-        mipcCloseLater(endpoint.fd);
+        mipcDiscard({endpoint.fd});
     }
     endpoint.fd = fd;
     return 0;
@@ -213,12 +208,6 @@ int mipc_init(const char* name, int, int)
                                          : "cannot lock " + lockPath + ": " + std::strerror(errno);
         return -1;
     }
-    if (!mipcCloserStart()) {
-        initError = "cannot start the thread that closes what clients hand over";
-        close(lockFd);
-        endpoint.lockFile = FileId{};
-        return -1;
-    }
     errno = 0;
     int fd = openSocket(name);
     if (fd < 0) {
@@ -237,13 +226,10 @@ int mipc_init(const char* name, int, int)
 int mipc_receive_msg(mipc_sender* sender, int32_t* id, void* buffer, uint32_t size)
 {
     for (;;) {
-        // What clients hand over stays open until its close: none is taken
-        // while too many wait, however fast they come.
-        mipcCloserWaitRoom();
         uint8_t head[MIPC_HEAD_SIZE];
         iovec parts[2] = {{head, sizeof head}, {buffer, size}};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) +
-                                      CMSG_SPACE(MAX_DESCRIPTORS_PER_DATAGRAM * sizeof(int))];
+                                      CMSG_SPACE(MIPC_DESCRIPTORS_MAX * sizeof(int))];
         msghdr message = {};
         message.msg_iov = parts;
         message.msg_iovlen = 2;
@@ -277,7 +263,7 @@ int mipc_receive_msg(mipc_sender* sender, int32_t* id, void* buffer, uint32_t si
                             mipcHeadLoad(head, MipcFrameKind::Request, &frame);
         if (!usable) {
             if (channel >= 0) {
-                mipcCloseLater(channel);
+                mipcDiscard({channel});
             }
             std::memset(buffer, 0, size);
             continue;
@@ -315,7 +301,7 @@ int mipc_response_msg(const mipc_sender* sender, int32_t id, const void* reply, 
         sent = sendmsg(channel, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
     const int error = errno;
-    mipcCloseLater(channel);
+    mipcDiscard({channel});
     if (sent < 0) {
         errno = error;
         return -1;

@@ -32,6 +32,11 @@ void mipcHeadStore(uint8_t* at, MipcFrameKind kind, MipcHead head);
 // False when the bytes are not a frame head of that kind.
 bool mipcHeadLoad(const uint8_t* at, MipcFrameKind kind, MipcHead* head);
 
+// The most descriptors one datagram can bring (the kernel's limit). A read
+// has room for all: the kernel releases those that do not fit itself, on the
+// reading thread, lingering ones too.
+constexpr size_t MIPC_DESCRIPTORS_MAX = 253;
+
 // The runtime folder: MIPC_RUNTIME_DIR, or "/run/mipc".
 std::string mipcRuntimeDir();
 

@@ -132,7 +132,7 @@ protected:
 
 // The most descriptors a request made by hand brings: the kernel's limit
 // for one datagram.
-constexpr size_t RAW_DESCRIPTORS_MAX = 253;
+constexpr size_t RAW_DESCRIPTORS_MAX = MIPC_DESCRIPTORS_MAX;
 
 // Sends a request frame made by hand from fd (to the address, or to its
 // peer when to is null), with the descriptors (up to RAW_DESCRIPTORS_MAX)

@@ -122,7 +122,6 @@ TEST_F(EchoServer, ManyClientsInTurnAreAllAnsweredWithBoundedDescriptors)
             EXPECT_EQ(call(clients[i], static_cast<int32_t>(request.size()), request), request) << i;
         }
     }
-    // Closes happen on the endpoint's closer threads, a moment after each answer.
     EXPECT_TRUE(zntest::waitFor([&] { return serverDescriptors() <= withOne + 15; }))
         << "reply channels of answered requests stay open: " << serverDescriptors() << " against " << withOne;
     for (MipcClient& c : clients) {

@@ -22,7 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/mipc/mipccloser.h"
 #include "platform/mipc/mipcclient.h"
 #include "platform/mipc/mipcreply.h"
 #include "platform/mipc/tests/process/mipc_echo_fixture.h"
@@ -130,7 +129,6 @@ TEST_F(EchoServer, DescriptorFloodStaysBoundedAndOthersAreAnswered)
     MipcClient client;
     openClient(client);
     EXPECT_EQ(call(client, 4, filled(4, 0x11)), filled(4, 0x11));
-    // Its closer threads and their first close are settled.
     const size_t before = serverDescriptors();
     sockaddr_un to;
     socklen_t toLength;
@@ -138,10 +136,10 @@ TEST_F(EchoServer, DescriptorFloodStaysBoundedAndOthersAreAnswered)
 
     for (const size_t perRequest : {size_t{16}, mipctest::RAW_DESCRIPTORS_MAX}) {
         SCOPED_TRACE(std::to_string(perRequest) + " descriptors a request");
-        // Those the endpoint may hold beyond its own: the backlog, one
-        // request's descriptors, the reply channels it keeps, and one in the
-        // hands of each closer inside a close.
-        const size_t bound = before + CLOSE_BACKLOG_MAX + perRequest + REPLY_PENDING_MAX + 16;
+        // Those the endpoint may hold beyond its own: one request's
+        // descriptors, the reply channels it keeps and the one it answers
+        // through.
+        const size_t bound = before + perRequest + REPLY_PENDING_MAX + 1;
         Flooder flooder;
         ASSERT_TRUE(flooder.start(to, toLength, perRequest));
         size_t most = 0;

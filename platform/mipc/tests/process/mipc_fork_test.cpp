@@ -11,7 +11,6 @@
 
 #include "platform/mipc/mipcclient.h"
 #include "platform/mipc/tests/process/mipc_echo_fixture.h"
-#include "testing/sanitizers.h"
 #include "testing/spawned_process.h"
 
 namespace {
@@ -34,9 +33,6 @@ size_t descriptorsOf(pid_t pid)
 // as the process that registered would: none stays open in it.
 TEST_F(EchoServer, ChildServingAfterAForkClosesWhatClientsHandOver)
 {
-    if (zntest::UNDER_THREAD_SANITIZER) {
-        GTEST_SKIP() << "ThreadSanitizer ends a child that starts a thread after a threaded process forked";
-    }
     ASSERT_TRUE(server.start({MIPC_ECHO_SERVER, "echo", "forked"}, {{"MIPC_RUNTIME_DIR", runtimeDir}},
                              scratch.file("echo.out")));
     int child = 0;

@@ -1,7 +1,10 @@
-// Descriptors whose close waits: a client hands one over, and the endpoint
-// lets go of it, yet goes on answering everyone else at once.
+// Descriptors whose close would linger: a client hands one over, itself or
+// queued inside a socket it hands over, and the endpoint closes it at once,
+// abortively (its peer sees a reset), on threads it already has, while it
+// answers everyone else.
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
@@ -19,6 +22,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -31,7 +35,7 @@
 #include "platform/mipc/mipcclient.h"
 #include "platform/mipc/mipcreply.h"
 #include "platform/mipc/tests/process/mipc_echo_fixture.h"
-#include "testing/sanitizers.h"
+#include "testing/read_file.h"
 #include "testing/spawned_process.h"
 
 namespace {
@@ -40,8 +44,8 @@ using mipctest::EchoServer;
 using mipctest::filled;
 using mipctest::sendRawRequest;
 
-// Far longer than any answer takes: a close that waits it out would keep a
-// well-behaved client waiting past its deadline.
+// Far longer than any wait of these tests: a close that waited it out would
+// leave the connection open to the end of the test.
 constexpr int LINGER_S = 30;
 
 ino_t inodeOf(int fd)
@@ -50,10 +54,8 @@ ino_t inodeOf(int fd)
     return fstat(fd, &st) == 0 ? st.st_ino : 0;
 }
 
-// The states of the kernel's TCP sockets by inode (two hex digits: "01"
-// established, "04" closing with its data unsent). A socket it no longer
-// lists is orphaned (its inode shown as 0) or gone: a close lingering on it
-// has returned.
+// The kernel's TCP sockets by inode. A socket it no longer lists is gone, or
+// orphaned (its inode shown as 0): a close lingering on it has returned.
 std::map<std::string, std::string> tcpStates()
 {
     std::map<std::string, std::string> states;
@@ -72,19 +74,6 @@ std::map<std::string, std::string> tcpStates()
         states[field] = state;
     }
     return states;
-}
-
-// The state of the TCP socket of that inode, or "" when none is listed.
-std::string tcpStateOf(ino_t inode)
-{
-    const auto states = tcpStates();
-    const auto found = states.find(std::to_string(inode));
-    return found != states.end() ? found->second : std::string();
-}
-
-bool tcpSocketOpen(ino_t inode)
-{
-    return !tcpStateOf(inode).empty();
 }
 
 // How many of the sockets of those inodes are still open, from one reading.
@@ -141,9 +130,22 @@ bool fillThenLinger(int fd)
            setsockopt(fd, SOL_SOCKET, SO_LINGER, &wait, sizeof wait) == 0;
 }
 
-// A loopback TCP connection whose close lingers: the peer never reads, so
-// what was written stays unsent behind a shut window, and a close waits up
-// to LINGER_S for it to leave.
+
+// Reads what the connected fd has: true once it reports a reset, the end of
+// a peer that closed abortively. A peer whose close lingers on the data it
+// could not send, once this has read it, sends its end instead.
+bool readsReset(int fd)
+{
+    char block[4096];
+    ssize_t n;
+    while ((n = recv(fd, block, sizeof block, MSG_DONTWAIT)) > 0) {
+    }
+    return n < 0 && errno == ECONNRESET;
+}
+
+// A loopback TCP connection whose close would linger: the peer never reads,
+// so what was written stays unsent behind a shut window, and a close waits
+// up to LINGER_S for it to leave.
 struct LingeringConnection {
     int listener = -1;
     int lingering = -1;
@@ -165,14 +167,6 @@ struct LingeringConnection {
         return peer >= 0 && fillThenLinger(lingering);
     }
 
-    // Reads what the peer has; once all has come, the lingering close ends.
-    void drain() const
-    {
-        char block[4096];
-        while (recv(peer, block, sizeof block, MSG_DONTWAIT) > 0) {
-        }
-    }
-
     ~LingeringConnection()
     {
         for (int fd : {listener, lingering, peer}) {
@@ -183,9 +177,9 @@ struct LingeringConnection {
     }
 };
 
-// Connections to a listener that never takes them up, each with more
-// written than its peer takes in: the close of each lingers up to LINGER_S,
-// until the listener's close resets them.
+// Connections to a listener that takes them up only at the end, each with
+// more written than its peer takes in: the close of each would linger up to
+// LINGER_S.
 struct LingeringBatch {
     int listener = -1;
     std::vector<int> lingering;
@@ -213,23 +207,76 @@ struct LingeringBatch {
         return true;
     }
 
-    // Resets the connections: their lingering closes end.
-    void reset()
+    // Takes up the peers of the connections, each closed once read: how many
+    // report a reset.
+    size_t peersReset() const
     {
-        if (listener >= 0) {
-            close(listener);
-            listener = -1;
+        size_t reset = 0;
+        int peer;
+        pollfd waiting = {listener, POLLIN, 0};
+        while (poll(&waiting, 1, 0) == 1 && (peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
+            reset += readsReset(peer) ? 1 : 0;
+            close(peer);
         }
+        return reset;
     }
 
     ~LingeringBatch()
     {
-        reset();
+        close(listener);
         for (int fd : lingering) {
             close(fd);
         }
     }
 };
+
+// What a descriptor can be queued inside of.
+enum class Carrier {
+    // A datagram socket pair's end, which passes for a reply channel.
+    DatagramPair,
+    // A stream socket pair's end.
+    StreamPair,
+    // A sequenced-packet socket pair's end.
+    SeqpacketPair,
+    // A Unix listener, in a connection waiting on it.
+    Listener,
+};
+
+// Queues fd inside a socket of that kind and returns that socket; the other
+// sockets that takes go to kept, for the caller to close. -1 on failure. A
+// pair's end of a kind with records holds an empty one first, which reads
+// as nothing, as its end does.
+int carry(Carrier carrier, int fd, std::vector<int>& kept)
+{
+    int pair[2];
+    if (carrier != Carrier::Listener) {
+        const int type = carrier == Carrier::DatagramPair    ? SOCK_DGRAM
+                         : carrier == Carrier::SeqpacketPair ? SOCK_SEQPACKET
+                                                             : SOCK_STREAM;
+        if (socketpair(AF_UNIX, type | SOCK_CLOEXEC, 0, pair) != 0) {
+            return -1;
+        }
+        kept.push_back(pair[0]);
+        const bool empty = type == SOCK_STREAM || send(pair[0], "", 0, 0) == 0;
+        return empty && sendRawRequest(pair[0], nullptr, 0, 0, {}, {fd}) ? pair[1] : -1;
+    }
+    // Bound to a name the kernel picks, in the abstract namespace.
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int connecting = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    kept.push_back(connecting);
+    sockaddr_un name = {};
+    name.sun_family = AF_UNIX;
+    socklen_t length = sizeof name.sun_family;
+    const bool waiting = listener >= 0 && connecting >= 0 &&
+                         bind(listener, reinterpret_cast<sockaddr*>(&name), length) == 0 && listen(listener, 1) == 0 &&
+                         (length = sizeof name, getsockname(listener, reinterpret_cast<sockaddr*>(&name), &length)) == 0 &&
+                         connect(connecting, reinterpret_cast<sockaddr*>(&name), length) == 0 &&
+                         sendRawRequest(connecting, nullptr, 0, 0, {}, {fd});
+    if (!waiting && listener >= 0) {
+        close(listener);
+    }
+    return waiting ? listener : -1;
+}
 
 // Whether the server process holds the socket of that inode.
 bool serverHolds(pid_t server, ino_t inode)
@@ -246,56 +293,42 @@ bool serverHolds(pid_t server, ino_t inode)
     return false;
 }
 
-// Stops the child process and waits until it stands still.
-bool stopped(pid_t child)
+// The threads of the process, 0 when it cannot be told.
+int threadsOf(pid_t process)
 {
-    int status = 0;
-    return kill(child, SIGSTOP) == 0 && waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status);
+    const std::string status = zntest::readWholeFile("/proc/" + std::to_string(process) + "/status");
+    const size_t at = status.find("\nThreads:");
+    return at == std::string::npos ? 0 : std::atoi(status.c_str() + at + std::strlen("\nThreads:"));
 }
 
-// Hands the descriptors over, as many in each request as one may bring,
-// refused as a channel, and closes them here: the server stands still until
-// the requests hold the only copies, so the endpoint's closes of them are
-// the last.
-::testing::AssertionResult handedOverAlone(pid_t server, int sender, const sockaddr_un& to, socklen_t toLength,
-                                           std::vector<int> descriptors)
-{
-    if (!stopped(server)) {
-        return ::testing::AssertionFailure() << "the server did not stop";
+// The child process stands still while this lives: what a test hands over
+// meanwhile, and closes, is held by the child's queue alone, so the child's
+// closes of it are the last.
+class Paused {
+public:
+    explicit Paused(pid_t child) : child_(child)
+    {
+        int status = 0;
+        stopped_ = kill(child, SIGSTOP) == 0 && waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status);
     }
-    bool sent = true;
-    for (size_t first = 0; first < descriptors.size(); first += mipctest::RAW_DESCRIPTORS_MAX) {
-        const auto from = descriptors.begin() + static_cast<std::ptrdiff_t>(first);
-        const size_t n = std::min(mipctest::RAW_DESCRIPTORS_MAX, descriptors.size() - first);
-        sent = sendRawRequest(sender, &to, toLength, 16, filled(16, 0x1C),
-                              std::vector<int>(from, from + static_cast<std::ptrdiff_t>(n))) &&
-               sent;
-    }
-    for (int fd : descriptors) {
-        close(fd);
-    }
-    if (kill(server, SIGCONT) != 0 || !sent) {
-        return ::testing::AssertionFailure() << "not sent: " << std::strerror(errno);
-    }
-    return ::testing::AssertionSuccess();
-}
+    ~Paused() { kill(child_, SIGCONT); }
+    Paused(const Paused&) = delete;
+    Paused& operator=(const Paused&) = delete;
 
-// The close of the connection lingered until now, and ends once its peer
-// reads: it was under way.
-void expectLingeredThenClosed(const LingeringConnection& connection, ino_t inode)
-{
-    EXPECT_TRUE(tcpSocketOpen(inode)) << "the close did not linger";
-    EXPECT_TRUE(zntest::waitFor([&] {
-        connection.drain();
-        return !tcpSocketOpen(inode);
-    })) << "the connection was never closed";
-}
+    bool stopped() const { return stopped_; }
 
-// A lingering connection handed over in each way the endpoint comes to
-// close what it was given: refused, answered through, pushed out of the
-// reply table, or one too many. Once the endpoint has let go of it, while
-// the close still lingers, a well-behaved client is answered all the same.
-TEST_F(EchoServer, DescriptorWhoseCloseLingersHoldsNoOtherClient)
+private:
+    pid_t child_;
+    bool stopped_ = false;
+};
+
+// A lingering connection handed over, itself or queued inside sockets, in
+// each way the endpoint comes to close what it was given: refused, answered
+// through, pushed out of the reply table, or one too many. The server stands
+// still until what it is handed holds the only copies, so the endpoint's
+// close is the last. It closes the connection at once, whose peer sees a
+// reset, and answers a well-behaved client meanwhile.
+TEST_F(EchoServer, DescriptorWhoseCloseWouldLingerIsClosedAtOnce)
 {
     ASSERT_TRUE(loopbackUp()) << std::strerror(errno);
     startServer(server, "echo");
@@ -310,62 +343,70 @@ TEST_F(EchoServer, DescriptorWhoseCloseLingersHoldsNoOtherClient)
     struct Case {
         const char* what;
         Handed handed;
+        // Innermost first; the last is what is handed over.
+        std::vector<Carrier> inside;
     };
+    // Sockets in sockets, each kind in turn, the outermost a channel.
+    std::vector<Carrier> deep;
+    for (Carrier carrier : {Carrier::StreamPair, Carrier::SeqpacketPair, Carrier::Listener, Carrier::DatagramPair}) {
+        deep.insert(deep.end(), 5, carrier);
+    }
+    deep.push_back(Carrier::DatagramPair);
     const Case cases[] = {
-        {"the connection itself, refused as a channel", Handed::Refused},
-        {"a channel carrying it, answered through", Handed::AnsweredThrough},
-        {"a channel carrying it, pushed out unanswered", Handed::PushedOut},
-        {"a channel carrying it, after another channel", Handed::OneTooMany},
+        {"the connection itself, refused as a channel", Handed::Refused, {}},
+        {"in a channel, answered through", Handed::AnsweredThrough, {Carrier::DatagramPair}},
+        {"in a channel, pushed out unanswered", Handed::PushedOut, {Carrier::DatagramPair}},
+        {"in a channel, after another channel", Handed::OneTooMany, {Carrier::DatagramPair}},
+        {"in a stream socket", Handed::Refused, {Carrier::StreamPair}},
+        {"in a sequenced-packet socket", Handed::Refused, {Carrier::SeqpacketPair}},
+        {"in a connection waiting on a listener", Handed::Refused, {Carrier::Listener}},
+        {"21 sockets deep, in a channel answered through", Handed::AnsweredThrough, deep},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         LingeringConnection connection;
-        ASSERT_TRUE(connection.open()) << c.what << ": " << std::strerror(errno);
+        ASSERT_TRUE(connection.open()) << std::strerror(errno);
         const ino_t lingeringInode = inodeOf(connection.lingering);
-        // Unless handed over itself, the connection is parked in the queue
-        // of a socket pair's end, which passes for a reply channel.
-        int carrier[2];
-        int other[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, carrier), 0);
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, other), 0);
-        std::vector<int> given = {connection.lingering};
-        if (c.handed != Handed::Refused) {
-            ASSERT_TRUE(sendRawRequest(carrier[0], nullptr, 0, 0, {}, {connection.lingering})) << c.what;
-            given = {carrier[1]};
+        std::vector<int> kept;
+        int handed = std::exchange(connection.lingering, -1);
+        for (Carrier carrier : c.inside) {
+            const int outer = carry(carrier, handed, kept);
+            close(handed);
+            handed = outer;
+            ASSERT_GE(handed, 0) << std::strerror(errno);
         }
+        std::vector<int> given = {handed};
         if (c.handed == Handed::OneTooMany) {
-            given = {other[1], carrier[1]};
+            int other[2];
+            ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, other), 0);
+            kept.push_back(other[0]);
+            given.insert(given.begin(), other[1]);
         }
-        const ino_t handedInode = inodeOf(given.back());
+        const ino_t handedInode = inodeOf(handed);
         const int32_t id = c.handed == Handed::PushedOut ? 0 : 16;
-        // The server stands still until the request holds the only copies
-        // of what it hands over: the endpoint's close is then the last.
-        ASSERT_TRUE(stopped(server.pid())) << c.what;
-        const bool sent = sendRawRequest(sender, &to, toLength, id, filled(16, 0x1C), given);
-        close(connection.lingering);
-        connection.lingering = -1;
-        close(carrier[1]);
-        close(other[1]);
-        ASSERT_EQ(kill(server.pid(), SIGCONT), 0);
-        ASSERT_TRUE(sent) << c.what;
+        {
+            Paused paused(server.pid());
+            ASSERT_TRUE(paused.stopped());
+            const bool sent = sendRawRequest(sender, &to, toLength, id, filled(16, 0x1C), given);
+            for (int fd : given) {
+                close(fd);
+            }
+            ASSERT_TRUE(sent);
+        }
         if (c.handed == Handed::PushedOut) {
             for (uint32_t i = 0; i < REPLY_PENDING_MAX; ++i) {
-                ASSERT_EQ(mipc_client_send(&client, 0, nullptr, 0), 0) << c.what;
+                ASSERT_EQ(mipc_client_send(&client, 0, nullptr, 0), 0);
             }
         }
 
-        // Served in turn: the endpoint came to let go of the connection
-        // before it took this request.
-        EXPECT_EQ(call(client, 8, filled(8, 0x2B)), filled(8, 0x2B)) << c.what;
-        EXPECT_TRUE(zntest::waitFor([&] { return !serverHolds(server.pid(), handedInode); }))
-            << c.what << ": the endpoint kept what it was handed";
-        EXPECT_TRUE(tcpSocketOpen(lingeringInode)) << c.what << ": the close did not linger";
-        // Once the peer reads, the lingering close ends: it was under way.
-        EXPECT_TRUE(zntest::waitFor([&] {
-            connection.drain();
-            return !tcpSocketOpen(lingeringInode);
-        })) << c.what << ": the connection was never closed";
-        EXPECT_EQ(call(client, 4, filled(4, 0x3A)), filled(4, 0x3A)) << c.what;
-        for (int fd : {carrier[0], other[0]}) {
+        // Served in turn: the endpoint had let go of the connection before
+        // it took this request.
+        EXPECT_EQ(call(client, 8, filled(8, 0x2B)), filled(8, 0x2B));
+        EXPECT_FALSE(serverHolds(server.pid(), handedInode)) << "the endpoint kept what it was handed";
+        EXPECT_TRUE(zntest::waitFor([&] { return readsReset(connection.peer); })) << "the peer saw no reset";
+        EXPECT_EQ(tcpSocketsOpen({lingeringInode}), 0u) << "the connection is still open";
+        EXPECT_EQ(call(client, 4, filled(4, 0x3A)), filled(4, 0x3A));
+        for (int fd : kept) {
             close(fd);
         }
     }
@@ -374,10 +415,11 @@ TEST_F(EchoServer, DescriptorWhoseCloseLingersHoldsNoOtherClient)
     mipc_client_close(&client);
 }
 
-// While one close lingers, the closes after it are not held behind it: an
-// endpoint that may hold few descriptors answers a well-behaved client's
-// calls, each bringing a channel, far more of them than it may hold at once.
-TEST_F(EchoServer, CloseThatLingersHoldsNoLaterClose)
+// An endpoint that may hold few descriptors, handed one whose close would
+// linger, answers a well-behaved client's calls, each bringing a channel,
+// far more of them than it may hold at once; the connection's peer sees a
+// reset.
+TEST_F(EchoServer, CloseThatWouldLingerHoldsNoLaterClose)
 {
     ASSERT_TRUE(loopbackUp()) << std::strerror(errno);
     constexpr int DESCRIPTORS_MAX = 256;
@@ -390,84 +432,48 @@ TEST_F(EchoServer, CloseThatLingersHoldsNoLaterClose)
     openRawSender(&sender, &to, &toLength);
     LingeringConnection connection;
     ASSERT_TRUE(connection.open()) << std::strerror(errno);
-    const ino_t lingeringInode = inodeOf(connection.lingering);
-    ASSERT_TRUE(handedOverAlone(server.pid(), sender, to, toLength, {std::exchange(connection.lingering, -1)}));
-    ASSERT_TRUE(zntest::waitFor([&] { return !serverHolds(server.pid(), lingeringInode); }));
+    {
+        Paused paused(server.pid());
+        ASSERT_TRUE(paused.stopped());
+        ASSERT_TRUE(sendRawRequest(sender, &to, toLength, 16, filled(16, 0x1C), {connection.lingering}));
+        close(std::exchange(connection.lingering, -1));
+    }
 
     for (int i = 0; i < 3 * DESCRIPTORS_MAX; ++i) {
         ASSERT_EQ(call(client, 8, filled(8, static_cast<uint8_t>(i))), filled(8, static_cast<uint8_t>(i))) << i;
     }
-    expectLingeredThenClosed(connection, lingeringInode);
+    EXPECT_TRUE(zntest::waitFor([&] { return readsReset(connection.peer); })) << "the peer saw no reset";
     EXPECT_EQ(failedSends(), 0u);
     close(sender);
     mipc_client_close(&client);
 }
 
-// A close queued right behind one that lingers, before any closer could
-// have judged the first stuck, is not held until the linger ends: it gets a
-// closer of its own within moments.
-TEST_F(EchoServer, CloseQueuedRightBehindALingeringOneIsNotHeld)
-{
-    ASSERT_TRUE(loopbackUp()) << std::strerror(errno);
-    startServer(server, "echo");
-    int sender = -1;
-    sockaddr_un to;
-    socklen_t toLength;
-    openRawSender(&sender, &to, &toLength);
-    LingeringConnection connection;
-    ASSERT_TRUE(connection.open()) << std::strerror(errno);
-    const ino_t lingeringInode = inodeOf(connection.lingering);
-    // The second is a stream pair's end: its other end sees the close.
-    int watched[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, watched), 0);
-    // Both refused as channels: the second comes as soon as the endpoint let
-    // go of the first, while its close has only begun.
-    ASSERT_TRUE(handedOverAlone(server.pid(), sender, to, toLength, {std::exchange(connection.lingering, -1)}));
-    // The endpoint's close has begun once the socket is closing (its end
-    // sent after the data it cannot send).
-    constexpr char FIN_WAIT1[] = "04";
-    for (int i = 0; i < 25000 && tcpStateOf(lingeringInode) != FIN_WAIT1; ++i) {
-        usleep(200);
-    }
-    ASSERT_EQ(tcpStateOf(lingeringInode), FIN_WAIT1);
-    ASSERT_TRUE(sendRawRequest(sender, &to, toLength, 16, filled(16, 0x1D), {watched[1]}));
-    close(watched[1]);
-
-    pollfd closed = {watched[0], POLLRDHUP, 0};
-    EXPECT_EQ(poll(&closed, 1, 1000), 1) << "the second close waited behind the lingering one";
-    expectLingeredThenClosed(connection, lingeringInode);
-    close(watched[0]);
-    close(sender);
-}
-
-// Many lingering connections handed over: the endpoint makes closers for
-// them twice as many at each try while all stay stuck, or, where it can make
-// no more threads, goes on taking requests, and answers a well-behaved
-// client at once either way (one closer made every 10 ms would take
-// seconds).
+// Many connections whose closes would linger, handed over at once, half of
+// them in requests as many as one may bring, half parked in two reply
+// channels that later requests push out, while the server stands still: its
+// closes are the last. It makes no thread for them, closes each at once
+// (every peer sees a reset) and answers root within a second, also where it
+// can make no more threads.
 class ManyLingering : public EchoServer {
 protected:
-    // Fewer under ThreadSanitizer, which makes each thread slow to make and
-    // where the time is not judged.
-    static constexpr size_t CONNECTIONS = zntest::UNDER_THREAD_SANITIZER ? 100 : 400;
-    static constexpr auto ANSWER_MAX = std::chrono::seconds(3);
-
-    enum class Handing {
-        // As many in each request as one may bring: the closers' queue
-        // fills far past its backlog.
-        InFullRequests,
-        // Each parked in a reply channel of its own that a one-way request
-        // brings, let go of once later requests push the channel out of the
-        // reply table: the queue hovers at its backlog.
-        OneARequest,
-    };
+    static constexpr size_t CONNECTIONS = 1000;
+    static constexpr size_t CHANNELS = 2;
+    static constexpr auto ANSWER_MAX = std::chrono::seconds(1);
 
     // The server started, hands it the connections and calls.
-    void handManyThenCall(Handing handing)
+    void handManyThenCall()
     {
         ASSERT_TRUE(loopbackUp()) << std::strerror(errno);
+        // Each connection is open here until handed over.
+        rlimit files = {};
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+        files.rlim_cur = files.rlim_max;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
         MipcClient client;
         openClient(client);
+        EXPECT_EQ(call(client, 4, filled(4, 0x11)), filled(4, 0x11));
+        const int threads = threadsOf(server.pid());
+        ASSERT_GT(threads, 0);
         int sender = -1;
         sockaddr_un to;
         socklen_t toLength;
@@ -478,62 +484,72 @@ protected:
         for (int fd : batch.lingering) {
             inodes.push_back(inodeOf(fd));
         }
-        const auto start = std::chrono::steady_clock::now();
-        if (handing == Handing::InFullRequests) {
-            ASSERT_TRUE(handedOverAlone(server.pid(), sender, to, toLength, std::exchange(batch.lingering, {})));
-        } else {
-            for (int fd : std::exchange(batch.lingering, {})) {
+
+        const std::vector<int> lingering = std::exchange(batch.lingering, {});
+        const size_t inRequests = CONNECTIONS / 2;
+        const size_t perChannel = (CONNECTIONS - inRequests) / CHANNELS;
+        std::chrono::steady_clock::time_point start;
+        {
+            Paused paused(server.pid());
+            ASSERT_TRUE(paused.stopped());
+            for (size_t first = 0; first < inRequests; first += mipctest::RAW_DESCRIPTORS_MAX) {
+                const auto from = lingering.begin() + static_cast<std::ptrdiff_t>(first);
+                const size_t n = std::min(mipctest::RAW_DESCRIPTORS_MAX, inRequests - first);
+                ASSERT_TRUE(sendRawRequest(sender, &to, toLength, 16, filled(16, 0x1C),
+                                           std::vector<int>(from, from + static_cast<std::ptrdiff_t>(n))));
+            }
+            for (size_t i = 0; i < CHANNELS; ++i) {
+                const auto from = lingering.begin() + static_cast<std::ptrdiff_t>(inRequests + i * perChannel);
                 int channel[2];
                 ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, channel), 0);
-                const bool parked = sendRawRequest(channel[0], nullptr, 0, 0, {}, {fd});
-                close(fd);
-                const bool sent = parked && sendRawRequest(sender, &to, toLength, 0, filled(16, 0x1C), {channel[1]});
+                const bool sent =
+                    sendRawRequest(channel[0], nullptr, 0, 0, {},
+                                   std::vector<int>(from, from + static_cast<std::ptrdiff_t>(perChannel))) &&
+                    sendRawRequest(sender, &to, toLength, 0, filled(16, 0x1D), {channel[1]});
                 close(channel[0]);
                 close(channel[1]);
                 ASSERT_TRUE(sent) << std::strerror(errno);
             }
+            for (int fd : lingering) {
+                close(fd);
+            }
+            start = std::chrono::steady_clock::now();
         }
-        // Queued behind them: taken once the endpoint is done with them.
+        for (uint32_t i = 0; i < REPLY_PENDING_MAX; ++i) {
+            ASSERT_EQ(mipc_client_send(&client, 0, nullptr, 0), 0);
+        }
+
+        // Queued behind them all: taken once the endpoint is done with them.
         EXPECT_EQ(call(client, 8, filled(8, 0x2B)), filled(8, 0x2B));
-        // ThreadSanitizer makes each thread slow to make, several times as
-        // slow as elsewhere: the time is judged in the other builds.
-        if (!zntest::UNDER_THREAD_SANITIZER) {
-            EXPECT_LT(std::chrono::steady_clock::now() - start, ANSWER_MAX);
-        }
-        EXPECT_EQ(tcpSocketsOpen(inodes), inodes.size()) << "a close did not linger";
-        batch.reset();
-        EXPECT_TRUE(zntest::waitFor([&] {
-            return tcpSocketsOpen(inodes) == 0;
-        })) << "a connection was never closed";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, ANSWER_MAX);
+        EXPECT_LE(threadsOf(server.pid()), threads);
+        EXPECT_TRUE(zntest::waitFor([&] { return tcpSocketsOpen(inodes) == 0; }))
+            << tcpSocketsOpen(inodes) << " connections still open";
+        EXPECT_EQ(batch.peersReset(), CONNECTIONS);
+        EXPECT_LE(threadsOf(server.pid()), threads);
         EXPECT_EQ(call(client, 4, filled(4, 0x3A)), filled(4, 0x3A));
         close(sender);
         mipc_client_close(&client);
     }
 };
 
-TEST_F(ManyLingering, HoldNoOtherClient)
+TEST_F(ManyLingering, ClosedAtOnceOnTheServersOwnThreads)
 {
     startServer(server, "echo");
-    handManyThenCall(Handing::InFullRequests);
-}
-
-TEST_F(ManyLingering, HandedOverOneARequestHoldNoOtherClient)
-{
-    startServer(server, "echo");
-    handManyThenCall(Handing::OneARequest);
+    handManyThenCall();
 }
 
 // Threads are counted per user: the server runs as a user of its own,
 // which nothing else on the machine runs as (not another build's run of this
 // test either), allowed few of them.
-TEST_F(ManyLingering, HoldNoOtherClientWhereFewThreadsCanBeMade)
+TEST_F(ManyLingering, ClosedAtOnceWhereFewThreadsCanBeMade)
 {
     const uid_t ownUser = 50000 + static_cast<uid_t>(getpid() % 5000);
     startServerAs(ownUser, {"/usr/bin/prlimit", "--nproc=8"});
     if (IsSkipped() || HasFatalFailure()) {
         return;
     }
-    handManyThenCall(Handing::InFullRequests);
+    handManyThenCall();
 }
 
 }  // namespace

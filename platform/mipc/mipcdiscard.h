@@ -1,0 +1,35 @@
+#ifndef ZN_PLATFORM_MIPC_MIPCDISCARD_H
+#define ZN_PLATFORM_MIPC_MIPCDISCARD_H
+
+#include <initializer_list>
+#include <span>
+
+// Closes what clients hand over at once, on the calling thread. A close can
+// otherwise take as long as the sender likes: a TCP socket with a linger time
+// and data its peer never reads holds its last close for the linger, whether
+// it was handed over itself or queued inside a Unix socket handed over (the
+// kernel releases what such a queue holds on the thread that closes it). So
+// every socket is made to close abortively (SO_LINGER on, zero time: a TCP
+// peer sees a reset), and a Unix socket is shut for reading and emptied first:
+// the descriptors queued in it, those of the connections waiting on a
+// listener, and those queued in them in turn, each treated the same way.
+//
+// One call takes at most DISCARD_STEPS_MAX steps (a read, an accept, a
+// descriptor taken out), however deep the sockets nest, so no sender can make
+// it last; what is still queued past them is left to the kernel to release,
+// on this thread. Each step costs a microsecond or two.
+//
+// Closing can still wait for a file whose close waits for a remote party
+// (NFS, FUSE).
+constexpr int DISCARD_STEPS_MAX = 8192;
+
+// Closes the descriptors (received, or a socket of the endpoint's own whose
+// queue holds some), which the caller no longer owns.
+void mipcDiscard(std::span<const int> fds);
+
+inline void mipcDiscard(std::initializer_list<int> fds)
+{
+    mipcDiscard(std::span<const int>(fds.begin(), fds.size()));
+}
+
+#endif
