@@ -91,16 +91,8 @@ public:
         }
     }
 
-private:
-    bool spend()
-    {
-        if (steps == 0) {
-            return false;
-        }
-        --steps;
-        return true;
-    }
-
+    // Shuts the Unix socket fd for reading and takes out what is queued in
+    // it, or in the connections waiting on it, leaving it open.
     void empty(int fd)
     {
         int listening = 0;
@@ -118,23 +110,43 @@ private:
             const int on = 1;
             setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
         }
-        // Nothing more comes in while it is emptied: its peers' sends and
-        // connections are refused from now on.
+        // Nothing more comes in while it is emptied, nor after: its peers'
+        // sends and connections are refused from now on.
         shutdown(fd, SHUT_RD);
         if (listening != 0) {
-            // Each waiting connection is a socket whose queue may hold
-            // descriptors. A listener shut for reading fails accept once
-            // none waits; one that could not be shut, and may be in blocking
-            // mode, is asked first.
-            pollfd waiting = {fd, POLLIN, 0};
-            int connection;
-            while (spend() && poll(&waiting, 1, 0) == 1 &&
-                   (connection = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
-                found(connection);
-            }
-            keepFound();
-            return;
+            emptyListener(fd);
+        } else {
+            emptyQueue(fd, type);
         }
+    }
+
+private:
+    bool spend()
+    {
+        if (steps == 0) {
+            return false;
+        }
+        --steps;
+        return true;
+    }
+
+    void emptyListener(int fd)
+    {
+        // Each waiting connection is a socket whose queue may hold
+        // descriptors. A listener shut for reading fails accept once none
+        // waits; one that could not be shut, and may be in blocking mode, is
+        // asked first.
+        pollfd waiting = {fd, POLLIN, 0};
+        int connection;
+        while (spend() && poll(&waiting, 1, 0) == 1 &&
+               (connection = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
+            found(connection);
+        }
+        keepFound();
+    }
+
+    void emptyQueue(int fd, int type)
+    {
         while (spend()) {
             char data[512];
             iovec part = {data, sizeof data};
@@ -227,5 +239,12 @@ void mipcDiscard(std::span<const int> fds)
     for (int fd : fds) {
         discard.take(fd);
     }
+    discard.takeFound();
+}
+
+void mipcEmpty(int fd)
+{
+    Discard discard;
+    discard.empty(fd);
     discard.takeFound();
 }

@@ -32,4 +32,10 @@ inline void mipcDiscard(std::initializer_list<int> fds)
     mipcDiscard(std::span<const int>(fds.begin(), fds.size()));
 }
 
+// Shuts a Unix socket the endpoint keeps (a reply channel) for reading and
+// takes out what is queued in it as mipcDiscard does, leaving it open. Its
+// queue could otherwise be released here when it is written to after its
+// peer is gone, as well as when it is closed.
+void mipcEmpty(int fd);
+
 #endif

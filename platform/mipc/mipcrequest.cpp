@@ -67,6 +67,11 @@ bool mipcRequestAdmitted(const msghdr& message, int* channel)
         mipcDiscard(std::span<const int>(fds, count));
         return false;
     }
-    *channel = count == 1 ? fds[0] : -1;
+    if (count == 1) {
+        // Its client may have queued descriptors in it, which sending the
+        // reply or closing the channel would otherwise release here.
+        mipcEmpty(fds[0]);
+        *channel = fds[0];
+    }
     return true;
 }

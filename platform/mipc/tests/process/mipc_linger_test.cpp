@@ -345,6 +345,10 @@ TEST_F(EchoServer, DescriptorWhoseCloseWouldLingerIsClosedAtOnce)
         Handed handed;
         // Innermost first; the last is what is handed over.
         std::vector<Carrier> inside;
+        // The other ends of the sockets it is inside are closed when it is
+        // handed over: a channel's end whose peer is gone lets go of what is
+        // queued in it as soon as it is written to.
+        bool othersClosed = false;
     };
     // Sockets in sockets, each kind in turn, the outermost a channel.
     std::vector<Carrier> deep;
@@ -360,7 +364,9 @@ TEST_F(EchoServer, DescriptorWhoseCloseWouldLingerIsClosedAtOnce)
         {"in a stream socket", Handed::Refused, {Carrier::StreamPair}},
         {"in a sequenced-packet socket", Handed::Refused, {Carrier::SeqpacketPair}},
         {"in a connection waiting on a listener", Handed::Refused, {Carrier::Listener}},
-        {"21 sockets deep, in a channel answered through", Handed::AnsweredThrough, deep},
+        {"in a channel whose client end is closed, answered through", Handed::AnsweredThrough,
+         {Carrier::DatagramPair}, true},
+        {"21 sockets deep, in a channel answered through", Handed::AnsweredThrough, deep, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -391,6 +397,11 @@ TEST_F(EchoServer, DescriptorWhoseCloseWouldLingerIsClosedAtOnce)
             for (int fd : given) {
                 close(fd);
             }
+            if (c.othersClosed) {
+                for (int fd : std::exchange(kept, {})) {
+                    close(fd);
+                }
+            }
             ASSERT_TRUE(sent);
         }
         if (c.handed == Handed::PushedOut) {
@@ -410,7 +421,10 @@ TEST_F(EchoServer, DescriptorWhoseCloseWouldLingerIsClosedAtOnce)
             close(fd);
         }
     }
-    EXPECT_EQ(failedSends(), 0u);
+    // The answers through a channel whose client end is gone.
+    EXPECT_EQ(failedSends(), static_cast<size_t>(std::count_if(std::begin(cases), std::end(cases), [](const Case& c) {
+                  return c.handed == Handed::AnsweredThrough && c.othersClosed;
+              })));
     close(sender);
     mipc_client_close(&client);
 }
