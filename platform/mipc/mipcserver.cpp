@@ -90,7 +90,9 @@ int openSocket(const char* name)
     // between the bind and the option would come without them and be
     // dropped, and a client that found the name would wait in vain.
     int on = 1;
-    if (setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
+    // The file is made 0600 (less the umask) by the bind itself, never
+    // open to others in the moment before the chmod that makes it exactly so.
+    if (setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 || fchmod(fd, 0600) != 0) {
         close(fd);
         return -1;
     }
