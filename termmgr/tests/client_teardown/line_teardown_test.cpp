@@ -17,9 +17,11 @@ namespace {
 
 // Set while the test wants a woken locker to run late.
 std::atomic<bool> lateWakeups{false};
-// The lock the test watches, and whether a thread found it held.
+// The lock the test watches, and whether a thread other than the test's
+// own (the timer thread, as nothing else takes it) found it held.
 std::atomic<const void*> watched{nullptr};
 std::atomic<bool> watchedContended{false};
+thread_local bool testThread = false;
 
 // AddressSanitizer does not see libc's own accesses to a mutex: the wrapper
 // reads it where it does.
@@ -43,7 +45,7 @@ extern "C" int __wrap_pthread_mutex_lock(pthread_mutex_t* mutex)
     if (rc != EBUSY) {
         return rc;
     }
-    if (mutex == watched.load()) {
+    if (mutex == watched.load() && !testThread) {
         watchedContended.store(true);
     }
     if (!lateWakeups.load()) {
@@ -72,6 +74,7 @@ class LineTeardown : public EventFlow, public ::testing::WithParamInterface<Timi
 protected:
     void SetUp() override
     {
+        testThread = true;
         EventFlow::SetUp();
         znMdmTermClassRegisterStopSignalCB(lineClass_, [](ZnMdmTerm*, ZnMdmSignal* s, ZnMdmError*) {
             if (tearingDown.load()) {
@@ -150,7 +153,8 @@ TEST_P(LineTeardown, TimeOutOnItsWayAsTheLineGoesNeverTouchesItAndTheNextLineTim
         raced += cycleLine() ? 1 : 0;
     }
     lateWakeups.store(false);
-    // Whatever the machine's timing, some rounds had the time-out waiting.
+    // Whatever the machine's timing, some rounds had the time-out waiting
+    // for the lock as the line went.
     EXPECT_GT(raced, 0);
     ASSERT_NE(lines_[0], nullptr);
     callbacks().clear();
