@@ -16,12 +16,18 @@
 //
 // One call takes at most DISCARD_STEPS_MAX steps (a read, an accept, a
 // descriptor taken out), however deep the sockets nest, so no sender can make
-// it last; what is still queued past them is left to the kernel to release,
-// on this thread. Each step costs a microsecond or two.
+// it last: each costs about 10 us, mostly the kernel's own close of a socket.
+// What is still queued past them the kernel releases, on this thread, and a
+// socket among it lingers there as it was set to (measured: the last close of
+// a Unix socket that holds the last copy of a lingering TCP socket waits out
+// the linger, the kernel's final close of a file in flight being work of the
+// thread that lets go of it). A sender other than root holds
+// no more descriptors in flight, all its sockets together, than its
+// RLIMIT_NOFILE, 4096 at most where the kernel's default stands.
 //
 // Closing can still wait for a file whose close waits for a remote party
 // (NFS, FUSE).
-constexpr int DISCARD_STEPS_MAX = 8192;
+constexpr int DISCARD_STEPS_MAX = 4096;
 
 // Closes the descriptors (received, or a socket of the endpoint's own whose
 // queue holds some), which the caller no longer owns.
