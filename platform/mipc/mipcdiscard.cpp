@@ -164,8 +164,9 @@ private:
             if (got < 0) {
                 return;
             }
+            // Each is open here already: taken whatever steps are left.
             forEachDescriptor(message, [this](int inner) {
-                steps -= steps > 0 ? 1 : 0;
+                spend();
                 found(inner);
             });
             keepFound();

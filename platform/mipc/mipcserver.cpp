@@ -90,9 +90,13 @@ int openSocket(const char* name)
     // between the bind and the option would come without them and be
     // dropped, and a client that found the name would wait in vain.
     int on = 1;
-    // The file is made 0600 (less the umask) by the bind itself, never
-    // open to others in the moment before the chmod that makes it exactly so.
-    if (setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 || fchmod(fd, 0600) != 0) {
+    if (setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
+        close(fd);
+        return -1;
+    }
+    // The bind makes the file 0600 (less the umask): it is never open to
+    // others in the moment before the chmod that makes it exactly that.
+    if (fchmod(fd, 0600) != 0) {
         close(fd);
         return -1;
     }

@@ -214,7 +214,8 @@ struct LingeringBatch {
         size_t reset = 0;
         int peer;
         pollfd waiting = {listener, POLLIN, 0};
-        while (poll(&waiting, 1, 0) == 1 && (peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
+        while (poll(&waiting, 1, 0) == 1 &&
+               (peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
             reset += readsReset(peer) ? 1 : 0;
             close(peer);
         }
@@ -267,11 +268,11 @@ int carry(Carrier carrier, int fd, std::vector<int>& kept)
     sockaddr_un name = {};
     name.sun_family = AF_UNIX;
     socklen_t length = sizeof name.sun_family;
-    const bool waiting = listener >= 0 && connecting >= 0 &&
-                         bind(listener, reinterpret_cast<sockaddr*>(&name), length) == 0 && listen(listener, 1) == 0 &&
-                         (length = sizeof name, getsockname(listener, reinterpret_cast<sockaddr*>(&name), &length)) == 0 &&
-                         connect(connecting, reinterpret_cast<sockaddr*>(&name), length) == 0 &&
-                         sendRawRequest(connecting, nullptr, 0, 0, {}, {fd});
+    auto* address = reinterpret_cast<sockaddr*>(&name);
+    bool waiting = listener >= 0 && connecting >= 0 && bind(listener, address, length) == 0 && listen(listener, 1) == 0;
+    length = sizeof name;
+    waiting = waiting && getsockname(listener, address, &length) == 0 && connect(connecting, address, length) == 0 &&
+              sendRawRequest(connecting, nullptr, 0, 0, {}, {fd});
     if (!waiting && listener >= 0) {
         close(listener);
     }
