@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,10 +12,25 @@
 
 namespace {
 
-// Unix sockets still to empty wait in the kernel in batches of this many:
-// few are open here at once, and the batches of one call fit the queue.
-constexpr size_t LATER_BATCH = 16;
-constexpr int LATER_QUEUE_BYTES = 1 << 20;
+// Unix sockets still to empty wait in the park in batches of this many: few
+// are open here at once.
+constexpr size_t PARK_BATCH = 16;
+constexpr int PARK_QUEUE_BYTES = 1 << 20;
+
+// A read's room for control data past the descriptors: a socket handed over
+// may have been asked for credentials, time stamps or a security label, and
+// descriptors that do not fit the room are released by the kernel on the
+// reading thread.
+constexpr size_t CONTROL_SLACK = 4096;
+
+// Errors in a row after which a queue counts as unreadable: a pending socket
+// error (a peer gone) is reported once, ahead of what is still queued.
+constexpr int READ_ERRORS_MAX = 4;
+
+// SO_PASSPIDFD, not yet in every C library's headers: a socket that asks for
+// it brings a descriptor with each record read.
+constexpr int SO_PASSPIDFD_OPTION = 76;
+constexpr int SCM_PIDFD_TYPE = 4;
 
 const linger ABORTIVE = {1, 0};
 
@@ -36,7 +52,7 @@ template <typename Each>
 void forEachDescriptor(msghdr& message, Each each)
 {
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
+        if (c->cmsg_level == SOL_SOCKET && (c->cmsg_type == SCM_RIGHTS || c->cmsg_type == SCM_PIDFD_TYPE)) {
             const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
             for (size_t i = 0; i < count; ++i) {
                 int fd;
@@ -47,53 +63,85 @@ void forEachDescriptor(msghdr& message, Each each)
     }
 }
 
-// The Unix sockets found inside those taken stay in flight in a socket pair
-// of our own until their turn, not in the descriptor table, which a wide or
-// deep nest would fill: nesting costs no depth here.
+// The process's park: Unix sockets still to be emptied wait in flight in
+// this socket pair, not in the descriptor table, which a wide or deep nest
+// would fill, and a call whose steps are spent leaves them there for the next
+// one rather than close them unemptied (the kernel would release what they
+// hold on the closing thread, lingering sockets and all). Made once and never
+// closed; a child made by fork shares it, and either empties what it holds.
+struct Park {
+    Park()
+    {
+        if (socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, fds) == 0) {
+            setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &PARK_QUEUE_BYTES, sizeof PARK_QUEUE_BYTES);
+        } else {
+            fds[0] = fds[1] = -1;
+        }
+    }
+    int fds[2];
+};
+
+Park& park()
+{
+    static Park made;
+    return made;
+}
+
 class Discard {
 public:
+    // Whatever could not be parked is emptied here to its end, steps or none.
     ~Discard()
     {
-        // What still waits here once the steps are spent, the kernel releases.
-        for (int fd : later) {
-            if (fd >= 0) {
-                close(fd);
-            }
+        keepFound();
+        while (!held.empty()) {
+            const int fd = held.back();
+            held.pop_back();
+            unbounded = true;
+            empty(fd);
+            keepFound();
+            close(fd);
         }
     }
 
-    // Closes fd abortively, a Unix socket emptied first.
+    // Closes fd abortively, a Unix socket emptied first; one that still holds
+    // something once the steps are spent is parked instead.
     void take(int fd)
     {
-        if (setsockopt(fd, SOL_SOCKET, SO_LINGER, &ABORTIVE, sizeof ABORTIVE) == 0 && isUnixSocket(fd)) {
-            empty(fd);
+        if (setsockopt(fd, SOL_SOCKET, SO_LINGER, &ABORTIVE, sizeof ABORTIVE) == 0 && isUnixSocket(fd) && !empty(fd)) {
+            keep(fd);
+            return;
         }
         close(fd);
     }
 
-    // Takes the Unix sockets found inside, and those found inside them, until
-    // none is left or the steps are spent.
-    void takeFound()
+    // Takes what waits in the park while steps are left; true when some of
+    // it still waits there.
+    bool takeParked()
     {
-        while (later[1] >= 0 && spend()) {
+        const int from = park().fds[1];
+        while (from >= 0 && spend()) {
             char mark;
             iovec part = {&mark, 1};
-            alignas(cmsghdr) char control[CMSG_SPACE(LATER_BATCH * sizeof(int))];
+            alignas(cmsghdr) char control[CMSG_SPACE(PARK_BATCH * sizeof(int))];
             msghdr message = {};
             message.msg_iov = &part;
             message.msg_iovlen = 1;
             message.msg_control = control;
             message.msg_controllen = sizeof control;
-            if (recvmsg(later[1], &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC) < 0) {
-                return;
+            if (recvmsg(from, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC) < 0) {
+                return false;
             }
             forEachDescriptor(message, [this](int fd) { take(fd); });
         }
+        keepFound();
+        pollfd waiting = {from, POLLIN, 0};
+        return from >= 0 && poll(&waiting, 1, 0) == 1;
     }
 
     // Shuts the Unix socket fd for reading and takes out what is queued in
-    // it, or in the connections waiting on it, leaving it open.
-    void empty(int fd)
+    // it, or in the connections waiting on it, leaving it open. True when
+    // its end was reached, false when the steps ran out first.
+    bool empty(int fd)
     {
         int listening = 0;
         int type = 0;
@@ -101,28 +149,31 @@ public:
         getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length);
         length = sizeof type;
         getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length);
+        // No control data but descriptors and credentials: the room of a
+        // read is then enough for all a record can bring.
+        const int off = 0;
+        for (int option : {SO_TIMESTAMP, SO_TIMESTAMPNS, SO_TIMESTAMPING, SO_PASSSEC, SO_PASSPIDFD_OPTION}) {
+            setsockopt(fd, SOL_SOCKET, option, &off, sizeof off);
+        }
         // A sequenced-packet socket shut for reading reads as empty records
         // at its end: with credentials asked for, a record read brings them,
         // the end nothing. (Not asked of the others, which need no telling:
         // a datagram socket that asks binds itself a name when it sends,
         // and a reply channel is one its client hands over again.)
-        if (type == SOCK_SEQPACKET) {
-            const int on = 1;
-            setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
-        }
+        const int on = 1;
+        setsockopt(fd, SOL_SOCKET, SO_PASSCRED, type == SOCK_SEQPACKET ? &on : &off, sizeof on);
         // Nothing more comes in while it is emptied, nor after: its peers'
         // sends and connections are refused from now on.
         shutdown(fd, SHUT_RD);
-        if (listening != 0) {
-            emptyListener(fd);
-        } else {
-            emptyQueue(fd, type);
-        }
+        return listening != 0 ? emptyListener(fd) : emptyQueue(fd, type);
     }
 
 private:
     bool spend()
     {
+        if (unbounded) {
+            return true;
+        }
         if (steps == 0) {
             return false;
         }
@@ -130,27 +181,39 @@ private:
         return true;
     }
 
-    void emptyListener(int fd)
+    bool emptyListener(int fd)
     {
         // Each waiting connection is a socket whose queue may hold
         // descriptors. A listener shut for reading fails accept once none
         // waits; one that could not be shut, and may be in blocking mode, is
         // asked first.
         pollfd waiting = {fd, POLLIN, 0};
-        int connection;
-        while (spend() && poll(&waiting, 1, 0) == 1 &&
-               (connection = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
+        for (;;) {
+            if (!spend()) {
+                keepFound();
+                return false;
+            }
+            const int connection =
+                poll(&waiting, 1, 0) == 1 ? accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK) : -1;
+            if (connection < 0) {
+                keepFound();
+                return true;
+            }
             found(connection);
         }
-        keepFound();
     }
 
-    void emptyQueue(int fd, int type)
+    bool emptyQueue(int fd, int type)
     {
-        while (spend()) {
+        int errors = 0;
+        for (;;) {
+            if (!spend()) {
+                return false;
+            }
             char data[512];
             iovec part = {data, sizeof data};
-            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(MIPC_DESCRIPTORS_MAX * sizeof(int))];
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(MIPC_DESCRIPTORS_MAX * sizeof(int)) +
+                                          CONTROL_SLACK];
             msghdr message = {};
             message.msg_iov = &part;
             message.msg_iovlen = 1;
@@ -158,12 +221,13 @@ private:
             message.msg_controllen = sizeof control;
             // MSG_TRUNC: the rest of a long datagram is dropped unread.
             const ssize_t got = recvmsg(fd, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC | MSG_TRUNC);
-            if (got < 0 && errno == EINTR) {
+            if (got < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK || (errno != EINTR && ++errors == READ_ERRORS_MAX)) {
+                    return true;
+                }
                 continue;
             }
-            if (got < 0) {
-                return;
-            }
+            errors = 0;
             // Each is open here already: taken whatever steps are left.
             forEachDescriptor(message, [this](int inner) {
                 spend();
@@ -173,7 +237,7 @@ private:
             // A datagram socket reads empty datagrams as 0 and its end as
             // EAGAIN; a stream socket has no empty records.
             if (got == 0 && (type == SOCK_STREAM || (type == SOCK_SEQPACKET && message.msg_controllen == 0))) {
-                return;
+                return true;
             }
         }
     }
@@ -186,25 +250,27 @@ private:
             closeAbortively(fd);
             return;
         }
+        keep(fd);
+    }
+
+    void keep(int fd)
+    {
         batch[batched++] = fd;
-        if (batched == LATER_BATCH) {
+        if (batched == PARK_BATCH) {
             keepFound();
         }
     }
 
-    // Hands the batch of Unix sockets found to the kernel to keep; where it
-    // cannot, they are closed with what they hold.
+    // Hands the batch of Unix sockets to the park; where it cannot (no room,
+    // no park), they are held here, to be emptied before the call returns.
     void keepFound()
     {
         if (batched == 0) {
             return;
         }
-        if (later[0] < 0 && socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, later) == 0) {
-            setsockopt(later[0], SOL_SOCKET, SO_SNDBUF, &LATER_QUEUE_BYTES, sizeof LATER_QUEUE_BYTES);
-        }
         char mark = 0;
         iovec part = {&mark, 1};
-        alignas(cmsghdr) char control[CMSG_SPACE(LATER_BATCH * sizeof(int))] = {};
+        alignas(cmsghdr) char control[CMSG_SPACE(PARK_BATCH * sizeof(int))] = {};
         msghdr message = {};
         message.msg_iov = &part;
         message.msg_iovlen = 1;
@@ -215,21 +281,23 @@ private:
         c->cmsg_type = SCM_RIGHTS;
         c->cmsg_len = CMSG_LEN(batched * sizeof(int));
         std::memcpy(CMSG_DATA(c), batch, batched * sizeof(int));
-        const bool kept = later[0] >= 0 && sendmsg(later[0], &message, MSG_DONTWAIT | MSG_NOSIGNAL) == 1;
+        const int to = park().fds[0];
+        const bool parked = to >= 0 && sendmsg(to, &message, MSG_DONTWAIT | MSG_NOSIGNAL) == 1;
         for (size_t i = 0; i < batched; ++i) {
-            if (kept) {
+            if (parked) {
                 close(batch[i]);
             } else {
-                closeAbortively(batch[i]);
+                held.push_back(batch[i]);
             }
         }
         batched = 0;
     }
 
     int steps = DISCARD_STEPS_MAX;
-    int later[2] = {-1, -1};
-    int batch[LATER_BATCH];
+    bool unbounded = false;
+    int batch[PARK_BATCH];
     size_t batched = 0;
+    std::vector<int> held;
 };
 
 }  // namespace
@@ -240,12 +308,19 @@ void mipcDiscard(std::span<const int> fds)
     for (int fd : fds) {
         discard.take(fd);
     }
-    discard.takeFound();
+    discard.takeParked();
 }
 
-void mipcEmpty(int fd)
+bool mipcEmpty(int fd)
 {
     Discard discard;
-    discard.empty(fd);
-    discard.takeFound();
+    const bool emptied = discard.empty(fd);
+    discard.takeParked();
+    return emptied;
+}
+
+bool mipcDiscardParked()
+{
+    Discard discard;
+    return discard.takeParked();
 }

@@ -15,15 +15,13 @@
 // listener, and those queued in them in turn, each treated the same way.
 //
 // One call takes at most DISCARD_STEPS_MAX steps (a read, an accept, a
-// descriptor taken out), however deep the sockets nest, so no sender can make
-// it last: each costs about 10 us, mostly the kernel's own close of a socket.
-// What is still queued past them the kernel releases, on this thread, and a
-// socket among it lingers there as it was set to (measured: the last close of
-// a Unix socket that holds the last copy of a lingering TCP socket waits out
-// the linger, the kernel's final close of a file in flight being work of the
-// thread that lets go of it). A sender other than root holds
-// no more descriptors in flight, all its sockets together, than its
-// RLIMIT_NOFILE, 4096 at most where the kernel's default stands.
+// descriptor taken out), about 10 us each, however deep the sockets nest and
+// however much they hold, so no sender can make it last. A Unix socket not
+// emptied to its end by then is never closed (the kernel would release what
+// it holds on the closing thread, and a socket among it would linger there
+// as it was set to): it waits in flight in the process's park, and later
+// calls, and the receive loop between requests, go on with it. Only where the
+// park takes no more is such a socket emptied to its end in the call.
 //
 // Closing can still wait for a file whose close waits for a remote party
 // (NFS, FUSE).
@@ -41,7 +39,12 @@ inline void mipcDiscard(std::initializer_list<int> fds)
 // Shuts a Unix socket the endpoint keeps (a reply channel) for reading and
 // takes out what is queued in it as mipcDiscard does, leaving it open. Its
 // queue could otherwise be released here when it is written to after its
-// peer is gone, as well as when it is closed.
-void mipcEmpty(int fd);
+// peer is gone, as well as when it is closed. False when the steps ran out
+// before its end: it still holds something.
+bool mipcEmpty(int fd);
+
+// Goes on with the sockets parked by earlier calls for one call's steps;
+// true when some still wait.
+bool mipcDiscardParked();
 
 #endif

@@ -69,8 +69,13 @@ bool mipcRequestAdmitted(const msghdr& message, int* channel)
     }
     if (count == 1) {
         // Its client may have queued descriptors in it, which sending the
-        // reply or closing the channel would otherwise release here.
-        mipcEmpty(fds[0]);
+        // reply or closing the channel would otherwise release here. A
+        // client's own channel holds nothing: one too full to empty in a
+        // call serves no request.
+        if (!mipcEmpty(fds[0])) {
+            mipcDiscard({fds[0]});
+            return false;
+        }
         *channel = fds[0];
     }
     return true;

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <linux/sockios.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -33,6 +34,7 @@
 
 #include "platform/mipc/mipc.h"
 #include "platform/mipc/mipcclient.h"
+#include "platform/mipc/mipcdiscard.h"
 #include "platform/mipc/mipcreply.h"
 #include "platform/mipc/tests/process/mipc_echo_fixture.h"
 #include "testing/read_file.h"
@@ -241,6 +243,10 @@ enum class Carrier {
     SeqpacketPair,
     // A Unix listener, in a connection waiting on it.
     Listener,
+    // A datagram socket pair's end that asks for credentials and time
+    // stamps, the descriptor last of a record that brings as many as one
+    // can: the control data of a read of it is at its largest.
+    CrowdedPair,
 };
 
 // Queues fd inside a socket of that kind and returns that socket; the other
@@ -250,6 +256,20 @@ enum class Carrier {
 int carry(Carrier carrier, int fd, std::vector<int>& kept)
 {
     int pair[2];
+    if (carrier == Carrier::CrowdedPair) {
+        const int on = 1;
+        const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (null < 0 || socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, pair) != 0) {
+            return -1;
+        }
+        kept.push_back(null);
+        kept.push_back(pair[0]);
+        std::vector<int> record(MIPC_DESCRIPTORS_MAX - 1, null);
+        record.push_back(fd);
+        const bool asked = setsockopt(pair[1], SOL_SOCKET, SO_PASSCRED, &on, sizeof on) == 0 &&
+                           setsockopt(pair[1], SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on) == 0;
+        return asked && sendRawRequest(pair[0], nullptr, 0, 0, {}, record) ? pair[1] : -1;
+    }
     if (carrier != Carrier::Listener) {
         const int type = carrier == Carrier::DatagramPair    ? SOCK_DGRAM
                          : carrier == Carrier::SeqpacketPair ? SOCK_SEQPACKET
@@ -340,7 +360,9 @@ TEST_F(EchoServer, DescriptorWhoseCloseWouldLingerIsClosedAtOnce)
     socklen_t toLength;
     openRawSender(&sender, &to, &toLength);
 
-    enum class Handed { Refused, AnsweredThrough, PushedOut, OneTooMany };
+    // BehindAFullOne: after a channel holding more than one close may take
+    // out, so the call's steps are spent before it comes to the connection.
+    enum class Handed { Refused, AnsweredThrough, PushedOut, OneTooMany, BehindAFullOne };
     struct Case {
         const char* what;
         Handed handed;
@@ -350,6 +372,9 @@ TEST_F(EchoServer, DescriptorWhoseCloseWouldLingerIsClosedAtOnce)
         // handed over: a channel's end whose peer is gone lets go of what is
         // queued in it as soon as it is written to.
         bool othersClosed = false;
+        // What is handed over has sent a record to its other end first, so
+        // that end's close leaves an error pending on it ahead of its queue.
+        bool errorAhead = false;
     };
     // Sockets in sockets, each kind in turn, the outermost a channel.
     std::vector<Carrier> deep;
@@ -368,6 +393,11 @@ TEST_F(EchoServer, DescriptorWhoseCloseWouldLingerIsClosedAtOnce)
         {"in a channel whose client end is closed, answered through", Handed::AnsweredThrough,
          {Carrier::DatagramPair}, true},
         {"21 sockets deep, in a channel answered through", Handed::AnsweredThrough, deep, true},
+        {"in a sequenced-packet socket, behind the error its gone peer left", Handed::Refused,
+         {Carrier::SeqpacketPair}, true, true},
+        {"last of a full record, in a channel asking for credentials and time stamps", Handed::AnsweredThrough,
+         {Carrier::CrowdedPair}},
+        {"in a channel, behind one too full to empty at once", Handed::BehindAFullOne, {Carrier::DatagramPair}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -382,7 +412,24 @@ TEST_F(EchoServer, DescriptorWhoseCloseWouldLingerIsClosedAtOnce)
             handed = outer;
             ASSERT_GE(handed, 0) << std::strerror(errno);
         }
+        if (c.errorAhead) {
+            ASSERT_EQ(send(handed, "x", 1, 0), 1) << std::strerror(errno);
+        }
         std::vector<int> given = {handed};
+        if (c.handed == Handed::BehindAFullOne) {
+            // Records of a descriptor many times over, past one close's steps.
+            int full[2];
+            const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(null, 0);
+            kept.push_back(null);
+            ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, full), 0);
+            kept.push_back(full[0]);
+            const std::vector<int> record(MIPC_DESCRIPTORS_MAX, null);
+            for (int taken = 0; taken <= DISCARD_STEPS_MAX; taken += static_cast<int>(record.size()) + 1) {
+                ASSERT_TRUE(sendRawRequest(full[0], nullptr, 0, 0, {}, record)) << std::strerror(errno);
+            }
+            given.insert(given.begin(), full[1]);
+        }
         if (c.handed == Handed::OneTooMany) {
             int other[2];
             ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, other), 0);
