@@ -1,6 +1,7 @@
 #include "platform/mipc/mipcdiscard.h"
 
 #include <cerrno>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -26,6 +27,14 @@ constexpr size_t CONTROL_SLACK = 4096;
 // Errors in a row after which a queue counts as unreadable: a pending socket
 // error (a peer gone) is reported once, ahead of what is still queued.
 constexpr int READ_ERRORS_MAX = 4;
+
+// Steps a Unix socket found inside another costs, beyond the step of taking
+// it out: a call parks a few hundred sockets at most.
+constexpr int PARK_STEP_COST = 16;
+
+// Unix sockets held in the descriptor table, to be emptied before the call
+// returns, where the park takes no more; past them one is closed as it is.
+constexpr size_t HELD_MAX = 64;
 
 // SO_PASSPIDFD, not yet in every C library's headers: a socket that asks for
 // it brings a descriptor with each record read.
@@ -87,6 +96,11 @@ Park& park()
     return made;
 }
 
+// Sockets in the park: each counts when it goes in and when it comes out.
+// Signed: a child made by fork shares the park but not the count, and may
+// take out what its parent put in.
+std::atomic<long> parkedSockets{0};
+
 class Discard {
 public:
     // Whatever could not be parked is emptied here to its end, steps or none.
@@ -131,7 +145,10 @@ public:
             if (recvmsg(from, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC) < 0) {
                 return false;
             }
-            forEachDescriptor(message, [this](int fd) { take(fd); });
+            forEachDescriptor(message, [this](int fd) {
+                parkedSockets.fetch_sub(1);
+                take(fd);
+            });
         }
         keepFound();
         pollfd waiting = {from, POLLIN, 0};
@@ -169,7 +186,7 @@ public:
     }
 
 private:
-    bool spend()
+    bool spend(int cost = 1)
     {
         if (unbounded) {
             return true;
@@ -177,7 +194,7 @@ private:
         if (steps == 0) {
             return false;
         }
-        --steps;
+        steps = steps > cost ? steps - cost : 0;
         return true;
     }
 
@@ -250,6 +267,7 @@ private:
             closeAbortively(fd);
             return;
         }
+        spend(PARK_STEP_COST);
         keep(fd);
     }
 
@@ -262,7 +280,8 @@ private:
     }
 
     // Hands the batch of Unix sockets to the park; where it cannot (no room,
-    // no park), they are held here, to be emptied before the call returns.
+    // no park, too many descriptors in flight), a few are held here, to be
+    // emptied before the call returns, and the rest closed as they are.
     void keepFound()
     {
         if (batched == 0) {
@@ -283,11 +302,16 @@ private:
         std::memcpy(CMSG_DATA(c), batch, batched * sizeof(int));
         const int to = park().fds[0];
         const bool parked = to >= 0 && sendmsg(to, &message, MSG_DONTWAIT | MSG_NOSIGNAL) == 1;
+        if (parked) {
+            parkedSockets.fetch_add(static_cast<long>(batched));
+        }
         for (size_t i = 0; i < batched; ++i) {
             if (parked) {
                 close(batch[i]);
-            } else {
+            } else if (held.size() < HELD_MAX) {
                 held.push_back(batch[i]);
+            } else {
+                close(batch[i]);
             }
         }
         batched = 0;
@@ -323,4 +347,9 @@ bool mipcDiscardParked()
 {
     Discard discard;
     return discard.takeParked();
+}
+
+long mipcDiscardParkedCount()
+{
+    return parkedSockets.load();
 }

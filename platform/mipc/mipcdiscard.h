@@ -21,7 +21,9 @@
 // it holds on the closing thread, and a socket among it would linger there
 // as it was set to): it waits in flight in the process's park, and later
 // calls, and the receive loop between requests, go on with it. Only where the
-// park takes no more is such a socket emptied to its end in the call.
+// park takes no more (no park could be made, or the process has as many
+// descriptors in flight as it may) are a few such sockets emptied to their
+// end in the call, and the rest closed as they are.
 //
 // Closing can still wait for a file whose close waits for a remote party
 // (NFS, FUSE).
@@ -46,5 +48,13 @@ bool mipcEmpty(int fd);
 // Goes on with the sockets parked by earlier calls for one call's steps;
 // true when some still wait.
 bool mipcDiscardParked();
+
+// How many sockets this process put in the park and has not taken out.
+long mipcDiscardParkedCount();
+
+// Sockets in the park past which the receive loop takes no request until it
+// has emptied them: a client adds to the park no faster than it is emptied,
+// and it stays far from full (where sockets would be closed as they are).
+constexpr long PARKED_MAX = 256;
 
 #endif

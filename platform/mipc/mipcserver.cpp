@@ -242,8 +242,12 @@ int mipc_receive_msg(mipc_sender* sender, int32_t* id, void* buffer, uint32_t si
         message.msg_control = control;
         message.msg_controllen = sizeof control;
         // Sockets left parked by earlier discards are emptied a share at a
-        // time between requests, and without waiting when none comes.
+        // time between requests, and without waiting when none comes; while
+        // many wait, no request is taken.
         const bool parked = mipcDiscardParked();
+        if (parked && mipcDiscardParkedCount() > PARKED_MAX) {
+            continue;
+        }
         pollfd wait = {endpoint.fd, POLLIN, 0};
         const int ready = poll(&wait, 1, parked ? 0 : CHECK_INTERVAL_MS);
         if (ready == 0) {
