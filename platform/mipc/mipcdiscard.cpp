@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,23 +38,27 @@ constexpr int PARK_STEP_COST = 16;
 // returns, where the park takes no more; past them one is closed as it is.
 constexpr size_t HELD_MAX = 64;
 
-// SO_PASSPIDFD, not yet in every C library's headers: a socket that asks for
-// it brings a descriptor with each record read.
-constexpr int SO_PASSPIDFD_OPTION = 76;
+// A socket that asks for SO_PASSPIDFD (not yet in every C library's
+// headers) brings a descriptor of its sender's process with each record read.
 constexpr int SCM_PIDFD_TYPE = 4;
 
 const linger ABORTIVE = {1, 0};
 
-bool isUnixSocket(int fd)
+int socketOption(int fd, int option)
 {
-    int domain = 0;
-    socklen_t length = sizeof domain;
-    return getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &length) == 0 && domain == AF_UNIX;
+    int value = -1;
+    socklen_t length = sizeof value;
+    return getsockopt(fd, SOL_SOCKET, option, &value, &length) == 0 ? value : -1;
 }
 
-void closeAbortively(int fd)
+// Closes a descriptor that is no Unix socket. Only a socket of another
+// domain can linger (a Unix socket's close never waits); what is no socket
+// fails the option.
+void closeOther(int fd, int domain)
 {
-    setsockopt(fd, SOL_SOCKET, SO_LINGER, &ABORTIVE, sizeof ABORTIVE);
+    if (domain >= 0) {
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &ABORTIVE, sizeof ABORTIVE);
+    }
     close(fd);
 }
 
@@ -78,16 +84,30 @@ void forEachDescriptor(msghdr& message, Each each)
 // one rather than close them unemptied (the kernel would release what they
 // hold on the closing thread, lingering sockets and all). Made once and never
 // closed; a child made by fork shares it, and either empties what it holds.
+//
+// Its count of sockets is shared with such a child too, so each sees what
+// the other put in and took out. A socket counts before it goes in and until
+// it has come out: the count is never below what the park holds, and while
+// it is 0 the park is not looked into.
 struct Park {
     Park()
     {
-        if (socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, fds) == 0) {
+        void* shared = mmap(nullptr, sizeof *count, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (shared != MAP_FAILED && socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, fds) == 0) {
+            count = new (shared) std::atomic<long>(0);
             setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &PARK_QUEUE_BYTES, sizeof PARK_QUEUE_BYTES);
         } else {
+            if (shared != MAP_FAILED) {
+                munmap(shared, sizeof *count);
+            }
             fds[0] = fds[1] = -1;
         }
     }
+
+    long parked() const { return count != nullptr ? count->load() : 0; }
+
     int fds[2];
+    std::atomic<long>* count = nullptr;
 };
 
 Park& park()
@@ -95,11 +115,6 @@ Park& park()
     static Park made;
     return made;
 }
-
-// Sockets in the park: each counts when it goes in and when it comes out.
-// Signed: a child made by fork shares the park but not the count, and may
-// take out what its parent put in.
-std::atomic<long> parkedSockets{0};
 
 class Discard {
 public:
@@ -111,7 +126,7 @@ public:
             const int fd = held.back();
             held.pop_back();
             unbounded = true;
-            empty(fd);
+            empty(fd, socketOption(fd, SO_TYPE));
             keepFound();
             close(fd);
         }
@@ -121,19 +136,22 @@ public:
     // something once the steps are spent is parked instead.
     void take(int fd)
     {
-        if (setsockopt(fd, SOL_SOCKET, SO_LINGER, &ABORTIVE, sizeof ABORTIVE) == 0 && isUnixSocket(fd) && !empty(fd)) {
+        const int domain = socketOption(fd, SO_DOMAIN);
+        if (domain != AF_UNIX) {
+            closeOther(fd, domain);
+        } else if (!empty(fd, socketOption(fd, SO_TYPE))) {
             keep(fd);
-            return;
+        } else {
+            close(fd);
         }
-        close(fd);
     }
 
     // Takes what waits in the park while steps are left; true when some of
     // it still waits there.
     bool takeParked()
     {
-        const int from = park().fds[1];
-        while (from >= 0 && spend()) {
+        Park& from = park();
+        while (from.parked() > 0 && spend()) {
             char mark;
             iovec part = {&mark, 1};
             alignas(cmsghdr) char control[CMSG_SPACE(PARK_BATCH * sizeof(int))];
@@ -142,47 +160,47 @@ public:
             message.msg_iovlen = 1;
             message.msg_control = control;
             message.msg_controllen = sizeof control;
-            if (recvmsg(from, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC) < 0) {
-                return false;
+            if (recvmsg(from.fds[1], &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC) < 0) {
+                break;
             }
-            forEachDescriptor(message, [this](int fd) {
-                parkedSockets.fetch_sub(1);
+            forEachDescriptor(message, [this, &from](int fd) {
+                from.count->fetch_sub(1);
                 take(fd);
             });
         }
         keepFound();
-        pollfd waiting = {from, POLLIN, 0};
-        return from >= 0 && poll(&waiting, 1, 0) == 1;
+        pollfd waiting = {from.fds[1], POLLIN, 0};
+        return from.parked() > 0 && poll(&waiting, 1, 0) == 1;
     }
 
-    // Shuts the Unix socket fd for reading and takes out what is queued in
-    // it, or in the connections waiting on it, leaving it open. True when
-    // its end was reached, false when the steps ran out first.
-    bool empty(int fd)
+    // Shuts the Unix socket fd, of that type, for reading and takes out what
+    // is queued in it, or in the connections waiting on it, leaving it open.
+    // True when its end was reached, false when the steps ran out first.
+    bool empty(int fd, int type)
     {
-        int listening = 0;
-        int type = 0;
-        socklen_t length = sizeof listening;
-        getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length);
-        length = sizeof type;
-        getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length);
-        // No control data but descriptors and credentials: the room of a
-        // read is then enough for all a record can bring.
+        // Only a stream or sequenced-packet socket listens.
+        const bool listening = type != SOCK_DGRAM && socketOption(fd, SO_ACCEPTCONN) == 1;
+        // A security label has no small bound: the room of a read past the
+        // descriptors is left to credentials, time stamps and a process's
+        // descriptor, all a record can bring besides.
         const int off = 0;
-        for (int option : {SO_TIMESTAMP, SO_TIMESTAMPNS, SO_TIMESTAMPING, SO_PASSSEC, SO_PASSPIDFD_OPTION}) {
-            setsockopt(fd, SOL_SOCKET, option, &off, sizeof off);
-        }
-        // A sequenced-packet socket shut for reading reads as empty records
-        // at its end: with credentials asked for, a record read brings them,
-        // the end nothing. (Not asked of the others, which need no telling:
-        // a datagram socket that asks binds itself a name when it sends,
-        // and a reply channel is one its client hands over again.)
         const int on = 1;
-        setsockopt(fd, SOL_SOCKET, SO_PASSCRED, type == SOCK_SEQPACKET ? &on : &off, sizeof on);
+        setsockopt(fd, SOL_SOCKET, SO_PASSSEC, &off, sizeof off);
+        if (type == SOCK_SEQPACKET) {
+            // Shut for reading, it reads as empty records at its end: with
+            // credentials asked for, a record read brings them, the end
+            // nothing.
+            setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
+        } else if (type == SOCK_STREAM && !listening) {
+            // A byte sent out of band is read in its place, with the
+            // descriptors it brings: left out, the kernel would drop them on
+            // this thread.
+            setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on);
+        }
         // Nothing more comes in while it is emptied, nor after: its peers'
         // sends and connections are refused from now on.
         shutdown(fd, SHUT_RD);
-        return listening != 0 ? emptyListener(fd) : emptyQueue(fd, type);
+        return listening ? emptyListener(fd) : emptyQueue(fd, type);
     }
 
 private:
@@ -263,8 +281,9 @@ private:
     // (which may hold more), kept to be emptied in its turn.
     void found(int fd)
     {
-        if (!isUnixSocket(fd)) {
-            closeAbortively(fd);
+        const int domain = socketOption(fd, SO_DOMAIN);
+        if (domain != AF_UNIX) {
+            closeOther(fd, domain);
             return;
         }
         spend(PARK_STEP_COST);
@@ -300,10 +319,14 @@ private:
         c->cmsg_type = SCM_RIGHTS;
         c->cmsg_len = CMSG_LEN(batched * sizeof(int));
         std::memcpy(CMSG_DATA(c), batch, batched * sizeof(int));
-        const int to = park().fds[0];
-        const bool parked = to >= 0 && sendmsg(to, &message, MSG_DONTWAIT | MSG_NOSIGNAL) == 1;
-        if (parked) {
-            parkedSockets.fetch_add(static_cast<long>(batched));
+        Park& to = park();
+        bool parked = false;
+        if (to.count != nullptr) {
+            to.count->fetch_add(static_cast<long>(batched));
+            parked = sendmsg(to.fds[0], &message, MSG_DONTWAIT | MSG_NOSIGNAL) == 1;
+            if (!parked) {
+                to.count->fetch_sub(static_cast<long>(batched));
+            }
         }
         for (size_t i = 0; i < batched; ++i) {
             if (parked) {
@@ -335,10 +358,15 @@ void mipcDiscard(std::span<const int> fds)
     discard.takeParked();
 }
 
+void mipcDiscardStart()
+{
+    park();
+}
+
 bool mipcEmpty(int fd)
 {
     Discard discard;
-    const bool emptied = discard.empty(fd);
+    const bool emptied = discard.empty(fd, SOCK_DGRAM);
     discard.takeParked();
     return emptied;
 }
@@ -351,5 +379,5 @@ bool mipcDiscardParked()
 
 long mipcDiscardParkedCount()
 {
-    return parkedSockets.load();
+    return park().parked();
 }

@@ -10,9 +10,11 @@
 // it was handed over itself or queued inside a Unix socket handed over (the
 // kernel releases what such a queue holds on the thread that closes it). So
 // every socket is made to close abortively (SO_LINGER on, zero time: a TCP
-// peer sees a reset), and a Unix socket is shut for reading and emptied first:
-// the descriptors queued in it, those of the connections waiting on a
-// listener, and those queued in them in turn, each treated the same way.
+// peer sees a reset), but a Unix socket, whose close never lingers: it is
+// shut for reading and emptied instead, of the descriptors queued in it
+// (bytes sent out of band read in their place), those of the connections
+// waiting on a listener, and those queued in them in turn, each treated the
+// same way.
 //
 // One call takes at most DISCARD_STEPS_MAX steps (a read, an accept, a
 // descriptor taken out), about 10 us each, however deep the sockets nest and
@@ -38,11 +40,17 @@ inline void mipcDiscard(std::initializer_list<int> fds)
     mipcDiscard(std::span<const int>(fds.begin(), fds.size()));
 }
 
-// Shuts a Unix socket the endpoint keeps (a reply channel) for reading and
-// takes out what is queued in it as mipcDiscard does, leaving it open. Its
-// queue could otherwise be released here when it is written to after its
-// peer is gone, as well as when it is closed. False when the steps ran out
-// before its end: it still holds something.
+// Makes the process's park, where later calls leave the Unix sockets they
+// could not empty: an endpoint makes it when it starts, so the descriptors
+// the park takes are there from the start rather than from some first use.
+void mipcDiscardStart();
+
+// Shuts a Unix datagram socket the endpoint keeps (a reply channel) for
+// reading and takes out what is queued in it as mipcDiscard does, leaving it
+// open. Its queue could otherwise be released here when it is written to
+// after its peer is gone, as well as when it is closed. True when its end was
+// reached: nothing can come into it any more, and a plain close lets go of
+// it. False when the steps ran out first: it still holds something.
 bool mipcEmpty(int fd);
 
 // Goes on with the sockets parked by earlier calls for one call's steps;

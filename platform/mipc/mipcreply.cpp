@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/mipc/mipcdiscard.h"
+#include <unistd.h>
 
 namespace {
 
@@ -51,7 +51,8 @@ uint32_t mipcReplyKeep(int channel)
         place = Pending{ticket, channel};
     }
     if (pushedOut >= 0) {
-        mipcDiscard({pushedOut});
+        // Emptied and shut for reading when its request was admitted.
+        close(pushedOut);
     }
     return ticket;
 }

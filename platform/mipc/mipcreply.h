@@ -17,7 +17,8 @@
 // channel is handed out once: one reply per request.
 constexpr uint32_t REPLY_PENDING_MAX = 16;
 
-// Keeps the channel (the table owns it from now on) and returns the ticket
+// Keeps the channel, one mipcRequestAdmitted gave (the table owns it from
+// now on, and closes it plainly if it is pushed out), and returns the ticket
 // that finds it again, never 0; 0 for a channel of -1 (none).
 uint32_t mipcReplyKeep(int channel);
 

@@ -215,6 +215,8 @@ int mipc_init(const char* name, int, int)
         return -1;
     }
     errno = 0;
+    // Made before the socket, which clients find once it exists.
+    mipcDiscardStart();
     int fd = openSocket(name);
     if (fd < 0) {
         initError = "cannot make the socket of endpoint \"" + std::string(name) + "\" in " + dir + ": " +
@@ -276,7 +278,7 @@ int mipc_receive_msg(mipc_sender* sender, int32_t* id, void* buffer, uint32_t si
                             mipcHeadLoad(head, MipcFrameKind::Request, &frame);
         if (!usable) {
             if (channel >= 0) {
-                mipcDiscard({channel});
+                close(channel);
             }
             std::memset(buffer, 0, size);
             continue;
@@ -314,7 +316,8 @@ int mipc_response_msg(const mipc_sender* sender, int32_t id, const void* reply, 
         sent = sendmsg(channel, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
     const int error = errno;
-    mipcDiscard({channel});
+    // Emptied and shut for reading when its request was admitted.
+    close(channel);
     if (sent < 0) {
         errno = error;
         return -1;

@@ -239,6 +239,9 @@ enum class Carrier {
     DatagramPair,
     // A stream socket pair's end.
     StreamPair,
+    // A stream socket pair's end, the descriptor brought by a byte sent out
+    // of band.
+    OutOfBand,
     // A sequenced-packet socket pair's end.
     SeqpacketPair,
     // A Unix listener, in a connection waiting on it.
@@ -269,6 +272,28 @@ int carry(Carrier carrier, int fd, std::vector<int>& kept)
         const bool asked = setsockopt(pair[1], SOL_SOCKET, SO_PASSCRED, &on, sizeof on) == 0 &&
                            setsockopt(pair[1], SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on) == 0;
         return asked && sendRawRequest(pair[0], nullptr, 0, 0, {}, record) ? pair[1] : -1;
+    }
+    if (carrier == Carrier::OutOfBand) {
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+            return -1;
+        }
+        kept.push_back(pair[0]);
+        // One byte alone: the descriptors of a longer send go with its
+        // bytes in band.
+        char urgent = 'u';
+        iovec part = {&urgent, 1};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof fd)] = {};
+        msghdr message = {};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&message);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof fd);
+        std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+        return sendmsg(pair[0], &message, MSG_OOB | MSG_NOSIGNAL) == 1 ? pair[1] : -1;
     }
     if (carrier != Carrier::Listener) {
         const int type = carrier == Carrier::DatagramPair    ? SOCK_DGRAM
@@ -388,6 +413,7 @@ TEST_F(EchoServer, DescriptorWhoseCloseWouldLingerIsClosedAtOnce)
         {"in a channel, pushed out unanswered", Handed::PushedOut, {Carrier::DatagramPair}},
         {"in a channel, after another channel", Handed::OneTooMany, {Carrier::DatagramPair}},
         {"in a stream socket", Handed::Refused, {Carrier::StreamPair}},
+        {"brought by a byte out of band, in a stream socket", Handed::Refused, {Carrier::OutOfBand}},
         {"in a sequenced-packet socket", Handed::Refused, {Carrier::SeqpacketPair}},
         {"in a connection waiting on a listener", Handed::Refused, {Carrier::Listener}},
         {"in a channel whose client end is closed, answered through", Handed::AnsweredThrough,
