@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/net_tstamp.h>
 #include <linux/sockios.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -246,11 +247,16 @@ enum class Carrier {
     SeqpacketPair,
     // A Unix listener, in a connection waiting on it.
     Listener,
-    // A datagram socket pair's end that asks for credentials and time
-    // stamps, the descriptor last of a record that brings as many as one
-    // can: the control data of a read of it is at its largest.
+    // A datagram socket pair's end that asks for credentials, time stamps
+    // of both kinds and its sender's process, the descriptor last of a record
+    // that brings as many as one can: the control data of a read of it is at
+    // its largest (a security label aside).
     CrowdedPair,
 };
+
+// SO_PASSPIDFD, not in every C library's headers; a kernel without it
+// refuses it.
+constexpr int SO_PASSPIDFD_OPTION = 76;
 
 // Queues fd inside a socket of that kind and returns that socket; the other
 // sockets that takes go to kept, for the caller to close. -1 on failure. A
@@ -269,8 +275,12 @@ int carry(Carrier carrier, int fd, std::vector<int>& kept)
         kept.push_back(pair[0]);
         std::vector<int> record(MIPC_DESCRIPTORS_MAX - 1, null);
         record.push_back(fd);
+        const int software = SOF_TIMESTAMPING_RX_SOFTWARE | SOF_TIMESTAMPING_SOFTWARE;
         const bool asked = setsockopt(pair[1], SOL_SOCKET, SO_PASSCRED, &on, sizeof on) == 0 &&
-                           setsockopt(pair[1], SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on) == 0;
+                           setsockopt(pair[1], SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on) == 0 &&
+                           setsockopt(pair[1], SOL_SOCKET, SO_TIMESTAMPING, &software, sizeof software) == 0 &&
+                           (setsockopt(pair[1], SOL_SOCKET, SO_PASSPIDFD_OPTION, &on, sizeof on) == 0 ||
+                            errno == ENOPROTOOPT);
         return asked && sendRawRequest(pair[0], nullptr, 0, 0, {}, record) ? pair[1] : -1;
     }
     if (carrier == Carrier::OutOfBand) {
@@ -421,7 +431,7 @@ TEST_F(EchoServer, DescriptorWhoseCloseWouldLingerIsClosedAtOnce)
         {"21 sockets deep, in a channel answered through", Handed::AnsweredThrough, deep, true},
         {"in a sequenced-packet socket, behind the error its gone peer left", Handed::Refused,
          {Carrier::SeqpacketPair}, true, true},
-        {"last of a full record, in a channel asking for credentials and time stamps", Handed::AnsweredThrough,
+        {"last of a full record, in a channel asking for all it can but a label", Handed::AnsweredThrough,
          {Carrier::CrowdedPair}},
         {"in a channel, behind one too full to empty at once", Handed::BehindAFullOne, {Carrier::DatagramPair}},
     };
