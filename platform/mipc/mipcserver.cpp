@@ -214,9 +214,9 @@ int mipc_init(const char* name, int, int)
                                          : "cannot lock " + lockPath + ": " + std::strerror(errno);
         return -1;
     }
-    errno = 0;
     // Made before the socket, which clients find once it exists.
     mipcDiscardStart();
+    errno = 0;
     int fd = openSocket(name);
     if (fd < 0) {
         initError = "cannot make the socket of endpoint \"" + std::string(name) + "\" in " + dir + ": " +
