@@ -16,7 +16,9 @@
 namespace {
 
 // Unix sockets still to empty wait in the park in batches of this many: few
-// are open here at once.
+// are open here at once. The park holds a number of batches, whatever their
+// size: each goes in full, but where the park has nothing else to go on
+// with and at the end of a call.
 constexpr size_t PARK_BATCH = 16;
 constexpr int PARK_QUEUE_BYTES = 1 << 20;
 
@@ -151,7 +153,15 @@ public:
     bool takeParked()
     {
         Park& from = park();
-        while (from.parked() > 0 && spend()) {
+        while (spend()) {
+            if (from.parked() == 0) {
+                // What this call found goes on once it is in the park.
+                if (batched == 0) {
+                    break;
+                }
+                keepFound();
+                continue;
+            }
             char mark;
             iovec part = {&mark, 1};
             alignas(cmsghdr) char control[CMSG_SPACE(PARK_BATCH * sizeof(int))];
@@ -225,13 +235,11 @@ private:
         pollfd waiting = {fd, POLLIN, 0};
         for (;;) {
             if (!spend()) {
-                keepFound();
                 return false;
             }
             const int connection =
                 poll(&waiting, 1, 0) == 1 ? accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK) : -1;
             if (connection < 0) {
-                keepFound();
                 return true;
             }
             found(connection);
@@ -268,7 +276,6 @@ private:
                 spend();
                 found(inner);
             });
-            keepFound();
             // A datagram socket reads empty datagrams as 0 and its end as
             // EAGAIN; a stream socket has no empty records.
             if (got == 0 && (type == SOCK_STREAM || (type == SOCK_SEQPACKET && message.msg_controllen == 0))) {
