@@ -125,6 +125,19 @@ protected:
         return result;
     }
 
+    // Whether the two phone lines, and nothing else, share a bridge, and
+    // nothing was refused.
+    static ::testing::AssertionResult linesTogether(const DevsimState& s)
+    {
+        const int bridge = s.lines.count(0) != 0 ? s.lines.at(0).bridge : -1;
+        std::vector<int> members = bridge >= 0 ? s.bridges.at(bridge) : std::vector<int>{};
+        std::sort(members.begin(), members.end());
+        if (members != std::vector<int>{0, 1} || !s.refused.empty()) {
+            return ::testing::AssertionFailure() << "lines 0 and 1 are not alone together in a bridge:\n" << s.text;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     // A transaction whose reply must hold no error; the reply in lower case
     // (the controller writes names as it likes).
     std::string ok(const std::string& actions)
@@ -362,17 +375,6 @@ TEST_F(CallFlows, ControllerFlows)
         const std::string tag = "t" + std::to_string(++tags);
         mgc->command("sendraw\t" + tag + "\tlast\t" + actions);
         return lower(mgc->waitLine("reply\t" + tag + "\t", 30000));
-    };
-    // Whether the two phone lines, and nothing else, share a bridge, and
-    // nothing was refused.
-    auto linesTogether = [](const DevsimState& s) -> ::testing::AssertionResult {
-        const int bridge = s.lines.count(0) != 0 ? s.lines.at(0).bridge : -1;
-        std::vector<int> members = bridge >= 0 ? s.bridges.at(bridge) : std::vector<int>{};
-        std::sort(members.begin(), members.end());
-        if (members != std::vector<int>{0, 1} || !s.refused.empty()) {
-            return ::testing::AssertionFailure() << "lines 0 and 1 are not alone together in a bridge:\n" << s.text;
-        }
-        return ::testing::AssertionSuccess();
     };
     const std::vector<std::pair<std::string, std::function<void()>>> flows = {
         {"Modify = * arms both lines and leaves ROOT alone",
@@ -1200,6 +1202,71 @@ TEST_F(CallFlows, APhoneOffHookSinceBeforeTheStart)
     EXPECT_EQ(lower(on[0]).find("init"), std::string::npos) << on[0];
     EXPECT_EQ(notifies(801, "al/", 0, 0).size(), 0u) << mgc->transcript();
     EXPECT_EQ(notifies(802, "al/of", 0, 0).size(), 1u) << mgc->transcript();
+}
+
+// The subscriber hangs up and the controller puts the line in a call at
+// once, within the flash window: the on-hook confirmed after that leaves the
+// line in the call's media, as does the next off-hook, and the call's end
+// leaves nothing. Once with an RTP termination, once with the other line.
+// The window is widened so that the Add lands inside it on a loaded machine
+// too; that the line was not closed before the Add tells that it did.
+TEST_F(CallFlows, ALinePutInACallWithinTheFlashWindowStaysInItThroughTheOnHook)
+{
+    start(5, "<voip_advanced><fhook_max_time>2000</fhook_max_time></voip_advanced>\n");
+    ASSERT_FALSE(HasFatalFailure());
+    struct Case {
+        std::string name;
+        int line;             // the line whose subscriber hangs up
+        std::string actions;  // what puts it in the call, {id} its events' request id
+        std::function<::testing::AssertionResult(const DevsimState&)> inCall;
+    };
+    const std::vector<Case> cases = {
+        {"with an RTP termination", 1,
+         "Add = aaln/1 { " + kLineMedia + ", Events = {id} { al/on, al/of } }, Add = $ { " + kRtpMedia + " }",
+         [](const DevsimState& s) { return s.callWired(1, kRemote); }},
+        {"with the other line", 0, "Add = aaln/0 { Events = {id} { al/on, al/of } }, Add = aaln/1",
+         [](const DevsimState& s) { return linesTogether(s); }},
+    };
+    int id = 900;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "aaln/" + std::to_string(c.line);
+        const auto notifies = [&](int requestId, const std::string& event, size_t count) {
+            return mgc->waitLines({"request\t", "Notify = " + name, "ObservedEvents = " + std::to_string(requestId) + " {",
+                                   event},
+                                  count, 20000)
+                .size();
+        };
+        // Off hook first: the line is open in the media processor.
+        const int before = ++id;
+        ok("Context = - { Modify = " + name + " { Events = " + std::to_string(before) + " { al/of } } }");
+        EXPECT_EQ(devsim("hook " + std::to_string(c.line) + " off").rfind("ok", 0), 0u);
+        ASSERT_EQ(notifies(before, "al/of", 1), 1u) << mgc->transcript();
+
+        const int requested = ++id;
+        std::string actions = c.actions;
+        actions.replace(actions.find("{id}"), 4, std::to_string(requested));
+        EXPECT_EQ(devsim("clear").rfind("ok", 0), 0u);
+        EXPECT_EQ(devsim("hook " + std::to_string(c.line) + " on").rfind("ok", 0), 0u);
+        const std::string reply = ok("Context = $ { " + actions + " }");
+        const std::string commands = devsim("mmp-commands");
+        ASSERT_FALSE(std::regex_search(commands, std::regex("(^|\n)code=16 [^\n]*line=" + std::to_string(c.line) +
+                                                           "( |\n|$)")))
+            << "the on-hook was confirmed before the Add:\n" << commands;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(reply, m, std::regex(R"(context = ([0-9]+))"))) << reply;
+        const std::string context = m[1];
+        EXPECT_TRUE(c.inCall(devsimState())) << "after the Add";
+
+        ASSERT_EQ(notifies(requested, "al/on", 1), 1u) << mgc->transcript();
+        EXPECT_TRUE(c.inCall(devsimState())) << "after the on-hook";
+        EXPECT_EQ(devsim("hook " + std::to_string(c.line) + " off").rfind("ok", 0), 0u);
+        ASSERT_EQ(notifies(requested, "al/of", 1), 1u) << mgc->transcript();
+        EXPECT_TRUE(c.inCall(devsimState())) << "after the off-hook";
+
+        ok("Context = " + context + " { Subtract = * }");
+        EXPECT_TRUE(devsimState().idle());
+    }
 }
 
 } // namespace
