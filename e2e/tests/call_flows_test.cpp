@@ -561,13 +561,16 @@ TEST_F(CallFlows, ControllerFlows)
              ok("Context = - { ServiceChange = aaln/1 { Services { Method = Restart, Reason = 900 } } }");
              const std::string in = ok(audit);
              EXPECT_NE(in.find("servicestates = inservice"), std::string::npos) << in;
-             // Back in service, its off-hook is reported again.
+             // Back in service, its off-hook is reported again, and so is its
+             // on-hook, which the next flow waits for.
              const std::vector<std::string> offHook = {"request\t", "Notify = aaln/1", "al/of"};
              const size_t before = mgc->waitLines(offHook, 0).size();
-             ok("Context = - { Modify = aaln/1 { Events = 77 { al/of } } }");
+             ok("Context = - { Modify = aaln/1 { Events = 77 { al/of, al/on } } }");
              EXPECT_EQ(devsim("hook 1 off").rfind("ok", 0), 0u);
              EXPECT_EQ(mgc->waitLines(offHook, before + 1, 20000).size(), before + 1) << mgc->transcript();
              EXPECT_EQ(devsim("hook 1 on").rfind("ok", 0), 0u);
+             const std::vector<std::string> onHook = {"request\t", "Notify = aaln/1", "ObservedEvents = 77 {", "al/on"};
+             EXPECT_EQ(mgc->waitLines(onHook, 1, 20000).size(), 1u) << mgc->transcript();
          }},
         {"a line taken out of service in a call leaves its bridge until it is back in service",
          [&] {
@@ -1232,10 +1235,8 @@ TEST_F(CallFlows, ALinePutInACallWithinTheFlashWindowStaysInItThroughTheOnHook)
         SCOPED_TRACE(c.name);
         const std::string name = "aaln/" + std::to_string(c.line);
         const auto notifies = [&](int requestId, const std::string& event, size_t count) {
-            return mgc->waitLines({"request\t", "Notify = " + name, "ObservedEvents = " + std::to_string(requestId) + " {",
-                                   event},
-                                  count, 20000)
-                .size();
+            const std::string observed = "ObservedEvents = " + std::to_string(requestId) + " {";
+            return mgc->waitLines({"request\t", "Notify = " + name, observed, event}, count, 20000).size();
         };
         // Off hook first: the line is open in the media processor.
         const int before = ++id;
