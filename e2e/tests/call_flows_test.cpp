@@ -1220,14 +1220,18 @@ TEST_F(CallFlows, ALinePutInACallWithinTheFlashWindowStaysInItThroughTheOnHook)
     struct Case {
         std::string name;
         int line;             // the line whose subscriber hangs up
-        std::string actions;  // what puts it in the call, {id} its events' request id
+        // What puts it in the call, {id} its events' request id. The line reads
+        // off hook until its on-hook is confirmed: al/of is exact, so that only
+        // the next off-hook is reported, not the state the Add finds.
+        std::string actions;
         std::function<::testing::AssertionResult(const DevsimState&)> inCall;
     };
     const std::vector<Case> cases = {
         {"with an RTP termination", 1,
-         "Add = aaln/1 { " + kLineMedia + ", Events = {id} { al/on, al/of } }, Add = $ { " + kRtpMedia + " }",
+         "Add = aaln/1 { " + kLineMedia + ", Events = {id} { al/on, al/of { strict = exact } } }, Add = $ { " +
+             kRtpMedia + " }",
          [](const DevsimState& s) { return s.callWired(1, kRemote); }},
-        {"with the other line", 0, "Add = aaln/0 { Events = {id} { al/on, al/of } }, Add = aaln/1",
+        {"with the other line", 0, "Add = aaln/0 { Events = {id} { al/on, al/of { strict = exact } } }, Add = aaln/1",
          [](const DevsimState& s) { return linesTogether(s); }},
     };
     int id = 900;
