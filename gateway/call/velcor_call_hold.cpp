@@ -12,13 +12,12 @@ std::mutex& velcor_call_line_mutex()
     return mutex;
 }
 
-int velcor_call_close_line_unless_held(int line)
+void velcor_call_close_line_unless_held(int line)
 {
     std::lock_guard<std::mutex> lock(velcor_call_line_mutex());
     if (velcor_call_find_by_line(line) != nullptr || velcor_call_pair_holds(line) != 0) {
         VELCOR_LOG_DEBUG("line %d stays open in its call", line);
-        return 0;
+        return;
     }
     velcor_media_port_close_line(line);
-    return 1;
 }

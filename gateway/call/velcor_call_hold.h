@@ -7,8 +7,8 @@
 // flash window is in the new call when the hang-up is confirmed.
 
 // Closes the line in the media layer (velcor_media_port_close_line) unless
-// a call or the pair of lines holds it; 1 when it was closed, 0 when it was
-// left to its holder. One step against the join and the leave of the line.
-int velcor_call_close_line_unless_held(int line);
+// a call or the pair of lines holds it, in one step against the join and
+// the leave of the line.
+void velcor_call_close_line_unless_held(int line);
 
 #endif
