@@ -1274,4 +1274,48 @@ TEST_F(CallFlows, ALinePutInACallWithinTheFlashWindowStaysInItThroughTheOnHook)
     }
 }
 
+// The subscriber flashes in a call and the controller then takes the line
+// out of it, leaving the far end in its context: the line leaves the far
+// end's bridge at once, is closed by the hang-up confirmed after that, and
+// the next off-hook finds it in no call. The window is widened so that the
+// flash is one on a loaded machine too.
+TEST_F(CallFlows, ALineTakenOutOfACallAfterAFlashLeavesItsFarEnd)
+{
+    start(6, "<voip_advanced><fhook_max_time>2000</fhook_max_time></voip_advanced>\n");
+    ASSERT_FALSE(HasFatalFailure());
+    const auto notified = [&](int requestId, const std::string& event) {
+        const std::string observed = "ObservedEvents = " + std::to_string(requestId) + " {";
+        return mgc->waitLines({"request\t", "Notify = aaln/1", observed, event}, 1, 20000).size();
+    };
+    const auto inNoBridge = [](const DevsimState& s) -> ::testing::AssertionResult {
+        if (s.lines.count(1) != 0 && s.lines.at(1).bridge >= 0) {
+            return ::testing::AssertionFailure() << "line 1 is in bridge " << s.lines.at(1).bridge << ":\n" << s.text;
+        }
+        return ::testing::AssertionSuccess();
+    };
+    ok("Context = - { Modify = aaln/1 { Events = 950 { al/of } } }");
+    EXPECT_EQ(devsim("hook 1 off").rfind("ok", 0), 0u);
+    ASSERT_EQ(notified(950, "al/of"), 1u) << mgc->transcript();
+    const Call c =
+        added(ok("Context = $ { Add = aaln/1 { " + kLineMedia + ", Events = 951 { al/fl } }, Add = $ { " + kRtpMedia + " } }"));
+    ASSERT_TRUE(devsimState().callWired(1, kRemote));
+    EXPECT_EQ(devsim("hook 1 on").rfind("ok", 0), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // past fhook_min_time
+    EXPECT_EQ(devsim("hook 1 off").rfind("ok", 0), 0u);
+    ASSERT_EQ(notified(951, "al/fl"), 1u) << mgc->transcript();
+
+    ok("Context = " + c.context + " { Subtract = aaln/1 }");
+    EXPECT_TRUE(inNoBridge(devsimState())) << "after the Subtract";
+    ok("Context = - { Modify = aaln/1 { Events = 952 { al/on, al/of { strict = exact } } } }");
+    EXPECT_EQ(devsim("hook 1 on").rfind("ok", 0), 0u);
+    ASSERT_EQ(notified(952, "al/on"), 1u) << mgc->transcript();
+    EXPECT_TRUE(inNoBridge(devsimState())) << "after the on-hook";
+    EXPECT_EQ(devsim("hook 1 off").rfind("ok", 0), 0u);
+    ASSERT_EQ(notified(952, "al/of"), 1u) << mgc->transcript();
+    EXPECT_TRUE(inNoBridge(devsimState())) << "after the next off-hook";
+
+    ok("Context = " + c.context + " { Subtract = * }");
+    EXPECT_TRUE(devsimState().idle());
+}
+
 } // namespace
