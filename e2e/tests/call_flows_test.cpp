@@ -125,6 +125,19 @@ protected:
         return result;
     }
 
+    // Whether the two phone lines, and nothing else, share a bridge, and
+    // nothing was refused.
+    static ::testing::AssertionResult linesTogether(const DevsimState& s)
+    {
+        const int bridge = s.lines.count(0) != 0 ? s.lines.at(0).bridge : -1;
+        std::vector<int> members = bridge >= 0 ? s.bridges.at(bridge) : std::vector<int>{};
+        std::sort(members.begin(), members.end());
+        if (members != std::vector<int>{0, 1} || !s.refused.empty()) {
+            return ::testing::AssertionFailure() << "lines 0 and 1 are not alone together in a bridge:\n" << s.text;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     // A transaction whose reply must hold no error; the reply in lower case
     // (the controller writes names as it likes).
     std::string ok(const std::string& actions)
@@ -363,17 +376,6 @@ TEST_F(CallFlows, ControllerFlows)
         mgc->command("sendraw\t" + tag + "\tlast\t" + actions);
         return lower(mgc->waitLine("reply\t" + tag + "\t", 30000));
     };
-    // Whether the two phone lines, and nothing else, share a bridge, and
-    // nothing was refused.
-    auto linesTogether = [](const DevsimState& s) -> ::testing::AssertionResult {
-        const int bridge = s.lines.count(0) != 0 ? s.lines.at(0).bridge : -1;
-        std::vector<int> members = bridge >= 0 ? s.bridges.at(bridge) : std::vector<int>{};
-        std::sort(members.begin(), members.end());
-        if (members != std::vector<int>{0, 1} || !s.refused.empty()) {
-            return ::testing::AssertionFailure() << "lines 0 and 1 are not alone together in a bridge:\n" << s.text;
-        }
-        return ::testing::AssertionSuccess();
-    };
     const std::vector<std::pair<std::string, std::function<void()>>> flows = {
         {"Modify = * arms both lines and leaves ROOT alone",
          [&] {
@@ -559,13 +561,16 @@ TEST_F(CallFlows, ControllerFlows)
              ok("Context = - { ServiceChange = aaln/1 { Services { Method = Restart, Reason = 900 } } }");
              const std::string in = ok(audit);
              EXPECT_NE(in.find("servicestates = inservice"), std::string::npos) << in;
-             // Back in service, its off-hook is reported again.
+             // Back in service, its off-hook is reported again, and so is its
+             // on-hook, which the next flow waits for.
              const std::vector<std::string> offHook = {"request\t", "Notify = aaln/1", "al/of"};
              const size_t before = mgc->waitLines(offHook, 0).size();
-             ok("Context = - { Modify = aaln/1 { Events = 77 { al/of } } }");
+             ok("Context = - { Modify = aaln/1 { Events = 77 { al/of, al/on } } }");
              EXPECT_EQ(devsim("hook 1 off").rfind("ok", 0), 0u);
              EXPECT_EQ(mgc->waitLines(offHook, before + 1, 20000).size(), before + 1) << mgc->transcript();
              EXPECT_EQ(devsim("hook 1 on").rfind("ok", 0), 0u);
+             const std::vector<std::string> onHook = {"request\t", "Notify = aaln/1", "ObservedEvents = 77 {", "al/on"};
+             EXPECT_EQ(mgc->waitLines(onHook, 1, 20000).size(), 1u) << mgc->transcript();
          }},
         {"a line taken out of service in a call leaves its bridge until it is back in service",
          [&] {
@@ -1200,6 +1205,117 @@ TEST_F(CallFlows, APhoneOffHookSinceBeforeTheStart)
     EXPECT_EQ(lower(on[0]).find("init"), std::string::npos) << on[0];
     EXPECT_EQ(notifies(801, "al/", 0, 0).size(), 0u) << mgc->transcript();
     EXPECT_EQ(notifies(802, "al/of", 0, 0).size(), 1u) << mgc->transcript();
+}
+
+// The subscriber hangs up and the controller puts the line in a call at
+// once, within the flash window: the on-hook confirmed after that leaves the
+// line in the call's media, as does the next off-hook, and the call's end
+// leaves nothing. Once with an RTP termination, once with the other line.
+// The window is widened so that the Add lands inside it on a loaded machine
+// too; that the line was not closed before the Add tells that it did.
+TEST_F(CallFlows, ALinePutInACallWithinTheFlashWindowStaysInItThroughTheOnHook)
+{
+    start(5, "<voip_advanced><fhook_max_time>2000</fhook_max_time></voip_advanced>\n");
+    ASSERT_FALSE(HasFatalFailure());
+    struct Case {
+        std::string name;
+        int line;             // the line whose subscriber hangs up
+        // What puts it in the call, {id} its events' request id. The line reads
+        // off hook until its on-hook is confirmed: al/of is exact, so that only
+        // the next off-hook is reported, not the state the Add finds.
+        std::string actions;
+        std::function<::testing::AssertionResult(const DevsimState&)> inCall;
+    };
+    const std::vector<Case> cases = {
+        {"with an RTP termination", 1,
+         "Add = aaln/1 { " + kLineMedia + ", Events = {id} { al/on, al/of { strict = exact } } }, Add = $ { " +
+             kRtpMedia + " }",
+         [](const DevsimState& s) { return s.callWired(1, kRemote); }},
+        {"with the other line", 0, "Add = aaln/0 { Events = {id} { al/on, al/of { strict = exact } } }, Add = aaln/1",
+         [](const DevsimState& s) { return linesTogether(s); }},
+    };
+    int id = 900;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "aaln/" + std::to_string(c.line);
+        const auto notifies = [&](int requestId, const std::string& event, size_t count) {
+            const std::string observed = "ObservedEvents = " + std::to_string(requestId) + " {";
+            return mgc->waitLines({"request\t", "Notify = " + name, observed, event}, count, 20000).size();
+        };
+        // Off hook first: the line is open in the media processor.
+        const int before = ++id;
+        ok("Context = - { Modify = " + name + " { Events = " + std::to_string(before) + " { al/of } } }");
+        EXPECT_EQ(devsim("hook " + std::to_string(c.line) + " off").rfind("ok", 0), 0u);
+        ASSERT_EQ(notifies(before, "al/of", 1), 1u) << mgc->transcript();
+
+        const int requested = ++id;
+        std::string actions = c.actions;
+        actions.replace(actions.find("{id}"), 4, std::to_string(requested));
+        EXPECT_EQ(devsim("clear").rfind("ok", 0), 0u);
+        EXPECT_EQ(devsim("hook " + std::to_string(c.line) + " on").rfind("ok", 0), 0u);
+        const std::string reply = ok("Context = $ { " + actions + " }");
+        const std::string commands = devsim("mmp-commands");
+        ASSERT_FALSE(std::regex_search(commands, std::regex("(^|\n)code=16 [^\n]*line=" + std::to_string(c.line) +
+                                                           "( |\n|$)")))
+            << "the on-hook was confirmed before the Add:\n" << commands;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(reply, m, std::regex(R"(context = ([0-9]+))"))) << reply;
+        const std::string context = m[1];
+        EXPECT_TRUE(c.inCall(devsimState())) << "after the Add";
+
+        ASSERT_EQ(notifies(requested, "al/on", 1), 1u) << mgc->transcript();
+        EXPECT_TRUE(c.inCall(devsimState())) << "after the on-hook";
+        EXPECT_EQ(devsim("hook " + std::to_string(c.line) + " off").rfind("ok", 0), 0u);
+        ASSERT_EQ(notifies(requested, "al/of", 1), 1u) << mgc->transcript();
+        EXPECT_TRUE(c.inCall(devsimState())) << "after the off-hook";
+
+        ok("Context = " + context + " { Subtract = * }");
+        EXPECT_TRUE(devsimState().idle());
+    }
+}
+
+// The subscriber flashes in a call and the controller then takes the line
+// out of it, leaving the far end in its context: the line leaves the far
+// end's bridge at once, is closed by the hang-up confirmed after that, and
+// the next off-hook finds it in no call. The window is widened so that the
+// flash is one on a loaded machine too.
+TEST_F(CallFlows, ALineTakenOutOfACallAfterAFlashLeavesItsFarEnd)
+{
+    start(6, "<voip_advanced><fhook_max_time>2000</fhook_max_time></voip_advanced>\n");
+    ASSERT_FALSE(HasFatalFailure());
+    const auto notified = [&](int requestId, const std::string& event) {
+        const std::string observed = "ObservedEvents = " + std::to_string(requestId) + " {";
+        return mgc->waitLines({"request\t", "Notify = aaln/1", observed, event}, 1, 20000).size();
+    };
+    const auto inNoBridge = [](const DevsimState& s) -> ::testing::AssertionResult {
+        if (s.lines.count(1) != 0 && s.lines.at(1).bridge >= 0) {
+            return ::testing::AssertionFailure() << "line 1 is in bridge " << s.lines.at(1).bridge << ":\n" << s.text;
+        }
+        return ::testing::AssertionSuccess();
+    };
+    ok("Context = - { Modify = aaln/1 { Events = 950 { al/of } } }");
+    EXPECT_EQ(devsim("hook 1 off").rfind("ok", 0), 0u);
+    ASSERT_EQ(notified(950, "al/of"), 1u) << mgc->transcript();
+    const Call c =
+        added(ok("Context = $ { Add = aaln/1 { " + kLineMedia + ", Events = 951 { al/fl } }, Add = $ { " + kRtpMedia + " } }"));
+    ASSERT_TRUE(devsimState().callWired(1, kRemote));
+    EXPECT_EQ(devsim("hook 1 on").rfind("ok", 0), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // past fhook_min_time
+    EXPECT_EQ(devsim("hook 1 off").rfind("ok", 0), 0u);
+    ASSERT_EQ(notified(951, "al/fl"), 1u) << mgc->transcript();
+
+    ok("Context = " + c.context + " { Subtract = aaln/1 }");
+    EXPECT_TRUE(inNoBridge(devsimState())) << "after the Subtract";
+    ok("Context = - { Modify = aaln/1 { Events = 952 { al/on, al/of { strict = exact } } } }");
+    EXPECT_EQ(devsim("hook 1 on").rfind("ok", 0), 0u);
+    ASSERT_EQ(notified(952, "al/on"), 1u) << mgc->transcript();
+    EXPECT_TRUE(inNoBridge(devsimState())) << "after the on-hook";
+    EXPECT_EQ(devsim("hook 1 off").rfind("ok", 0), 0u);
+    ASSERT_EQ(notified(952, "al/of"), 1u) << mgc->transcript();
+    EXPECT_TRUE(inNoBridge(devsimState())) << "after the next off-hook";
+
+    ok("Context = " + c.context + " { Subtract = * }");
+    EXPECT_TRUE(devsimState().idle());
 }
 
 } // namespace

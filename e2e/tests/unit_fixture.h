@@ -67,8 +67,9 @@ protected:
     }
 
     // Starts the controller and the gateway on loopback addresses of test n,
-    // and waits for ROOT and both lines to register.
-    void start(int n)
+    // and waits for ROOT and both lines to register; extra holds more
+    // sections of the gateway's configuration file.
+    void start(int n, const std::string& extra = "")
     {
         gatewayIp = zntest::loopbackAddress("127.0.6." + std::to_string(10 + 2 * n));
         mgcIp = zntest::loopbackAddress("127.0.6." + std::to_string(11 + 2 * n));
@@ -83,7 +84,7 @@ protected:
             << "</h248_parameter>\n<account><status>1</status></account><account><status>1</status></account>\n"
             << "<h248_user_tid_name><port_id>0</port_id><user_tid_name>aaln/0</user_tid_name></h248_user_tid_name>\n"
             << "<h248_user_tid_name><port_id>1</port_id><user_tid_name>aaln/1</user_tid_name></h248_user_tid_name>\n"
-            << "</config>\n";
+            << extra << "</config>\n";
         mgc = std::make_unique<zntest::H248Mgc>();
         ASSERT_TRUE(mgc->start(mgcIp, {"--log", dir + "/mgc.log"})) << "h248-mgc does not start here";
         pid = spawn();

@@ -391,13 +391,13 @@ int MegacoGatewayConnect(ZnMdmTermMgr* manager, ZnMdmTerm* term1, ZnMdmMediaStre
 // The pair's media are separated only: each termination's own stream
 // release ends its media (the RTP termination's hangs its call up), so the
 // call's statistics reach the Subtract of the RTP termination in either
-// order of tear-down.
+// order of tear-down. A hook flash does not hold the pair together: a line
+// the controller takes out of a call would go on speaking with its far end,
+// and a call holds its line through the on-hook confirmation. The line
+// itself stays open through the flash (the media layer's close waits).
 int MegacoGatewayDisconnect(ZnMdmTermMgr* manager, ZnMdmTerm* term1, ZnMdmMediaStream* stream1, ZnMdmTerm* term2,
                             ZnMdmMediaStream* stream2, ZnMdmError* error)
 {
-    if (tavgw_mg_get_flashhook_flag(0) != 0 || tavgw_mg_get_flashhook_flag(1) != 0) {
-        return 1;
-    }
     return znPhoneMgrMediaDisconnect(manager, term1, stream1, term2, stream2, error);
 }
 

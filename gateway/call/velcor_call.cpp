@@ -1,5 +1,6 @@
 #include "gateway/call/velcor_call.h"
 
+#include "gateway/call/velcor_call_lock.h"
 #include "gateway/log/velcor_log.h"
 #include "media/voice/velcor_media.h"
 
@@ -31,6 +32,7 @@ velcor_call_manager_t velcor_call_manager = emptyTable();
 velcor_call* velcor_call_alloc(uint32_t rtp_idx)
 {
     VELCOR_LOG_DEBUG("Allocating call for rtp_idx=%d", static_cast<int>(rtp_idx));
+    std::lock_guard<std::mutex> lock(velcor_call_line_mutex());
     for (uint32_t i = 0; i < VELCOR_CALL_MAX; ++i) {
         velcor_call* call = &velcor_call_manager.calls[i];
         if (call->valid == 1)
@@ -63,6 +65,7 @@ void tavgw_call_free(velcor_call* call)
 {
     VELCOR_LOG_DEBUG("freeing call %d valid: %d velcor_call_manager.count: %u", static_cast<int>(call->index),
                      call->valid, velcor_call_manager.count);
+    std::lock_guard<std::mutex> lock(velcor_call_line_mutex());
     call->valid = 0;
     velcor_call_reset(call);
     if (velcor_call_manager.count > 0)

@@ -9,8 +9,11 @@
 // Call records: each ties one RTP (ephemeral) termination to its media: a
 // conference bridge of the media processor, the media session built from
 // the controller's SDP, the phone line joined to the bridge and an optional
-// player. Four records in one process-wide table, without a lock: a record
-// is changed only by the H.248 command that owns its termination.
+// player. Four records in one process-wide table: a record is changed only
+// by the H.248 command that owns its termination. Which line a call holds,
+// and whether a record is in use, change under the line lock
+// (velcor_call_lock.h), under which the on-hook confirmation looks for the
+// line's call from the timer thread.
 
 constexpr uint32_t VELCOR_CALL_MAX = 4;
 constexpr uint32_t VELCOR_CALL_NAME_SIZE = 64;

@@ -1,4 +1,5 @@
 #include "gateway/call/velcor_call.h"
+#include "gateway/call/velcor_call_lock.h"
 #include "gateway/call/velcor_call_pair.h"
 
 #include "unitstate/tavgw_line.h"
@@ -156,6 +157,7 @@ int velcor_call_join_locall_call(velcor_call* call, int line)
         VELCOR_LOG_WARNING("call not find! LINEID: %d\n", line);
         return 0;
     }
+    std::lock_guard<std::mutex> lock(velcor_call_line_mutex());
     // A line speaks in one call: it is not taken from its call here; the
     // connect of the line with this call's termination refuses the pair.
     if (const velcor_call* holding = velcor_call_find_by_line(line); holding != nullptr && holding != call) {
@@ -202,6 +204,7 @@ void velcor_call_leave_local_call(velcor_call* call, int line)
     if (call == nullptr || !tavgw_line_is_valid(line) || call->acc_id != line)
         return;
     VELCOR_LOG_DEBUG("line %d leaves call %d", line, static_cast<int>(call->index));
+    std::lock_guard<std::mutex> lock(velcor_call_line_mutex());
     velcor_media_conf_bridge_leave(call->conf_slot, line);
     velcor_media_port_close_line(line);
     call->acc_id = -1;

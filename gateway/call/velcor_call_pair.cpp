@@ -1,6 +1,7 @@
 #include "gateway/call/velcor_call_pair.h"
 
 #include "gateway/call/velcor_call.h"
+#include "gateway/call/velcor_call_lock.h"
 #include "gateway/log/velcor_log.h"
 #include "media/mmp/mmp_cmd.h"
 #include "media/voice/velcor_media.h"
@@ -37,6 +38,7 @@ void release(int32_t bridge, const int* lines, int count)
 
 int velcor_call_pair_join(int line, int other)
 {
+    std::lock_guard<std::mutex> lock(velcor_call_line_mutex());
     if (joined(line, other)) {
         return 0;
     }
@@ -76,6 +78,7 @@ int velcor_call_pair_join(int line, int other)
 
 void velcor_call_pair_leave(int line, int other)
 {
+    std::lock_guard<std::mutex> lock(velcor_call_line_mutex());
     if (!joined(line, other)) {
         return;
     }

@@ -4,7 +4,8 @@
 // Two phone lines that the controller put in one context speak through a
 // conference bridge of their own, with no IP line: the gateway's two lines
 // make one such pair at most. Like the call records it is changed only by
-// the H.248 command that joins or separates the two lines, without a lock.
+// the H.248 command that joins or separates the two lines, under the line
+// lock that the on-hook confirmation takes to find the lines it holds.
 
 // Both lines open and in a new bridge; 0, or -1 with nothing left behind
 // (a line invalid or already in a bridge of another call, two equal lines,

@@ -1,6 +1,7 @@
 #include "gateway/line/tavgw_mg_line.h"
 
 #include "core/kernel/znmutex.h"
+#include "gateway/call/velcor_call_hold.h"
 #include "gateway/config/velcor_config_active.h"
 #include "gateway/endpoint/queue/znmmpclientqueue.h"
 #include "gateway/line/tavgw_mg_mmp.h"
@@ -238,9 +239,11 @@ void tavgw_mg_onhook_timer_proc(ZnTimer* timer, void* datum)
     if (running(g_DialIndTimer[line]))
         znTimerStop(&g_DialIndTimer[line]);
     // Cleared first: the flag held the line open through the flash, and this
-    // confirmed on-hook must close it.
+    // confirmed on-hook must close it, unless the controller has put it in a
+    // call meanwhile (within the flash window): then it stays in that call's
+    // bridge until the call lets it go.
     tavgw_mg_set_flashhook_flag(line, 0);
-    velcor_media_port_close_line(line);
+    velcor_call_close_line_unless_held(line);
     VELCOR_LOG_INFO("FXS LINE %d ON HOOK\n", line);
     setHook(line, 0, "on");
     g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ONHOOK;

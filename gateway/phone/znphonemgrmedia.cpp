@@ -261,8 +261,7 @@ bool sharesContext(ZnMdmTerm* phone, const char* name)
 // Whether the line may leave the call that holds it, if any, for another
 // join: not when that call's termination shares the phone termination's
 // context (the pair is refused rather than left unjoined behind a
-// success); a call whose context the line has left (moved during a hook
-// flash, which keeps its old pair joined) is left first.
+// success); a call whose context the line has left is left first.
 bool freeForJoin(ZnMdmTerm* phone, int line, const velcor_call* joining)
 {
     velcor_call* holding = velcor_call_find_by_line(line);

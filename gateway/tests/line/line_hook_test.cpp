@@ -1,3 +1,4 @@
+#include "gateway/call/velcor_call_pair.h"
 #include "gateway/tests/line/line_fixture.h"
 #include "media/voice/velcor_media_port.h"
 #include "media/voice/velcor_media.h"
@@ -6,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -420,3 +422,57 @@ TEST_F(LineEventTest, LineReleasedDuringAnUnconfirmedOnHookIsOffHookThroughTheFl
     EXPECT_EQ(nextText(), "1:of");
     EXPECT_EQ(g_tavgw_pots_line[1].pots_state, MEGACO_PORT_OFFHOOK);
 }
+
+namespace {
+
+// The controller puts the line in a call, or with the other line, before its
+// on-hook is confirmed: the confirmation, on the timer thread, reports "on"
+// and neither takes the line out of the bridge nor closes it; the call's
+// end does.
+TEST_F(LineEventTest, AConfirmedOnHookLeavesALineThatACallHoldsInTheCall)
+{
+    velcor_call* call = nullptr;
+    const struct {
+        const char* name;
+        std::function<int()> join;
+        std::function<void()> leave;
+    } cases[] = {
+        {"an RTP termination's call",
+         [&] {
+             nextBridge(3);
+             if (velcor_call_create_call(0, "rtp/0") != 0)
+                 return -1;
+             call = velcor_call_find_by_name("rtp/0");
+             return velcor_call_join_locall_call(call, 0);
+         },
+         [&] {
+             velcor_call_leave_local_call(call, 0);
+             tavgw_call_hangup(call);
+         }},
+        {"the pair of lines",
+         [] {
+             nextBridge(4);
+             return velcor_call_pair_join(0, 1);
+         },
+         [] { velcor_call_pair_leave(0, 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_OnHookTime[0] = tavgw_mg_now_ms() - 5000; // the last hang-up long past: no flash
+        slic(0, LIBSLIC_EVENT_OFF_HOOK);
+        ASSERT_EQ(nextText(), "0:of");
+        slic(0, LIBSLIC_EVENT_ON_HOOK);
+        ASSERT_EQ(c.join(), 0);
+        pfSimMmpClearCommands();
+        znTimerReset(&g_OnHookTimer[0], 1);
+        EXPECT_EQ(nextText(), "0:on");
+        EXPECT_TRUE(commands(5).empty()) << "the line left its bridge";
+        EXPECT_TRUE(commands(16).empty()) << "the line was closed";
+        EXPECT_EQ(velcor_media_port_get(0)->open, 1);
+        c.leave();
+        EXPECT_EQ(values(16, "line"), (std::vector<uint32_t>{0}));
+        EXPECT_EQ(velcor_media_port_get(0)->open, 0);
+    }
+}
+
+} // namespace

@@ -308,8 +308,7 @@ TEST_F(PhoneMediaTest, CallWithALineRefusesASecondLine)
 }
 
 // A line still in the call of a termination it no longer shares a context
-// with (moved while a hook flash kept the old pair joined) leaves that call
-// and joins the new one.
+// with leaves that call and joins the new one.
 TEST_F(PhoneMediaTest, LineMovedAwayFromItsCallJoinsTheNewOne)
 {
     ZnMdmTerm* old = stack->ephemeral("RTP/7");
