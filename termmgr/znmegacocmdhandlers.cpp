@@ -172,6 +172,9 @@ void processSubtractCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const 
         }
         return;
     }
+    if (context->id != 0) {
+        znMegacoTermLeftCall(term, context);
+    }
     // Back in the null context the line is heard between calls: every hook
     // change (the on-hook that ends the call, the next off-hook) is reported
     // under request id 0 until the controller asks for other events.
@@ -224,6 +227,9 @@ void processMoveCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMe
     const bool moved = ok(reply);
     if (moved) {
         znMegacoTopologyRemoveTerm(&source->graph, term, source->allocator);
+        if (source->id != 0) {
+            znMegacoTermLeftCall(term, source);
+        }
     } else {
         if (znMegacoTopologyContains(&context->graph, term)) {
             znMegacoTermLeaveContext(context, term, reply, 1, 0);
