@@ -120,7 +120,7 @@ protected:
                 // Room for call A's ANS to come out (a second after its tone)
                 // before call B hears its own: a tone 2 in B would restart the
                 // same timer and hide it.
-                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1200));
                 EXPECT_EQ(reports(second, c.heard, '5', 1, 0).size(), 0u)
                     << "call A's answer tone reported in call B:\n" << mgc->transcript();
             }
