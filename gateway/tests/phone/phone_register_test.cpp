@@ -99,6 +99,33 @@ TEST_F(PhoneMgrTest, LineEventsBecomePackageEvents)
     }
 }
 
+// What a line heard goes to the stack only while the line is still in the
+// call that heard it: once the controller has taken the line out of that
+// call (the class's context slot), a key or tone of the old call on its way
+// is dropped; hook changes and what the next call hears are handed over.
+TEST_F(PhoneMgrTest, WhatALineHeardInItsLastCallIsNotHandedOverOnceItLeft)
+{
+    ZnMdmTerm* term = registerLine(0);
+    ASSERT_NE(term, nullptr);
+    const uint32_t call = tavgw_mg_line_call(0);
+    mgcMmpClientSendHeardEvent(0, "5", call);
+    ASSERT_EQ(stack->wait(3).size(), 3u);
+    znMdmTermLeftContext(term, nullptr);
+    ASSERT_NE(tavgw_mg_line_call(0), call);
+    mgcMmpClientSendHeardEvent(0, "6", call);
+    mgcMmpClientSendHeardEvent(0, "ANS", call);
+    mgcMmpClientSendHookEvent(0, "on", 7);
+    mgcMmpClientSendHeardEvent(0, "7", tavgw_mg_line_call(0));
+    // The last one handed over comes after any that would have been.
+    std::vector<std::string> events;
+    for (const Record& r : stack->wait(5)) {
+        if (r.what == "event") {
+            events.push_back(r.package + "/" + r.event);
+        }
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"al/fl", "dd/d5", "al/on", "dd/d7"}));
+}
+
 TEST_F(PhoneMgrTest, UnregisterTakesTheTerminationDown)
 {
     registerLine(1);
