@@ -455,3 +455,30 @@ TEST_F(EventFlow, NotifyThatCannotBeEncodedIsDroppedWithoutFailover)
     EXPECT_EQ(mgc().receiveMatching(kServiceChangeRequest, 1000), "");
     EXPECT_EQ(znMegacoTermMgrGetRegisterState(&manager_), ZN_MEGACO_REG_REGISTERED);
 }
+
+// A key the line heard in its call, handed over while the controller's Move
+// holds the line and takes it out of that call (the class's context slot
+// stands for that hand-over), is not reported in the next call; the line's
+// hook change handed over with it is, and so is a key heard there.
+TEST_F(EventFlow, WhatTheLineHeardInItsLastCallIsDroppedWhenItMovesOut)
+{
+    znMdmTermClassRegisterLeftContextCB(lineClass_, [](ZnMdmTerm* term, ZnMegacoContext*) {
+        znMdmTermProcessEvent(term, "dd", "d5", nullptr, nullptr);
+        znMdmTermProcessHookEvent(term, "al", "of", 1);
+    });
+    connect();
+    const std::string added = ask(mgc(), ++transaction_, "Context = $ { Add = line/1 { Events = 1 { tonedet/std } } }");
+    ASSERT_FALSE(has(added, "rror") || added.empty()) << added;
+    const std::string moved =
+        ask(mgc(), ++transaction_, "Context = $ { Move = line/1 { Events = 2 { tonedet/std, al/of } } }");
+    ASSERT_FALSE(has(moved, "rror") || moved.empty()) << moved;
+    event(0, "dd", "d7");
+    std::string all;
+    for (std::string n = notify(); !n.empty(); n = has(n, "tid=d7") ? "" : notify()) {
+        all += n + "\n";
+    }
+    EXPECT_TRUE(std::regex_search(all, std::regex(R"((OE|ObservedEvents)\s*=\s*2\s*\{\s*tonedet/std\s*\{\s*tid=d7)")))
+        << all;
+    EXPECT_FALSE(has(all, "tid=d5")) << all;
+    EXPECT_TRUE(has(all, "al/of")) << all;
+}
