@@ -69,13 +69,15 @@ TEST_F(PhoneMgrTest, RegisterTwiceUnregistersForcedThenRegistersRestart)
 TEST_F(PhoneMgrTest, LineEventsBecomePackageEvents)
 {
     registerLine(0);
+    // Heard in the line's present call, as the line handling sends them.
+    const uint32_t call = tavgw_mg_line_call(0);
     for (const char* text : {"of", "5", "*", "#", "ansam", "EOF", "nonsense", "fl"}) {
-        mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_EVENT, text);
+        mgcMmpClientSendHeardEvent(0, text, call);
     }
     mgcMmpClientSendEvent(2, ZN_MMP_CLIENT_CMD_EVENT, "on");  // not a configured line
     mgcMmpClientSendEvent(-1, ZN_MMP_CLIENT_CMD_EVENT, "on"); // not a line
     mgcMmpClientSendEvent(1, ZN_MMP_CLIENT_CMD_EVENT, "on");  // no endpoint
-    mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_EVENT, "on");
+    mgcMmpClientSendHeardEvent(0, "on", call);
 
     auto seen = stack->wait(10);
     ASSERT_EQ(seen.size(), 10u);
