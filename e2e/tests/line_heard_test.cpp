@@ -112,9 +112,10 @@ protected:
         }
 
         if (c.way == Way::StayNewEvents) {
-            // Reported once, under whichever descriptor was in place then.
-            EXPECT_EQ(reports(first, c.heard, '5', 1, 0).size() + reports(second, c.heard, '5', 1, 20000).size(), 1u)
-                << mgc->transcript();
+            // Reported once, under whichever descriptor was in place then
+            // (the new one unless the Modify came after the report).
+            const size_t underSecond = reports(second, c.heard, '5', 1, 20000).size();
+            EXPECT_EQ(reports(first, c.heard, '5', 1, 0).size() + underSecond, 1u) << mgc->transcript();
         } else {
             if (c.heard == Heard::AnswerTone) {
                 // Room for call A's ANS to come out (a second after its tone)
