@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "mdm/znmdmmediastream.h"
+#include "termmgr/znmegacodigittimer.h"
 #include "termmgr/znmegacofreshcopy.h"
 #include "termmgr/znmegacoregister.h"
 #include "termmgr/znmegacoterm.h"
@@ -120,6 +121,15 @@ void znMegacoTermEventsReplaced(ZnMegacoTerm* term)
 void znMegacoTermLeftCall(ZnMegacoTerm* term, ZnMegacoContext* context)
 {
     znMdmTermLeftContext(&term->mdmTerm, context);
+    // The digits collected so far were dialled in the call left: a digit map
+    // the Events keep collects the next call's digits afresh.
+    if (term->digitMapActive && znStringLength(term->dialString) != 0) {
+        znMegacoTermStopDigitMap(term);
+        znStringAssign(&term->dialString, "");
+        term->matchState = 1;
+        term->dialStreamId = 0;
+        znMegacoTermDigitTimerStart(term);
+    }
     ZnMutexLock lock(&term->eventMutex);
     ++term->callsLeft;
     _ZnListZnMegacoObservedEventImpl::removeIf(&term->pendingEvents, isHeardNode);

@@ -49,7 +49,7 @@ void znMegacoTermEventsReplaced(ZnMegacoTerm* term);
 // The termination has left a call's context (under its lock, the context
 // given): the class is told first, so that it hands over nothing more its
 // line heard there; then what it handed over before and is not yet reported
-// is dropped. Hook events and state reports stay: they tell the line's
+// is dropped, and a digit map collecting starts again without the digits. Hook events and state reports stay: they tell the line's
 // state, which goes with it.
 void znMegacoTermLeftCall(ZnMegacoTerm* term, ZnMegacoContext* context);
 

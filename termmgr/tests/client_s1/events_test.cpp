@@ -482,3 +482,44 @@ TEST_F(EventFlow, WhatTheLineHeardInItsLastCallIsDroppedWhenItMovesOut)
     EXPECT_FALSE(has(all, "tid=d5")) << all;
     EXPECT_TRUE(has(all, "al/of")) << all;
 }
+
+namespace {
+
+// Waits (bounded) until what the event thread took shows on the line.
+template <typename Seen>
+bool taken(ZnMegacoTerm* term, Seen seen)
+{
+    for (zntest::Deadline deadline(5000);;) {
+        {
+            ZnMutexLock lock(&term->lock);
+            if (seen(term)) {
+                return true;
+            }
+        }
+        const int wait = deadline.nextWaitMs();
+        if (wait == 0) {
+            return false;
+        }
+        usleep(static_cast<useconds_t>(std::min(wait, 5)) * 1000);
+    }
+}
+
+} // namespace
+
+// A Move that leaves the Events as they are keeps the digit map, but the
+// digits collected in the last call are not completed with those of the next.
+TEST_F(EventFlow, DigitsCollectedInTheLastCallAreNotCompletedInTheNext)
+{
+    connect();
+    const std::string added =
+        ask(mgc(), ++transaction_, "Context = $ { Add = line/1 { Events = 1 { dd/ce { DigitMap = { xx } } } } }");
+    ASSERT_FALSE(has(added, "rror") || added.empty()) << added;
+    event(0, "dd", "d1");
+    ASSERT_TRUE(taken(line(0), [](ZnMegacoTerm* t) { return znStringLength(t->dialString) == 1; }));
+    const std::string moved = ask(mgc(), ++transaction_, "Context = $ { Move = line/1 }");
+    ASSERT_FALSE(has(moved, "rror") || moved.empty()) << moved;
+    event(0, "dd", "d7");
+    event(0, "dd", "d8");
+    const std::string n = notify();
+    EXPECT_TRUE(has(n, "ds=\"78\"")) << n;
+}
