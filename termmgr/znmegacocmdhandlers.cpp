@@ -222,6 +222,12 @@ void processMoveCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMe
     const uint32_t sourceIndex = term->orderIndex;
     znMegacoTermLeaveContext(source, term, reply, 0, 0);
     if (join(context, term, reply) != 0) {
+        // The Events this Move brings release the lock step: what the source
+        // call heard and held back is not theirs. A Move that fails has
+        // dropped it all the same.
+        if (source->id != 0) {
+            znMegacoTermDropHeardBuffered(term);
+        }
         applyDescriptors(context, term, amm, reply, true);
     }
     const bool moved = ok(reply);

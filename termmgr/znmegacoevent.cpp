@@ -46,6 +46,16 @@ int isHeardNode(ZnMegacoObservedEvent* event)
     return isHeard(event) ? 1 : 0;
 }
 
+// What the line heard, among the events held back in lock step: those carry
+// no hook number, and only a hook event tells the line's state.
+int isHeardBufferedNode(ZnMegacoObservedEvent* event)
+{
+    return znMegacoHookStateOf(znMegacoPackageItemGetPackage(&event->name),
+                               znMegacoPackageItemGetItem(&event->name)) == ZN_MEGACO_HOOK_UNKNOWN
+               ? 1
+               : 0;
+}
+
 // Whether the event thread hands a taken event on (under the termination
 // lock). A state report queued before the Events descriptor it was made for
 // was replaced is dropped: it belongs to no installed descriptor; so is one
@@ -118,9 +128,16 @@ void znMegacoTermEventsReplaced(ZnMegacoTerm* term)
     _ZnListZnMegacoObservedEventImpl::removeIf(&term->pendingEvents, isStateReportNode);
 }
 
+void znMegacoTermDropHeardBuffered(ZnMegacoTerm* term)
+{
+    ZnMutexLock lock(&term->lock);
+    _ZnListZnMegacoObservedEventImpl::removeIf(&term->eventBuffer, isHeardBufferedNode);
+}
+
 void znMegacoTermLeftCall(ZnMegacoTerm* term, ZnMegacoContext* context)
 {
     znMdmTermLeftContext(&term->mdmTerm, context);
+    znMegacoTermDropHeardBuffered(term);
     // The digits collected so far were dialled in the call left: a digit map
     // the Events keep collects the next call's digits afresh.
     if (term->digitMapActive && znStringLength(term->dialString) != 0) {

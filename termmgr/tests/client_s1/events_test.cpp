@@ -523,3 +523,30 @@ TEST_F(EventFlow, DigitsCollectedInTheLastCallAreNotCompletedInTheNext)
     const std::string n = notify();
     EXPECT_TRUE(has(n, "ds=\"78\"")) << n;
 }
+
+// A key held back in lock step in the last call is not drained into the
+// Events the controller gives with the Move to the next; a key heard there is
+// reported.
+TEST_F(EventFlow, AKeyBufferedInTheLastCallIsNotDrainedIntoTheNext)
+{
+    connect();
+    const std::string added = ask(mgc(), ++transaction_,
+                                  "Context = $ { Add = line/1 { Media { TerminationState { Buffer = LockStep } }, "
+                                  "EventBuffer { dd/d5 }, Events = 1 { al/of, tonedet/std } } }");
+    ASSERT_FALSE(has(added, "rror") || added.empty()) << added;
+    event(0, "al", "of");
+    const std::string first = notify();
+    ASSERT_TRUE(has(first, "al/of")) << first;
+    event(0, "dd", "d5");
+    ASSERT_TRUE(taken(line(0), [](ZnMegacoTerm* t) { return _ZnListZnMegacoObservedEventSize(&t->eventBuffer) == 1; }));
+    const std::string moved = ask(mgc(), ++transaction_, "Context = $ { Move = line/1 { Events = 2 { tonedet/std } } }");
+    ASSERT_FALSE(has(moved, "rror") || moved.empty()) << moved;
+    event(0, "dd", "d7");
+    // A Notify the Move itself sets off may leave with its reply.
+    std::string all = moved + "\n";
+    for (std::string n = notify(); !n.empty(); n = has(n, "tid=d7") ? "" : notify()) {
+        all += n + "\n";
+    }
+    EXPECT_TRUE(has(all, "tid=d7")) << all;
+    EXPECT_FALSE(has(all, "tid=d5")) << all;
+}
