@@ -222,20 +222,18 @@ void processMoveCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMe
     const uint32_t sourceIndex = term->orderIndex;
     znMegacoTermLeaveContext(source, term, reply, 0, 0);
     if (join(context, term, reply) != 0) {
-        // The Events this Move brings release the lock step: what the source
-        // call heard and held back is not theirs. A Move that fails has
+        // The line leaves its call before the descriptors this Move brings
+        // apply, so nothing the source call heard (held back in lock step,
+        // collected by its digit map) meets them. A Move that fails has
         // dropped it all the same.
         if (source->id != 0) {
-            znMegacoTermDropHeardBuffered(term);
+            znMegacoTermLeftCall(term, source);
         }
         applyDescriptors(context, term, amm, reply, true);
     }
     const bool moved = ok(reply);
     if (moved) {
         znMegacoTopologyRemoveTerm(&source->graph, term, source->allocator);
-        if (source->id != 0) {
-            znMegacoTermLeftCall(term, source);
-        }
     } else {
         if (znMegacoTopologyContains(&context->graph, term)) {
             znMegacoTermLeaveContext(context, term, reply, 1, 0);

@@ -128,16 +128,13 @@ void znMegacoTermEventsReplaced(ZnMegacoTerm* term)
     _ZnListZnMegacoObservedEventImpl::removeIf(&term->pendingEvents, isStateReportNode);
 }
 
-void znMegacoTermDropHeardBuffered(ZnMegacoTerm* term)
-{
-    ZnMutexLock lock(&term->lock);
-    _ZnListZnMegacoObservedEventImpl::removeIf(&term->eventBuffer, isHeardBufferedNode);
-}
-
 void znMegacoTermLeftCall(ZnMegacoTerm* term, ZnMegacoContext* context)
 {
     znMdmTermLeftContext(&term->mdmTerm, context);
-    znMegacoTermDropHeardBuffered(term);
+    {
+        ZnMutexLock lock(&term->lock);
+        _ZnListZnMegacoObservedEventImpl::removeIf(&term->eventBuffer, isHeardBufferedNode);
+    }
     // The digits collected so far were dialled in the call left: a digit map
     // the Events keep collects the next call's digits afresh.
     if (term->digitMapActive && znStringLength(term->dialString) != 0) {

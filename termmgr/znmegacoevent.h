@@ -50,13 +50,10 @@ void znMegacoTermEventsReplaced(ZnMegacoTerm* term);
 // given): the class is told first, so that it hands over nothing more its
 // line heard there; then what it handed over before and is not yet reported
 // is dropped, held back in lock step too, and a digit map collecting starts
-// again without the digits. Hook events and state reports stay: they tell the line's
-// state, which goes with it.
+// again without the digits. Hook events and state reports stay: they tell
+// the line's state, which goes with it. A Move calls it before the descriptors
+// it brings apply: they would release what was held back.
 void znMegacoTermLeftCall(ZnMegacoTerm* term, ZnMegacoContext* context);
-// What the line heard and the termination holds back in lock step is
-// dropped (under the termination lock): the next Events descriptor would
-// report it. Its hook events stay.
-void znMegacoTermDropHeardBuffered(ZnMegacoTerm* term);
 
 // Events descriptors from commands (reply NULL: errors go out in a Notify).
 int znMegacoTermSetEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* events, ZnMegacoCommandReply* reply);
