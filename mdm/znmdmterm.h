@@ -141,6 +141,10 @@ void znMdmTermClassRegisterDestroyMediaCB(ZnMdmTermClass* termClass, ZnMdmDestro
 void znMdmTermClassRegisterModifyMediaCB(ZnMdmTermClass* termClass, ZnMdmModifyMediaCB cb);
 void znMdmTermClassRegisterStatisticsCB(ZnMdmTermClass* termClass, ZnMdmStatisticsCB cb);
 void znMdmTermClassRegisterUpdateTermStateCB(ZnMdmTermClass* termClass, ZnMdmUpdateTermStateCB cb);
+// The termination has left a call's context for good: a Subtract from it or
+// a Move out of it, under the termination's lock, before the stack drops what
+// the class handed over for it and has not yet reported.
+void znMdmTermClassRegisterLeftContextCB(ZnMdmTermClass* termClass, ZnMdmContextCB cb);
 void znMdmTermClassAddPackage(ZnMdmTermClass* termClass, const char* name, int32_t version);
 // Appends a stream descriptor numbered by the current stream count, with
 // copies of the lists and of the parameters (any of them may be NULL).

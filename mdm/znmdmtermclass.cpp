@@ -123,6 +123,11 @@ void znMdmTermClassRegisterUpdateTermStateCB(ZnMdmTermClass* termClass, ZnMdmUpd
     termClass->updateTermState = cb;
 }
 
+void znMdmTermClassRegisterLeftContextCB(ZnMdmTermClass* termClass, ZnMdmContextCB cb)
+{
+    termClass->leftContext = cb;
+}
+
 void znMdmTermClassAddPackage(ZnMdmTermClass* termClass, const char* name, int32_t version)
 {
     znMegacoPackagesDescriptorAddPackage(&termClass->packages, name, version);

@@ -172,6 +172,9 @@ void processSubtractCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const 
         }
         return;
     }
+    if (context->id != 0) {
+        znMegacoTermLeftCall(term, context);
+    }
     // Back in the null context the line is heard between calls: every hook
     // change (the on-hook that ends the call, the next off-hook) is reported
     // under request id 0 until the controller asks for other events.
@@ -219,6 +222,13 @@ void processMoveCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMe
     const uint32_t sourceIndex = term->orderIndex;
     znMegacoTermLeaveContext(source, term, reply, 0, 0);
     if (join(context, term, reply) != 0) {
+        // The line leaves its call before the descriptors this Move brings
+        // apply, so nothing the source call heard (held back in lock step,
+        // collected by its digit map) meets them. A Move that fails has
+        // dropped it all the same.
+        if (source->id != 0) {
+            znMegacoTermLeftCall(term, source);
+        }
         applyDescriptors(context, term, amm, reply, true);
     }
     const bool moved = ok(reply);

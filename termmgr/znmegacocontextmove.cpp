@@ -28,10 +28,6 @@ void leave(ZnMegacoContext* context, ZnMegacoTerm* term, ZnMegacoCommandReply* r
     znMegacoTopologyDisconnectTerm(&context->graph, term);
     if (removeVertex != 0) {
         znMegacoTopologyRemoveTerm(&context->graph, term, context->allocator);
-    }
-    if (removeVertex == 0) {
-        znMdmTermLeftContext(&term->mdmTerm, context);
-    } else {
         if (znMegacoTermReplyIsOk(reply)) {
             releaseStreams(term, reply);
         }

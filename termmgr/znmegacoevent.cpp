@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "mdm/znmdmmediastream.h"
+#include "termmgr/znmegacodigittimer.h"
 #include "termmgr/znmegacofreshcopy.h"
 #include "termmgr/znmegacoregister.h"
 #include "termmgr/znmegacoterm.h"
@@ -33,6 +34,28 @@ int isStateReportNode(ZnMegacoObservedEvent* event)
     return isStateReport(event) ? 1 : 0;
 }
 
+// What the line heard (keys, tones, flashes): neither a hook change nor a
+// state report.
+bool isHeard(const ZnMegacoObservedEvent* event)
+{
+    return event->hookNumber == 0 && !isStateReport(event);
+}
+
+int isHeardNode(ZnMegacoObservedEvent* event)
+{
+    return isHeard(event) ? 1 : 0;
+}
+
+// What the line heard, among the events held back in lock step: those carry
+// no hook number, and only a hook event tells the line's state.
+int isHeardBufferedNode(ZnMegacoObservedEvent* event)
+{
+    return znMegacoHookStateOf(znMegacoPackageItemGetPackage(&event->name),
+                               znMegacoPackageItemGetItem(&event->name)) == ZN_MEGACO_HOOK_UNKNOWN
+               ? 1
+               : 0;
+}
+
 // Whether the event thread hands a taken event on (under the termination
 // lock). A state report queued before the Events descriptor it was made for
 // was replaced is dropped: it belongs to no installed descriptor; so is one
@@ -40,14 +63,15 @@ int isStateReportNode(ZnMegacoObservedEvent* event)
 // was reported, and the report would tell the line as it was before. A hook
 // event whose change a state report already covered (the check read that
 // change or a later one), or that repeats a change taken before, was told
-// and is not told again.
-bool takeEvent(ZnMegacoTerm* term, const ZnMegacoObservedEvent* event, uint32_t generation)
+// and is not told again. What the line heard before it left its call is
+// dropped.
+bool takeEvent(ZnMegacoTerm* term, const ZnMegacoObservedEvent* event, uint32_t generation, uint32_t calls)
 {
+    if (isHeard(event)) {
+        return term->callsLeft == calls;
+    }
     if (isStateReport(event)) {
         return term->eventsGeneration == generation && term->hookCovered <= term->hookReported;
-    }
-    if (event->hookNumber == 0) {
-        return true;
     }
     if (event->hookNumber <= term->hookCovered) {
         return false;
@@ -102,6 +126,27 @@ void znMegacoTermEventsReplaced(ZnMegacoTerm* term)
     ZnMutexLock lock(&term->eventMutex);
     ++term->eventsGeneration;
     _ZnListZnMegacoObservedEventImpl::removeIf(&term->pendingEvents, isStateReportNode);
+}
+
+void znMegacoTermLeftCall(ZnMegacoTerm* term, ZnMegacoContext* context)
+{
+    znMdmTermLeftContext(&term->mdmTerm, context);
+    {
+        ZnMutexLock lock(&term->lock);
+        _ZnListZnMegacoObservedEventImpl::removeIf(&term->eventBuffer, isHeardBufferedNode);
+    }
+    // The digits collected so far were dialled in the call left: a digit map
+    // the Events keep collects the next call's digits afresh.
+    if (term->digitMapActive && znStringLength(term->dialString) != 0) {
+        znMegacoTermStopDigitMap(term);
+        znStringAssign(&term->dialString, "");
+        term->matchState = 1;
+        term->dialStreamId = 0;
+        znMegacoTermDigitTimerStart(term);
+    }
+    ZnMutexLock lock(&term->eventMutex);
+    ++term->callsLeft;
+    _ZnListZnMegacoObservedEventImpl::removeIf(&term->pendingEvents, isHeardNode);
 }
 
 int znMegacoTermProcessMdmEvent(ZnMdmTerm* mdmTerm, const char* package, const char* eventId,
@@ -174,6 +219,7 @@ void znMegacoTermProcessBlockedEvent(ZnMegacoTerm* term)
     _ZnListZnMegacoObservedEventConstruct(&events, term->allocator);
     ZnMegacoTermMgr* manager = nullptr;
     uint32_t generation = 0;
+    uint32_t calls = 0;
     {
         ZnMutexLock lock(&term->eventMutex);
         term->queued = 0;
@@ -184,6 +230,7 @@ void znMegacoTermProcessBlockedEvent(ZnMegacoTerm* term)
         // A command may install new Events before this thread has the
         // termination: the taken events are checked against this count.
         generation = term->eventsGeneration;
+        calls = term->callsLeft;
         // Read while no command holds the termination: a command moves it
         // between contexts and deletes the one it left.
         manager = znMegacoTermGetManager(term);
@@ -198,7 +245,7 @@ void znMegacoTermProcessBlockedEvent(ZnMegacoTerm* term)
         for (auto* n = _ZnListZnMegacoObservedEventBegin(&events); n != _ZnListZnMegacoObservedEventEnd(&events);
              n = n->next) {
             ZnMegacoObservedEvent* event = &n->element;
-            if (!takeEvent(term, event, generation)) {
+            if (!takeEvent(term, event, generation, calls)) {
                 continue;
             }
             const uint32_t streamId = znMegacoEventGetStreamId(event);

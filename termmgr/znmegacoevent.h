@@ -46,6 +46,14 @@ uint32_t znMegacoHookStateOf(const char* package, const char* item);
 // A new Events descriptor is in place (under the termination lock): the state
 // reports still pending were made for the one it replaced and are dropped.
 void znMegacoTermEventsReplaced(ZnMegacoTerm* term);
+// The termination has left a call's context (under its lock, the context
+// given): the class is told first, so that it hands over nothing more its
+// line heard there; then what it handed over before and is not yet reported
+// is dropped, held back in lock step too, and a digit map collecting starts
+// again without the digits. Hook events and state reports stay: they tell
+// the line's state, which goes with it. A Move calls it before the descriptors
+// it brings apply: they would release what was held back.
+void znMegacoTermLeftCall(ZnMegacoTerm* term, ZnMegacoContext* context);
 
 // Events descriptors from commands (reply NULL: errors go out in a Notify).
 int znMegacoTermSetEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* events, ZnMegacoCommandReply* reply);

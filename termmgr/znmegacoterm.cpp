@@ -77,6 +77,7 @@ ZnMegacoTerm* znMegacoTermConstruct(ZnMegacoTerm* term, const char* name, ZnMega
     term->queued = 0;
     term->processing = 0;
     term->eventsGeneration = 0;
+    term->callsLeft = 0;
     term->hookCovered = 0;
     term->hookReported = 0;
     znTimerConstruct(&term->retryTimer, ZN_MEGACO_EVENT_RETRY_MS, znMegacoTermRetryTimerExpire, term);

@@ -122,6 +122,10 @@ struct ZnMegacoTerm {
     // lock and the event mutex together. A state report queued under one
     // count belongs to the descriptor installed then.
     uint32_t eventsGeneration;
+    // Counts the calls the termination has left (znMegacoTermLeftCall); under
+    // the termination lock and the event mutex together. What the line heard
+    // and was taken for reporting under one count is dropped under another.
+    uint32_t callsLeft;
     // The line's last hook change the termination took from its events or a
     // strict=state report covered (its number, as the line or the hook check
     // gave it; 0 none), under the termination lock: a hook event of that

@@ -67,7 +67,8 @@ void handleMessage(ZnMmpClient* client, const ZnMmpClientMsgBody& body)
     }
     case ZN_MMP_CLIENT_CMD_EVENT:
         if (ZnEppClientEndpoint* endpoint = znEppClientFindEndpoint(client, name)) {
-            client->onEvent(client, endpoint, body.text, static_cast<int32_t>(body.hookNumber), client->datum);
+            client->onEvent(client, endpoint, body.text, static_cast<int32_t>(body.hookNumber), body.call,
+                            client->datum);
         }
         return;
     case ZN_MMP_CLIENT_CMD_UNREGISTER:

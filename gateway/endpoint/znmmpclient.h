@@ -32,9 +32,10 @@ struct ZnEppClientEndpoint {
 };
 
 typedef int (*ZnMmpClientRegisterCB)(ZnMmpClient* client, ZnEppClientEndpoint* endpoint, void* datum);
-// The event callback's argument is the hook event's number (0 for others).
+// The event callback's argument is the hook event's number (0 for others),
+// call the line's call count when it heard the event (0 for others).
 typedef int (*ZnMmpClientEventCB)(ZnMmpClient* client, ZnEppClientEndpoint* endpoint, const char* event,
-                                  int32_t argument, void* datum);
+                                  int32_t argument, uint32_t call, void* datum);
 typedef int (*ZnMmpClientUnregisterCB)(ZnMmpClient* client, ZnEppClientEndpoint* endpoint, void* datum);
 
 struct ZnMmpClient {

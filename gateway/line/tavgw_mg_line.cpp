@@ -53,6 +53,10 @@ struct DialQueue {
     ZnMutex mutex;
     char fifo[TAVGW_DIAL_FIFO_SIZE] = {};
     uint32_t intervalMs = TAVGW_DIAL_FIRST_MS;
+    // The line's call count; moved on under the mutex together with the
+    // emptying of the queue, so every digit leaves with the count of the call
+    // it was dialled in. Read without the mutex elsewhere.
+    std::atomic<uint32_t> call{0};
 };
 
 DialQueue& queueOf(int line)
@@ -73,7 +77,7 @@ bool running(const ZnTimer& timer)
 
 void sendEvent(int line, const char* text)
 {
-    mgcMmpClientSendEvent(line, ZN_MMP_CLIENT_CMD_EVENT, text);
+    mgcMmpClientSendHeardEvent(line, text, queueOf(line).call.load());
 }
 
 bool lineActive(int line)
@@ -94,7 +98,7 @@ void releaseDigit(int line, DialQueue& q)
     znTimerReset(&g_DialIndTimer[line], q.intervalMs);
     VELCOR_LOG_INFO("dial fifo buffer for lineid %d fifo is %s", line, q.fifo);
     const char digit[2] = {q.fifo[0], '\0'};
-    sendEvent(line, digit);
+    mgcMmpClientSendHeardEvent(line, digit, q.call.load());
     std::memmove(q.fifo, q.fifo + 1, length);
     VELCOR_LOG_INFO("dial fifo buffer pop num %c fifo is %s", digit[0], q.fifo);
 }
@@ -307,4 +311,24 @@ void megaco_pots_dial_num_fifo_buffer_func(int line)
     DialQueue& q = queueOf(line);
     ZnMutexLock lock(&q.mutex);
     releaseDigit(line, q);
+}
+
+uint32_t tavgw_mg_line_call(int line)
+{
+    return tavgw_line_is_valid(line) ? queueOf(line).call.load() : 0;
+}
+
+void tavgw_mg_line_left_call(int line)
+{
+    if (!tavgw_line_is_valid(line))
+        return;
+    {
+        DialQueue& q = queueOf(line);
+        ZnMutexLock lock(&q.mutex);
+        std::memset(q.fifo, 0, sizeof q.fifo);
+        q.intervalMs = TAVGW_DIAL_FIRST_MS;
+        znTimerStop(&g_DialIndTimer[line]);
+        ++q.call;
+    }
+    tavgw_mg_answer_timers_stop(line);
 }

@@ -59,4 +59,15 @@ void tavgw_mg_dial_num_fifo_push(int line, char digit);
 // tone is played only then.
 int tavgw_mg_dial_num_fifo_empty(int line);
 
+// The line's call count: how many calls it has left. What the line hears
+// (keys, tones, flashes) leaves with the count of when it was heard, and is
+// handed to the stack only while the count is the same (0 for a line outside
+// 0..1).
+uint32_t tavgw_mg_line_call(int line);
+// The line has left its call (on the thread of the controller's command):
+// the keys waiting in its queue and its answer-tone timers are dropped, and
+// the count moves on, so that nothing heard before is reported in the next
+// call.
+void tavgw_mg_line_left_call(int line);
+
 #endif

@@ -1,5 +1,6 @@
 #include "gateway/line/tavgw_mg_mmp.h"
 
+#include "core/kernel/znmutex.h"
 #include "gateway/call/velcor_call.h"
 #include "gateway/endpoint/queue/znmmpclientqueue.h"
 #include "gateway/line/tavgw_mg_line.h"
@@ -45,7 +46,7 @@ const char* nameOf(const char* const (&names)[N], uint32_t i)
 
 void sendEvent(int line, const char* text)
 {
-    mgcMmpClientSendEvent(line, ZN_MMP_CLIENT_CMD_EVENT, text);
+    mgcMmpClientSendHeardEvent(line, text, tavgw_mg_line_call(line));
 }
 
 int lineOf(const void* datum)
@@ -58,10 +59,60 @@ bool running(const ZnTimer& timer)
     return timer.state.load() == ZN_TIMER_STATE_ALIVE;
 }
 
-void stopIfRunning(ZnTimer& timer)
+// An answer-tone timer's arming, under the line's tone mutex (tone events
+// arm and stop on the media processor's thread, the controller's commands
+// stop, the expiry runs on the timer thread): an expiry reports only the
+// arming it belongs to, never one stopped or armed again after the expiry
+// was taken, and with the call count of the tone that armed it.
+struct AnswerArming {
+    bool armed = false;
+    uint32_t call = 0;
+};
+
+struct AnswerTimers {
+    AnswerTimers() { znMutexConstruct(&mutex); }
+    ZnMutex mutex;
+    AnswerArming ans;
+    AnswerArming ansam;
+};
+
+AnswerTimers& answerTimersOf(int line)
 {
-    if (running(timer))
-        znTimerStop(&timer);
+    static AnswerTimers timers[TAVGW_LINE_COUNT];
+    return timers[line];
+}
+
+AnswerArming& armingOf(int line, const ZnTimer* timer)
+{
+    AnswerTimers& t = answerTimersOf(line);
+    return timer == &g_AnsTimer[line] ? t.ans : t.ansam;
+}
+
+void armAnswerTimer(int line, ZnTimer& timer)
+{
+    ZnMutexLock lock(&answerTimersOf(line).mutex);
+    znTimerReset(&timer, TAVGW_ANS_MS);
+    armingOf(line, &timer) = {true, tavgw_mg_line_call(line)};
+}
+
+void stopAnswerTimer(int line, ZnTimer& timer)
+{
+    ZnMutexLock lock(&answerTimersOf(line).mutex);
+    znTimerStop(&timer);
+    armingOf(line, &timer).armed = false;
+}
+
+// In the timer's callback: true with the call count when this expiry is the
+// arming's own.
+bool answerTimerDue(int line, ZnTimer* timer, uint32_t* call)
+{
+    ZnMutexLock lock(&answerTimersOf(line).mutex);
+    AnswerArming& arming = armingOf(line, timer);
+    if (!arming.armed || running(*timer))
+        return false;
+    arming.armed = false;
+    *call = arming.call;
+    return true;
 }
 
 // The switches of one call's IP line as the tone and state tables name them.
@@ -221,14 +272,14 @@ void tavgw_ua_handle_mmp_mftd_event(int line, int32_t tone, uint32_t path)
     const bool foip = mode == MMP_LINE_MODE_FOIP;
     switch (tone) {
     case 1:
-        stopIfRunning(g_AnsTimer[line]);
+        stopAnswerTimer(line, g_AnsTimer[line]);
         sendEvent(line, "V21flag");
         break;
     case 2:
-        znTimerReset(&g_AnsTimer[line], TAVGW_ANS_MS);
+        armAnswerTimer(line, g_AnsTimer[line]);
         break;
     case 3:
-        stopIfRunning(g_AnsTimer[line]);
+        stopAnswerTimer(line, g_AnsTimer[line]);
         if (voip) {
             ipLine.vbd(1, 1);
             sendEvent(line, "ANSBAR");
@@ -239,13 +290,13 @@ void tavgw_ua_handle_mmp_mftd_event(int line, int32_t tone, uint32_t path)
             if (g_MftdLastTone[line] == 16) {
                 ipLine.foip(1, 1);
             } else {
-                znTimerReset(&g_AnsamTimer[line], TAVGW_ANS_MS);
+                armAnswerTimer(line, g_AnsamTimer[line]);
                 ipLine.vbd(1, 1);
             }
         }
         break;
     case 5:
-        stopIfRunning(g_AnsamTimer[line]);
+        stopAnswerTimer(line, g_AnsamTimer[line]);
         if (voip) {
             ipLine.vbd(0, 2);
             sendEvent(line, "ANSAMBAR");
@@ -313,21 +364,29 @@ void tavgw_ua_handle_mmp_mftd_event(int line, int32_t tone, uint32_t path)
 void tavgw_mg_ans_timer_proc(ZnTimer* timer, void* datum)
 {
     const int line = lineOf(datum);
-    znTimerStop(timer);
-    if (!tavgw_line_is_valid(line))
+    uint32_t call = 0;
+    if (!tavgw_line_is_valid(line) || !answerTimerDue(line, timer, &call))
         return;
     VELCOR_LOG_INFO("FXS LINE %d Notify dtt = ANS\n", line);
-    sendEvent(line, "ANS");
+    mgcMmpClientSendHeardEvent(line, "ANS", call);
 }
 
 void tavgw_mg_ansam_timer_proc(ZnTimer* timer, void* datum)
 {
     const int line = lineOf(datum);
-    znTimerStop(timer);
-    if (!tavgw_line_is_valid(line))
+    uint32_t call = 0;
+    if (!tavgw_line_is_valid(line) || !answerTimerDue(line, timer, &call))
         return;
     VELCOR_LOG_INFO("FXS LINE %d Notify dtt = ANSam\n", line);
-    sendEvent(line, "ANSAM");
+    mgcMmpClientSendHeardEvent(line, "ANSAM", call);
+}
+
+void tavgw_mg_answer_timers_stop(int line)
+{
+    if (!tavgw_line_is_valid(line))
+        return;
+    stopAnswerTimer(line, g_AnsTimer[line]);
+    stopAnswerTimer(line, g_AnsamTimer[line]);
 }
 
 void tavgw_ua_handle_fax_event(int ip, uint32_t state)

@@ -12,7 +12,9 @@
 // voice (VOIP), voice-band data (VBD) and fax relay (FOIP); fax relay states,
 // connection, codec, payload-type and media-type changes switch it too. The
 // handlers run on the media processor's event thread; ANS and ANSAM on the
-// timer thread.
+// timer thread. What they send leaves with the line's call count (see
+// tavgw_mg_line_call); ANS and ANSAM with the count of the tone that armed
+// them.
 
 // The fax-tone profile of a tone detection event.
 constexpr uint32_t TAVGW_MFTD_PROFILE = 100;
@@ -42,5 +44,8 @@ void tavgw_ua_handle_voice_quality_event(int line, int32_t r, int32_t mos, uint8
 
 void tavgw_mg_ans_timer_proc(ZnTimer* timer, void* datum);
 void tavgw_mg_ansam_timer_proc(ZnTimer* timer, void* datum);
+// Stops the line's ANS and ANSAM timers: an expiry already on its way reports
+// nothing.
+void tavgw_mg_answer_timers_stop(int line);
 
 #endif

@@ -1,11 +1,37 @@
 #include "gateway/phone/znphonemgr.h"
 
+#include <mutex>
+
 #include "core/memory/znalloc.h"
 #include "unitstate/tavgw_line.h"
+#include "gateway/line/tavgw_mg_line.h"
 #include "gateway/log/velcor_log.h"
 #include "gateway/phone/znphonemgrline.h"
 
 namespace {
+
+// Held by the endpoint client while it checks what a line heard against the
+// line's call count and hands it to the stack, and taken once by a command
+// after the line left its call: from then on the stack holds everything of
+// the old call it will ever get, and drops it.
+std::mutex& handOverMutex(int line)
+{
+    static std::mutex mutexes[TAVGW_LINE_COUNT];
+    return mutexes[line];
+}
+
+// The class's context slot: a Subtract from a call, or a Move out of one,
+// under the termination's lock.
+void leftCall(ZnMdmTerm* term, ZnMegacoContext*)
+{
+    const int line = znPhoneLinkGetLine(znPhoneMgrTermLink(term));
+    if (!tavgw_line_is_valid(line)) {
+        return;
+    }
+    tavgw_mg_line_left_call(line);
+    // Waits out a hand-over that read the old count.
+    std::lock_guard<std::mutex> wait(handOverMutex(line));
+}
 
 // Every package of the database but "root"; "g" comes with every class.
 constexpr const char* PHONE_PACKAGES[] = {
@@ -35,6 +61,7 @@ ZnPhoneMgr* znPhoneMgrConstruct(ZnPhoneMgr* manager, ZnMdmTermMgr* termMgr, ZnSo
     znMdmTermClassRegisterPlaySignalCB(termClass, znPhoneMgrPlaySingle);
     znMdmTermClassRegisterStatisticsCB(termClass, znPhoneMgrstatisticsfunc);
     znMdmTermClassRegisterUpdateTermStateCB(termClass, znPhoneMgrsettermState);
+    znMdmTermClassRegisterLeftContextCB(termClass, leftCall);
     for (const char* package : PHONE_PACKAGES) {
         znMdmTermClassAddPackage(termClass, package, 0);
     }
@@ -110,11 +137,23 @@ int znPhoneMgrOnUnregister(ZnMmpClient*, ZnEppClientEndpoint* endpoint, void* da
     return result;
 }
 
-int znPhoneMgrOnEvent(ZnMmpClient*, ZnEppClientEndpoint* endpoint, const char* event, int32_t hookNumber, void*)
+int znPhoneMgrOnEvent(ZnMmpClient*, ZnEppClientEndpoint* endpoint, const char* event, int32_t hookNumber,
+                      uint32_t call, void*)
 {
     ZnMmpClientEventMap map;
     if (endpoint->termination == nullptr || znMmpClientMapEvent(event, &map) == 0) {
         return 0;
+    }
+    // A hook change tells the line's state, which goes with it into any
+    // call; what the line heard belongs to the call it heard it in.
+    const int line = static_cast<int>(endpoint->line_id);
+    std::unique_lock<std::mutex> handOver;
+    if (hookNumber == 0 && tavgw_line_is_valid(line)) {
+        handOver = std::unique_lock<std::mutex>(handOverMutex(line));
+        if (call != tavgw_mg_line_call(line)) {
+            VELCOR_LOG_INFO("line %d left the call that heard %s", line, event);
+            return 0;
+        }
     }
     ZnMegacoParameterList parameters;
     ZnMegacoParameterList* given = nullptr;

@@ -63,8 +63,10 @@ void znPhoneMgrDestruct(ZnPhoneMgr* manager);
 
 // Endpoint client callbacks (datum: the phone manager).
 int znPhoneMgrOnRegister(ZnMmpClient* client, ZnEppClientEndpoint* endpoint, void* datum);
+// What the line heard reaches the stack only while the line is in the call
+// that heard it (call is the line's call count then).
 int znPhoneMgrOnEvent(ZnMmpClient* client, ZnEppClientEndpoint* endpoint, const char* event, int32_t argument,
-                      void* datum);
+                      uint32_t call, void* datum);
 int znPhoneMgrOnUnregister(ZnMmpClient* client, ZnEppClientEndpoint* endpoint, void* datum);
 
 // Class slots.

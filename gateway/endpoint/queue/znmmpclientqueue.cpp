@@ -99,13 +99,14 @@ int znMmpClientQueueGetId()
 
 namespace {
 
-void sendMessage(int32_t line, int32_t command, const char* text, uint32_t hookNumber)
+void sendMessage(int32_t line, int32_t command, const char* text, uint32_t hookNumber, uint32_t call)
 {
     ZnMmpClientMsg message{};
     message.mtype = static_cast<long>(getpid());
     message.body.line = line;
     message.body.command = command;
     message.body.hookNumber = hookNumber;
+    message.body.call = call;
     if (text != nullptr) {
         strncpy(message.body.text, text, ZN_MMP_CLIENT_TEXT_SIZE - 1);
     }
@@ -139,12 +140,17 @@ void sendMessage(int32_t line, int32_t command, const char* text, uint32_t hookN
 
 void mgcMmpClientSendEvent(int32_t line, int32_t command, const char* text)
 {
-    sendMessage(line, command, text, 0);
+    sendMessage(line, command, text, 0, 0);
 }
 
 void mgcMmpClientSendHookEvent(int32_t line, const char* text, uint32_t hookNumber)
 {
-    sendMessage(line, ZN_MMP_CLIENT_CMD_EVENT, text, hookNumber);
+    sendMessage(line, ZN_MMP_CLIENT_CMD_EVENT, text, hookNumber, 0);
+}
+
+void mgcMmpClientSendHeardEvent(int32_t line, const char* text, uint32_t call)
+{
+    sendMessage(line, ZN_MMP_CLIENT_CMD_EVENT, text, 0, call);
 }
 
 int znMmpClientQueueReceive(ZnMmpClientMsg* message, int wait)

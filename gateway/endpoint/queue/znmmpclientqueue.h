@@ -25,7 +25,7 @@ enum : int32_t {
 
 constexpr size_t ZN_MMP_CLIENT_TEXT_SIZE = 28;
 // The message body after the type word: what msgsnd and msgrcv are told.
-constexpr size_t ZN_MMP_CLIENT_MSG_SIZE = 40;
+constexpr size_t ZN_MMP_CLIENT_MSG_SIZE = 44;
 
 // The queue key: ftok of this path with this project id, or the fixed key
 // when ftok fails (the file is missing).
@@ -34,22 +34,27 @@ constexpr int ZN_MMP_CLIENT_KEY_PROJECT = 97;
 constexpr key_t ZN_MMP_CLIENT_KEY_FALLBACK = 0x610c023a;
 constexpr int ZN_MMP_CLIENT_QUEUE_MODE = 0600;
 
-// The body is fixed: 32-bit little-endian words and the text, 40 bytes. The
+// The body is fixed: 32-bit little-endian words and the text, 44 bytes. The
 // type word in front of it is the platform's long, as the queue calls want it.
 // A hook event ("of", "on") carries the number of its hook change, counted per
 // line by the line handling (0 for every other message): the termination
-// tells by it whether a state report already covered the change.
+// tells by it whether a state report already covered the change. What the
+// line heard (a key, a tone) carries the line's call count when it was heard
+// (0 for every other message): the endpoint client's owner drops it once the
+// line has left that call.
 struct ZnMmpClientMsgBody {
     int32_t line;
     int32_t command;
     char text[ZN_MMP_CLIENT_TEXT_SIZE];
     uint32_t hookNumber;
+    uint32_t call;
 };
 static_assert(sizeof(ZnMmpClientMsgBody) == ZN_MMP_CLIENT_MSG_SIZE);
 static_assert(offsetof(ZnMmpClientMsgBody, line) == 0);
 static_assert(offsetof(ZnMmpClientMsgBody, command) == 4);
 static_assert(offsetof(ZnMmpClientMsgBody, text) == 8);
 static_assert(offsetof(ZnMmpClientMsgBody, hookNumber) == 36);
+static_assert(offsetof(ZnMmpClientMsgBody, call) == 40);
 
 struct ZnMmpClientMsg {
     long mtype;
@@ -71,6 +76,8 @@ int znMmpClientQueueGetId();
 void mgcMmpClientSendEvent(int32_t line, int32_t command, const char* text);
 // The same for a hook event with the number of its change.
 void mgcMmpClientSendHookEvent(int32_t line, const char* text, uint32_t hookNumber);
+// The same for what the line heard, with the line's call count then.
+void mgcMmpClientSendHeardEvent(int32_t line, const char* text, uint32_t call);
 
 enum : int {
     ZN_MMP_CLIENT_RECV_OK = 1,

@@ -68,7 +68,8 @@ protected:
     {
         return record(datum, "register", endpoint, "");
     }
-    static int recordEvent(ZnMmpClient*, ZnEppClientEndpoint* endpoint, const char* text, int32_t, void* datum)
+    static int recordEvent(ZnMmpClient*, ZnEppClientEndpoint* endpoint, const char* text, int32_t, uint32_t,
+                           void* datum)
     {
         return record(datum, "event", endpoint, text);
     }

@@ -102,7 +102,7 @@ protected:
     {
         size_t before = stack->records().size();
         mgcMmpClientSendEvent(line, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
-        mgcMmpClientSendEvent(line, ZN_MMP_CLIENT_CMD_EVENT, "fl");
+        mgcMmpClientSendHeardEvent(line, "fl", tavgw_mg_line_call(line));
         stack->wait(before + 2);
         return stack->find(line == 0 ? "aaln/0" : "aaln/1");
     }

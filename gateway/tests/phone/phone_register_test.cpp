@@ -69,13 +69,15 @@ TEST_F(PhoneMgrTest, RegisterTwiceUnregistersForcedThenRegistersRestart)
 TEST_F(PhoneMgrTest, LineEventsBecomePackageEvents)
 {
     registerLine(0);
+    // Heard in the line's present call, as the line handling sends them.
+    const uint32_t call = tavgw_mg_line_call(0);
     for (const char* text : {"of", "5", "*", "#", "ansam", "EOF", "nonsense", "fl"}) {
-        mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_EVENT, text);
+        mgcMmpClientSendHeardEvent(0, text, call);
     }
     mgcMmpClientSendEvent(2, ZN_MMP_CLIENT_CMD_EVENT, "on");  // not a configured line
     mgcMmpClientSendEvent(-1, ZN_MMP_CLIENT_CMD_EVENT, "on"); // not a line
     mgcMmpClientSendEvent(1, ZN_MMP_CLIENT_CMD_EVENT, "on");  // no endpoint
-    mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_EVENT, "on");
+    mgcMmpClientSendHeardEvent(0, "on", call);
 
     auto seen = stack->wait(10);
     ASSERT_EQ(seen.size(), 10u);
@@ -97,6 +99,33 @@ TEST_F(PhoneMgrTest, LineEventsBecomePackageEvents)
         EXPECT_EQ(r.event, expected[i][1]) << i;
         EXPECT_EQ(r.parameters, expected[i][2]) << i;
     }
+}
+
+// What a line heard goes to the stack only while the line is still in the
+// call that heard it: once the controller has taken the line out of that
+// call (the class's context slot), a key or tone of the old call on its way
+// is dropped; hook changes and what the next call hears are handed over.
+TEST_F(PhoneMgrTest, WhatALineHeardInItsLastCallIsNotHandedOverOnceItLeft)
+{
+    ZnMdmTerm* term = registerLine(0);
+    ASSERT_NE(term, nullptr);
+    const uint32_t call = tavgw_mg_line_call(0);
+    mgcMmpClientSendHeardEvent(0, "5", call);
+    ASSERT_EQ(stack->wait(3).size(), 3u);
+    znMdmTermLeftContext(term, nullptr);
+    ASSERT_NE(tavgw_mg_line_call(0), call);
+    mgcMmpClientSendHeardEvent(0, "6", call);
+    mgcMmpClientSendHeardEvent(0, "ANS", call);
+    mgcMmpClientSendHookEvent(0, "on", 7);
+    mgcMmpClientSendHeardEvent(0, "7", tavgw_mg_line_call(0));
+    // The last one handed over comes after any that would have been.
+    std::vector<std::string> events;
+    for (const Record& r : stack->wait(5)) {
+        if (r.what == "event") {
+            events.push_back(r.package + "/" + r.event);
+        }
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"al/fl", "dd/d5", "al/on", "dd/d7"}));
 }
 
 TEST_F(PhoneMgrTest, UnregisterTakesTheTerminationDown)

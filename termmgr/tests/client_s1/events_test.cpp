@@ -455,3 +455,98 @@ TEST_F(EventFlow, NotifyThatCannotBeEncodedIsDroppedWithoutFailover)
     EXPECT_EQ(mgc().receiveMatching(kServiceChangeRequest, 1000), "");
     EXPECT_EQ(znMegacoTermMgrGetRegisterState(&manager_), ZN_MEGACO_REG_REGISTERED);
 }
+
+// A key the line heard in its call, handed over while the controller's Move
+// holds the line and takes it out of that call (the class's context slot
+// stands for that hand-over), is not reported in the next call; the line's
+// hook change handed over with it is, and so is a key heard there.
+TEST_F(EventFlow, WhatTheLineHeardInItsLastCallIsDroppedWhenItMovesOut)
+{
+    znMdmTermClassRegisterLeftContextCB(lineClass_, [](ZnMdmTerm* term, ZnMegacoContext*) {
+        znMdmTermProcessEvent(term, "dd", "d5", nullptr, nullptr);
+        znMdmTermProcessHookEvent(term, "al", "of", 1);
+    });
+    connect();
+    const std::string added = ask(mgc(), ++transaction_, "Context = $ { Add = line/1 { Events = 1 { tonedet/std } } }");
+    ASSERT_FALSE(has(added, "rror") || added.empty()) << added;
+    const std::string moved =
+        ask(mgc(), ++transaction_, "Context = $ { Move = line/1 { Events = 2 { tonedet/std, al/of } } }");
+    ASSERT_FALSE(has(moved, "rror") || moved.empty()) << moved;
+    event(0, "dd", "d7");
+    std::string all;
+    for (std::string n = notify(); !n.empty(); n = has(n, "tid=d7") ? "" : notify()) {
+        all += n + "\n";
+    }
+    EXPECT_TRUE(std::regex_search(all, std::regex(R"((OE|ObservedEvents)\s*=\s*2\s*\{\s*tonedet/std\s*\{\s*tid=d7)")))
+        << all;
+    EXPECT_FALSE(has(all, "tid=d5")) << all;
+    EXPECT_TRUE(has(all, "al/of")) << all;
+}
+
+namespace {
+
+// Waits (bounded) until what the event thread took shows on the line.
+template <typename Seen>
+bool taken(ZnMegacoTerm* term, Seen seen)
+{
+    for (zntest::Deadline deadline(5000);;) {
+        {
+            ZnMutexLock lock(&term->lock);
+            if (seen(term)) {
+                return true;
+            }
+        }
+        const int wait = deadline.nextWaitMs();
+        if (wait == 0) {
+            return false;
+        }
+        usleep(static_cast<useconds_t>(std::min(wait, 5)) * 1000);
+    }
+}
+
+} // namespace
+
+// A Move that leaves the Events as they are keeps the digit map, but the
+// digits collected in the last call are not completed with those of the next.
+TEST_F(EventFlow, DigitsCollectedInTheLastCallAreNotCompletedInTheNext)
+{
+    connect();
+    const std::string added =
+        ask(mgc(), ++transaction_, "Context = $ { Add = line/1 { Events = 1 { dd/ce { DigitMap = { xx } } } } }");
+    ASSERT_FALSE(has(added, "rror") || added.empty()) << added;
+    event(0, "dd", "d1");
+    ASSERT_TRUE(taken(line(0), [](ZnMegacoTerm* t) { return znStringLength(t->dialString) == 1; }));
+    const std::string moved = ask(mgc(), ++transaction_, "Context = $ { Move = line/1 }");
+    ASSERT_FALSE(has(moved, "rror") || moved.empty()) << moved;
+    event(0, "dd", "d7");
+    event(0, "dd", "d8");
+    const std::string n = notify();
+    EXPECT_TRUE(has(n, "ds=\"78\"")) << n;
+}
+
+// A key held back in lock step in the last call is not drained into the
+// Events the controller gives with the Move to the next; a key heard there is
+// reported.
+TEST_F(EventFlow, AKeyBufferedInTheLastCallIsNotDrainedIntoTheNext)
+{
+    connect();
+    const std::string added = ask(mgc(), ++transaction_,
+                                  "Context = $ { Add = line/1 { Media { TerminationState { Buffer = LockStep } }, "
+                                  "EventBuffer { dd/d5 }, Events = 1 { al/of, tonedet/std } } }");
+    ASSERT_FALSE(has(added, "rror") || added.empty()) << added;
+    event(0, "al", "of");
+    const std::string first = notify();
+    ASSERT_TRUE(has(first, "al/of")) << first;
+    event(0, "dd", "d5");
+    ASSERT_TRUE(taken(line(0), [](ZnMegacoTerm* t) { return _ZnListZnMegacoObservedEventSize(&t->eventBuffer) == 1; }));
+    const std::string moved = ask(mgc(), ++transaction_, "Context = $ { Move = line/1 { Events = 2 { tonedet/std } } }");
+    ASSERT_FALSE(has(moved, "rror") || moved.empty()) << moved;
+    event(0, "dd", "d7");
+    // A Notify the Move itself sets off may leave with its reply.
+    std::string all = moved + "\n";
+    for (std::string n = notify(); !n.empty(); n = has(n, "tid=d7") ? "" : notify()) {
+        all += n + "\n";
+    }
+    EXPECT_TRUE(has(all, "tid=d7")) << all;
+    EXPECT_FALSE(has(all, "tid=d5")) << all;
+}
