@@ -61,31 +61,6 @@ struct LineTimer {
 
 class TimerInBatch : public TeardownFlow, public ::testing::WithParamInterface<LineTimer> {
 protected:
-    void TearDown() override
-    {
-        releaseTimerThread();
-        TeardownFlow::TearDown();
-    }
-
-    // Holds the timer thread inside a callback until released, so timers
-    // armed meanwhile fall due together and are taken in one batch.
-    void holdTimerThread()
-    {
-        held_.store(1);
-        znTimerConstruct(
-            &holder_, 1,
-            [](ZnTimer*, void* data) {
-                auto* held = static_cast<std::atomic<int>*>(data);
-                held->store(2);
-                waitUntil([&] { return held->load() == 0; }, 5000);
-            },
-            &held_);
-        ASSERT_EQ(znTimerStart(&holder_), 1);
-        ASSERT_TRUE(waitUntil([&] { return held_.load() == 2; }, 5000));
-    }
-
-    void releaseTimerThread() { held_.store(0); }
-
     void armLineTimer()
     {
         if (GetParam().retry) {
@@ -102,10 +77,6 @@ protected:
             ASSERT_TRUE(waitUntil([&] { return dialled(0) == "1"; }, 5000));
         }
     }
-
-private:
-    ZnTimer holder_{};
-    std::atomic<int> held_{0};
 };
 
 } // namespace

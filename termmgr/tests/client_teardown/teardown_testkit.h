@@ -10,9 +10,10 @@
 #include "termmgr/tests/client_s1/events_testkit.h"
 #include "termmgr/tests/client_teardown/late_locks.h"
 
-// Lines taken down while one of their timers is on its way: the gateway of
-// the events tests, unregistered (so taking a line down sends nothing), whose
-// line class can be made slow to stop a tone.
+// Lines and the controller entity taken down or rebuilt while one of their
+// timers is on its way: the gateway of the events tests, unregistered unless
+// a test connects it (so taking a line down sends nothing), whose line class
+// can be made slow to stop a tone.
 
 // Whether a woken locker runs late or as the scheduler has it.
 struct Timing {
@@ -50,6 +51,7 @@ protected:
 
     void TearDown() override
     {
+        releaseTimerThread();
         lateWakeups.store(false);
         watched.store(nullptr);
         heldLine().store(nullptr);
@@ -151,7 +153,28 @@ protected:
         }
     }
 
+    // Holds the timer thread inside a callback until released, so timers
+    // armed meanwhile fall due together and are taken in one batch.
+    void holdTimerThread()
+    {
+        held_.store(1);
+        znTimerConstruct(
+            &holder_, 1,
+            [](ZnTimer*, void* data) {
+                auto* held = static_cast<std::atomic<int>*>(data);
+                held->store(2);
+                waitUntil([&] { return held->load() == 0; }, 5000);
+            },
+            &held_);
+        ASSERT_EQ(znTimerStart(&holder_), 1);
+        ASSERT_TRUE(waitUntil([&] { return held_.load() == 2; }, 5000));
+    }
+
+    void releaseTimerThread() { held_.store(0); }
+
 private:
+    ZnTimer holder_{};
+    std::atomic<int> held_{0};
     ZnTimer probe_{};
     std::atomic<bool> probed_{false};
 };
