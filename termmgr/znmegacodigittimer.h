@@ -3,26 +3,21 @@
 
 #include <cstdint>
 
-#include "core/kernel/zntimer.h"
-
-// The two digit timers of a termination, used alternately: restarting
-// switches to the other one, so an expiry already on its way from the
-// replaced timer is recognised and ignored. All run under the termination
-// lock.
+// The digit timer of a termination: a long timer that runs under the
+// termination lock, its record apart from the termination, so an expiry on
+// its way as the termination goes finds it cancelled and leaves the freed
+// line alone (the destructor waits for it on the lock). Restarting cancels
+// the running one and starts another: an expiry of the replaced one already
+// on its way is ignored. All run under the termination lock.
 
 struct ZnMegacoTerm;
 
-void znMegacoTermDigitTimerInit(ZnMegacoTerm* term);
-void znMegacoTermDigitTimerStopAll(ZnMegacoTerm* term);
-// The current timer with the current digit map's T; collection active.
+void znMegacoTermDigitTimerStop(ZnMegacoTerm* term);
+// With the current digit map's T; collection active.
 void znMegacoTermDigitTimerStart(ZnMegacoTerm* term);
-// Stops the current one, switches, starts the other with ms.
+// Replaces the running one with one of ms.
 void znMegacoTermDigitTimerRestart(ZnMegacoTerm* term, uint32_t ms);
-void znMegacoTermDigitTimerRearm(ZnMegacoTerm* term, uint32_t ms);
-void znMegacoTermDigitTimerSwitch(ZnMegacoTerm* term);
-// When collection is active: stop, switch, inactive.
+// Stops the timer; collection inactive.
 void znMegacoTermStopDigitMap(ZnMegacoTerm* term);
-// Callback of both timers (datum: the termination).
-void znMegacoTermDigitTimerExpire(ZnTimer* timer, void* data);
 
 #endif

@@ -108,6 +108,15 @@ int queueMdmEvent(ZnMdmTerm* mdmTerm, const char* package, const char* eventId, 
     return 1;
 }
 
+// On the timer thread, under the event mutex.
+void retryExpired(ZnMegacoLongTimer*, void* datum)
+{
+    auto* term = static_cast<ZnMegacoTerm*>(datum);
+    // The record goes with this expiry.
+    term->retryTimer = nullptr;
+    znMegacoTermScheduleEvents(term);
+}
+
 } // namespace
 
 uint32_t znMegacoHookStateOf(const char* package, const char* item)
@@ -179,7 +188,7 @@ void znMegacoTermScheduleEvents(ZnMegacoTerm* term)
         return;
     }
     if (znQueueSize(&manager->eventQueue) >= ZN_MEGACO_EVENT_QUEUE_SIZE) {
-        znTimerReset(&term->retryTimer, ZN_MEGACO_EVENT_RETRY_MS);
+        znMegacoTermRetryEvents(term);
         return;
     }
     if (znQueuePush(&manager->eventQueue, term) == 0) {
@@ -187,9 +196,15 @@ void znMegacoTermScheduleEvents(ZnMegacoTerm* term)
     }
 }
 
-void znMegacoTermRetryTimerExpire(ZnTimer*, void* data)
+void znMegacoTermRetryEvents(ZnMegacoTerm* term)
 {
-    znMegacoTermScheduleEvents(static_cast<ZnMegacoTerm*>(data));
+    ZnMutexLock lock(&term->eventMutex);
+    // A long timer under the event mutex: its record lives apart from the
+    // termination, so a retry on its way as the termination goes finds it
+    // cancelled and never reaches it, and the destructor waits for it there.
+    znMegacoLongTimerCancel(term->retryTimer);
+    term->retryTimer = znMegacoLongTimerStart(term->allocator, ZN_MEGACO_EVENT_RETRY_MS, term, retryExpired,
+                                              &term->eventMutex);
 }
 
 void* znMegacoTermProcessEventQueue(void* manager)

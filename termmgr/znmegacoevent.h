@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "core/kernel/zntimer.h"
 #include "mdm/znmdmterm.h"
 #include "megaco/common/parser/znmegacodescriptors.h"
 #include "megaco/common/parser/znmegacoevents.h"
@@ -30,9 +29,10 @@ int znMegacoTermProcessMdmEvent(ZnMdmTerm* mdmTerm, const char* package, const c
                                 ZnMdmMediaStream* stream, ZnMegacoParameterList* parameters);
 // Appends a pending event (under the event mutex) and schedules.
 void znMegacoTermQueueEvent(ZnMegacoTerm* term, const ZnMegacoObservedEvent* event);
-// Also the callback of the termination's 20 ms retry timer.
+// Also the expiry of the termination's 20 ms retry.
 void znMegacoTermScheduleEvents(ZnMegacoTerm* term);
-void znMegacoTermRetryTimerExpire(ZnTimer* timer, void* data);
+// (Re)starts the retry, under the event mutex.
+void znMegacoTermRetryEvents(ZnMegacoTerm* term);
 // The event thread's body (argument: the termination manager).
 void* znMegacoTermProcessEventQueue(void* manager);
 void znMegacoTermProcessBlockedEvent(ZnMegacoTerm* term);

@@ -265,7 +265,15 @@ int znMegacoTermBuildDigitMapCompletion(ZnMegacoTerm* term, uint32_t matchState,
     ZnMegacoParameterList parameters;
     znMegacoParameterListConstructA(&parameters, term->allocator);
     record->completionParameters(&parameters, term->dialString, matchState, record);
-    constructObserved(out, term, &record->item, nullptr, &parameters);
+    // The record is the package's, shared by every line, and lines complete
+    // their maps on the event thread and the timer thread at once: the name
+    // is built again from its characters, as a copy would share the record's
+    // texts, whose sharers are counted without atomics.
+    ZnMegacoPackageItem name;
+    znMegacoPackageItemConstructA(&name, znMegacoPackageItemGetPackage(&record->item),
+                                  znMegacoPackageItemGetItem(&record->item), term->allocator);
+    constructObserved(out, term, &name, nullptr, &parameters);
+    znMegacoPackageItemDestruct(&name);
     znMegacoEventSetStreamId(out, term->dialStreamId);
     znMegacoParameterListDestruct(&parameters);
     return 1;

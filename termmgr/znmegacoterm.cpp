@@ -42,8 +42,7 @@ void constructContents(ZnMegacoTerm* term)
 
 void destructContents(ZnMegacoTerm* term)
 {
-    znMegacoTermDigitTimerStopAll(term);
-    term->digitMapActive = 0;
+    znMegacoTermStopDigitMap(term);
     _ZnListZnMegacoCurSignalListDestruct(&term->currentSignalLists);
     _ZnListZnMegacoCurSignalDestruct(&term->currentSignals);
     znMegacoDigitMapStoreDestruct(&term->namedDigitMaps);
@@ -69,8 +68,7 @@ ZnMegacoTerm* znMegacoTermConstruct(ZnMegacoTerm* term, const char* name, ZnMega
     term->type = ZN_MEGACO_TERM_CHOOSE;
     term->mdmTerm = ZnMdmTerm{nullptr, nullptr, nullptr, term, 0};
     constructContents(term);
-    term->currentDigitTimer = 0;
-    znMegacoTermDigitTimerInit(term);
+    term->digitTimer = nullptr;
     znMutexConstruct(&term->eventMutex);
     term->busy = 0;
     _ZnListZnMegacoObservedEventConstruct(&term->pendingEvents, alloc);
@@ -80,7 +78,7 @@ ZnMegacoTerm* znMegacoTermConstruct(ZnMegacoTerm* term, const char* name, ZnMega
     term->callsLeft = 0;
     term->hookCovered = 0;
     term->hookReported = 0;
-    znTimerConstruct(&term->retryTimer, ZN_MEGACO_EVENT_RETRY_MS, znMegacoTermRetryTimerExpire, term);
+    term->retryTimer = nullptr;
     term->orderIndex = 0;
     term->inNullContext = 0;
     znMdmTermInitialStateConstructA(&term->initialState, alloc);
@@ -92,29 +90,36 @@ void znMegacoTermDestruct(ZnMegacoTerm* term)
 {
     znMegacoTermStopAllSignals(term);
     destructContents(term);
-    znTimerStop(&term->retryTimer);
     // Events nobody will report any more go at once; then only the event
     // thread's own hold on the termination is waited for, which it gives
-    // up as soon as it reaches the termination's queue entry.
+    // up as soon as it reaches the termination's queue entry. The retry is
+    // cancelled once nothing is pending and the event thread has let go: a
+    // retry that ran before then shows as queued.
     for (;;) {
         {
             ZnMutexLock lock(&term->eventMutex);
             _ZnListZnMegacoObservedEventClear(&term->pendingEvents);
             if (term->queued == 0 && term->processing == 0) {
+                znMegacoLongTimerCancel(term->retryTimer);
+                term->retryTimer = nullptr;
                 break;
             }
         }
         znThreadSleep(kDestructPollMs);
     }
     _ZnListZnMegacoObservedEventDestruct(&term->pendingEvents);
-    znTimerStop(&term->retryTimer);
+    // A retry that fell due as it was cancelled may still be on its way to
+    // the event mutex.
+    znMegacoLongTimerWaitExpiries(&term->eventMutex);
     pthread_mutex_destroy(&term->eventMutex);
-    znMegacoTermDigitTimerStopAll(term);
+    // A digit the event thread took as the contents went may have started
+    // the digit timer again.
+    znMegacoTermDigitTimerStop(term);
     znMdmTermInitialStateDestruct(&term->initialState);
     znMdmTermDestruct(&term->mdmTerm);
-    // A signal's time-out that fell due as its timer was cancelled may still
-    // be on its way to the lock: it finds the signal gone, but only after
-    // taking the lock.
+    // A time-out (signal or digit timer) that fell due as its timer was
+    // cancelled may still be on its way to the lock: it finds its timer
+    // cancelled, but only after taking the lock.
     znMegacoLongTimerWaitExpiries(&term->lock);
     pthread_mutex_destroy(&term->lock);
     znStringDestruct(&term->name);
@@ -135,7 +140,7 @@ void znMegacoTermUnlock(ZnMegacoTerm* term)
         ZnMutexLock lock(&term->eventMutex);
         term->busy = 0;
         if (_ZnListZnMegacoObservedEventSize(&term->pendingEvents) != 0) {
-            znTimerReset(&term->retryTimer, ZN_MEGACO_EVENT_RETRY_MS);
+            znMegacoTermRetryEvents(term);
         }
     }
     pthread_mutex_unlock(&term->lock);

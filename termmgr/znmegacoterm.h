@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "core/kernel/znmutex.h"
-#include "core/kernel/zntimer.h"
 #include "core/memory/znalloc.h"
 #include "core/util/znlist.h"
 #include "core/util/znptrlist.h"
@@ -15,6 +14,7 @@
 #include "mdm/znmdmterm.h"
 #include "mdm/znmdmtermmgr.h"
 #include "termmgr/znmegacodigitmapstore.h"
+#include "termmgr/znmegacolongtimer.h"
 #include "termmgr/znmegacosignal.h"
 #include "megaco/common/parser/znmegacodescriptors.h"
 #include "megaco/common/parser/znmegacodigitmap.h"
@@ -103,8 +103,8 @@ struct ZnMegacoTerm {
     ZnString dialString;
     const ZnMdmPackageItemCodec* digitMapRecord;
     uint32_t matchState;
-    ZnTimer digitTimers[2];
-    uint32_t currentDigitTimer;
+    // The running digit timer (under the termination lock), NULL when none.
+    ZnMegacoLongTimer* digitTimer;
     uint32_t dialStreamId; // by id: the stream records move when streams are added or removed
     const ZnMegacoRequestedEvent* digitMapEvent;
     ZnMegacoDigitMapStore namedDigitMaps;
@@ -135,7 +135,9 @@ struct ZnMegacoTerm {
     // termination lock): a later change taken before the report leaves it
     // telling an older state, and it is dropped.
     uint32_t hookReported;
-    ZnTimer retryTimer;
+    // The 20 ms retry of the pending events, under the event mutex and
+    // taken by its expiry; NULL when none runs.
+    ZnMegacoLongTimer* retryTimer;
     ZnAlloc* allocator;
     uint32_t orderIndex;
     uint32_t inNullContext;

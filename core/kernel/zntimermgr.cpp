@@ -187,7 +187,9 @@ ZnTimer* znTimerConstruct(ZnTimer* t, uint32_t intervalMs, ZnTimerFn callback, v
     t->interval = msToNs(intervalMs == 0 ? 1 : intervalMs);
     t->callback = callback;
     t->data = data;
-    t->next = nullptr;
+    // The batch link is left alone: a record built again in place while its
+    // callback is on its way (an owner rebuilt by an earlier callback of the
+    // same batch) still leads on to the rest of its batch.
     return t;
 }
 

@@ -167,7 +167,9 @@ uint32_t znRtcpGetSessionSize();
 ZnRtcpSession* znRtcpSessionConstruct(uint32_t ssrc, uint16_t port, const char* cname, void* memory,
                                       uint32_t memorySize);
 ZnRtcpSession* znRtcpSessionOpen(uint32_t ssrc, uint16_t port, const char* cname);
-// Not from the timer manager's thread: close waits for a report in flight.
+// Not from the timer manager's thread, nor under a lock another timer's
+// callback takes: close waits for a report in flight, which may come behind
+// that callback, so the session is not freed under it.
 int znRtcpSessionClose(ZnRtcpSession* session);
 // address in network order, port in host order.
 void znRtcpSessionSetRemoteAddress(ZnRtcpSession* session, uint32_t address, uint16_t port);

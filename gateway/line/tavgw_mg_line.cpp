@@ -15,6 +15,9 @@
 #include <time.h>
 
 std::atomic<uint32_t> g_OnHookTime[TAVGW_LINE_COUNT];
+// The line timers (these and the answer-tone ones) are static records, built
+// once at start-up before anything arms them and never freed: a call still
+// on its way when one is stopped finds its record there.
 ZnTimer g_OnHookTimer[TAVGW_LINE_COUNT];
 ZnTimer g_DialIndTimer[TAVGW_LINE_COUNT];
 

@@ -241,6 +241,10 @@ void znMegacoTcbDestruct(ZnMegacoTcb* tcb)
 void znMegacoTcbStopCurrentTimer(ZnMegacoTcb* tcb)
 {
     ZnLogTrace trace("znMegacoTcbStopCurrentTimer");
+    // A stopped timer whose call is on its way is left to come. The block is
+    // freed only by a call of its current timer, armed after the stopped one
+    // was taken and so called back in a later batch: the stopped one's record
+    // is still there when its call comes.
     znTimerStop(&tcb->timers[tcb->currentTimer]);
     tcb->currentTimer ^= 1;
 }

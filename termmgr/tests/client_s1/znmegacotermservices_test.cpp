@@ -10,6 +10,7 @@
 #include "termmgr/znmegacotermmgr.h"
 #include "megaco/common/parser/znmegacofromtext.h"
 #include "testing/counting_alloc.h"
+#include "testing/locked_alloc.h"
 
 // Termination errors, digit timers and named digit maps on terminations of
 // their own: a context record that names a manager whose only parts in use
@@ -26,9 +27,9 @@ protected:
         manager.mdmTermMgr = &mdm;
         context.manager = &manager;
         context.id = 0;
-        znMegacoTermConstruct(&root, "ROOT", &context, counting.get());
-        znMegacoTermConstruct(&term, "A0", &context, counting.get());
-        znMegacoTermConstruct(&other, "A1", &context, counting.get());
+        znMegacoTermConstruct(&root, "ROOT", &context, locked.get());
+        znMegacoTermConstruct(&term, "A0", &context, locked.get());
+        znMegacoTermConstruct(&other, "A1", &context, locked.get());
         termClass = znMdmTermMgrCreateTermClass(&mdm);
         znMdmTermClassAddPackage(termClass, "dd", 1);
         znMdmTermClassAddPackage(termClass, "al", 1);
@@ -78,6 +79,9 @@ protected:
     }
 
     CountingAlloc counting;
+    // The terminations': the timer thread frees a digit timer whose expiry
+    // was on its way as it was stopped.
+    LockedAlloc locked{counting.get()};
     ZnMdmTermMgr mdm;
     ZnMegacoTermMgr manager{};
     ZnMegacoContext context{};
@@ -151,30 +155,34 @@ TEST_F(TermServices, NamedDigitMapsOverwriteRemoveAndFallBackToRoot)
     znMegacoDigitMapDestruct(&empty);
 }
 
-TEST_F(TermServices, DigitTimersAlternateAndTheReplacedOneIsIgnored)
+TEST_F(TermServices, RestartedDigitTimerReplacesTheRunningOneWhoseExpiryIsIgnored)
 {
     term.digitMapRecord = znMdmTermMgrFindCodecItem(&mdm, "dd");
     znMegacoDigitMapSetStartTimer(&term.digitMap, 16);
     znMegacoTermDigitTimerStart(&term);
     EXPECT_EQ(term.digitMapActive, 1u);
-    EXPECT_EQ(term.currentDigitTimer, 0u);
-    EXPECT_EQ(term.digitTimers[0].state.load(), ZN_TIMER_STATE_ALIVE);
-    EXPECT_EQ(term.digitTimers[0].interval, 16000ull * 1000000ull);
+    ZnMegacoLongTimer* replaced = term.digitTimer;
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(replaced->timer.interval, 16000ull * 1000000ull);
+    // As if the timer thread had taken its expiry just before the restart.
+    ASSERT_EQ(znTimerStop(&replaced->timer), 1);
     znMegacoTermDigitTimerRestart(&term, 4000);
-    EXPECT_EQ(term.currentDigitTimer, 1u);
-    EXPECT_NE(term.digitTimers[0].state.load(), ZN_TIMER_STATE_ALIVE);
-    EXPECT_EQ(term.digitTimers[1].state.load(), ZN_TIMER_STATE_ALIVE);
+    ASSERT_NE(term.digitTimer, nullptr);
+    EXPECT_NE(term.digitTimer, replaced);
+    EXPECT_EQ(term.digitTimer->timer.interval, 4000ull * 1000000ull);
     znStringAssign(&term.dialString, "12");
     term.matchState = 1;
-    // The expiry of the replaced timer changes nothing.
-    znMegacoTermDigitTimerExpire(&term.digitTimers[0], &term);
+    // The expiry of the replaced timer changes nothing, and frees it.
+    const uint32_t blocks = counting.liveBlocks();
+    znMegacoLongTimerExpire(&replaced->timer, replaced);
+    EXPECT_EQ(counting.liveBlocks(), blocks - 1);
     EXPECT_EQ(term.digitMapActive, 1u);
     EXPECT_STREQ(term.dialString, "12");
     // The current one finishes collection.
-    znMegacoTermDigitTimerExpire(&term.digitTimers[1], &term);
+    znMegacoLongTimerExpire(&term.digitTimer->timer, term.digitTimer);
     EXPECT_EQ(term.digitMapActive, 0u);
     EXPECT_STREQ(term.dialString, "");
-    EXPECT_EQ(term.currentDigitTimer, 0u);
+    EXPECT_EQ(term.digitTimer, nullptr);
 }
 
 TEST_F(TermServices, StoppedDigitTimerDoesNotFire)
@@ -183,9 +191,10 @@ TEST_F(TermServices, StoppedDigitTimerDoesNotFire)
     znStringAssign(&term.dialString, "7");
     znMegacoDigitMapSetStartTimer(&term.digitMap, 0);
     znMegacoTermDigitTimerStart(&term);
-    znMegacoTermDigitTimerRearm(&term, 20);
+    znMegacoTermDigitTimerRestart(&term, 20);
     znMegacoTermStopDigitMap(&term);
     EXPECT_EQ(term.digitMapActive, 0u);
+    EXPECT_EQ(term.digitTimer, nullptr);
     usleep(200000);
     ZnMutexLock lock(&term.lock);
     EXPECT_STREQ(term.dialString, "7");
