@@ -19,21 +19,6 @@ protected:
         ASSERT_EQ(znTimerStart(&mark_), 1);
     }
 
-    // A toolkit timer whose call holds the timer thread until the test opens
-    // it, so the timers of its batch that fell due before it are on their way.
-    void armGate()
-    {
-        znTimerConstruct(
-            &gate_, 1,
-            [](ZnTimer*, void* data) {
-                auto* state = static_cast<std::atomic<int>*>(data);
-                state->store(1);
-                waitUntil([&] { return state->load() == 2; }, 5000);
-            },
-            &gateState_);
-        ASSERT_EQ(znTimerStart(&gate_), 1);
-    }
-
     bool sendTimerArmed() { return manager_.mgcEntity->sendTimer.state.load() == ZN_TIMER_STATE_ALIVE; }
 
     bool handOffPending()
@@ -87,9 +72,11 @@ TEST_F(ControllerRebuild, SendTimerOnItsWayOutlivesTheEntityTheAppTakesDown)
     // Past the bundling window, so the gate armed now falls due after the
     // send timer: both are taken in one batch, the gate's call first.
     usleep(60000);
-    armGate();
+    // The gate's call holds the timer thread until the test opens it: the
+    // send timer's call is then on its way behind it.
+    armHold(&gate_, &gateState_);
     releaseTimerThread();
-    ASSERT_TRUE(waitUntil([&] { return gateState_.load() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return gateState_.load() == 2; }, 5000));
     // The app restarts the registration at a controller whose address cannot
     // be had: the entity goes and none is built in its place.
     lockErrors.store(0);
@@ -97,7 +84,7 @@ TEST_F(ControllerRebuild, SendTimerOnItsWayOutlivesTheEntityTheAppTakesDown)
     znMegacoEntityAddressConstructMtp(&unreachable, "0A0B");
     znMegacoTermMgrRestartRegistration(&manager_, &unreachable);
     znMegacoEntityAddressDestruct(&unreachable);
-    gateState_.store(2);
+    gateState_.store(0);
     expectTimerThreadRuns();
     EXPECT_EQ(lockErrors.load(), 0) << "the send timer's call locked the mutex of the entity taken down";
 }
