@@ -21,10 +21,14 @@ void znMegacoContextSendNotify(ZnMegacoContext* context, const char* termId,
 {
     ZnMegacoTermMgr* manager = context == nullptr ? nullptr : context->manager;
     // Read without the manager's mutex: the event thread holds a termination
-    // here, and commands take the manager before the termination.
-    if (manager == nullptr ||
-        manager->registerState.load() != ZN_MEGACO_REG_REGISTERED ||
-        !manager->mgcEntityConstructed) {
+    // here, and commands take the manager before the termination. The
+    // controller entity stays while mgcMutex is held.
+    if (manager == nullptr || manager->registerState.load() != ZN_MEGACO_REG_REGISTERED) {
+        std::printf(" -- warning: termMgr is not registered - ");
+        return;
+    }
+    ZnMutexLock entityLock(&manager->mgcMutex);
+    if (manager->mgcEntity == nullptr) {
         std::printf(" -- warning: termMgr is not registered - ");
         return;
     }
@@ -48,7 +52,7 @@ void znMegacoContextSendNotify(ZnMegacoContext* context, const char* termId,
     ZnMegacoTransaction transaction;
     znMegacoTransactionConstructA(&transaction, alloc);
     znMegacoTransactionAddAction(&transaction, &action);
-    znMegacoEntitySendRequest(&manager->mgcEntity, &transaction, znMegacoTermMgrOnTermRegisterReply, manager);
+    znMegacoEntitySendRequest(manager->mgcEntity, &transaction, znMegacoTermMgrOnTermRegisterReply, manager);
     znMegacoTransactionDestruct(&transaction);
     znMegacoActionDestruct(&action);
     znMegacoCommandDestruct(&notify);

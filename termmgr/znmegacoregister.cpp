@@ -77,7 +77,7 @@ void buildTransaction(ZnMegacoTermMgr* manager, ZnMegacoTransaction* transaction
 ZnMegacoTcb* sendServiceChange(ZnMegacoTermMgr* manager, const char* termId,
                                const ZnMegacoServiceChangeDescriptor* descriptor, ZnMegacoTcbRequestFn callback)
 {
-    if (!manager->mgcEntityConstructed) {
+    if (manager->mgcEntity == nullptr) {
         return nullptr;
     }
     ZnMegacoTerminationId id;
@@ -86,7 +86,7 @@ ZnMegacoTcb* sendServiceChange(ZnMegacoTermMgr* manager, const char* termId,
     znMegacoServiceChangeCommandConstructA(&command, &id, descriptor, manager->allocator);
     ZnMegacoTransaction transaction;
     buildTransaction(manager, &transaction, &command);
-    ZnMegacoTcb* tcb = znMegacoEntitySendRequest(&manager->mgcEntity, &transaction, callback, manager);
+    ZnMegacoTcb* tcb = znMegacoEntitySendRequest(manager->mgcEntity, &transaction, callback, manager);
     znMegacoTransactionDestruct(&transaction);
     znMegacoCommandDestruct(&command);
     znMegacoTerminationIdDestruct(&id);
@@ -143,7 +143,7 @@ void registered(ZnMegacoTermMgr* manager)
     manager->registerState = ZN_MEGACO_REG_REGISTERED;
     iRegisterState = 1;
     iHeartBeatFailures = 0;
-    znMegacoEntityAddressCopy(&manager->lastRegisteredMgc, znMegacoEntityGetAddress(&manager->mgcEntity));
+    znMegacoEntityAddressCopy(&manager->lastRegisteredMgc, znMegacoEntityGetAddress(manager->mgcEntity));
 }
 
 // A reply that ends the registration well: 1 when handled.
@@ -166,7 +166,7 @@ int onRegisterSuccess(ZnMegacoTermMgr* manager, const ZnMegacoCommandReply* repl
         startPhoneRegister();
         return 1;
     }
-    if (!znMegacoEntityAddressEqual(mgcId, znMegacoEntityGetAddress(&manager->mgcEntity))) {
+    if (!znMegacoEntityAddressEqual(mgcId, znMegacoEntityGetAddress(manager->mgcEntity))) {
         handOff(manager, mgcId);
         return 1;
     }
@@ -197,7 +197,7 @@ void onMoveAnnounced(ZnMegacoTcb*, ZnMegacoTransactionReply* reply, void* data, 
             const ZnMegacoEntityAddress* mgcId =
                 znMegacoServiceChangeDescriptorGetMgcIdToTry(znMegacoCommandReplyGetServiceChange(first));
             if (znMegacoEntityAddressIsSet(mgcId) &&
-                !znMegacoEntityAddressEqual(mgcId, znMegacoEntityGetAddress(&manager->mgcEntity))) {
+                !znMegacoEntityAddressEqual(mgcId, znMegacoEntityGetAddress(manager->mgcEntity))) {
                 handOff(manager, mgcId);
             }
             return;
@@ -219,13 +219,20 @@ void znMegacoRegisterSetAppCalls(const ZnMegacoRegisterAppCalls* calls)
 void znMegacoTermMgrDestructMgcEntity(ZnMegacoTermMgr* manager)
 {
     ZnMutexLock lock(&manager->mutex);
-    if (!manager->mgcEntityConstructed) {
+    ZnMegacoEntity* entity = manager->mgcEntity;
+    if (entity == nullptr) {
         return;
     }
-    manager->mgcEntityConstructed = 0;
+    {
+        ZnMutexLock pointerLock(&manager->mgcMutex);
+        manager->mgcEntity = nullptr;
+    }
     manager->controllerIpv4 = 0;
     manager->replacingMgcEntity = 1;
-    znMegacoEntityDestruct(&manager->mgcEntity);
+    // Not waited for: a call of its send timer on its way may sit in a
+    // batch behind a callback that waits for the manager's mutex. The entity
+    // lives on until the last such call has let go of it.
+    znMegacoEntityFree(entity);
     manager->replacingMgcEntity = 0;
 }
 
@@ -236,21 +243,22 @@ int znMegacoTermMgrSendRegistration(ZnMegacoTermMgr* manager, ZnMegacoTerm* root
     ZnMutexLock lock(&manager->mutex);
     znMegacoServiceChangeDescriptorSetMethod(descriptor, method);
     znMegacoServiceChangeDescriptorSetVersion(descriptor, 1);
-    if (!keepEntity || !manager->mgcEntityConstructed) {
+    if (!keepEntity || manager->mgcEntity == nullptr) {
         // The mId may live in the entity about to go.
         ZnMegacoEntityAddress target;
         znMegacoEntityAddressConstructCopy(&target, mId, manager->allocator);
         znMegacoTermMgrDestructMgcEntity(manager);
-        ZnMegacoEntity* made = znMegacoEntityConstructMgc(&manager->mgcEntity, &target, 1, manager->localEntity);
+        ZnMegacoEntity* made = znMegacoEntityNewMgc(&target, 1, manager->localEntity);
         znMegacoEntityAddressDestruct(&target);
         if (made == nullptr) {
             return 0;
         }
         ZnSocketAddr address;
-        znSocketAddrConstructCopy(&address, znMegacoEntityGetSocketAddr(&manager->mgcEntity));
+        znSocketAddrConstructCopy(&address, znMegacoEntityGetSocketAddr(made));
         const uint32_t* ipv4 = znSocketAddrGetIpv4Addr(&address);
         manager->controllerIpv4 = ipv4 != nullptr ? *ipv4 : 0;
-        manager->mgcEntityConstructed = 1;
+        ZnMutexLock pointerLock(&manager->mgcMutex);
+        manager->mgcEntity = made;
     }
     if (descriptor != &manager->registerDescriptor) {
         znMegacoServiceChangeDescriptorCopy(&manager->registerDescriptor, descriptor);
@@ -270,8 +278,8 @@ void znMegacoTermMgrRegisterNextMgc(ZnMegacoTermMgr* manager, ZnMegacoTerm* root
     auto* const head = _ZnListZnMegacoEntityAddressBegin(list);
     if (manager->registerState == ZN_MEGACO_REG_FAILOVER) {
         manager->mgcPosition = head;
-        if (head != end && manager->mgcEntityConstructed &&
-            znMegacoEntityAddressEqual(&head->element, znMegacoEntityGetAddress(&manager->mgcEntity))) {
+        if (head != end && manager->mgcEntity != nullptr &&
+            znMegacoEntityAddressEqual(&head->element, znMegacoEntityGetAddress(manager->mgcEntity))) {
             manager->mgcPosition = head->next != end ? head->next : head;
         }
     }
@@ -419,21 +427,21 @@ void znMegacoTermMgrReRegister(ZnMegacoTermMgr* manager)
     if (manager->stopping) {
         return;
     }
-    if (!manager->mgcEntityConstructed) {
+    if (manager->mgcEntity == nullptr) {
         znMegacoTermMgrFailover(manager);
         return;
     }
     manager->registerState = ZN_MEGACO_REG_REGISTERING;
     iRegisterState = 4;
     resetPhyTermRegStatus();
-    znMegacoTermMgrSendRegistration(manager, rootOf(manager), znMegacoEntityGetAddress(&manager->mgcEntity),
+    znMegacoTermMgrSendRegistration(manager, rootOf(manager), znMegacoEntityGetAddress(manager->mgcEntity),
                                     &manager->registerDescriptor, 1, ZN_MEGACOSERVICECHANGEMETHOD_RESTART);
 }
 
 void znMegacoTermMgrAnnounceMove(ZnMegacoTermMgr* manager)
 {
     ZnMutexLock lock(&manager->mutex);
-    if (manager->registerState != ZN_MEGACO_REG_REGISTERED || !manager->mgcEntityConstructed) {
+    if (manager->registerState != ZN_MEGACO_REG_REGISTERED || manager->mgcEntity == nullptr) {
         return;
     }
     // Not a registration: the gateway stays registered while the controller

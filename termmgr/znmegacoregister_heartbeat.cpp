@@ -55,7 +55,7 @@ void znMegacoTermMgrSendHeartBeat(ZnMegacoTermMgr* manager, ZnMegacoTerm* root)
     }
     ZnMutexLock lock(&manager->mutex);
     znMegacoTermSetInService(root);
-    if (manager->registerState != ZN_MEGACO_REG_REGISTERED || !manager->mgcEntityConstructed) {
+    if (manager->registerState != ZN_MEGACO_REG_REGISTERED || manager->mgcEntity == nullptr) {
         return;
     }
     ZnAlloc* alloc = manager->allocator;
@@ -81,7 +81,7 @@ void znMegacoTermMgrSendHeartBeat(ZnMegacoTermMgr* manager, ZnMegacoTerm* root)
     znMegacoTransactionConstructA(&transaction, alloc);
     znMegacoTransactionAddAction(&transaction, &action);
     std::printf("--- znMegacoEntitySendRequest/ znMegacoTermMgrSendHeartBeat ---\n ");
-    znMegacoEntitySendRequest(&manager->mgcEntity, &transaction, procHeartBeatReply, manager);
+    znMegacoEntitySendRequest(manager->mgcEntity, &transaction, procHeartBeatReply, manager);
     znMegacoTransactionDestruct(&transaction);
     znMegacoActionDestruct(&action);
     znMegacoCommandDestruct(&notify);

@@ -117,7 +117,8 @@ ZnMegacoTermMgr* znMegacoTermMgrConstruct(ZnMegacoTermMgr* manager, ZnMegacoEnti
     _ZnListZnMegacoEntityAddressConstruct(&manager->mgcList, &manager->ownAlloc);
     manager->mgcPosition = _ZnListZnMegacoEntityAddressEnd(&manager->mgcList);
     znMegacoEntityAddressConstructA(&manager->lastRegisteredMgc, "", "", 0, &manager->ownAlloc);
-    manager->mgcEntityConstructed = 0;
+    manager->mgcEntity = nullptr;
+    znMutexConstruct(&manager->mgcMutex);
     manager->registerState = ZN_MEGACO_REG_UNREGISTERED;
     znMegacoServiceChangeDescriptorConstructA(&manager->registerDescriptor, &manager->ownAlloc);
     manager->startPending = 0;
@@ -197,6 +198,7 @@ void znMegacoTermMgrDestruct(ZnMegacoTermMgr* manager)
     znMegacoServiceChangeDescriptorDestruct(&manager->registerDescriptor);
     znMegacoServiceChangeDescriptorDestruct(&manager->startDescriptor);
     znMegacoTermMgrDestructMgcEntity(manager);
+    pthread_mutex_destroy(&manager->mgcMutex);
     znQueueDestruct(&manager->eventQueue);
     pthread_mutex_destroy(&manager->startMutex);
     znMegacoSenderNotesDestruct(&manager->refusedSenders);

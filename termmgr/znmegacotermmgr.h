@@ -71,8 +71,12 @@ struct ZnMegacoTermMgr {
     // the last one.
     _ZnListZnMegacoEntityAddressNode* mgcPosition;
     ZnMegacoEntityAddress lastRegisteredMgc;
-    ZnMegacoEntity mgcEntity;
-    uint32_t mgcEntityConstructed;
+    // The controller entity, NULL while there is none. Replaced under the
+    // manager's mutex and mgcMutex: the old one lives on while a call is on
+    // its way to it. The Notify path, which holds a termination and so
+    // cannot take the manager's mutex, sends on it under mgcMutex alone.
+    ZnMegacoEntity* mgcEntity;
+    ZnMutex mgcMutex;
     // Read without the manager mutex on the Notify path.
     std::atomic<uint32_t> registerState;
     ZnMegacoServiceChangeDescriptor registerDescriptor;

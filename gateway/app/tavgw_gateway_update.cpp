@@ -93,8 +93,8 @@ void MegacoGatewayDealWanAddrChg()
     ZnMutexLock lock(&manager->mutex);
     // What waits for the controller leaves now, from the old address under
     // the old mId, before anything changes.
-    if (manager->mgcEntityConstructed) {
-        znMegacoEntitySendNow(&manager->mgcEntity);
+    if (manager->mgcEntity != nullptr) {
+        znMegacoEntitySendNow(manager->mgcEntity);
     }
     // Listen there first: a failed bind leaves the gateway as it was.
     ZnSocket* socket = tavgw_entity_open(entity, address, config->mg_port);

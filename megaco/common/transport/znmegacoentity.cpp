@@ -145,6 +145,12 @@ void assertLocal(const ZnMegacoEntity* local, const char* function)
     ZN_ASSERT_TEXT(local->isLocal, "local->isLocal", function);
 }
 
+// Whether the entity is freed by its last holder.
+bool heldByCount(const ZnMegacoEntity* remote)
+{
+    return remote->createdByStack || remote->ownerHeld;
+}
+
 // Backed off under loss, the estimator's waits may outgrow the time a
 // request has in all, and a lost request would then be given up at its first
 // timer without being sent again.
@@ -187,6 +193,7 @@ ZnMegacoEntity* znMegacoEntityConstructLocal(ZnMegacoEntity* entity, const ZnMeg
     entity->admitSenderUserData = nullptr;
     znRandomConstruct(&entity->random, kRandomSeed);
     entity->stackRemotes = 0;
+    entity->ownedRemotes = 0;
     znMutexConstruct(&entity->midMutex);
     entity->midVersion = 0;
     entity->localEntity = nullptr;
@@ -222,6 +229,7 @@ ZnMegacoEntity* znMegacoEntityConstructRemote(ZnMegacoEntity* entity, const ZnMe
     znTimerConstruct(&entity->sendTimer, 0, znMegacoEntityOnSendTimer, entity);
     znRttEstimatorConstruct(&entity->rtt, &local->random);
     entity->createdByStack = 0;
+    entity->ownerHeld = 0;
     entity->holders = 0;
     // Built whole before it is published: a worker may find it in the table
     // and queue a reply on it the moment the lock is released.
@@ -263,6 +271,26 @@ ZnMegacoEntity* znMegacoEntityConstructMgc(ZnMegacoEntity* entity, const ZnMegac
         return nullptr;
     }
     return znMegacoEntityConstructRemote(entity, mId, &address, option, local);
+}
+
+ZnMegacoEntity* znMegacoEntityNewMgc(const ZnMegacoEntityAddress* mId, uint32_t option, ZnMegacoEntity* local)
+{
+    ZnSocketAddr address;
+    if (znMegacoEntityConstructMgcSocketAddr(local, mId, &address) == nullptr) {
+        return nullptr;
+    }
+    auto* made = static_cast<ZnMegacoEntity*>(znAllocAllocate(local->stack->entityAlloc, sizeof(ZnMegacoEntity)));
+    if (made == nullptr) {
+        return nullptr;
+    }
+    // Held from before it is published: a worker may find it in the table
+    // and hold it at once.
+    ZnMutexLock lock(&local->mutex);
+    znMegacoEntityConstructRemote(made, mId, &address, option, local);
+    made->ownerHeld = 1;
+    made->holders = 1;
+    ++local->ownedRemotes;
+    return made;
 }
 
 namespace {
@@ -404,7 +432,7 @@ void znMegacoEntityDestruct(ZnMegacoEntity* entity)
         for (;;) {
             {
                 ZnMutexLock lock(&entity->mutex);
-                if (entity->stackRemotes == 0) {
+                if (entity->stackRemotes == 0 && entity->ownedRemotes == 0) {
                     break;
                 }
             }
@@ -412,6 +440,13 @@ void znMegacoEntityDestruct(ZnMegacoEntity* entity)
         }
     }
     tearDown(entity);
+}
+
+void znMegacoEntityFree(ZnMegacoEntity* remote)
+{
+    assertRemote(remote, "znMegacoEntityFree");
+    detach(remote);
+    znMegacoEntityRelease(remote);
 }
 
 ZnMegacoEntity* znMegacoEntityGetLocalEntity(ZnMegacoEntity* remote)
@@ -477,7 +512,7 @@ ZnMegacoEntity* znMegacoEntityHoldRemoteFor(ZnMegacoEntity* local, const ZnMegac
 uint32_t znMegacoEntityHold(ZnMegacoEntity* remote)
 {
     assertRemote(remote, "znMegacoEntityHold");
-    if (!remote->createdByStack) {
+    if (!heldByCount(remote)) {
         return 0;
     }
     ++remote->holders;
@@ -487,11 +522,11 @@ uint32_t znMegacoEntityHold(ZnMegacoEntity* remote)
 void znMegacoEntityRelease(ZnMegacoEntity* remote)
 {
     assertRemote(remote, "znMegacoEntityRelease");
-    if (!remote->createdByStack) {
+    if (!heldByCount(remote)) {
         return;
     }
     uint32_t left = 0;
-    if (!remote->deleting) {
+    if (remote->createdByStack && !remote->deleting) {
         // Under the local entity's mutex, as every find and hold of a
         // tabled entity is: an idle entity cannot be taken up again while
         // it is retired.
@@ -509,10 +544,15 @@ void znMegacoEntityRelease(ZnMegacoEntity* remote)
         // still there.
         ZnMegacoEntity* local = remote->localEntity;
         ZnAlloc* alloc = remote->stack->entityAlloc;
+        const uint32_t byStack = remote->createdByStack;
         tearDown(remote);
         znAllocDeallocate(alloc, sizeof(ZnMegacoEntity), remote);
         ZnMutexLock lock(&local->mutex);
-        --local->stackRemotes;
+        if (byStack) {
+            --local->stackRemotes;
+        } else {
+            --local->ownedRemotes;
+        }
     }
 }
 
@@ -709,7 +749,7 @@ void znMegacoEntitySendNow(ZnMegacoEntity* remote)
 {
     assertRemote(remote, "znMegacoEntitySendNow");
     ZnMutexLock lock(&remote->mutex);
-    if (znTimerStop(&remote->sendTimer) && remote->createdByStack) {
+    if (znTimerStop(&remote->sendTimer) && heldByCount(remote)) {
         // The stopped call's hold. The blocks still on the send list hold
         // the entity too, so this is never the last one, and letting go
         // here keeps the local entity's lock out of this one.

@@ -103,6 +103,10 @@ struct ZnMegacoEntity {
     // Remote entities the stack made and has not freed yet, under this
     // entity's mutex.
     uint32_t stackRemotes;
+    // Controllers made by znMegacoEntityNewMgc and not freed yet, under this
+    // entity's mutex: not counted against the stack's limit, but waited for
+    // like the stack's own.
+    uint32_t ownedRemotes;
     // Guards the address (the mId every message header carries) and, while
     // a message is sent from it, the socket, against the send paths that
     // read them; no lock of the stack is taken under it (the log's is, when
@@ -124,9 +128,14 @@ struct ZnMegacoEntity {
     ZnTimer sendTimer;
     ZnRttEstimator rtt;
     uint32_t createdByStack;
+    // Made by znMegacoEntityNewMgc: held as one the stack made, its owner's
+    // hold in place of the table's, and never retired while its owner holds
+    // it.
+    uint32_t ownerHeld;
     // Holders of an entity the stack made: its place in the local entity's
-    // table, each message being handled for it, each transaction block and
-    // each pending call of the send timer. The last one frees it.
+    // table (or its owner), each message being handled for it, each
+    // transaction block and each pending call of the send timer. The last
+    // one frees it.
     std::atomic<uint32_t> holders;
 };
 
@@ -141,6 +150,16 @@ ZnMegacoEntity* znMegacoEntityConstructRemote(ZnMegacoEntity* entity, const ZnMe
 // be resolved.
 ZnMegacoEntity* znMegacoEntityConstructMgc(ZnMegacoEntity* entity, const ZnMegacoEntityAddress* mId, uint32_t option,
                                            ZnMegacoEntity* local);
+// A controller as znMegacoEntityConstructMgc builds it, in memory of the
+// stack's, held by its owner; NULL when it cannot be resolved or no memory
+// was left. The owner lets go of it with znMegacoEntityFree before its local
+// entity goes.
+ZnMegacoEntity* znMegacoEntityNewMgc(const ZnMegacoEntityAddress* mId, uint32_t option, ZnMegacoEntity* local);
+// Takes a controller made by znMegacoEntityNewMgc out of use as
+// znMegacoEntityDestruct does, and lets go of its owner's hold: a call on its
+// way to it (its send timer's, a transaction block's) still finds it whole,
+// and the last one frees it.
+void znMegacoEntityFree(ZnMegacoEntity* remote);
 ZnSocketAddr* znMegacoEntityConstructMgcSocketAddr(ZnMegacoEntity* local, const ZnMegacoEntityAddress* mId,
                                                    ZnSocketAddr* out);
 void znMegacoEntityDestruct(ZnMegacoEntity* entity);
@@ -157,8 +176,9 @@ void znMegacoEntityRemoveRemote(ZnMegacoEntity* local, const ZnMegacoEntityAddre
 // limit of entities it made, or no memory was left.
 ZnMegacoEntity* znMegacoEntityHoldRemoteFor(ZnMegacoEntity* local, const ZnMegacoEntityAddress* mId,
                                             const ZnSocketAddr* sender, uint32_t transportKind, uint32_t* held);
-// 1 when a hold was taken (the entity was made by the stack); an entity the
-// user made is kept alive by its user and gets none.
+// 1 when a hold was taken (the entity was made by the stack or by
+// znMegacoEntityNewMgc); an entity the user built is kept alive by its user
+// and gets none.
 uint32_t znMegacoEntityHold(ZnMegacoEntity* remote);
 // Lets go of a hold taken by znMegacoEntityHold. Once only the table holds a
 // stack-made entity it is idle and retired; the last holder frees it.

@@ -1,6 +1,7 @@
-// The controller entity rebuilt by the walk timer (a hand-off) while its own
-// send timer is on its way in the same batch: every other timer of that
-// batch still gets its call.
+// The controller entity rebuilt by the walk timer (a hand-off), or taken
+// down by the app's restart of the registration, while its own send timer is
+// on its way in a batch: every other timer of that batch still gets its call,
+// and the send timer's call finds the entity it was armed for whole.
 
 #include <unistd.h>
 
@@ -18,6 +19,8 @@ protected:
         ASSERT_EQ(znTimerStart(&mark_), 1);
     }
 
+    bool sendTimerArmed() { return manager_.mgcEntity->sendTimer.state.load() == ZN_TIMER_STATE_ALIVE; }
+
     bool handOffPending()
     {
         ZnMutexLock lock(&manager_.mutex);
@@ -26,6 +29,8 @@ protected:
 
     ZnTimer mark_{};
     std::atomic<bool> marked_{false};
+    ZnTimer gate_{};
+    std::atomic<int> gateState_{0};
 };
 
 } // namespace
@@ -41,8 +46,7 @@ TEST_F(ControllerRebuild, SendTimerOnItsWayBehindTheWalkTimerLosesNoTimerOfItsBa
     // The off-hook's Notify waits for the bundling window of the controller
     // entity's send timer.
     event(0, "al", "of");
-    ASSERT_TRUE(waitUntil(
-        [&] { return manager_.mgcEntity.sendTimer.state.load() == ZN_TIMER_STATE_ALIVE; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return sendTimerArmed(); }, 5000));
     // Past that window, so the walk timer armed now falls due after it.
     usleep(60000);
     mgc().sendTo(ip_, mgc().header() + "Transaction = 9001 { Context = - { ServiceChange = ROOT { Services { "
@@ -54,4 +58,33 @@ TEST_F(ControllerRebuild, SendTimerOnItsWayBehindTheWalkTimerLosesNoTimerOfItsBa
     EXPECT_TRUE(waitUntil([&] { return marked_.load(); }, 5000)) << "a timer of the batch was never called back";
     EXPECT_FALSE(mgc().receiveMatching(kServiceChangeRequest).empty());
     expectTimerThreadRuns();
+}
+
+TEST_F(ControllerRebuild, SendTimerOnItsWayOutlivesTheEntityTheAppTakesDown)
+{
+    connect();
+    const std::string reply = modify("line/1", "Events = 1 { al/of }");
+    ASSERT_FALSE(reply.empty());
+    ASSERT_FALSE(hasError(reply)) << reply;
+    holdTimerThread();
+    event(0, "al", "of");
+    ASSERT_TRUE(waitUntil([&] { return sendTimerArmed(); }, 5000));
+    // Past the bundling window, so the gate armed now falls due after the
+    // send timer: both are taken in one batch, the gate's call first.
+    usleep(60000);
+    // The gate's call holds the timer thread until the test opens it: the
+    // send timer's call is then on its way behind it.
+    armHold(&gate_, &gateState_);
+    releaseTimerThread();
+    ASSERT_TRUE(waitUntil([&] { return gateState_.load() == 2; }, 5000));
+    // The app restarts the registration at a controller whose address cannot
+    // be had: the entity goes and none is built in its place.
+    lockErrors.store(0);
+    ZnMegacoEntityAddress unreachable;
+    znMegacoEntityAddressConstructMtp(&unreachable, "0A0B");
+    znMegacoTermMgrRestartRegistration(&manager_, &unreachable);
+    znMegacoEntityAddressDestruct(&unreachable);
+    gateState_.store(0);
+    expectTimerThreadRuns();
+    EXPECT_EQ(lockErrors.load(), 0) << "the send timer's call locked the mutex of the entity taken down";
 }

@@ -7,6 +7,7 @@
 std::atomic<bool> lateWakeups{false};
 std::atomic<const void*> watched{nullptr};
 std::atomic<bool> watchedContended{false};
+std::atomic<int> lockErrors{0};
 thread_local bool testThread = false;
 
 namespace {
@@ -27,6 +28,9 @@ extern "C" int __wrap_pthread_mutex_lock(pthread_mutex_t* mutex)
     touch(mutex);
     int rc = pthread_mutex_trylock(mutex);
     if (rc != EBUSY) {
+        if (rc != 0) {
+            lockErrors.fetch_add(1);
+        }
         return rc;
     }
     if (mutex == watched.load() && !testThread) {

@@ -15,6 +15,8 @@ extern std::atomic<bool> lateWakeups;
 // found it held.
 extern std::atomic<const void*> watched;
 extern std::atomic<bool> watchedContended;
+// Locks that failed (a destroyed mutex is refused as invalid).
+extern std::atomic<int> lockErrors;
 // Set on the test's own thread.
 extern thread_local bool testThread;
 

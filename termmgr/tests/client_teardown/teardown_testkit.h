@@ -153,20 +153,27 @@ protected:
         }
     }
 
+    // Arms a timer whose call holds the timer thread (*held then 2) until
+    // *held is set to 0.
+    static void armHold(ZnTimer* timer, std::atomic<int>* held)
+    {
+        held->store(1);
+        znTimerConstruct(
+            timer, 1,
+            [](ZnTimer*, void* data) {
+                auto* state = static_cast<std::atomic<int>*>(data);
+                state->store(2);
+                waitUntil([&] { return state->load() == 0; }, 5000);
+            },
+            held);
+        ASSERT_EQ(znTimerStart(timer), 1);
+    }
+
     // Holds the timer thread inside a callback until released, so timers
     // armed meanwhile fall due together and are taken in one batch.
     void holdTimerThread()
     {
-        held_.store(1);
-        znTimerConstruct(
-            &holder_, 1,
-            [](ZnTimer*, void* data) {
-                auto* held = static_cast<std::atomic<int>*>(data);
-                held->store(2);
-                waitUntil([&] { return held->load() == 0; }, 5000);
-            },
-            &held_);
-        ASSERT_EQ(znTimerStart(&holder_), 1);
+        armHold(&holder_, &held_);
         ASSERT_TRUE(waitUntil([&] { return held_.load() == 2; }, 5000));
     }
 
