@@ -332,6 +332,12 @@ void znMegacoTermMgrOnRegisterReply(ZnMegacoTcb* tcb, ZnMegacoTransactionReply* 
     if (reason == ZNTRANSACTIONSTATUS_ENTITY_DESTROYED && manager->replacingMgcEntity) {
         return;
     }
+    // A reply read while the registration took its entity down (or built
+    // another, or none) answers a registration that is over. The block
+    // still holds that entity, so no later one shares its address.
+    if (tcb->remoteEntity != manager->mgcEntity) {
+        return;
+    }
     if (reason == ZNTRANSACTIONSTATUS_RCV_REPLY) {
         const ZnMegacoCommandReply* first = firstCommandReply(reply);
         if (first != nullptr && !hasError(first) && onRegisterSuccess(manager, first)) {

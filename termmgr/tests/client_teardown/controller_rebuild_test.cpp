@@ -88,3 +88,40 @@ TEST_F(ControllerRebuild, SendTimerOnItsWayOutlivesTheEntityTheAppTakesDown)
     expectTimerThreadRuns();
     EXPECT_EQ(lockErrors.load(), 0) << "the send timer's call locked the mutex of the entity taken down";
 }
+
+TEST_F(ControllerRebuild, ReplyReadBeforeTheAppTakesTheEntityDownRegistersNothing)
+{
+    ZnMegacoEntityAddress mid;
+    znMegacoEntityAddressConstruct(&mid, mgc().ip().c_str(), "", 2944);
+    znMegacoTermMgrRestartRegistration(&manager_, &mid);
+    znMegacoEntityAddressDestruct(&mid);
+    const std::string sc = mgc().receiveMatching(kServiceChangeRequest);
+    ASSERT_FALSE(sc.empty());
+    // No walk timer may build another entity before the reply's call has run.
+    holdTimerThread();
+    watched.store(&manager_.mutex);
+    watchedContended.store(false);
+    pthread_mutex_lock(&manager_.mutex);
+    ZnMegacoEntity* taken = manager_.mgcEntity;
+    mgc().sendTo(ip_, mgc().header() + "Reply = " + std::to_string(requestId(sc)) +
+                          " { Context = - { ServiceChange = ROOT } }");
+    // The reply has been read: its call waits for the manager.
+    const bool waiting = waitUntil([] { return watchedContended.load(); }, 5000);
+    // Meanwhile the app restarts the registration at a controller whose
+    // address cannot be had: the entity the reply came for goes, and none is
+    // built in its place.
+    ZnMegacoEntityAddress unreachable;
+    znMegacoEntityAddressConstructMtp(&unreachable, "0A0B");
+    znMegacoTermMgrRestartRegistration(&manager_, &unreachable);
+    znMegacoEntityAddressDestruct(&unreachable);
+    pthread_mutex_unlock(&manager_.mutex);
+    ASSERT_TRUE(waiting);
+    watched.store(nullptr);
+    // The reply's call is over once its reader has let go of the entity:
+    // only the registration's block, which the held timer thread has not
+    // freed yet, holds it then.
+    EXPECT_TRUE(waitUntil([&] { return taken->holders.load() == 1; }, 5000));
+    EXPECT_NE(znMegacoTermMgrGetRegisterState(&manager_), ZN_MEGACO_REG_REGISTERED);
+    releaseTimerThread();
+    expectTimerThreadRuns();
+}
