@@ -14,7 +14,11 @@
 // shut for reading and emptied instead, of the descriptors queued in it
 // (bytes sent out of band read in their place), those of the connections
 // waiting on a listener, and those queued in them in turn, each treated the
-// same way.
+// same way. Not those a byte sent out of band brought when the socket's
+// receiving end read that byte before it was handed over: the byte's record
+// stays queued, empty, and the kernel releases what it carries as the
+// emptying read passes it, on this thread, so a connection among it lingers
+// here as it was set to.
 //
 // One call takes at most DISCARD_STEPS_MAX steps (a read, an accept, a
 // descriptor taken out), about 10 us each, however deep the sockets nest and
