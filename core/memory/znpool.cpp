@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/memory/znpoison.h"
 #include "core/znassert.h"
 
 namespace {
@@ -26,6 +27,26 @@ ZnAllocBlock* blockOf(void* usable)
     return reinterpret_cast<ZnAllocBlock*>(static_cast<char*>(usable) - sizeof(ZnAllocBlock));
 }
 
+// The whole usable area, n raised to a word: a free block's area is poisoned
+// from its word-aligned start to the next block's guard, so the guard and
+// link words (the pool's own) stay readable, and a block's user sees only
+// its own n bytes.
+uint32_t usableSize(const ZnPool* p)
+{
+    return p->realBlockSize - static_cast<uint32_t>(sizeof(ZnAllocBlock));
+}
+
+// A word of a page as it is, free blocks' poisoned areas included.
+ZN_MEM_UNCHECKED uint32_t peekWord(const volatile unsigned char* at)
+{
+    uint32_t word;
+    auto* out = reinterpret_cast<unsigned char*>(&word);
+    for (size_t i = 0; i < sizeof word; ++i) {
+        out[i] = at[i];
+    }
+    return word;
+}
+
 // Carves a new page into blocks and puts them in front of the free list.
 void addPage(ZnPool* p)
 {
@@ -42,6 +63,7 @@ void addPage(ZnPool* p)
         ZnAllocBlock* block = blockAt(first, uint64_t{i} * p->realBlockSize);
         block->guard = ZN_POOL_GUARD;
         block->next = i + 1 < p->blocksPerPage ? blockAt(block, p->realBlockSize) : p->freeList;
+        znMemPoison(usableArea(block), usableSize(p));
     }
     blockAt(first, uint64_t{p->blocksPerPage} * p->realBlockSize)->guard = ZN_POOL_GUARD;
     p->freeList = first;
@@ -94,6 +116,8 @@ void znPoolDestruct(ZnPool* p)
     while (p->pages != nullptr) {
         void* page = p->pages;
         p->pages = *static_cast<void**>(page);
+        // The page allocator may hand the memory out again, poisoning or not.
+        znMemUnpoison(page, p->pageSize);
         znAllocDeallocate(p->pageAlloc, p->pageSize, page);
     }
     p->freeList = nullptr;
@@ -116,6 +140,7 @@ void* znPoolAllocate(ZnPool* p)
         ++p->inUse;
     }
     void* usable = usableArea(block);
+    znMemUnpoison(usable, p->requestedSize);
     if (p->construct != nullptr) {
         p->construct(usable, p->data);
     }
@@ -135,6 +160,7 @@ void znPoolDeallocate(ZnPool* p, void* usable)
     ZN_ASSERT_TEXT(blockAt(ptr, p->realBlockSize)->guard == ZN_POOL_GUARD,
                    "((ZnAllocBlock*)((char*)ptr + p->realBlockSize))->guard == 0xC0DEC0DE", "znPoolDeallocate");
     ZN_ASSERT_TEXT(ptr->guard == ZN_POOL_GUARD, "((ZnAllocBlock*)ptr)->guard == 0xC0DEC0DE", "znPoolDeallocate");
+    znMemPoison(usable, usableSize(p));
     ptr->next = p->freeList;
     p->freeList = ptr;
     --p->inUse;
@@ -168,9 +194,7 @@ void znPoolDump(ZnPool* p)
             if (offset % 32 == 0) {
                 std::printf("\n%" PRIXPTR ":", reinterpret_cast<uintptr_t>(bytes + offset));
             }
-            uint32_t word;
-            std::memcpy(&word, bytes + offset, sizeof(word));
-            std::printf(" %08X", word);
+            std::printf(" %08X", peekWord(bytes + offset));
         }
     }
     std::fflush(stdout);

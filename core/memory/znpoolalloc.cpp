@@ -1,5 +1,7 @@
 #include "core/memory/znpool.h"
 
+#include "core/memory/znpoison.h"
+
 namespace {
 
 constexpr uint32_t wordSize = sizeof(void*);
@@ -55,6 +57,7 @@ void* znPoolAllocatorAllocate(ZnPoolAllocator* a, uint32_t size)
         auto* big = static_cast<BigBlock*>(a->current);
         char* end = static_cast<char*>(a->current) + a->bigBlocks.requestedSize;
         if (static_cast<uint64_t>(end - big->bump) >= s + wordSize) {
+            znMemUnpoison(big->bump, wordSize + size);
             *reinterpret_cast<void**>(big->bump) = big;
             char* piece = big->bump + wordSize;
             big->bump = piece + s;
@@ -72,6 +75,9 @@ void* znPoolAllocatorAllocate(ZnPoolAllocator* a, uint32_t size)
     *reinterpret_cast<void**>(piece - wordSize) = big;
     big->bump = piece + s;
     big->uses = 1;
+    // What is not carved yet stays out of reach until it is.
+    char* end = static_cast<char*>(start) + a->bigBlocks.requestedSize;
+    znMemPoison(piece + size, static_cast<size_t>(end - (piece + size)));
     return piece;
 }
 
@@ -90,6 +96,9 @@ void znPoolAllocatorDeallocate(ZnPoolAllocator* a, uint32_t size, void* block)
     }
     auto* big = *reinterpret_cast<BigBlock**>(static_cast<char*>(block) - wordSize);
     ZnMutexLock lock(&a->mutex);
+    // Space in a big block is not reused while it lives: a freed piece stays
+    // poisoned until the big block goes back to its pool.
+    znMemPoison(block, s);
     if (--big->uses == 0) {
         if (a->current == big) {
             a->current = nullptr;

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/memory/znpoison.h"
 #include "testing/counting_alloc.h"
+#include "testing/death_tests.h"
 
 namespace {
 
@@ -269,6 +272,101 @@ TEST_F(ZnPoolDeathTest, AnOverwrittenOwnGuardIsCaughtAtTheSecondGuard)
     guard[0] ^= 0xFF;
     znPoolDeallocate(&pool, block);
 }
+
+#ifdef ZN_MEM_POISONING
+
+// Pages from one fixed buffer, handed out again as soon as they come back, as
+// a parent allocator that knows nothing of the sanitizer would.
+class OneBufferAlloc {
+public:
+    static constexpr uint32_t size = 4096;
+    OneBufferAlloc() { znAllocConstruct(&alloc_, this, sizeof buffer_, allocate, release); }
+    ZnAlloc* get() { return &alloc_; }
+    unsigned char* buffer() { return buffer_; }
+
+private:
+    static void* allocate(void* context, uint32_t)
+    {
+        auto* self = static_cast<OneBufferAlloc*>(context);
+        return std::exchange(self->taken_, true) ? nullptr : self->buffer_;
+    }
+    static void release(void* context, uint32_t, void*) { static_cast<OneBufferAlloc*>(context)->taken_ = false; }
+
+    ZnAlloc alloc_{};
+    bool taken_ = false;
+    alignas(16) unsigned char buffer_[size];
+};
+
+unsigned char readByte(const void* block, uint32_t offset)
+{
+    return static_cast<const volatile unsigned char*>(block)[offset];
+}
+
+enum class FreedFrom { PoolBlock, PieceOfALiveBigBlock, LonePiece };
+
+struct FreedReadCase {
+    const char* name;
+    FreedFrom from;
+    uint32_t offset;
+};
+
+// A block's memory stays with its pool after the free; reading it then is
+// reported as a read of freed heap would be, and the block handed out again
+// is whole.
+TEST(ZnPoolPoisonDeathTest, AFreedBlockReadsAsFreedUntilHandedOutAgain)
+{
+    zntest::useThreadsafeDeathTests();
+    constexpr uint32_t n = 100;
+    const FreedReadCase cases[] = {
+        {"first byte of a pool block", FreedFrom::PoolBlock, 0},
+        {"last byte of a pool block", FreedFrom::PoolBlock, n - 1},
+        {"piece of a big block that lives on", FreedFrom::PieceOfALiveBigBlock, 0},
+        {"last piece of a big block", FreedFrom::LonePiece, n - 1},
+    };
+    for (const FreedReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        OneBufferAlloc pages;
+        ZnPool pool;
+        znPoolConstruct(&pool, n, OneBufferAlloc::size, nullptr, nullptr, nullptr, pages.get());
+        ZnPoolAllocator pieces;
+        znPoolAllocatorConstruct(&pieces, 8192, nullptr);
+        const bool fromPool = c.from == FreedFrom::PoolBlock;
+        auto allocate = [&] { return fromPool ? znPoolAllocate(&pool) : znPoolAllocatorAllocate(&pieces, n); };
+        auto release = [&](void* b) {
+            if (fromPool) {
+                znPoolDeallocate(&pool, b);
+            } else {
+                znPoolAllocatorDeallocate(&pieces, n, b);
+            }
+        };
+        void* keeper = c.from == FreedFrom::PieceOfALiveBigBlock ? znPoolAllocatorAllocate(&pieces, 16) : nullptr;
+
+        void* block = allocate();
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 0x5A, n);
+        release(block);
+        EXPECT_DEATH(readByte(block, c.offset), "AddressSanitizer: use-after-poison");
+
+        void* again = allocate();
+        ASSERT_NE(again, nullptr);
+        if (c.from != FreedFrom::PieceOfALiveBigBlock) {
+            EXPECT_EQ(again, block) << "pool blocks and big blocks are served last in, first out";
+        }
+        std::memset(again, 0xA5, n);
+        for (uint32_t i = 0; i < n; ++i) {
+            ASSERT_EQ(readByte(again, i), 0xA5) << i;
+        }
+        release(again);
+        if (keeper != nullptr) {
+            znPoolAllocatorDeallocate(&pieces, 16, keeper);
+        }
+        znPoolAllocatorDestruct(&pieces);
+        znPoolDestruct(&pool);
+        std::memset(pages.buffer(), 0, OneBufferAlloc::size); // the page went back whole
+    }
+}
+
+#endif
 
 class ZnPoolAllocatorTest : public ::testing::Test {
 protected:

@@ -2,18 +2,7 @@
 
 #include <cstddef>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZN_PARSE_ARENA_ASAN 1
-#endif
-#endif
-#if !defined(ZN_PARSE_ARENA_ASAN) && defined(__SANITIZE_ADDRESS__)
-#define ZN_PARSE_ARENA_ASAN 1
-#endif
-
-#ifdef ZN_PARSE_ARENA_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
+#include "core/memory/znpoison.h"
 
 namespace {
 
@@ -21,24 +10,10 @@ constexpr uintptr_t kAlign = alignof(std::max_align_t);
 constexpr uint32_t kHeader =
     static_cast<uint32_t>((sizeof(ZnMegacoParseArenaChunk) + kAlign - 1) & ~(kAlign - 1));
 
-#ifdef ZN_PARSE_ARENA_ASAN
 // Under the address sanitizer every block keeps a poisoned gap after it and a
 // freed block is poisoned again, so a write past a block or a use after its
 // free is still caught inside a chunk.
-constexpr uintptr_t kRedZone = kAlign;
-void poison(void* at, size_t size)
-{
-    ASAN_POISON_MEMORY_REGION(at, size);
-}
-void unpoison(void* at, size_t size)
-{
-    ASAN_UNPOISON_MEMORY_REGION(at, size);
-}
-#else
-constexpr uintptr_t kRedZone = 0;
-void poison(void*, size_t) {}
-void unpoison(void*, size_t) {}
-#endif
+constexpr uintptr_t kRedZone = ZN_MEM_POISONED ? kAlign : 0;
 
 uintptr_t rounded(uint32_t size)
 {
@@ -64,7 +39,7 @@ bool addChunk(ZnMegacoParseArena* a, uintptr_t need)
     a->chunks = chunk;
     a->cursor = reinterpret_cast<char*>(chunk) + kHeader;
     a->end = reinterpret_cast<char*>(chunk) + size;
-    poison(a->cursor, static_cast<size_t>(a->end - a->cursor));
+    znMemPoison(a->cursor, static_cast<size_t>(a->end - a->cursor));
     return true;
 }
 
@@ -77,14 +52,14 @@ void* arenaAllocate(void* context, uint32_t size)
     }
     char* block = a->cursor;
     a->cursor += need;
-    unpoison(block, size);
+    znMemUnpoison(block, size);
     return block;
 }
 
 void arenaFree(void* context, uint32_t size, void* block)
 {
     auto* a = static_cast<ZnMegacoParseArena*>(context);
-    poison(block, size);
+    znMemPoison(block, size);
     if (static_cast<char*>(block) + rounded(size) == a->cursor) {
         a->cursor = static_cast<char*>(block);
     }
@@ -106,7 +81,7 @@ void znMegacoParseArenaDestruct(ZnMegacoParseArena* arena)
     while (arena->chunks != nullptr) {
         ZnMegacoParseArenaChunk* chunk = arena->chunks;
         arena->chunks = chunk->next;
-        unpoison(chunk, chunk->size);
+        znMemUnpoison(chunk, chunk->size);
         znAllocDeallocate(arena->source, chunk->size, chunk);
     }
     arena->cursor = nullptr;

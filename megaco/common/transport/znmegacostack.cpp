@@ -4,6 +4,7 @@
 
 #include "core/kernel/znlog.h"
 #include "core/kernel/znthread.h"
+#include "core/memory/znpoison.h"
 #include "megaco/common/transport/znmegacoedge.h"
 #include "megaco/common/transport/znmegacoentity.h"
 #include "megaco/common/transport/znmegacotcb.h"
@@ -27,7 +28,15 @@ ZnAlloc* poolAlloc(ZnAlloc* record, ZnPool* pool, uint32_t maxBlockSize)
 void* znMegacoStackBufferAlloc(void* context, uint32_t size)
 {
     auto* pool = static_cast<ZnPool*>(context);
-    return size <= pool->requestedSize ? znPoolAllocate(pool) : znAllocAllocate(&znDefaultAlloc, size);
+    if (size > pool->requestedSize) {
+        return znAllocAllocate(&znDefaultAlloc, size);
+    }
+    void* block = znPoolAllocate(pool);
+    if (block != nullptr) {
+        // The block is larger than asked: its user owns only what it asked.
+        znMemPoison(static_cast<char*>(block) + size, pool->requestedSize - size);
+    }
+    return block;
 }
 
 void znMegacoStackBufferFree(void* context, uint32_t size, void* block)

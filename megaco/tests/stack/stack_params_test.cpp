@@ -1,9 +1,13 @@
+#include <cstring>
+
 #include <gtest/gtest.h>
 
+#include "core/memory/znpoison.h"
 #include "megaco/common/transport/znmegacoentity.h"
 #include "megaco/common/transport/znmegacostack.h"
 #include "megaco/common/transport/znmegacosystem.h"
 #include "megaco/common/transport/znmegacotcb.h"
+#include "testing/death_tests.h"
 
 namespace {
 
@@ -96,6 +100,36 @@ TEST_F(StackParams, TextAllocatorSendsLargeRequestsToTheDefaultAllocator)
     znPoolStatistics(&stack_.textPool, &total, &inUse);
     EXPECT_EQ(inUse, 0u);
 }
+
+#ifdef ZN_MEM_POISONING
+
+unsigned char readByte(const void* block, uint32_t offset)
+{
+    return static_cast<const volatile unsigned char*>(block)[offset];
+}
+
+using StackParamsDeathTest = StackParams;
+
+// A text block is larger than most requests: what its user did not ask for,
+// and all of it once freed, reads as out of bounds.
+TEST_F(StackParamsDeathTest, ABufferBlockReachesOnlyAsFarAsWasAsked)
+{
+    zntest::useThreadsafeDeathTests();
+    void* text = znAllocAllocate(stack_.textAlloc, 100);
+    ASSERT_NE(text, nullptr);
+    std::memset(text, 'x', 100);
+    EXPECT_DEATH(readByte(text, 100), "AddressSanitizer: use-after-poison");
+    znAllocDeallocate(stack_.textAlloc, 100, text);
+    EXPECT_DEATH(readByte(text, 0), "AddressSanitizer: use-after-poison");
+
+    void* again = znAllocAllocate(stack_.textAlloc, ZN_MEGACO_STACK_TEXT_BLOCK);
+    ASSERT_EQ(again, text);
+    std::memset(again, 'y', ZN_MEGACO_STACK_TEXT_BLOCK);
+    EXPECT_EQ(readByte(again, ZN_MEGACO_STACK_TEXT_BLOCK - 1), 'y');
+    znAllocDeallocate(stack_.textAlloc, ZN_MEGACO_STACK_TEXT_BLOCK, again);
+}
+
+#endif
 
 TEST_F(StackParams, TransactionIdsWrapAfter999999)
 {
