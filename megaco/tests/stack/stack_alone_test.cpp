@@ -15,17 +15,6 @@ const char* const kNotifyWithError =
     "Transaction = 1 { Context = - { Notify = aaln/0 { ObservedEvents = 1712 { al/of }, "
     "Error = 512 { \"Media Gateway unequipped to detect requested Event\" } } } }";
 
-// The transactions of a message: requests, replies and Pendings, by id.
-std::vector<uint32_t> transactionIds(const std::string& text)
-{
-    std::vector<uint32_t> ids;
-    static const std::regex head(R"((?:^|[^A-Za-z])(?:T|Transaction|P|Reply|PN|Pending)\s*=\s*(\d+))");
-    for (std::sregex_iterator it(text.begin(), text.end(), head), end; it != end; ++it) {
-        ids.push_back(static_cast<uint32_t>(std::stoul((*it)[1])));
-    }
-    return ids;
-}
-
 bool holdsAcknowledgement(const std::string& text)
 {
     return std::regex_search(text, std::regex(R"((?:^|[^A-Za-z])(?:K|TransactionResponseAck)\s*\{)"));
@@ -135,7 +124,7 @@ TEST_P(StackAlone, RequestWithAnErrorNeverSharesAMessage)
     static const std::regex error(R"((?:ER|Error)\s*=\s*512)");
     for (zntest::Deadline deadline(20000); (copies < 2 || !allLeft()) && deadline.nextWaitMs() > 0;) {
         const std::string m = controller.receive(200);
-        const std::vector<uint32_t> ids = transactionIds(m);
+        const std::vector<uint32_t> ids = transactionIds(m, true);
         if (std::find(ids.begin(), ids.end(), loneId) == ids.end()) {
             seen.insert(seen.end(), ids.begin(), ids.end());
             acknowledged = acknowledged || holdsAcknowledgement(m);
