@@ -1151,28 +1151,58 @@ TEST_F(CallFlows, RefusedEventsAndPropertiesOnlyActions)
     // the off-hook under its RequestID, as the controller's log has the
     // datagram. The line keeps listening for what it had. (The controller's
     // decoder takes a Notify with an observed event or an error, not both:
-    // it answers this one with a syntax error, so it comes last here.)
+    // it answers this one with a syntax error, so it comes last here.) That
+    // Notify leaves alone every time, so the refusal takes nothing else with
+    // it: the controller reads the off-hook's Notify from the first datagram
+    // that carries it, and no reply or acknowledgement is lost with it.
     ok("Context = - { Modify = aaln/1 { Events = 1712 { al/of { Embed { Events = 1713 { al/zz } } } } } }");
     EXPECT_EQ(devsim("hook 1 off").rfind("ok", 0), 0u);
-    ASSERT_EQ(notifies("ObservedEvents = 1712 {", 1, 20000), 1u) << mgc->transcript();
+    const std::vector<std::string> offHook =
+        mgc->waitLines({"request\t", "Notify = aaln/1", "ObservedEvents = 1712 {"}, 1, 20000);
+    ASSERT_EQ(offHook.size(), 1u) << mgc->transcript();
     const std::regex withError(
         R"((Notify|N)\s*=\s*aaln/1\s*\{\s*(ObservedEvents|OE)\s*=\s*1712\s*\{[^{}]*al/of[^{}]*\}\s*,\s*(Error|ER)\s*=\s*512\b)");
-    std::string reported;
-    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-         reported.empty() && std::chrono::steady_clock::now() < deadline;) {
-        for (const auto& [direction, text] : datagrams()) {
-            if (direction == "in" && std::regex_search(text, withError)) {
-                reported = text;
+    std::smatch id;
+    ASSERT_TRUE(std::regex_search(offHook[0], id, std::regex("^request\t[0-9]+\t([0-9]+)\t"))) << offHook[0];
+    const std::regex offHookNotify("(^|[^A-Za-z])(Transaction|T)\\s*=\\s*" + id[1].str() + "\\s*\\{");
+    // The datagrams from the gateway that match, once there are count of
+    // them (fewer at the bound).
+    const auto fromGateway = [&](const std::regex& what, size_t count) {
+        std::vector<std::string> found;
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+             found.size() < count && std::chrono::steady_clock::now() < deadline;) {
+            found.clear();
+            for (const auto& [direction, text] : datagrams()) {
+                if (direction == "in" && std::regex_search(text, what)) {
+                    found.push_back(text);
+                }
+            }
+            if (found.size() < count) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
         }
-        if (reported.empty()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-    EXPECT_FALSE(reported.empty()) << "no Notify of the off-hook with error 512:\n" << mgc->transcript();
+        return found;
+    };
+    const std::vector<std::string> offHookDatagrams = fromGateway(offHookNotify, 1);
+    ASSERT_FALSE(offHookDatagrams.empty()) << mgc->transcript();
+    ASSERT_EQ(h248CheckMissing(), "");
+    const H248CheckVerdict firstRead = h248Check({offHookDatagrams[0]});
+    EXPECT_EQ(firstRead.ok, 1u) << "the controller cannot read the first datagram of the off-hook:\n"
+                                << offHookDatagrams[0] << "\n" << firstRead.report;
     const std::string events = ok("Context = - { AuditValue = aaln/1 { Audit { Events } } }");
     EXPECT_NE(events.find("events = 1712 {"), std::string::npos) << events;
     EXPECT_NE(events.find("al/of"), std::string::npos) << events;
+    // The Notify with the error, sent and sent again.
+    const std::vector<std::string> reported = fromGateway(withError, 2);
+    EXPECT_GE(reported.size(), 2u) << "no Notify of the off-hook with error 512, or never sent again:\n"
+                                   << mgc->transcript();
+    // A transaction's head, or acknowledgements.
+    const std::regex head(
+        R"((^|[^A-Za-z])(Transaction|T|Reply|P|Pending|PN)\s*=\s*[0-9]+|TransactionResponseAck|\bK\s*\{)");
+    for (const std::string& text : reported) {
+        EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), head), std::sregex_iterator()), 1)
+            << "the Notify with the error shares its datagram:\n" << text;
+    }
     EXPECT_EQ(devsim("hook 1 on").rfind("ok", 0), 0u);
 }
 

@@ -77,6 +77,15 @@ void refreshHeaderLocked(ZnMegacoEntity* remote)
     znTextStreamWrite(buffer, transactions.data(), static_cast<uint32_t>(transactions.size()));
 }
 
+// Under the remote entity's mutex: whether the message collected is a
+// request that goes alone. The controller may refuse that message as a
+// whole, so it takes nothing else with it, acknowledgements included.
+bool aloneLocked(ZnMegacoEntity* remote)
+{
+    return _ZnListZnVoidPtrSize(&remote->sendList) == 1 &&
+           static_cast<ZnMegacoTcb*>(_ZnListZnVoidPtrFront(&remote->sendList))->alone;
+}
+
 // Under the remote entity's mutex: the collected message, its header and
 // its acknowledgements completed, sent on socket. 1 sent.
 int sendLocked(ZnMegacoEntity* remote, ZnSocket* socket)
@@ -87,7 +96,7 @@ int sendLocked(ZnMegacoEntity* remote, ZnSocket* socket)
     refreshHeaderLocked(remote);
     ZnTextStream* buffer = &remote->sendBuffer;
     const uint32_t mark = znTextStreamTell(buffer);
-    if (!znMegacoResponseAckIsEmpty(&remote->responseAck)) {
+    if (!znMegacoResponseAckIsEmpty(&remote->responseAck) && !aloneLocked(remote)) {
         znMegacoResponseAckEncode(&remote->responseAck, buffer, remote->stack->compactEncoding);
         if (znTextStreamTell(buffer) > znMegacoEntityGetMaxMsgSize(remote)) {
             znTextStreamSeek(buffer, mark);
@@ -727,13 +736,17 @@ void znMegacoEntitySendListInsert(ZnMegacoEntity* remote, ZnMegacoTcb* tcb)
         znMegacoTcbOnSendFailed(tcb);
         return;
     }
-    if (znTextStreamTell(&remote->sendBuffer) + n > znMegacoEntityGetMaxMsgSize(remote)) {
+    // A block that goes alone (read here, under the entity's lock, on its
+    // first send and every resend alike) leaves the moment it comes: what
+    // was collected before it leaves first, and what comes after it within
+    // the window starts a message of its own.
+    if (tcb->alone || znTextStreamTell(&remote->sendBuffer) + n > znMegacoEntityGetMaxMsgSize(remote)) {
         flushLocked(remote);
     }
     _ZnListZnVoidPtrPushBack(&remote->sendList, tcb);
     znTextStreamWrite(&remote->sendBuffer, znTextStreamGetBuffer(&tcb->text), n);
     const uint32_t delay = remote->stack->bundlingDelayMs;
-    if (delay == 0) {
+    if (delay == 0 || tcb->alone) {
         flushLocked(remote);
     } else if (_ZnListZnVoidPtrSize(&remote->sendList) == 1) {
         // Each coming call of the timer holds the entity; the block just

@@ -55,6 +55,11 @@ struct ZnMegacoTcb {
     // A TransactionPending came: the controller is alive, and the reply
     // after it measures the controller's work, not a round trip.
     uint32_t pendingReceived;
+    // The request carries an Error descriptor in a command (the Notify of an
+    // error that no reply could take): a controller whose decoder cannot
+    // read that form refuses the whole message it is in, so it is always
+    // sent in a message of its own. Set before it is first queued.
+    uint32_t alone;
     int64_t firstSendTime;
     // The request's own copy of its controller's estimator, taken when it
     // first leaves: its resends and Pendings double this copy alone, so the

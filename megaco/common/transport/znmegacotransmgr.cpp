@@ -175,6 +175,23 @@ bool fromRequestPeer(const ZnMegacoTcb* tcb, const ZnMegacoEntity* remote)
            znSocketAddrEqual(&peer->socketAddr, &remote->socketAddr);
 }
 
+// Whether a command of the request carries an Error descriptor (only a
+// Notify can).
+bool carriesError(const ZnMegacoTransaction* transaction)
+{
+    for (uint32_t a = 0; a < znMegacoTransactionGetActionListSize(transaction); ++a) {
+        const ZnMegacoAction* action = znMegacoTransactionGetActionListElem(transaction, a);
+        for (uint32_t c = 0; c < znMegacoActionGetCommandListSize(action); ++c) {
+            const ZnMegacoCommand* command = znMegacoActionGetCommandListElem(action, c);
+            if (command->type == ZN_MEGACOCOMMANDTYPE_NOTIFY &&
+                znMegacoErrorDescriptorIsSet(znMegacoNotifyCommandGetError(command))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // A queued block that will not leave; its timer tells the owner soon.
 void failQueued(ZnMegacoTcb* tcb, uint32_t requestState)
 {
@@ -213,6 +230,7 @@ ZnMegacoTcb* znMegacoTcbConstruct(ZnMegacoTcb* tcb, ZnMegacoStack* stack, ZnMega
     tcb->replyReceived = 0;
     tcb->ownerHasReply = 0;
     tcb->pendingReceived = 0;
+    tcb->alone = 0;
     tcb->firstSendTime = 0;
     tcb->backoff = ZnRttEstimator{};
     znTextStreamConstruct(&tcb->text, ZN_MEGACO_TCB_TEXT_SIZE, stack->textAlloc);
@@ -417,6 +435,7 @@ ZnMegacoTcb* znMegacoEntitySendRequest(ZnMegacoEntity* remote, ZnMegacoTransacti
     znMegacoTransactionEncode(transaction, &tcb->text, tcb->stack->compactEncoding);
     tcb->requestCallback = callback;
     tcb->userData = userData;
+    tcb->alone = carriesError(transaction) ? 1 : 0;
     tcb->state = ZN_MEGACO_TCB_REQUEST_QUEUED;
     znMegacoEntitySendListInsert(remote, tcb);
     return tcb;

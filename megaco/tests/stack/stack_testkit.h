@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,19 @@ inline ZnMegacoTransaction* makeTransaction(ZnMegacoTransaction* t, const char* 
 inline const char* const kServiceChange =
     "Transaction = 1 { Context = - { ServiceChange = ROOT { Services { Method = Restart, "
     "Reason = \"901 Cold Boot\" } } } }";
+
+// The ids of the transactions in a message, in order: its requests, and
+// with answers its replies and Pendings too.
+inline std::vector<uint32_t> transactionIds(const std::string& text, bool answers = false)
+{
+    static const std::regex requests(R"((?:^|[^A-Za-z])(?:T|Transaction)\s*=\s*(\d+))");
+    static const std::regex all(R"((?:^|[^A-Za-z])(?:T|Transaction|P|Reply|PN|Pending)\s*=\s*(\d+))");
+    std::vector<uint32_t> ids;
+    for (std::sregex_iterator it(text.begin(), text.end(), answers ? all : requests), end; it != end; ++it) {
+        ids.push_back(static_cast<uint32_t>(std::stoul((*it)[1])));
+    }
+    return ids;
+}
 
 inline std::string header(const TestController& controller)
 {

@@ -13,17 +13,6 @@
 
 namespace {
 
-// The transaction ids of the requests in a message, in order.
-std::vector<uint32_t> requestIds(const std::string& text)
-{
-    std::vector<uint32_t> ids;
-    static const std::regex request(R"((?:^|[^A-Za-z])(?:T|Transaction)\s*=\s*(\d+))");
-    for (std::sregex_iterator it(text.begin(), text.end(), request), end; it != end; ++it) {
-        ids.push_back(static_cast<uint32_t>(std::stoul((*it)[1])));
-    }
-    return ids;
-}
-
 // Sends a ServiceChange to a controller that never answers and waits until
 // it is given up; how many copies of it the controller got, all the same
 // text (0 when none came or it was never given up).
@@ -65,7 +54,7 @@ TEST_F(StackUdp, RequestGetsItsReplyAndTheNextMessageAcknowledgesIt)
     const std::string request = controller.receive();
     ASSERT_FALSE(request.empty());
     EXPECT_EQ(request.rfind("!/1 [" + ip_ + "]:2944", 0), 0u) << request;
-    ASSERT_EQ(requestIds(request), std::vector<uint32_t>{1});
+    ASSERT_EQ(transactionIds(request), std::vector<uint32_t>{1});
 
     controller.sendTo(ip_, header(controller) + "Reply = 1 { Context = - { ServiceChange = ROOT } }");
     ASSERT_TRUE(probe.waitFor(ZNTRANSACTIONSTATUS_RCV_REPLY));
@@ -73,7 +62,7 @@ TEST_F(StackUdp, RequestGetsItsReplyAndTheNextMessageAcknowledgesIt)
     Probe& second = newProbe();
     ASSERT_NE(sendServiceChange(&remote, &second), nullptr);
     const std::string next = controller.receive();
-    EXPECT_EQ(requestIds(next), std::vector<uint32_t>{2});
+    EXPECT_EQ(transactionIds(next), std::vector<uint32_t>{2});
     EXPECT_NE(next.find("K{1}"), std::string::npos) << next;
     EXPECT_EQ(probe.count(ZNTRANSACTIONSTATUS_TIMEOUT), 0u);
 }
@@ -186,7 +175,7 @@ TEST_F(StackUdp, RequestsWithinTheWindowLeaveInOneMessage)
         ASSERT_NE(sendServiceChange(&remote, &probe), nullptr);
     }
     const std::string message = controller.receive();
-    EXPECT_EQ(requestIds(message), (std::vector<uint32_t>{1, 2, 3})) << message;
+    EXPECT_EQ(transactionIds(message), (std::vector<uint32_t>{1, 2, 3})) << message;
     EXPECT_EQ(zntest::occurrences(message, "!/1"), 1u);
 }
 
@@ -200,7 +189,7 @@ TEST_F(StackUdp, WithoutBundlingDelayEveryRequestLeavesAlone)
         ASSERT_NE(sendServiceChange(&remote, &probe), nullptr);
     }
     for (uint32_t id = 1; id <= 3; ++id) {
-        EXPECT_EQ(requestIds(controller.receive()), std::vector<uint32_t>{id});
+        EXPECT_EQ(transactionIds(controller.receive()), std::vector<uint32_t>{id});
     }
 }
 
@@ -240,7 +229,7 @@ TEST_F(StackUdp, TransactionThatCannotBeEncodedIsNeverQueued)
     Probe& good = newProbe();
     ASSERT_NE(sendServiceChange(&remote, &good), nullptr);
     const std::string message = controller.receive();
-    EXPECT_EQ(requestIds(message).size(), 1u) << message;
+    EXPECT_EQ(transactionIds(message).size(), 1u) << message;
     EXPECT_NE(message.find("ROOT"), std::string::npos) << message;
 }
 
@@ -265,14 +254,14 @@ TEST_F(StackUdp, MessageCollectedBeforeTheMidChangesNamesTheNewOne)
         const std::string message = controller.receive();
         EXPECT_EQ(message.rfind("!/1 [" + std::string(moved) + "]:2944", 0), 0u) << message;
         EXPECT_EQ(zntest::occurrences(message, "!/1"), 1u) << message;
-        EXPECT_EQ(requestIds(message), (std::vector<uint32_t>{id + 1, id + 2})) << message;
+        EXPECT_EQ(transactionIds(message), (std::vector<uint32_t>{id + 1, id + 2})) << message;
         id += 2;
     }
     ASSERT_NE(sendServiceChange(&remote, &probe), nullptr);
     znMegacoEntitySendNow(&remote);
     const std::string next = controller.receive();
     EXPECT_EQ(next.rfind("!/1 [10.1.1.1]:2944", 0), 0u) << next;
-    EXPECT_EQ(requestIds(next), std::vector<uint32_t>{id + 1}) << next;
+    EXPECT_EQ(transactionIds(next), std::vector<uint32_t>{id + 1}) << next;
 }
 
 // The gateway's address moves again and again while requests keep being
@@ -365,7 +354,7 @@ TEST_F(StackUdp, MessagesStayUnderTheSizeLimit)
     znMegacoEntitySendNow(&remote);
     for (std::string m = controller.receive(); !m.empty(); m = controller.receive(200)) {
         EXPECT_LE(m.size(), 1296u);
-        for (uint32_t id : requestIds(m)) {
+        for (uint32_t id : transactionIds(m)) {
             seen.push_back(id);
         }
     }
@@ -396,7 +385,7 @@ TEST_F(StackUdp, OnlyARequestSentOnceMeasuresTheRoundTrip)
     Probe& clean = newProbe();
     ASSERT_NE(sendServiceChange(&remote, &clean), nullptr);
     const std::string second = controller.receive();
-    ASSERT_EQ(requestIds(second), std::vector<uint32_t>{2}) << second;
+    ASSERT_EQ(transactionIds(second), std::vector<uint32_t>{2}) << second;
     controller.sendTo(ip_, header(controller) + "Reply = 2 { Context = - { ServiceChange = ROOT } }");
     ASSERT_TRUE(clean.waitFor(ZNTRANSACTIONSTATUS_RCV_REPLY));
     EXPECT_EQ(measured(&remote), 1u);
@@ -445,7 +434,7 @@ TEST_F(StackUdp, SlowTransactionLeavesTheNextRequestsWaitsClean)
 
     Probe& slow = newProbe();
     ASSERT_NE(sendServiceChange(&remote, &slow), nullptr);
-    ASSERT_EQ(requestIds(controller.receive()), std::vector<uint32_t>{2});
+    ASSERT_EQ(transactionIds(controller.receive()), std::vector<uint32_t>{2});
     for (int i = 0; i < 20; ++i) {
         controller.sendTo(ip_, header(controller) + "Pending = 2 { }");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -462,10 +451,10 @@ TEST_F(StackUdp, SlowTransactionLeavesTheNextRequestsWaitsClean)
     ASSERT_NE(sendServiceChange(&remote, &lost), nullptr);
     const std::string first = controller.receive();
     const auto firstSeen = std::chrono::steady_clock::now();
-    ASSERT_EQ(requestIds(first), std::vector<uint32_t>{3}) << first;
+    ASSERT_EQ(transactionIds(first), std::vector<uint32_t>{3}) << first;
     const std::string again = controller.receive();
     const auto againSeen = std::chrono::steady_clock::now();
-    ASSERT_EQ(requestIds(again), std::vector<uint32_t>{3}) << again;
+    ASSERT_EQ(transactionIds(again), std::vector<uint32_t>{3}) << again;
     // Generous against a loaded machine: the old estimate waited 7.5 s.
     EXPECT_LT(againSeen - firstSeen, std::chrono::milliseconds(3000));
     controller.sendTo(ip_, header(controller) + "Reply = 3 { Context = - { ServiceChange = ROOT } }");

@@ -1,0 +1,152 @@
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "megaco/tests/stack/stack_testkit.h"
+#include "testing/deadline.h"
+
+namespace {
+
+// A Notify that reports an error beside the events that caused it: a
+// controller whose decoder reads a Notify's ObservedEvents or its Error but
+// not both refuses the whole message it comes in.
+const char* const kNotifyWithError =
+    "Transaction = 1 { Context = - { Notify = aaln/0 { ObservedEvents = 1712 { al/of }, "
+    "Error = 512 { \"Media Gateway unequipped to detect requested Event\" } } } }";
+
+bool holdsAcknowledgement(const std::string& text)
+{
+    return std::regex_search(text, std::regex(R"((?:^|[^A-Za-z])(?:K|TransactionResponseAck)\s*\{)"));
+}
+
+// What the gateway does around the request with the error, in order, all
+// within one bundling window.
+enum class Step {
+    Request,  // queues a request of its own (the controller never answers it)
+    Reply,    // answers a request of the controller's
+    Answered, // has a request answered, whose acknowledgement waits
+    Error,    // queues the request with the error
+};
+
+struct AloneCase {
+    const char* name;
+    const char* ip;
+    std::vector<Step> steps;
+};
+
+void PrintTo(const AloneCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Answers every request of the controller at once, and then counts it.
+void answerAtOnce(ZnMegacoTcb* tcb, ZnMegacoTransaction* transaction, void* data)
+{
+    auto* probe = static_cast<Probe*>(data);
+    ZnMegacoTransactionReply reply;
+    znMegacoTransactionReplyConstructFromTransaction(&reply, transaction);
+    znMegacoTcbSendReply(tcb, &reply, onReplyStatus, probe);
+    znMegacoTransactionReplyDestruct(&reply);
+    std::lock_guard<std::mutex> lock(probe->mutex);
+    probe->requests.push_back(tcb);
+    probe->changed.notify_all();
+}
+
+class StackAlone : public StackFixture, public ::testing::WithParamInterface<AloneCase> {};
+
+// The request with the error leaves in a message of its own, on its first
+// send and every time it is sent again, whatever was queued before it or
+// comes after it: no other transaction, and no acknowledgement, is refused
+// with it. Everything else still leaves.
+TEST_P(StackAlone, RequestWithAnErrorNeverSharesAMessage)
+{
+    // A window far longer than the steps take, so on their own they would
+    // all share it, and longer than the first wait for a reply (500 ms), so
+    // the resends of the unanswered requests would share one too.
+    startGateway(GetParam().ip, [](ZnMegacoStack* s) { s->bundlingDelayMs = 1000; });
+    TestController controller;
+    ZnMegacoEntity& remote = *addController(controller);
+    Probe& others = newProbe();
+    Probe& answered = newProbe();
+    znMegacoEntityRegisterRecvRequestCB(&local_, answerAtOnce, &answered);
+    std::vector<uint32_t> expected;
+    bool acknowledgementWaits = false;
+    Probe& withError = newProbe();
+    ZnMegacoTcb* lone = nullptr;
+    for (Step step : GetParam().steps) {
+        switch (step) {
+        case Step::Request: {
+            ZnMegacoTcb* tcb = sendServiceChange(&remote, &others);
+            ASSERT_NE(tcb, nullptr);
+            expected.push_back(tcb->transactionId);
+            break;
+        }
+        case Step::Reply:
+            controller.sendTo(ip_, header(controller) +
+                                       "Transaction = 77 { Context = - { AuditValue = ROOT { Audit { } } } }");
+            ASSERT_TRUE(answered.waitRequests(1));
+            expected.push_back(77);
+            break;
+        case Step::Answered: {
+            Probe& probe = newProbe();
+            ZnMegacoTcb* tcb = sendServiceChange(&remote, &probe);
+            ASSERT_NE(tcb, nullptr);
+            const uint32_t id = tcb->transactionId;
+            ASSERT_EQ(transactionIds(controller.receive()), std::vector<uint32_t>{id});
+            controller.sendTo(ip_, header(controller) + "Reply = " + std::to_string(id) +
+                                       " { Context = - { ServiceChange = ROOT } }");
+            ASSERT_TRUE(probe.waitFor(ZNTRANSACTIONSTATUS_RCV_REPLY));
+            acknowledgementWaits = true;
+            break;
+        }
+        case Step::Error: {
+            ZnMegacoTransaction t;
+            ASSERT_NE(makeTransaction(&t, kNotifyWithError), nullptr);
+            lone = znMegacoEntitySendRequest(&remote, &t, onRequestStatus, &withError);
+            znMegacoTransactionDestruct(&t);
+            ASSERT_NE(lone, nullptr);
+            break;
+        }
+        }
+    }
+    // What the controller gets until the request with the error was sent
+    // twice (a resend meets the others' resends within a window) and every
+    // other transaction has left.
+    const uint32_t loneId = lone->transactionId;
+    size_t copies = 0;
+    std::vector<uint32_t> seen;
+    bool acknowledged = false;
+    const auto allLeft = [&] {
+        return std::all_of(expected.begin(), expected.end(),
+                           [&](uint32_t id) { return std::find(seen.begin(), seen.end(), id) != seen.end(); });
+    };
+    static const std::regex error(R"((?:ER|Error)\s*=\s*512)");
+    for (zntest::Deadline deadline(20000); (copies < 2 || !allLeft()) && deadline.nextWaitMs() > 0;) {
+        const std::string m = controller.receive(200);
+        const std::vector<uint32_t> ids = transactionIds(m, true);
+        if (std::find(ids.begin(), ids.end(), loneId) == ids.end()) {
+            seen.insert(seen.end(), ids.begin(), ids.end());
+            acknowledged = acknowledged || holdsAcknowledgement(m);
+            continue;
+        }
+        ++copies;
+        EXPECT_EQ(ids, std::vector<uint32_t>{loneId}) << m;
+        EXPECT_FALSE(holdsAcknowledgement(m)) << m;
+        EXPECT_TRUE(std::regex_search(m, error)) << m;
+    }
+    EXPECT_GE(copies, 2u) << "the request with the error was not sent again";
+    EXPECT_TRUE(allLeft()) << "a transaction beside it never left without it";
+    // An acknowledgement kept out of it leaves with the next message.
+    EXPECT_EQ(acknowledged, acknowledgementWaits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Neighbours, StackAlone,
+    ::testing::Values(AloneCase{"RequestQueuedBeforeIt", "127.0.0.32", {Step::Request, Step::Error}},
+                      AloneCase{"ReplyQueuedBeforeIt", "127.0.0.33", {Step::Reply, Step::Error}},
+                      AloneCase{"RequestComingAfterItWithAnAcknowledgementWaiting", "127.0.0.34",
+                                {Step::Answered, Step::Error, Step::Request}}),
+    [](const ::testing::TestParamInfo<AloneCase>& info) { return std::string(info.param.name); });
+
+} // namespace
