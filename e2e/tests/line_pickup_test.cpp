@@ -21,14 +21,6 @@ constexpr int kOffHook = 2;
 
 class LinePickUpE2e : public UnitE2e {
 protected:
-    std::string ok(const std::string& actions)
-    {
-        const std::string reply = send(actions);
-        EXPECT_NE(reply.find("reply\t"), std::string::npos) << actions << "\n" << reply;
-        EXPECT_EQ(reply.find("rror"), std::string::npos) << actions << "\n" << reply;
-        return reply;
-    }
-
     // One request to the gateway's endpoint with 32-bit words; the first word
     // of the reply, or -1 (none for a one-way request).
     static int request(int32_t id, const std::vector<uint32_t>& words, bool oneWay = false)
@@ -100,7 +92,10 @@ TEST_F(LinePickUpE2e, APickUpAfterAShortenedFlashWindowFollowsTheHangUp)
     ASSERT_EQ(request(9, {1, 0}, true), 0);
     ASSERT_NE(request(5, {0}), -1);
 
-    ok("Context = - { Modify = aaln/0 { Events = 1001 { al/on { strict = exact }, al/of { strict = exact }, al/fl } } }");
+    const std::string reply = send(
+        "Context = - { Modify = aaln/0 { Events = 1001 { al/on { strict = exact }, al/of { strict = exact }, al/fl } } }");
+    ASSERT_EQ(reply.rfind("reply\t", 0), 0u) << reply;
+    ASSERT_EQ(reply.find("rror"), std::string::npos) << reply;
     EXPECT_EQ(devsim("hook 0 off").rfind("ok", 0), 0u);
     ASSERT_EQ(mgc->waitLines({"request\t", "Notify = aaln/0", "ObservedEvents = 1001 {", "al/of"}, 1).size(), 1u)
         << mgc->transcript();
