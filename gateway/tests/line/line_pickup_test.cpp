@@ -10,6 +10,7 @@
 // pick-up. The termination reports a hook event only under a number it has
 // not reported yet; a flash always.
 
+#include "gateway/call/velcor_call_pair.h"
 #include "gateway/tests/line/line_fixture.h"
 #include "platform/devices/pfdevsim.h"
 
@@ -148,18 +149,26 @@ protected:
 
 // A pick-up past the flash window is no flash: the hang-up was real and so is
 // the pick-up, whether the on-hook's confirmation is still a tick away or
-// has come.
+// has come. A line the controller put with the other line meanwhile stays in
+// their bridge through the hang-up's confirmation.
 TEST_F(LinePickUp, APickUpAfterTheFlashWindowFollowsTheConfirmedHangUp)
 {
     const struct {
         uint32_t afterMs;
         bool tickFirst;  // the confirmation came before the pick-up
-    } cases[] = {{910, false}, {950, false}, {1000, false}, {1100, true}};
+        bool paired;     // the line joined the other one before the pick-up
+    } cases[] = {{910, false, false}, {950, false, false}, {1000, false, false}, {1100, true, false},
+                 {950, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE("pick-up " + std::to_string(c.afterMs) + " ms after the hang-up" +
-                     (c.tickFirst ? ", past the tick" : ", before the tick"));
+                     (c.tickFirst ? ", past the tick" : ", before the tick") + (c.paired ? ", paired" : ""));
         const uint32_t first = offHook();
         hangUp();
+        if (c.paired) {
+            nextBridge(4);
+            ASSERT_EQ(velcor_call_pair_join(0, 1), 0);
+            pfSimMmpClearCommands();
+        }
         std::vector<LineEvent> events;
         if (c.tickFirst) {
             timerDue();
@@ -177,6 +186,11 @@ TEST_F(LinePickUp, APickUpAfterTheFlashWindowFollowsTheConfirmedHangUp)
             EXPECT_TRUE(queued().empty()) << "the hang-up confirmed again";
         }
         expectLifted(first + 2);
+        if (c.paired) {
+            EXPECT_TRUE(commands(5).empty()) << "line 0 left the pair's bridge";
+            EXPECT_TRUE(commands(16).empty()) << "line 0 was closed";
+            velcor_call_pair_leave(0, 1);
+        }
         // The next hang-up is confirmed as ever.
         hangUp();
         timerDue();
