@@ -26,22 +26,41 @@ namespace {
 // The timers' datum: one constant word per line.
 const int kLineWords[TAVGW_LINE_COUNT] = {0, 1};
 
-// Held by the SLIC event thread and the timer thread around each store and its
-// send, so the numbers leave in their order.
+// A line's hook handling: each hook event on the SLIC event thread, the
+// on-hook confirmation on the timer thread and the start-up reading hold it
+// throughout, so an off-hook and the confirmation of the on-hook before it
+// never overlap, and the hook numbers leave in their order.
 std::mutex& hookMutex(int line)
 {
     static std::mutex mutexes[TAVGW_LINE_COUNT];
     return mutexes[line];
 }
 
-// Stores the state, numbered as the next change when it differs from the
-// stored one (also a change no event tells, on a line out of use), and sends
-// the event with a text. An event that leaves the line where it was (an
-// off-hook below the flash window, the on-hook not yet confirmed) repeats the
-// number of the change it repeats: it is not a change of its own.
+// The on-hook confirmation of a line, under its hook mutex. Each arming of the
+// on-hook timer takes a number; the confirmation is owed to one arming at a
+// time, and whoever takes it (the timer's expiry, or an off-hook after the
+// flash window) clears that first, so it runs once.
+struct OnHookArming {
+    uint32_t armed = 0;   // number of the timer record's last arming
+    uint32_t due = 0;     // the arming still owed its confirmation; 0 none
+    // Lifted again below the flash window since the on-hook (a bounce): the
+    // phone is off hook when the confirmation comes.
+    bool lifted = false;
+};
+
+OnHookArming& armingOf(int line)
+{
+    static OnHookArming armings[TAVGW_LINE_COUNT];
+    return armings[line];
+}
+
+// Under the hook mutex. Stores the state, numbered as the next change when it
+// differs from the stored one (also a change no event tells, on a line out of
+// use), and sends the event with a text. An event that leaves the line where
+// it was (an off-hook below the flash window, the on-hook not yet confirmed)
+// repeats the number of the change it repeats: it is not a change of its own.
 void setHook(int line, uint32_t state, const char* text)
 {
-    std::lock_guard<std::mutex> lock(hookMutex(line));
     const uint32_t word = g_tavgw_line_hook[line].load();
     const uint32_t number = tavgw_line_hook_number(word) + ((word & 3) != state ? 1 : 0);
     g_tavgw_line_hook[line] = number << 2 | state;
@@ -106,6 +125,73 @@ void releaseDigit(int line, DialQueue& q)
     VELCOR_LOG_INFO("dial fifo buffer pop num %c fifo is %s", digit[0], q.fifo);
 }
 
+// Milliseconds since the line's last accepted on-hook, as a signed distance.
+int32_t sinceOnHook(int line)
+{
+    return static_cast<int32_t>(tavgw_mg_now_ms() - g_OnHookTime[line].load());
+}
+
+// Under the hook mutex: the line's on-hook is final.
+void confirmOnHook(int line)
+{
+    if (running(g_DialIndTimer[line]))
+        znTimerStop(&g_DialIndTimer[line]);
+    // Cleared first: the flag held the line open through the flash, and this
+    // confirmed on-hook must close it, unless the controller has put it in a
+    // call meanwhile (within the flash window): then it stays in that call's
+    // bridge until the call lets it go.
+    tavgw_mg_set_flashhook_flag(line, 0);
+    velcor_call_close_line_unless_held(line);
+    VELCOR_LOG_INFO("FXS LINE %d ON HOOK\n", line);
+    setHook(line, 0, "on");
+    g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ONHOOK;
+    g_tavgw_pots_line[line].dial_ind_enable = 0;
+    {
+        DialQueue& q = queueOf(line);
+        ZnMutexLock lock(&q.mutex);
+        std::memset(q.fifo, 0, sizeof q.fifo);
+    }
+    if (tavgw_line_is_registered(line) != 0)
+        libslic_set_phone_led(line, LIBSLIC_PHONE_LED_ON);
+}
+
+// Under the hook mutex: an off-hook that is no flash.
+void liftLine(int line)
+{
+    velcor_media_port_open_line(line);
+    setHook(line, 1, "of");
+    if (g_tavgw_pots_line[line].pots_state != MEGACO_PORT_CONNECTED)
+        g_tavgw_pots_line[line].pots_state = MEGACO_PORT_OFFHOOK;
+    libslic_set_phone_led(line, LIBSLIC_PHONE_LED_BLINK);
+    if (tavgw_line_is_registered(line) != 0)
+        g_tavgw_pots_line[line].dial_ind_enable = 1;
+    VELCOR_LOG_INFO("FXS LINE %d OFF HOOK\n", line);
+}
+
+// Under the hook mutex: an off-hook while the line's on-hook awaits its
+// confirmation. Inside the flash window it is a flash, and the on-hook is
+// never confirmed. After the window the hang-up was real and so is this
+// pick-up: the on-hook is confirmed now, as its expiry would have, which may
+// still be a tick away or already taken and waiting for this mutex (it then
+// finds nothing owed), and the pick-up is a change of its own. Below the
+// window (a bounce) the confirmation still comes, and finds the phone lifted.
+// True for a flash.
+bool offHookWhileOnHookDue(int line, OnHookArming& arming)
+{
+    if (tavgw_mg_is_flashhook(line) != 0) {
+        arming.due = 0;
+        return true;
+    }
+    if (sinceOnHook(line) >= velcor_config_get_active()->fhook_max_time) {
+        znTimerStop(&g_OnHookTimer[line]);
+        arming.due = 0;
+        confirmOnHook(line);
+    } else {
+        arming.lifted = true;
+    }
+    return false;
+}
+
 }  // namespace
 
 uint32_t tavgw_mg_now_ms()
@@ -126,10 +212,12 @@ void tavgw_mg_line_timers_construct()
         znTimerConstruct(&g_AnsTimer[line], TAVGW_ANS_MS, tavgw_mg_ans_timer_proc, datum);
         znTimerConstruct(&g_AnsamTimer[line], TAVGW_ANS_MS, tavgw_mg_ansam_timer_proc, datum);
         g_OnHookTime[line] = 0;
-        // The numbers go on: a termination may still hold one of an earlier
-        // event of the line.
         {
             std::lock_guard<std::mutex> hook(hookMutex(line));
+            // An expiry still on its way finds nothing owed. The numbers go
+            // on: a termination may still hold one of an earlier event of the
+            // line.
+            armingOf(line) = {armingOf(line).armed, 0, false};
             g_tavgw_line_hook[line] = tavgw_line_hook_number(g_tavgw_line_hook[line].load()) << 2 | TAVGW_LINE_HOOK_UNKNOWN;
         }
         g_MftdLastTone[line] = 0;
@@ -144,7 +232,11 @@ void tavgw_mg_line_timers_construct()
 void tavgw_mg_line_timers_stop()
 {
     for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
-        znTimerStop(&g_OnHookTimer[line]);
+        {
+            std::lock_guard<std::mutex> hook(hookMutex(line));
+            znTimerStop(&g_OnHookTimer[line]);
+            armingOf(line).due = 0;
+        }
         znTimerStop(&g_DialIndTimer[line]);
         znTimerStop(&g_AnsTimer[line]);
         znTimerStop(&g_AnsamTimer[line]);
@@ -155,7 +247,7 @@ int tavgw_mg_is_flashhook(int line)
 {
     if (!tavgw_line_is_valid(line))
         return 0;
-    const int32_t d = static_cast<int32_t>(tavgw_mg_now_ms() - g_OnHookTime[line].load());
+    const int32_t d = sinceOnHook(line);
     const velcor_config* config = velcor_config_get_active();
     if (config->fhook_min_time <= d && d < config->fhook_max_time) {
         // "on" is never sent for the on-hook that began the flash.
@@ -172,8 +264,8 @@ void tavgw_mg_line_read_hook_states()
         // A hook event handled since the SLIC library started is newer than
         // its start-up reading and stays. An on-hook still awaiting its
         // confirmation counts off hook, as it does once the event is handled.
-        const uint32_t offHook = velcor_media_get_hook_status(line) != 0 || running(g_OnHookTimer[line]) ? 1 : 0;
         std::lock_guard<std::mutex> lock(hookMutex(line));
+        const uint32_t offHook = velcor_media_get_hook_status(line) != 0 || armingOf(line).due != 0 ? 1 : 0;
         const uint32_t word = g_tavgw_line_hook[line].load();
         // A change of its own: a repeat of the state read is no change.
         if ((word & 3) == TAVGW_LINE_HOOK_UNKNOWN)
@@ -189,6 +281,7 @@ int tavgw_mg_media_slic_event_cb(const uint8_t* event, int)
     // Line numbers index the per-line records: others are not ours.
     if (!tavgw_line_is_valid(line) || e.event >= 6)
         return 0;
+    std::lock_guard<std::mutex> lock(hookMutex(line));
     if (!lineActive(line)) {
         // Nothing is told of a line out of use, but its hook still moves:
         // back in use, the hook-state check must find the phone as it is.
@@ -196,28 +289,27 @@ int tavgw_mg_media_slic_event_cb(const uint8_t* event, int)
             setHook(line, e.event == LIBSLIC_EVENT_OFF_HOOK ? 1 : 0, nullptr);
         return 0;
     }
+    OnHookArming& arming = armingOf(line);
     switch (e.event) {
     case LIBSLIC_EVENT_OFF_HOOK:
-        if (tavgw_mg_is_flashhook(line) != 0) {
+        if (arming.due != 0 && offHookWhileOnHookDue(line, arming)) {
             sendEvent(line, "fl");
             setHook(line, 1, nullptr);
             VELCOR_LOG_INFO("FXS LINE %d FLASH HOOK\n", line);
             break;
         }
-        velcor_media_port_open_line(line);
-        setHook(line, 1, "of");
-        if (g_tavgw_pots_line[line].pots_state != MEGACO_PORT_CONNECTED)
-            g_tavgw_pots_line[line].pots_state = MEGACO_PORT_OFFHOOK;
-        libslic_set_phone_led(line, LIBSLIC_PHONE_LED_BLINK);
-        if (tavgw_line_is_registered(line) != 0)
-            g_tavgw_pots_line[line].dial_ind_enable = 1;
-        VELCOR_LOG_INFO("FXS LINE %d OFF HOOK\n", line);
+        liftLine(line);
         break;
     case LIBSLIC_EVENT_ON_HOOK:
         VELCOR_LOG_INFO("SLIC CALIBRATION COMPLETED  LIBSLIC_EVENT_ON_HOOK\n");
-        if (!running(g_OnHookTimer[line])) {
+        // A second on-hook while one awaits its confirmation moves neither
+        // the flash window nor the timer.
+        arming.lifted = false;
+        if (arming.due == 0) {
             g_OnHookTime[line] = tavgw_mg_now_ms();
             znTimerRestart(&g_OnHookTimer[line]);
+            arming.armed = arming.armed + 1 != 0 ? arming.armed + 1 : 1;
+            arming.due = arming.armed;
         }
         break;
     case 2:
@@ -240,28 +332,26 @@ int tavgw_mg_media_slic_event_cb(const uint8_t* event, int)
 void tavgw_mg_onhook_timer_proc(ZnTimer* timer, void* datum)
 {
     const int line = lineOf(datum);
-    znTimerStop(timer);
-    if (!tavgw_line_is_valid(line))
+    if (!tavgw_line_is_valid(line)) {
+        znTimerStop(timer);
         return;
-    if (running(g_DialIndTimer[line]))
-        znTimerStop(&g_DialIndTimer[line]);
-    // Cleared first: the flag held the line open through the flash, and this
-    // confirmed on-hook must close it, unless the controller has put it in a
-    // call meanwhile (within the flash window): then it stays in that call's
-    // bridge until the call lets it go.
-    tavgw_mg_set_flashhook_flag(line, 0);
-    velcor_call_close_line_unless_held(line);
-    VELCOR_LOG_INFO("FXS LINE %d ON HOOK\n", line);
-    setHook(line, 0, "on");
-    g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ONHOOK;
-    g_tavgw_pots_line[line].dial_ind_enable = 0;
-    {
-        DialQueue& q = queueOf(line);
-        ZnMutexLock lock(&q.mutex);
-        std::memset(q.fifo, 0, sizeof q.fifo);
     }
-    if (tavgw_line_is_registered(line) != 0)
-        libslic_set_phone_led(line, LIBSLIC_PHONE_LED_ON);
+    std::lock_guard<std::mutex> lock(hookMutex(line));
+    OnHookArming& arming = armingOf(line);
+    // The arming this expiry belongs to: the record's last one while the
+    // record is out of the timer heap. Back in the heap it carries a later
+    // arming, whose own expiry is still to come, and this one's arming was
+    // ended by an off-hook after the expiry was taken.
+    const uint32_t fired = running(*timer) ? 0 : arming.armed;
+    if (fired == 0 || fired != arming.due)
+        return;
+    arming.due = 0;
+    confirmOnHook(line);
+    // The phone was lifted again below the flash window: that pick-up stands.
+    if (arming.lifted) {
+        arming.lifted = false;
+        liftLine(line);
+    }
 }
 
 void tavgw_mg_dial_num_fifo_push(int line, char digit)

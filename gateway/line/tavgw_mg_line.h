@@ -12,7 +12,11 @@
 // window and an on-hook confirmation timer; dialled digits are queued per
 // line and paced out by the dial-indication timer while the line's gate
 // (dial_ind_enable) is open. The handlers run on the SLIC event thread and
-// on the toolkit's timer thread.
+// on the toolkit's timer thread. Once the hook rests, the line's last event,
+// its recorded hook and its media agree with the phone: an off-hook past the
+// flash window whose on-hook still awaits its timer confirms that on-hook
+// first and is then an off-hook of its own, and an off-hook below the window
+// (a bounce) stands after the confirmation that still follows.
 
 constexpr uint32_t TAVGW_DIAL_FIFO_SIZE = 128;  // at most 127 digits
 constexpr uint32_t TAVGW_DIAL_FIRST_MS = 800;

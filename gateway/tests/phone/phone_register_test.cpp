@@ -159,7 +159,8 @@ TEST_F(PhoneMgrTest, DestructUnregistersEveryLineWithoutServiceChange)
 }
 
 // The line's hook as its own event handling leaves it: the hook event
-// handled (an on-hook confirmed at once), and its event handed to the stack.
+// handled (an on-hook confirmed at the timer thread's next look), and its
+// event handed to the stack.
 void setHook(PhoneStack& stack, int line, bool offHook)
 {
     if ((tavgw_mg_line_is_off_hook(line) != 0) == offHook) {
@@ -170,10 +171,10 @@ void setHook(PhoneStack& stack, int line, bool offHook)
     const libslic_event e{offHook ? LIBSLIC_EVENT_OFF_HOOK : LIBSLIC_EVENT_ON_HOOK, static_cast<uint32_t>(line), 0};
     tavgw_mg_media_slic_event_cb(reinterpret_cast<const uint8_t*>(&e), sizeof e);
     if (!offHook) {
-        tavgw_mg_onhook_timer_proc(&g_OnHookTimer[line], &line);
+        znTimerReset(&g_OnHookTimer[line], 1);
     }
-    ASSERT_EQ(tavgw_mg_line_is_off_hook(line) != 0, offHook);
     ASSERT_EQ(stack.wait(before + 1).size(), before + 1);
+    ASSERT_EQ(tavgw_mg_line_is_off_hook(line) != 0, offHook);
 }
 
 TEST_F(PhoneMgrTest, HookEventsAreCheckedAgainstTheLinesHookState)

@@ -1,0 +1,287 @@
+// A hang-up and the pick-up after it, as the controller hears them and as the
+// line is left once the hook rests: the pick-up may come while the on-hook
+// still awaits its confirmation (the timer falls due at the timer thread's
+// first tick after the flash window), after it, inside the window (a flash)
+// or below it (a bounce).
+//
+// The on-hook timer is built with an hour, so a confirmation the test does
+// not fire itself is still owed whatever the machine's load; the flash window
+// stays 50-900 ms, and the time of the hang-up is set back to place the
+// pick-up. The termination reports a hook event only under a number it has
+// not reported yet; a flash always.
+
+#include "gateway/call/velcor_call_pair.h"
+#include "gateway/tests/line/line_fixture.h"
+#include "platform/devices/pfdevsim.h"
+
+#include <atomic>
+
+namespace {
+
+class LinePickUp : public LineEventTest {
+protected:
+    // The next line event, within a generous deadline.
+    static LineEvent next()
+    {
+        const std::optional<LineEvent> e = nextEvent(10000);
+        EXPECT_TRUE(e.has_value()) << "no line event came";
+        return e.value_or(LineEvent{-1, "none", Clock::now(), 0});
+    }
+
+    // The line events queued now.
+    static std::vector<LineEvent> queued()
+    {
+        std::vector<LineEvent> out;
+        ZnMmpClientMsg message{};
+        while (znMmpClientQueueReceive(&message, 0) == ZN_MMP_CLIENT_RECV_OK)
+            out.push_back(LineEvent{message.body.line, message.body.text, Clock::now(), message.body.hookNumber});
+        return out;
+    }
+
+    // What the termination reports of these events after it reported the
+    // hook change numbered `last`: the text with the number's distance from
+    // `last` ("on+1"), a flash without one.
+    static std::vector<std::string> reported(const std::vector<LineEvent>& events, uint32_t last)
+    {
+        std::vector<std::string> out;
+        const uint32_t base = last;
+        for (const LineEvent& e : events) {
+            if (e.text == "fl") {
+                out.push_back("fl");
+            } else if (e.hookNumber > last) {
+                last = e.hookNumber;
+                out.push_back(e.text + "+" + std::to_string(e.hookNumber - base));
+            }
+        }
+        return out;
+    }
+
+    // The subscriber lifts the phone of line 0 after a long rest; the number
+    // of its "of".
+    static uint32_t offHook()
+    {
+        g_OnHookTime[0] = tavgw_mg_now_ms() - 5000;
+        slic(0, LIBSLIC_EVENT_OFF_HOOK);
+        const LineEvent of = next();
+        EXPECT_EQ(of.text, "of");
+        return of.hookNumber;
+    }
+
+    // The subscriber hangs up line 0, whose on-hook awaits no confirmation:
+    // the timer is armed with an hour.
+    static void hangUp()
+    {
+        znTimerReset(&g_OnHookTimer[0], 3600000);
+        znTimerStop(&g_OnHookTimer[0]);
+        slic(0, LIBSLIC_EVENT_ON_HOOK);
+    }
+
+    // An off-hook of line 0 this long after its last on-hook.
+    static void pickUpAfter(uint32_t ms)
+    {
+        g_OnHookTime[0] = tavgw_mg_now_ms() - ms;
+        slic(0, LIBSLIC_EVENT_OFF_HOOK);
+    }
+
+    // The on-hook timer falls due at the timer thread's next look.
+    static void timerDue() { znTimerReset(&g_OnHookTimer[0], 1); }
+
+    // Line 0 as a lifted phone leaves it once the hook rests: off hook under
+    // the number of its last hook event, open in the media processor.
+    static void expectLifted(uint32_t number)
+    {
+        uint32_t recorded = 0;
+        EXPECT_EQ(tavgw_mg_line_read_hook(0, &recorded), 1);
+        EXPECT_EQ(recorded, number);
+        EXPECT_EQ(g_tavgw_pots_line[0].pots_state, MEGACO_PORT_OFFHOOK) << "mipc request 5";
+        EXPECT_EQ(g_tavgw_pots_line[0].dial_ind_enable, 1u);
+        EXPECT_EQ(velcor_media_port_get(0)->open, 1);
+        EXPECT_EQ(pfSimMmpState().lines.count(0), 1u) << "line 0 closed in the media processor";
+    }
+
+    static void expectHungUp()
+    {
+        EXPECT_EQ(tavgw_mg_line_is_off_hook(0), 0);
+        EXPECT_EQ(g_tavgw_pots_line[0].pots_state, MEGACO_PORT_ONHOOK) << "mipc request 5";
+        EXPECT_EQ(velcor_media_port_get(0)->open, 0);
+        EXPECT_EQ(pfSimMmpState().lines.count(0), 0u) << "line 0 open in the media processor";
+    }
+
+    static bool becomes(const std::atomic<int>& value, int wanted)
+    {
+        for (int i = 0; i < 1000 && value.load() != wanted; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return value.load() == wanted;
+    }
+
+    // Arms a timer whose callback holds the timer thread (*held then 2)
+    // until *held is set to 0, so timers falling due meanwhile are taken in
+    // one batch.
+    static void armHold(ZnTimer* timer, std::atomic<int>* held, uint32_t ms)
+    {
+        held->store(1);
+        znTimerConstruct(
+            timer, ms,
+            [](ZnTimer*, void* data) {
+                auto* state = static_cast<std::atomic<int>*>(data);
+                state->store(2);
+                becomes(*state, 0);
+            },
+            held);
+        ASSERT_EQ(znTimerStart(timer), 1);
+    }
+
+    // Returns once every callback the timer thread has taken so far has run.
+    // A probe may run first in its batch, so a second one follows it: that
+    // one is taken in a batch of its own, after the first one's batch ran.
+    static void timerThreadPassed()
+    {
+        for (int round = 0; round < 2; ++round) {
+            ZnTimer probe{};
+            std::atomic<int> fired{0};
+            znTimerConstruct(
+                &probe, 1, [](ZnTimer*, void* data) { static_cast<std::atomic<int>*>(data)->store(1); }, &fired);
+            ASSERT_EQ(znTimerStart(&probe), 1);
+            ASSERT_TRUE(becomes(fired, 1)) << "the timer thread no longer runs";
+        }
+    }
+};
+
+// A pick-up past the flash window is no flash: the hang-up was real and so is
+// the pick-up, whether the on-hook's confirmation is still a tick away or
+// has come. A line the controller put with the other line meanwhile stays in
+// their bridge through the hang-up's confirmation.
+TEST_F(LinePickUp, APickUpAfterTheFlashWindowFollowsTheConfirmedHangUp)
+{
+    const struct {
+        uint32_t afterMs;
+        bool tickFirst;  // the confirmation came before the pick-up
+        bool paired;     // the line joined the other one before the pick-up
+    } cases[] = {{910, false, false}, {950, false, false}, {1000, false, false}, {1100, true, false},
+                 {950, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("pick-up " + std::to_string(c.afterMs) + " ms after the hang-up" +
+                     (c.tickFirst ? ", past the tick" : ", before the tick") + (c.paired ? ", paired" : ""));
+        const uint32_t first = offHook();
+        hangUp();
+        if (c.paired) {
+            nextBridge(4);
+            ASSERT_EQ(velcor_call_pair_join(0, 1), 0);
+            pfSimMmpClearCommands();
+        }
+        std::vector<LineEvent> events;
+        if (c.tickFirst) {
+            timerDue();
+            events.push_back(next());
+            timerThreadPassed();
+        }
+        pickUpAfter(c.afterMs);
+        for (const LineEvent& e : queued())
+            events.push_back(e);
+        EXPECT_EQ(reported(events, first), (std::vector<std::string>{"on+1", "of+2"}));
+        if (!c.tickFirst) {
+            // The tick that was still to come confirms nothing.
+            timerDue();
+            timerThreadPassed();
+            EXPECT_TRUE(queued().empty()) << "the hang-up confirmed again";
+        }
+        expectLifted(first + 2);
+        if (c.paired) {
+            EXPECT_TRUE(commands(5).empty()) << "line 0 left the pair's bridge";
+            EXPECT_TRUE(commands(16).empty()) << "line 0 was closed";
+            velcor_call_pair_leave(0, 1);
+        }
+        // The next hang-up is confirmed as ever.
+        hangUp();
+        timerDue();
+        EXPECT_EQ(reported({next()}, first + 2), std::vector<std::string>{"on+1"});
+        expectHungUp();
+    }
+}
+
+// Inside the window the pick-up is a flash: no "on", the line stays open. Below
+// it (a bounce) the hang-up is still confirmed, and the phone lifted since is
+// then a pick-up of its own; hung up again before the confirmation, it is
+// only the hang-up. The bounces' window begins late, so that they stay below
+// it on a loaded machine too.
+TEST_F(LinePickUp, AFlashStaysAFlashAndABounceStandsAfterTheConfirmation)
+{
+    const struct {
+        const char* name;
+        int32_t windowFromMs;
+        uint32_t afterMs;
+        bool hungUpAgain;
+        std::vector<std::string> heard;
+    } cases[] = {
+        {"flash", 50, 100, false, {"fl"}},
+        {"bounce", 800, 20, false, {"on+1", "of+2"}},
+        {"bounce, then hung up again", 800, 20, true, {"on+1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t first = offHook();
+        hangUp();
+        config_->fhook_min_time = c.windowFromMs;
+        pickUpAfter(c.afterMs);
+        config_->fhook_min_time = 50;
+        if (c.hungUpAgain)
+            slic(0, LIBSLIC_EVENT_ON_HOOK);
+        std::vector<LineEvent> events = queued();
+        if (c.heard.front() != "fl") {
+            // The confirmation still owed after a bounce.
+            timerDue();
+            events.push_back(next());
+            timerThreadPassed();
+            for (const LineEvent& e : queued())
+                events.push_back(e);
+        }
+        EXPECT_EQ(reported(events, first), c.heard);
+        if (c.heard.back() == "on+1") {
+            expectHungUp();
+            continue;
+        }
+        const bool flash = c.heard.back() == "fl";
+        expectLifted(flash ? first : first + 2);
+        EXPECT_EQ(tavgw_mg_get_flashhook_flag(0), flash ? 1 : 0);
+        // The hook at rest for the next case.
+        hangUp();
+        timerDue();
+        EXPECT_EQ(next().text, "on");
+    }
+}
+
+// The confirmation's expiry is taken by the timer thread just as the
+// subscriber picks up (the thread is held in another callback of the same
+// batch): the pick-up confirms the hang-up itself, and the expiry, run after
+// it, finds nothing owed, even with the next hang-up's timer armed meanwhile.
+TEST_F(LinePickUp, AnExpiryTakenAsThePickUpComesConfirmsNothing)
+{
+    const uint32_t first = offHook();
+    hangUp();
+    ZnTimer holder{};
+    std::atomic<int> held{0};
+    armHold(&holder, &held, 1);
+    ASSERT_TRUE(becomes(held, 2));
+    // Both are due when the thread next looks (it sleeps a tick after the
+    // held batch); the later one runs first.
+    timerDue();
+    ZnTimer batchHolder{};
+    std::atomic<int> batchHeld{0};
+    armHold(&batchHolder, &batchHeld, 5);
+    held.store(0);
+    ASSERT_TRUE(becomes(batchHeld, 2));
+    ASSERT_NE(g_OnHookTimer[0].state.load(), ZN_TIMER_STATE_ALIVE) << "the expiry was not taken";
+
+    pickUpAfter(950);
+    EXPECT_EQ(reported(queued(), first), (std::vector<std::string>{"on+1", "of+2"}));
+    // The next hang-up, still in its flash window when the old expiry runs.
+    hangUp();
+    batchHeld.store(0);
+    timerThreadPassed();
+    EXPECT_TRUE(queued().empty()) << "the old expiry confirmed an on-hook";
+    pickUpAfter(100);
+    EXPECT_EQ(reported(queued(), first + 2), std::vector<std::string>{"fl"});
+    expectLifted(first + 2);
+}
+
+} // namespace
