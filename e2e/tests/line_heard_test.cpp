@@ -103,6 +103,28 @@ protected:
         return mgc->waitLines(parts, count, boundMs);
     }
 
+    // In call B, under second, the line reports what it hears there (the
+    // key 7, or an answer tone) and nothing it heard in A (the key 5, or
+    // A's answer tone).
+    void onlyItsOwn(Heard heard, int second)
+    {
+        if (heard == Heard::AnswerTone) {
+            // Room for call A's ANS to come out (a second after its tone)
+            // before call B hears its own: a tone 2 in B would restart the
+            // same timer and hide it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+            EXPECT_EQ(reports(second, heard, '5', 1, 0).size(), 0u)
+                << "call A's answer tone reported in call B:\n" << mgc->transcript();
+        }
+        // What B hears is reported in B; a key of A would have left the
+        // line's queue before it.
+        hear(heard, '7');
+        ASSERT_EQ(reports(second, heard, '7', 1, 20000).size(), 1u) << mgc->transcript();
+        // Call B's own ANS is the only one there (an ANS names no tone).
+        const size_t fromA = reports(second, heard, '5', 1, 0).size() - (heard == Heard::Key ? 0 : 1);
+        EXPECT_EQ(fromA, 0u) << "call A's key or tone reported in call B:\n" << mgc->transcript();
+    }
+
     // Line 0 (off hook, so that its keys leave the queue) in call A asking
     // for both events under first; it hears something, then the controller
     // takes it to call B (or leaves it in A) with the same events under
@@ -132,21 +154,7 @@ protected:
             const size_t underSecond = reports(second, c.heard, '5', 1, 20000).size();
             EXPECT_EQ(reports(first, c.heard, '5', 1, 0).size() + underSecond, 1u) << mgc->transcript();
         } else {
-            if (c.heard == Heard::AnswerTone) {
-                // Room for call A's ANS to come out (a second after its tone)
-                // before call B hears its own: a tone 2 in B would restart the
-                // same timer and hide it.
-                std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-                EXPECT_EQ(reports(second, c.heard, '5', 1, 0).size(), 0u)
-                    << "call A's answer tone reported in call B:\n" << mgc->transcript();
-            }
-            // What B hears is reported in B; a key of A would have left the
-            // line's queue before it.
-            hear(c.heard, '7');
-            ASSERT_EQ(reports(second, c.heard, '7', 1, 20000).size(), 1u) << mgc->transcript();
-            // Call B's own ANS is the only one there (an ANS names no tone).
-            const size_t fromA = reports(second, c.heard, '5', 1, 0).size() - (c.heard == Heard::Key ? 0 : 1);
-            EXPECT_EQ(fromA, 0u) << "call A's key or tone reported in call B:\n" << mgc->transcript();
+            onlyItsOwn(c.heard, second);
         }
         ok("Context = " + b + " { Subtract = * }");
         if (b != a) {
@@ -297,18 +305,7 @@ protected:
             const auto done = completions(second, 1, 20000);
             EXPECT_TRUE(done.size() == 1 && done[0].find("\"5678\"") != std::string::npos) << mgc->transcript();
         } else {
-            if (c.heard == Heard::AnswerTone) {
-                // Room for A's ANS to come out (a second after its tone)
-                // before B hears its own.
-                std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-                EXPECT_EQ(reports(second, c.heard, '5', 1, 0).size(), 0u)
-                    << "call A's answer tone reported in call B:\n" << mgc->transcript();
-            }
-            // A key of A would have left the queue before B's.
-            hear(c.heard, '7');
-            ASSERT_EQ(reports(second, c.heard, '7', 1, 20000).size(), 1u) << mgc->transcript();
-            const size_t fromA = reports(second, c.heard, '5', 1, 0).size() - (c.heard == Heard::Key ? 0 : 1);
-            EXPECT_EQ(fromA, 0u) << "call A's key or tone reported in call B:\n" << mgc->transcript();
+            onlyItsOwn(c.heard, second);
         }
         ok("Context = " + b + " { Subtract = * }");
         ok("Context = " + a + " { Subtract = * }");
