@@ -71,7 +71,7 @@ int znMegacoTermSetEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* ev
 void znMegacoTermSetEventBuffer(ZnMegacoTerm* term, const ZnMegacoEventBufferDescriptor* buffer,
                                 ZnMegacoCommandReply* reply);
 void znMegacoTermSetEventBufferControl(ZnMegacoTerm* term, uint32_t control);
-// The drain of a new Events descriptor (under the termination lock): what the
+// The drain of a new Events descriptor, under the termination lock: what the
 // event buffer holds is processed in order while buffering, until one event
 // is reported.
 void znMegacoTermDrainEventBuffer(ZnMegacoTerm* term);
