@@ -106,6 +106,7 @@ typedef void (*ZnMdmTermLeavingCB)(ZnMdmTerm* term);
 // Exactly 1 accepts; anything else is a failure.
 typedef int (*ZnMdmUpdateTermStateCB)(ZnMdmTerm* term, ZnMegacoParameterList* properties, ZnMdmError* error);
 typedef void (*ZnMdmContextCB)(ZnMdmTerm* term, ZnMegacoContext* context);
+typedef void (*ZnMdmHoldCallCB)(ZnMdmTerm* term, ZnMegacoContext* context, uint32_t held);
 typedef void (*ZnMdmNewEventsCB)(ZnMdmTerm* term);
 
 struct ZnMdmTermClass {
@@ -122,6 +123,7 @@ struct ZnMdmTermClass {
     ZnMegacoPackagesDescriptor packages;
     ZnMdmContextCB enteredContext;
     ZnMdmContextCB leftContext;
+    ZnMdmHoldCallCB holdCall;
     ZnMdmContextCB removedFromContext;
     ZnMdmNewEventsCB newEvents;
     void* userData;
@@ -141,10 +143,17 @@ void znMdmTermClassRegisterDestroyMediaCB(ZnMdmTermClass* termClass, ZnMdmDestro
 void znMdmTermClassRegisterModifyMediaCB(ZnMdmTermClass* termClass, ZnMdmModifyMediaCB cb);
 void znMdmTermClassRegisterStatisticsCB(ZnMdmTermClass* termClass, ZnMdmStatisticsCB cb);
 void znMdmTermClassRegisterUpdateTermStateCB(ZnMdmTermClass* termClass, ZnMdmUpdateTermStateCB cb);
-// The termination has left a call's context for good: a Subtract from it or
-// a Move out of it, under the termination's lock, before the stack drops what
-// the class handed over for it and has not yet reported.
+// The termination has left a call's context for good: a Subtract from it, a
+// Move out of it that holds, or its unregistration, under the termination's
+// lock, before the stack drops what the class handed over for it and has not
+// yet reported.
 void znMdmTermClassRegisterLeftContextCB(ZnMdmTermClass* termClass, ZnMdmContextCB cb);
+// A Move is taking the termination out of a call's context (held 1, under
+// the termination's lock) while the descriptors it brings apply: what the
+// class's line heard there waits, and meets none of them. The Move ends the
+// hold: the left-context slot once it holds, held 0 when it failed and the
+// termination stays in the call.
+void znMdmTermClassRegisterHoldCallCB(ZnMdmTermClass* termClass, ZnMdmHoldCallCB cb);
 void znMdmTermClassAddPackage(ZnMdmTermClass* termClass, const char* name, int32_t version);
 // Appends a stream descriptor numbered by the current stream count, with
 // copies of the lists and of the parameters (any of them may be NULL).
@@ -168,6 +177,7 @@ void znMdmTermLeaving(ZnMdmTerm* term);
 int znMdmTermUpdateTermState(ZnMdmTerm* term, ZnMegacoParameterList* properties, ZnMdmError* error);
 void znMdmTermEnteredContext(ZnMdmTerm* term, ZnMegacoContext* context);
 void znMdmTermLeftContext(ZnMdmTerm* term, ZnMegacoContext* context);
+void znMdmTermHoldCall(ZnMdmTerm* term, ZnMegacoContext* context, uint32_t held);
 void znMdmTermRemovedFromContext(ZnMdmTerm* term, ZnMegacoContext* context);
 void znMdmTermNewEvents(ZnMdmTerm* term);
 

@@ -32,6 +32,8 @@ void ignoreLeaving(ZnMdmTerm*) {}
 
 void ignoreContext(ZnMdmTerm*, ZnMegacoContext*) {}
 
+void ignoreHold(ZnMdmTerm*, ZnMegacoContext*, uint32_t) {}
+
 void ignoreNewEvents(ZnMdmTerm*) {}
 
 // Accepts every state; a call type property marks the coming fax offer.
@@ -69,6 +71,7 @@ ZnMdmTermClass* znMdmTermClassConstruct(ZnMdmTermClass* termClass, ZnAlloc* allo
     znMegacoPackagesDescriptorConstructA(&termClass->packages, alloc);
     termClass->enteredContext = ignoreContext;
     termClass->leftContext = ignoreContext;
+    termClass->holdCall = ignoreHold;
     termClass->removedFromContext = ignoreContext;
     termClass->newEvents = ignoreNewEvents;
     termClass->userData = nullptr;
@@ -126,6 +129,11 @@ void znMdmTermClassRegisterUpdateTermStateCB(ZnMdmTermClass* termClass, ZnMdmUpd
 void znMdmTermClassRegisterLeftContextCB(ZnMdmTermClass* termClass, ZnMdmContextCB cb)
 {
     termClass->leftContext = cb;
+}
+
+void znMdmTermClassRegisterHoldCallCB(ZnMdmTermClass* termClass, ZnMdmHoldCallCB cb)
+{
+    termClass->holdCall = cb;
 }
 
 void znMdmTermClassAddPackage(ZnMdmTermClass* termClass, const char* name, int32_t version)
@@ -234,6 +242,11 @@ void znMdmTermEnteredContext(ZnMdmTerm* term, ZnMegacoContext* context)
 void znMdmTermLeftContext(ZnMdmTerm* term, ZnMegacoContext* context)
 {
     term->termClass->leftContext(term, context);
+}
+
+void znMdmTermHoldCall(ZnMdmTerm* term, ZnMegacoContext* context, uint32_t held)
+{
+    term->termClass->holdCall(term, context, held);
 }
 
 void znMdmTermRemovedFromContext(ZnMdmTerm* term, ZnMegacoContext* context)

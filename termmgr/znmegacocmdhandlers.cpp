@@ -215,24 +215,27 @@ void processMoveCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMe
     }
     // Contexts before the termination: the source is locked first.
     ZnMegacoContext* source = term->context;
+    const bool leavesCall = source->id != 0;
     pthread_mutex_lock(&source->mutex);
     znMegacoTermLock(term);
     znMegacoTermAudit(term, &amm->audit, reply);
     // The order index belongs to the source graph's edges until the move holds.
     const uint32_t sourceIndex = term->orderIndex;
     znMegacoTermLeaveContext(source, term, reply, 0, 0);
+    // What the line heard in its call waits while the descriptors this Move
+    // brings apply: it meets none of them, and a Move that fails leaves it
+    // all in the call.
+    if (leavesCall) {
+        znMegacoTermHoldCall(term, source);
+    }
     if (join(context, term, reply) != 0) {
-        // The line leaves its call before the descriptors this Move brings
-        // apply, so nothing the source call heard (held back in lock step,
-        // collected by its digit map) meets them. A Move that fails has
-        // dropped it all the same.
-        if (source->id != 0) {
-            znMegacoTermLeftCall(term, source);
-        }
         applyDescriptors(context, term, amm, reply, true);
     }
     const bool moved = ok(reply);
     if (moved) {
+        if (leavesCall) {
+            znMegacoTermLeftCall(term, source);
+        }
         znMegacoTopologyRemoveTerm(&source->graph, term, source->allocator);
     } else {
         if (znMegacoTopologyContains(&context->graph, term)) {
@@ -244,6 +247,9 @@ void processMoveCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMe
         ZnMdmError error;
         znMdmErrorConstruct(&error);
         znMegacoTopologyUpdateAllConnections(&source->graph, &error);
+        if (leavesCall) {
+            znMegacoTermStayedInCall(term, source);
+        }
     }
     znMegacoTermUnlock(term);
     pthread_mutex_unlock(&source->mutex);

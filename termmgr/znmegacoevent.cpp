@@ -46,14 +46,9 @@ int isHeardNode(ZnMegacoObservedEvent* event)
     return isHeard(event) ? 1 : 0;
 }
 
-// What the line heard, among the events held back in lock step: those carry
-// no hook number, and only a hook event tells the line's state.
 int isHeardBufferedNode(ZnMegacoObservedEvent* event)
 {
-    return znMegacoHookStateOf(znMegacoPackageItemGetPackage(&event->name),
-                               znMegacoPackageItemGetItem(&event->name)) == ZN_MEGACO_HOOK_UNKNOWN
-               ? 1
-               : 0;
+    return znMegacoTermBufferedIsHeard(event) ? 1 : 0;
 }
 
 // Whether the event thread hands a taken event on (under the termination
@@ -119,6 +114,12 @@ void retryExpired(ZnMegacoLongTimer*, void* datum)
 
 } // namespace
 
+bool znMegacoTermBufferedIsHeard(const ZnMegacoObservedEvent* event)
+{
+    return znMegacoHookStateOf(znMegacoPackageItemGetPackage(&event->name),
+                               znMegacoPackageItemGetItem(&event->name)) == ZN_MEGACO_HOOK_UNKNOWN;
+}
+
 uint32_t znMegacoHookStateOf(const char* package, const char* item)
 {
     if (package == nullptr || item == nullptr || strcasecmp(package, "al") != 0) {
@@ -137,11 +138,39 @@ void znMegacoTermEventsReplaced(ZnMegacoTerm* term)
     _ZnListZnMegacoObservedEventImpl::removeIf(&term->pendingEvents, isStateReportNode);
 }
 
+void znMegacoTermHoldCall(ZnMegacoTerm* term, ZnMegacoContext* context)
+{
+    if (term->mdmTerm.termClass != nullptr) {
+        znMdmTermHoldCall(&term->mdmTerm, context, 1);
+    }
+    ZnMutexLock lock(&term->lock);
+    term->callHeld = ZN_MEGACO_CALL_HELD;
+}
+
+void znMegacoTermStayedInCall(ZnMegacoTerm* term, ZnMegacoContext* context)
+{
+    if (term->mdmTerm.termClass != nullptr) {
+        znMdmTermHoldCall(&term->mdmTerm, context, 0);
+    }
+    ZnMutexLock lock(&term->lock);
+    const bool passed = term->callHeld == ZN_MEGACO_CALL_PASSED;
+    term->callHeld = ZN_MEGACO_CALL_OPEN;
+    // The Move installed Events before it failed, and their drain passed by
+    // what the line heard in this call: that meets them now.
+    if (passed) {
+        term->buffering = 1;
+        znMegacoTermDrainEventBuffer(term);
+    }
+}
+
 void znMegacoTermLeftCall(ZnMegacoTerm* term, ZnMegacoContext* context)
 {
-    znMdmTermLeftContext(&term->mdmTerm, context);
+    if (term->mdmTerm.termClass != nullptr) {
+        znMdmTermLeftContext(&term->mdmTerm, context);
+    }
     {
         ZnMutexLock lock(&term->lock);
+        term->callHeld = ZN_MEGACO_CALL_OPEN;
         _ZnListZnMegacoObservedEventImpl::removeIf(&term->eventBuffer, isHeardBufferedNode);
     }
     // The digits collected so far were dialled in the call left: a digit map

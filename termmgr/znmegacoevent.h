@@ -47,19 +47,34 @@ uint32_t znMegacoHookStateOf(const char* package, const char* item);
 // reports still pending were made for the one it replaced and are dropped.
 void znMegacoTermEventsReplaced(ZnMegacoTerm* term);
 // The termination has left a call's context (under its lock, the context
-// given): the class is told first, so that it hands over nothing more its
-// line heard there; then what it handed over before and is not yet reported
-// is dropped, held back in lock step too, and a digit map collecting starts
-// again without the digits. Hook events and state reports stay: they tell
-// the line's state, which goes with it. A Move calls it before the descriptors
-// it brings apply: they would release what was held back.
+// given): a Subtract from it, a Move out of it once the Move holds, its
+// unregistration. The class is told first, so that it hands over nothing
+// more its line heard there; then what it handed over before and is not yet
+// reported is dropped, held back in lock step too, and a digit map
+// collecting starts again without the digits. Hook events and state reports
+// stay: they tell the line's state, which goes with it.
 void znMegacoTermLeftCall(ZnMegacoTerm* term, ZnMegacoContext* context);
+// A Move is taking the termination out of its call (under its lock, the
+// call's context given) and may still fail: until it holds, what the line
+// heard there waits, the class told to keep its part, and meets none of the
+// descriptors the Move brings. Ended by znMegacoTermLeftCall once the Move
+// holds, or by znMegacoTermStayedInCall when it failed: the line is back in
+// its call with all it heard there.
+void znMegacoTermHoldCall(ZnMegacoTerm* term, ZnMegacoContext* context);
+void znMegacoTermStayedInCall(ZnMegacoTerm* term, ZnMegacoContext* context);
+// Whether an event held back in lock step is something the line heard: those
+// carry no hook number, and only a hook event tells the line's state.
+bool znMegacoTermBufferedIsHeard(const ZnMegacoObservedEvent* event);
 
 // Events descriptors from commands (reply NULL: errors go out in a Notify).
 int znMegacoTermSetEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* events, ZnMegacoCommandReply* reply);
 void znMegacoTermSetEventBuffer(ZnMegacoTerm* term, const ZnMegacoEventBufferDescriptor* buffer,
                                 ZnMegacoCommandReply* reply);
 void znMegacoTermSetEventBufferControl(ZnMegacoTerm* term, uint32_t control);
+// The drain of a new Events descriptor, under the termination lock: what the
+// event buffer holds is processed in order while buffering, until one event
+// is reported.
+void znMegacoTermDrainEventBuffer(ZnMegacoTerm* term);
 
 // Requested-event search and recording, and digit-map collection.
 ZnMegacoRequestedEvent* znMegacoTermFindRequestedEvent(ZnMegacoTerm* term, const ZnMegacoPackageItem* name,

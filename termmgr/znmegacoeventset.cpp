@@ -87,20 +87,41 @@ int enableRequestedEvent(ZnMegacoTerm* term, ZnMdmTermMgr* mdm, const ZnMegacoRe
     return znMegacoTermApplyEventDigitMap(term, event, reply);
 }
 
-void drainEventBuffer(ZnMegacoTerm* term)
+// The first buffered event a drain takes: while a Move holds the line's
+// call, what the line heard there waits (and the pass is noted), wherever it
+// stands in the buffer. Looked up afresh each time: an event's Notify may
+// install embedded Events, whose drain takes from the same buffer.
+_ZnListZnMegacoObservedEventNode* nextToDrain(ZnMegacoTerm* term)
 {
+    _ZnListZnMegacoObservedEvent* buffer = &term->eventBuffer;
+    auto* node = _ZnListZnMegacoObservedEventBegin(buffer);
+    if (term->callHeld == ZN_MEGACO_CALL_OPEN) {
+        return node;
+    }
+    for (; node != _ZnListZnMegacoObservedEventEnd(buffer) && znMegacoTermBufferedIsHeard(&node->element);
+         node = node->next) {
+        term->callHeld = ZN_MEGACO_CALL_PASSED;
+    }
+    return node;
+}
+
+} // namespace
+
+void znMegacoTermDrainEventBuffer(ZnMegacoTerm* term)
+{
+    ZnMutexLock lock(&term->lock);
     if (!term->buffering) {
         return;
     }
     term->buffering = 0;
     _ZnListZnMegacoObservedEvent* buffer = &term->eventBuffer;
-    while (_ZnListZnMegacoObservedEventSize(buffer) != 0) {
-        ZnMegacoObservedEvent* event = &_ZnListZnMegacoObservedEventBegin(buffer)->element;
+    for (auto* node = nextToDrain(term); node != _ZnListZnMegacoObservedEventEnd(buffer); node = nextToDrain(term)) {
+        ZnMegacoObservedEvent* event = &node->element;
         const uint32_t streamId = znMegacoEventGetStreamId(event);
         ZnMdmMediaStream* stream = streamId == 0 ? nullptr : znMegacoTermGetStream(term, streamId);
         ZnMegacoPackageItem name;
         znMegacoPackageItemConstructCopy(&name, &event->name, term->allocator);
-        _ZnListZnMegacoObservedEventPopFront(buffer);
+        _ZnListZnMegacoObservedEventErase(buffer, node);
         const int result = znMegacoTermProcessObsEvent(&term->mdmTerm, znMegacoPackageItemGetPackage(&name),
                                                        znMegacoPackageItemGetItem(&name), stream, nullptr);
         znMegacoPackageItemDestruct(&name);
@@ -110,8 +131,6 @@ void drainEventBuffer(ZnMegacoTerm* term)
         }
     }
 }
-
-} // namespace
 
 int znMegacoTermSetEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* events, ZnMegacoCommandReply* reply)
 {
@@ -166,7 +185,7 @@ int znMegacoTermSetEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* ev
             znMdmTermReportInitialHookState(&term->mdmTerm, packageOf(event), itemOf(event));
         }
     }
-    drainEventBuffer(term);
+    znMegacoTermDrainEventBuffer(term);
     return result;
 }
 

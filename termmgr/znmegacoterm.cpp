@@ -76,6 +76,7 @@ ZnMegacoTerm* znMegacoTermConstruct(ZnMegacoTerm* term, const char* name, ZnMega
     term->processing = 0;
     term->eventsGeneration = 0;
     term->callsLeft = 0;
+    term->callHeld = ZN_MEGACO_CALL_OPEN;
     term->hookCovered = 0;
     term->hookReported = 0;
     term->retryTimer = nullptr;

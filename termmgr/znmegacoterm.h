@@ -66,6 +66,14 @@ enum : uint32_t {
     ZN_MEGACO_EVENT_BUFFER_LOCKSTEP = 1,
 };
 
+// Where a Move out of a call stands with what the line heard there, while
+// the descriptors it brings apply.
+enum : uint32_t {
+    ZN_MEGACO_CALL_OPEN = 0,
+    ZN_MEGACO_CALL_HELD = 1,   // a Move is taking the line out of its call
+    ZN_MEGACO_CALL_PASSED = 2, // ... and a drain of the buffer passed what it heard by
+};
+
 // Audit mask bits.
 enum : uint32_t {
     ZN_MEGACO_AUDIT_MUX = 1,
@@ -126,6 +134,10 @@ struct ZnMegacoTerm {
     // the termination lock and the event mutex together. What the line heard
     // and was taken for reporting under one count is dropped under another.
     uint32_t callsLeft;
+    // ZN_MEGACO_CALL_*, under the termination lock: while a Move holds the
+    // line's call, what the line heard there and holds back in lock step is
+    // not drained into the Events the Move brings.
+    uint32_t callHeld;
     // The line's last hook change the termination took from its events or a
     // strict=state report covered (its number, as the line or the hook check
     // gave it; 0 none), under the termination lock: a hook event of that

@@ -6,12 +6,17 @@
 // Add there) with new Events, nothing heard in the first call is reported
 // in the second, and what the line hears in the second is. A key or tone
 // heard while the line stays in its call survives the controller's new
-// Events there.
+// Events there, and so does all it heard when the controller's Move is
+// refused. A line made inactive and active again by the management side is
+// registered afresh: it has left its call, and nothing of it is reported in
+// the next.
 
 #include <chrono>
 #include <thread>
 
 #include "e2e/tests/unit_fixture.h"
+#include "platform/mipc/mipcclient.h"
+#include "platform/pfbytes.h"
 
 namespace {
 
@@ -32,13 +37,23 @@ std::string events(int id)
 
 // How the line leaves its first call, or stays in it.
 enum class Way { Move, SubtractAdd, StayNewEvents };
-// What the line hears in it.
-enum class Heard { Key, AnswerTone };
+// What the line hears in it (a digit map collecting: for the second table).
+enum class Heard { Key, AnswerTone, DigitMap };
 
 struct Case {
     const char* name;
     Heard heard;
     Way way;
+};
+
+// Where the controller's next step leaves the line: still in its call (a
+// Move refused), or out of it and registered again.
+enum class After { RefusedMove, RegisteredAgain };
+
+struct StayCase {
+    const char* name;
+    Heard heard;
+    After after;
 };
 
 class LineHeard : public UnitE2e {
@@ -88,6 +103,28 @@ protected:
         return mgc->waitLines(parts, count, boundMs);
     }
 
+    // In call B, under second, the line reports what it hears there (the
+    // key 7, or an answer tone) and nothing it heard in A (the key 5, or
+    // A's answer tone).
+    void onlyItsOwn(Heard heard, int second)
+    {
+        if (heard == Heard::AnswerTone) {
+            // Room for call A's ANS to come out (a second after its tone)
+            // before call B hears its own: a tone 2 in B would restart the
+            // same timer and hide it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+            EXPECT_EQ(reports(second, heard, '5', 1, 0).size(), 0u)
+                << "call A's answer tone reported in call B:\n" << mgc->transcript();
+        }
+        // What B hears is reported in B; a key of A would have left the
+        // line's queue before it.
+        hear(heard, '7');
+        ASSERT_EQ(reports(second, heard, '7', 1, 20000).size(), 1u) << mgc->transcript();
+        // Call B's own ANS is the only one there (an ANS names no tone).
+        const size_t fromA = reports(second, heard, '5', 1, 0).size() - (heard == Heard::Key ? 0 : 1);
+        EXPECT_EQ(fromA, 0u) << "call A's key or tone reported in call B:\n" << mgc->transcript();
+    }
+
     // Line 0 (off hook, so that its keys leave the queue) in call A asking
     // for both events under first; it hears something, then the controller
     // takes it to call B (or leaves it in A) with the same events under
@@ -117,21 +154,7 @@ protected:
             const size_t underSecond = reports(second, c.heard, '5', 1, 20000).size();
             EXPECT_EQ(reports(first, c.heard, '5', 1, 0).size() + underSecond, 1u) << mgc->transcript();
         } else {
-            if (c.heard == Heard::AnswerTone) {
-                // Room for call A's ANS to come out (a second after its tone)
-                // before call B hears its own: a tone 2 in B would restart the
-                // same timer and hide it.
-                std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-                EXPECT_EQ(reports(second, c.heard, '5', 1, 0).size(), 0u)
-                    << "call A's answer tone reported in call B:\n" << mgc->transcript();
-            }
-            // What B hears is reported in B; a key of A would have left the
-            // line's queue before it.
-            hear(c.heard, '7');
-            ASSERT_EQ(reports(second, c.heard, '7', 1, 20000).size(), 1u) << mgc->transcript();
-            // Call B's own ANS is the only one there (an ANS names no tone).
-            const size_t fromA = reports(second, c.heard, '5', 1, 0).size() - (c.heard == Heard::Key ? 0 : 1);
-            EXPECT_EQ(fromA, 0u) << "call A's key or tone reported in call B:\n" << mgc->transcript();
+            onlyItsOwn(c.heard, second);
         }
         ok("Context = " + b + " { Subtract = * }");
         if (b != a) {
@@ -139,6 +162,159 @@ protected:
         }
         EXPECT_TRUE(devsimState().idle()) << devsimState().text;
     }
+
+    // Request 4 makes line 0 inactive or active; indication 9 applies it.
+    static void setLineActive(bool active)
+    {
+        MipcClient client{};
+        ASSERT_EQ(mipc_client_open(&client, "tavrin"), 0);
+        uint8_t request[8] = {};
+        pfStoreU32(request, active ? 1 : 0);
+        pfStoreU32(request + 4, 1); // the first line
+        uint8_t reply[4] = {};
+        uint32_t length = 0;
+        EXPECT_EQ(mipc_client_call(&client, 4, request, sizeof request, reply, sizeof reply, &length, 5000), 0);
+        const uint8_t reconfigure[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+        EXPECT_EQ(mipc_client_send(&client, 9, reconfigure, sizeof reconfigure), 0);
+        mipc_client_close(&client);
+    }
+
+    // Whether line 0 reads want once it does (after a generous deadline:
+    // false): the word at offset in the reply to request (line 0 first in
+    // the request), of replySize bytes.
+    static bool lineReads(int32_t request, uint32_t replySize, uint32_t offset, uint32_t want)
+    {
+        for (int i = 0; i < 200; ++i) {
+            MipcClient client{};
+            if (mipc_client_open(&client, "tavrin") == 0) {
+                const uint8_t line[4] = {};
+                uint8_t reply[16] = {};
+                uint32_t length = 0;
+                const int rc = mipc_client_call(&client, request, line, sizeof line, reply, replySize, &length, 5000);
+                mipc_client_close(&client);
+                if (rc == 0 && length == replySize && pfLoadU32(reply + offset) == want) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    // Registered, as request 0 reads it (result, registered, hook, usable).
+    static bool lineRegistered() { return lineReads(0, 16, 4, 1); }
+    // On hook once the on-hook is confirmed, as request 5 reads it.
+    static bool onHookConfirmed() { return lineReads(5, 4, 0, 1); }
+
+    // The subscriber hangs up and the gateway reports it in the null
+    // context, where a line out of its call hears al/* under RequestID 0.
+    void hangUp()
+    {
+        EXPECT_EQ(devsim("hook 0 on"), "ok\n");
+        ++hangUps;
+        EXPECT_EQ(mgc->waitLines({"request\t", "Notify = aaln/0", "ObservedEvents = 0 {", "al/on"}, hangUps, 20000)
+                      .size(),
+                  hangUps)
+            << mgc->transcript();
+    }
+
+    // The Notify lines of line 0 under a RequestID holding a digit map's
+    // completion.
+    std::vector<std::string> completions(int id, size_t count, int boundMs)
+    {
+        return mgc->waitLines(
+            {"request\t", "Notify = aaln/0", "ObservedEvents = " + std::to_string(id) + " {", "dd/ce"}, count,
+            boundMs);
+    }
+
+    // Line 0, on hook, in call A under first. It hears something in A while
+    // its digit gate is shut, so a key waits in its queue until the line
+    // goes off hook: a key; two digits its digit map has collected and two
+    // more waiting; a modem's answer tone, reported only a second later.
+    // Then the controller's Move to call B is refused, or the management
+    // side makes the line inactive and active again and the controller adds
+    // the new registration to B under second. The line goes off hook: after
+    // the refused Move it reports all it heard in A, under A's events; in B
+    // it reports only what it hears there.
+    void stay(const StayCase& c, int first, int second)
+    {
+        SCOPED_TRACE(c.name);
+        const auto eventsOf = [&](int id) {
+            return c.heard == Heard::DigitMap
+                       ? "Events = " + std::to_string(id) + " { dd/ce { DigitMap = { T:30, S:30, L:30, (xxxx) } } }"
+                       : events(id);
+        };
+        const std::string a = contextOf(
+            ok("Context = $ { Add = aaln/0 { " + kLineMedia + ", " + eventsOf(first) + " }, Add = $ { " + rtpMedia(7000) + " } }"));
+        const std::string b = contextOf(ok("Context = $ { Add = $ { " + rtpMedia(7100) + " } }"));
+        ASSERT_FALSE(a.empty() || b.empty()) << mgc->transcript();
+
+        if (c.heard == Heard::DigitMap) {
+            EXPECT_EQ(devsim("hook 0 off"), "ok\n");
+            EXPECT_EQ(devsim("digits 0 12"), "ok\n");
+            bool collected = false;
+            for (int i = 0; i < 200 && !collected; ++i) {
+                const std::string audit = send("Context = " + a + " { AuditValue = aaln/0 { Audit { ObservedEvents } } }");
+                collected = audit.find("\"12\"") != std::string::npos;
+                if (!collected) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            }
+            ASSERT_TRUE(collected) << mgc->transcript();
+            // Once the on-hook is confirmed the gate is shut: the next two
+            // digits wait in the queue.
+            EXPECT_EQ(devsim("hook 0 on"), "ok\n");
+            ASSERT_TRUE(onHookConfirmed());
+            EXPECT_EQ(devsim("digits 0 34"), "ok\n");
+        } else {
+            hear(c.heard, '5');
+        }
+
+        if (c.after == After::RefusedMove) {
+            const std::string refused = send("Context = " + b + " { Move = aaln/0 { Events = " +
+                                             std::to_string(first + 5) + " { al/zz } } }");
+            EXPECT_NE(refused.find("512"), std::string::npos) << refused;
+        } else {
+            setLineActive(false);
+            ++reRegistrations;
+            ASSERT_EQ(mgc->waitLines({"request\t", "ServiceChange = aaln/0", "905"}, reRegistrations, 30000).size(),
+                      reRegistrations)
+                << mgc->transcript();
+            setLineActive(true);
+            ASSERT_EQ(mgc->waitLines({"request\t", "ServiceChange = aaln/0", "900"}, starts + reRegistrations, 30000)
+                          .size(),
+                      starts + reRegistrations)
+                << mgc->transcript();
+            ASSERT_TRUE(lineRegistered());
+            ok("Context = " + b + " { Add = aaln/0 { " + kLineMedia + ", " + eventsOf(second) + " } }");
+        }
+        EXPECT_EQ(devsim("hook 0 off"), "ok\n");
+
+        if (c.after == After::RefusedMove) {
+            // All the line heard is reported in the call it stayed in.
+            if (c.heard == Heard::DigitMap) {
+                const auto done = completions(first, 1, 20000);
+                EXPECT_TRUE(done.size() == 1 && done[0].find("\"1234\"") != std::string::npos)
+                    << mgc->transcript();
+            } else {
+                EXPECT_EQ(reports(first, c.heard, '5', 1, 20000).size(), 1u) << mgc->transcript();
+            }
+        } else if (c.heard == Heard::DigitMap) {
+            // B's digit map collects B's digits only.
+            EXPECT_EQ(devsim("digits 0 5678"), "ok\n");
+            const auto done = completions(second, 1, 20000);
+            EXPECT_TRUE(done.size() == 1 && done[0].find("\"5678\"") != std::string::npos) << mgc->transcript();
+        } else {
+            onlyItsOwn(c.heard, second);
+        }
+        ok("Context = " + b + " { Subtract = * }");
+        ok("Context = " + a + " { Subtract = * }");
+        hangUp();
+        EXPECT_TRUE(devsimState().idle()) << devsimState().text;
+    }
+
+    size_t hangUps = 0;
+    size_t reRegistrations = 0;
 };
 
 TEST_F(LineHeard, WhatALineHeardInOneCallIsNotReportedInTheNext)
@@ -157,6 +333,26 @@ TEST_F(LineHeard, WhatALineHeardInOneCallIsNotReportedInTheNext)
     int id = 700;
     for (const Case& c : cases) {
         run(c, id + 1, id + 2);
+        ASSERT_FALSE(HasFatalFailure()) << c.name;
+        id += 10;
+    }
+}
+
+TEST_F(LineHeard, WhatALineHeardStaysWithTheCallItIsStillIn)
+{
+    start(7);
+    ASSERT_FALSE(HasFatalFailure());
+    const StayCase cases[] = {
+        {"key waiting, Move refused", Heard::Key, After::RefusedMove},
+        {"digit map collecting, Move refused", Heard::DigitMap, After::RefusedMove},
+        {"answer tone armed, Move refused", Heard::AnswerTone, After::RefusedMove},
+        {"key waiting, registered again", Heard::Key, After::RegisteredAgain},
+        {"digit map collecting, registered again", Heard::DigitMap, After::RegisteredAgain},
+        {"answer tone armed, registered again", Heard::AnswerTone, After::RegisteredAgain},
+    };
+    int id = 800;
+    for (const StayCase& c : cases) {
+        stay(c, id + 1, id + 2);
         ASSERT_FALSE(HasFatalFailure()) << c.name;
         id += 10;
     }

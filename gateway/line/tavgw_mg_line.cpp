@@ -79,6 +79,10 @@ struct DialQueue {
     // emptying of the queue, so every digit leaves with the count of the call
     // it was dialled in. Read without the mutex elsewhere.
     std::atomic<uint32_t> call{0};
+    // A Move is taking the line out of its call: the keys wait, released by
+    // neither the timer nor a dial tone, until the Move holds (they go) or
+    // fails (they leave in the call they were dialled in).
+    bool held = false;
 };
 
 DialQueue& queueOf(int line)
@@ -114,6 +118,11 @@ void releaseDigit(int line, DialQueue& q)
     if (length == 0) {
         q.intervalMs = TAVGW_DIAL_FIRST_MS;
         znTimerStop(&g_DialIndTimer[line]);
+        return;
+    }
+    if (q.held) {
+        // Polled like a closed gate.
+        znTimerReset(&g_DialIndTimer[line], q.intervalMs);
         return;
     }
     q.intervalMs = TAVGW_DIAL_NEXT_MS;
@@ -379,7 +388,9 @@ int tavgw_mg_dial_num_fifo_empty(int line)
         return 1;
     DialQueue& q = queueOf(line);
     ZnMutexLock lock(&q.mutex);
-    return q.fifo[0] == '\0' ? 1 : 0;
+    // The keys of a call the line is being taken out of are not the next
+    // call's: a dial tone the Move brings plays.
+    return q.held || q.fifo[0] == '\0' ? 1 : 0;
 }
 
 void megaco_pots_dial_ind_timer_proc(ZnTimer* timer, void* datum)
@@ -420,8 +431,18 @@ void tavgw_mg_line_left_call(int line)
         ZnMutexLock lock(&q.mutex);
         std::memset(q.fifo, 0, sizeof q.fifo);
         q.intervalMs = TAVGW_DIAL_FIRST_MS;
+        q.held = false;
         znTimerStop(&g_DialIndTimer[line]);
         ++q.call;
     }
     tavgw_mg_answer_timers_stop(line);
+}
+
+void tavgw_mg_line_hold_call(int line, int held)
+{
+    if (!tavgw_line_is_valid(line))
+        return;
+    DialQueue& q = queueOf(line);
+    ZnMutexLock lock(&q.mutex);
+    q.held = held != 0;
 }

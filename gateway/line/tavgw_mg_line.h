@@ -71,7 +71,13 @@ uint32_t tavgw_mg_line_call(int line);
 // The line has left its call (on the thread of the controller's command):
 // the keys waiting in its queue and its answer-tone timers are dropped, and
 // the count moves on, so that nothing heard before is reported in the next
-// call.
+// call. Ends a hold.
 void tavgw_mg_line_left_call(int line);
+// A Move is taking the line out of its call (held 1) and may still fail:
+// the keys waiting in its queue stay there, unreleased, and the queue reads
+// empty to the signals the Move brings. Held 0: the Move failed, the line is
+// in its call and its keys leave as before. What else the line hears meanwhile
+// leaves with the call's count, kept or dropped with the call.
+void tavgw_mg_line_hold_call(int line, int held);
 
 #endif

@@ -20,8 +20,8 @@ std::mutex& handOverMutex(int line)
     return mutexes[line];
 }
 
-// The class's context slot: a Subtract from a call, or a Move out of one,
-// under the termination's lock.
+// The class's context slot: a Subtract from a call, a Move out of one or an
+// unregistration, under the termination's lock.
 void leftCall(ZnMdmTerm* term, ZnMegacoContext*)
 {
     const int line = znPhoneLinkGetLine(znPhoneMgrTermLink(term));
@@ -31,6 +31,16 @@ void leftCall(ZnMdmTerm* term, ZnMegacoContext*)
     tavgw_mg_line_left_call(line);
     // Waits out a hand-over that read the old count.
     std::lock_guard<std::mutex> wait(handOverMutex(line));
+}
+
+// The class's hold slot: a Move is taking the line out of its call, or
+// failed to.
+void holdCall(ZnMdmTerm* term, ZnMegacoContext*, uint32_t held)
+{
+    const int line = znPhoneLinkGetLine(znPhoneMgrTermLink(term));
+    if (tavgw_line_is_valid(line)) {
+        tavgw_mg_line_hold_call(line, held != 0 ? 1 : 0);
+    }
 }
 
 // Every package of the database but "root"; "g" comes with every class.
@@ -62,6 +72,7 @@ ZnPhoneMgr* znPhoneMgrConstruct(ZnPhoneMgr* manager, ZnMdmTermMgr* termMgr, ZnSo
     znMdmTermClassRegisterStatisticsCB(termClass, znPhoneMgrstatisticsfunc);
     znMdmTermClassRegisterUpdateTermStateCB(termClass, znPhoneMgrsettermState);
     znMdmTermClassRegisterLeftContextCB(termClass, leftCall);
+    znMdmTermClassRegisterHoldCallCB(termClass, holdCall);
     for (const char* package : PHONE_PACKAGES) {
         znMdmTermClassAddPackage(termClass, package, 0);
     }

@@ -550,3 +550,52 @@ TEST_F(EventFlow, AKeyBufferedInTheLastCallIsNotDrainedIntoTheNext)
     EXPECT_TRUE(has(all, "tid=d7")) << all;
     EXPECT_FALSE(has(all, "tid=d5")) << all;
 }
+
+// A key held back in lock step stays in its call through a Move the gateway
+// refuses: refused at its Events (nothing installed: the call's next Events
+// drain the key), or at its Signals after its Events were installed (their
+// drain passed the key by while the Move could still succeed: it meets them
+// once the Move failed). Either way it is reported once, in its call.
+TEST_F(EventFlow, AKeyBufferedInItsCallStaysThroughARefusedMove)
+{
+    struct Case {
+        const char* name;
+        const char* move;
+    };
+    const Case cases[] = {
+        {"refused at its Events", "Events = 2 { al/zz }"},
+        {"refused at its Signals", "Events = 2 { tonedet/std }, Signals { xcg/roh }"},
+    };
+    connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string added = ask(mgc(), ++transaction_,
+                                      "Context = $ { Add = line/1 { Media { TerminationState { Buffer = LockStep } }, "
+                                      "EventBuffer { dd/d5 }, Events = 1 { al/of, tonedet/std } } }");
+        std::smatch id;
+        ASSERT_TRUE(std::regex_search(added, id, std::regex(R"((?:C|Context)\s*=\s*(\d+))"))) << added;
+        const std::string call = id[1].str();
+        event(0, "al", "of");
+        ASSERT_TRUE(has(notify(), "al/of"));
+        event(0, "dd", "d5");
+        ASSERT_TRUE(taken(line(0), [](ZnMegacoTerm* t) { return _ZnListZnMegacoObservedEventSize(&t->eventBuffer) == 1; }));
+        const std::string refused =
+            ask(mgc(), ++transaction_, std::string("Context = $ { Move = line/1 { ") + c.move + " } }");
+        EXPECT_TRUE(std::regex_search(refused, std::regex(R"((ER|Error)\s*=\s*51[23])"))) << refused;
+        const std::string modified = ask(mgc(), ++transaction_,
+                                         "Context = " + call + " { Modify = line/1 { Events = 3 { tonedet/std } } }");
+        ASSERT_FALSE(has(modified, "rror") || modified.empty()) << modified;
+        std::vector<std::string> keys;
+        for (std::string n = notify(); !n.empty(); n = notify(500)) {
+            if (has(n, "tid=d5")) {
+                keys.push_back(n);
+            }
+        }
+        EXPECT_EQ(keys.size(), 1u);
+        for (const std::string& key : keys) {
+            EXPECT_TRUE(std::regex_search(key, std::regex(R"((?:C|Context)\s*=\s*)" + call + R"(\b)"))) << key;
+        }
+        const std::string subtracted = ask(mgc(), ++transaction_, "Context = " + call + " { Subtract = line/1 }");
+        ASSERT_FALSE(has(subtracted, "rror") || subtracted.empty()) << subtracted;
+    }
+}
