@@ -164,12 +164,17 @@ protected:
 
     void TearDown() override
     {
+        // As the gateway does: the stack stops receiving first, so no
+        // transport worker is still in the manager's callbacks (the sender
+        // check, a request) while it is taken down.
+        if (stackStarted_) {
+            znMegacoSystemRemoveStack(&stack_);
+        }
         if (managerStarted_) {
             znMegacoTermMgrDestruct(&manager_);
             znMdmTermMgrDestructTables(&mdm_);
         }
         if (stackStarted_) {
-            znMegacoSystemRemoveStack(&stack_);
             znMegacoEntityDestruct(&local_);
             znMegacoStackDestruct(&stack_);
             if (listener_.print != nullptr) {
