@@ -534,9 +534,9 @@ TEST_F(StackUdp, PendingsForEverStillEndTheRequest)
 }
 
 // The owner's Pending callback is still running when the controller's entity
-// goes away: the entity ends the block, whose timer frees it. What the
-// Pending path does once the callback returns must not touch that block: a
-// timer restarted on it would free it a second time.
+// goes away: the entity ends the block, which stays while the owner is in it
+// and is freed by its timer once the callback returns, and only then: a
+// timer restarted on a freed block would free it a second time.
 TEST_F(StackUdp, PendingCallbackOutlivingItsBlockLeavesItFreedOnce)
 {
     startGateway("127.0.0.57", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); });
@@ -553,8 +553,9 @@ TEST_F(StackUdp, PendingCallbackOutlivingItsBlockLeavesItFreedOnce)
     znMegacoEntityDestruct(remote);
     remotes_.clear();
     EXPECT_TRUE(blocking.probe.waitFor(ZNTRANSACTIONSTATUS_ENTITY_DESTROYED));
-    EXPECT_TRUE(zntest::waitFor([&] { return liveBlocks(&stack_) == 0; }));
+    EXPECT_EQ(liveBlocks(&stack_), 1u) << "the block was freed under its owner";
     blocking.release();
+    EXPECT_TRUE(zntest::waitFor([&] { return liveBlocks(&stack_) == 0; }));
     // A timer restarted on the freed block fires within a quarter of the
     // total time (2.5 s) and frees it again; 5 s is past that.
     uint32_t live = 0;
