@@ -137,7 +137,9 @@ uint32_t waitAfterPending(const ZnMegacoTcb* tcb, int64_t timeout)
 
 // Keeps the block from being freed while a thread other than the timer's
 // uses it with its lock let go; made under the block's lock. When the block's
-// free fell due meanwhile, letting go leaves it to the block's timer again.
+// free fell due meanwhile, letting go leaves it to the block's timer again,
+// unless the keeper gave the block a new course (a reply sent at last), whose
+// own timers then run.
 class KeptBlock {
 public:
     explicit KeptBlock(ZnMegacoTcb* tcb) : tcb_(tcb) { ++tcb->keepers; }
@@ -148,7 +150,9 @@ public:
         BlockLock lock(&tcb_->mutex);
         if (--tcb_->keepers == 0 && tcb_->freeDue) {
             tcb_->freeDue = 0;
-            znMegacoTcbStopNStartTimer(tcb_, kSoonMs);
+            if (tcb_->detached || tcb_->state == ZN_MEGACO_TCB_TERMINATING) {
+                znMegacoTcbStopNStartTimer(tcb_, kSoonMs);
+            }
         }
     }
 

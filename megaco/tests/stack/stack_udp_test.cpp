@@ -24,6 +24,23 @@ std::vector<uint32_t> requestIds(const std::string& text)
     return ids;
 }
 
+// Every timer due by now has had its call. A batch runs its latest expiry
+// first, so a probe may run before older timers of its batch: a second
+// probe, armed once the first has run, comes after all of them. The probes
+// outlive any test that gives up waiting for them.
+void settleTimers()
+{
+    static ZnTimer probes[2];
+    static std::atomic<bool> fired[2];
+    for (int i = 0; i < 2; ++i) {
+        fired[i].store(false);
+        znTimerConstruct(&probes[i], 1, [](ZnTimer*, void* data) { static_cast<std::atomic<bool>*>(data)->store(true); },
+                         &fired[i]);
+        ASSERT_EQ(znTimerStart(&probes[i]), 1);
+        ASSERT_TRUE(zntest::waitFor([&] { return fired[i].load(); })) << "the timer thread no longer runs";
+    }
+}
+
 // Sends a ServiceChange to a controller that never answers and waits until
 // it is given up; how many copies of it the controller got, all the same
 // text (0 when none came or it was never given up).
@@ -553,6 +570,8 @@ TEST_F(StackUdp, PendingCallbackOutlivingItsBlockLeavesItFreedOnce)
     znMegacoEntityDestruct(remote);
     remotes_.clear();
     EXPECT_TRUE(blocking.probe.waitFor(ZNTRANSACTIONSTATUS_ENTITY_DESTROYED));
+    // Past the moment its entity's end made the block's free due.
+    settleTimers();
     EXPECT_EQ(liveBlocks(&stack_), 1u) << "the block was freed under its owner";
     blocking.release();
     EXPECT_TRUE(zntest::waitFor([&] { return liveBlocks(&stack_) == 0; }));
