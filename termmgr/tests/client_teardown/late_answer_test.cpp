@@ -20,8 +20,8 @@ protected:
     {
         TeardownFlow::SetUp();
         // Below what the setter allows: an unanswered request times out
-        // within a second and a half.
-        stack_.maxTotalRetransTime = int64_t{1500} * 1000000;
+        // after three seconds, still long past the answers the tests give.
+        stack_.maxTotalRetransTime = int64_t{3000} * 1000000;
         // Beside the controller on the same test block: the next controller
         // of the list, which never answers.
         const std::string& ip = mgc().ip();
@@ -147,10 +147,11 @@ std::string lateAnswerName(const ::testing::TestParamInfo<LateAnswerCase>& info)
 
 // The first controller's answer is read while the app takes its entity down:
 // its call waits for the manager. The registration's request ends with the
-// entity and its block is freed; the next registration, built a tick later
-// (as for a controller given by name that is slow to resolve), goes to
-// another controller. The late answer acts on nothing: that registration
-// stays for its own controller's answer, which registers the gateway.
+// entity, its block's free falls due, and the next registration, built a
+// tick later (as for a controller given by name that is slow to resolve),
+// goes to another controller. The late answer acts on nothing: that
+// registration stays for its own controller's answer, which registers the
+// gateway.
 TEST_P(LateRegistrationAnswer, OfARegistrationThatIsOverLeavesTheNextOneToItsOwnController)
 {
     restartAt(mgc());
