@@ -52,7 +52,10 @@ void znMegacoContextSendNotify(ZnMegacoContext* context, const char* termId,
     ZnMegacoTransaction transaction;
     znMegacoTransactionConstructA(&transaction, alloc);
     znMegacoTransactionAddAction(&transaction, &action);
-    znMegacoEntitySendRequest(manager->mgcEntity, &transaction, znMegacoTermMgrOnTermRegisterReply, manager);
+    // Tagged with the registration in place, read under mgcMutex as the
+    // entity is.
+    znMegacoEntitySendRequestTagged(manager->mgcEntity, &transaction, znMegacoTermMgrOnTermRegisterReply, manager,
+                                    manager->registration);
     znMegacoTransactionDestruct(&transaction);
     znMegacoActionDestruct(&action);
     znMegacoCommandDestruct(&notify);

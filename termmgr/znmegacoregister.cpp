@@ -15,7 +15,9 @@
 // Everything that changes the registration state runs under the manager's
 // mutex. The controller entity is never destructed from inside a callback of
 // one of its own transactions: such callbacks hand the walk or a HandOff to
-// the walk timer, which runs it on the timer thread a moment later.
+// the walk timer, which runs it on the timer thread a moment later. A
+// transaction's callback acts only for the registration it was sent under
+// (ZnMegacoTermMgr::registration).
 
 std::atomic<uint32_t> iRegisterState{0};
 std::atomic<uint32_t> iHeartBeatMode{0};
@@ -86,11 +88,20 @@ ZnMegacoTcb* sendServiceChange(ZnMegacoTermMgr* manager, const char* termId,
     znMegacoServiceChangeCommandConstructA(&command, &id, descriptor, manager->allocator);
     ZnMegacoTransaction transaction;
     buildTransaction(manager, &transaction, &command);
-    ZnMegacoTcb* tcb = znMegacoEntitySendRequest(manager->mgcEntity, &transaction, callback, manager);
+    ZnMegacoTcb* tcb =
+        znMegacoEntitySendRequestTagged(manager->mgcEntity, &transaction, callback, manager, manager->registration);
     znMegacoTransactionDestruct(&transaction);
     znMegacoCommandDestruct(&command);
     znMegacoTerminationIdDestruct(&id);
     return tcb;
+}
+
+// Under the manager's mutex: what the requests sent so far report no longer
+// concerns the manager.
+void beginRegistration(ZnMegacoTermMgr* manager)
+{
+    ZnMutexLock pointerLock(&manager->mgcMutex);
+    ++manager->registration;
 }
 
 void armWalkTimer(ZnMegacoTermMgr* manager, uint32_t ms)
@@ -182,12 +193,14 @@ int onRegisterSuccess(ZnMegacoTermMgr* manager, const ZnMegacoCommandReply* repl
 // nothing, a reply that names another controller hands off to it, and only
 // an announcement the controller never answered (or refused, as it would
 // refuse a registration) leads into the failover.
-void onMoveAnnounced(ZnMegacoTcb*, ZnMegacoTransactionReply* reply, void* data, ZnMegacoTransactionStatus reason)
+void onMoveAnnounced(ZnMegacoTcb* tcb, ZnMegacoTransactionReply* reply, void* data, ZnMegacoTransactionStatus reason)
 {
     auto* manager = static_cast<ZnMegacoTermMgr*>(data);
     ZnMutexLock lock(&manager->mutex);
-    // A failover, a handoff or a stop since the announcement has taken over.
-    if (manager->registerState != ZN_MEGACO_REG_REGISTERED || manager->stopping) {
+    // A registration since the announcement, or a failover, a handoff or a
+    // stop on its way, has taken over.
+    if (!znMegacoTermMgrOwnsRequest(manager, tcb) || manager->registerState != ZN_MEGACO_REG_REGISTERED ||
+        manager->stopping) {
         return;
     }
     if (reason == ZNTRANSACTIONSTATUS_RCV_REPLY) {
@@ -226,14 +239,20 @@ void znMegacoTermMgrDestructMgcEntity(ZnMegacoTermMgr* manager)
     {
         ZnMutexLock pointerLock(&manager->mgcMutex);
         manager->mgcEntity = nullptr;
+        // Its transactions end with it: what they report, now or from a
+        // call already on its way, is of a registration that is over.
+        ++manager->registration;
     }
     manager->controllerIpv4 = 0;
-    manager->replacingMgcEntity = 1;
     // Not waited for: a call of its send timer on its way may sit in a
     // batch behind a callback that waits for the manager's mutex. The entity
     // lives on until the last such call has let go of it.
     znMegacoEntityFree(entity);
-    manager->replacingMgcEntity = 0;
+}
+
+int znMegacoTermMgrOwnsRequest(const ZnMegacoTermMgr* manager, const ZnMegacoTcb* tcb)
+{
+    return tcb->ownerTag == manager->registration ? 1 : 0;
 }
 
 int znMegacoTermMgrSendRegistration(ZnMegacoTermMgr* manager, ZnMegacoTerm* root, const ZnMegacoEntityAddress* mId,
@@ -244,9 +263,10 @@ int znMegacoTermMgrSendRegistration(ZnMegacoTermMgr* manager, ZnMegacoTerm* root
     znMegacoServiceChangeDescriptorSetMethod(descriptor, method);
     znMegacoServiceChangeDescriptorSetVersion(descriptor, 1);
     if (!keepEntity || manager->mgcEntity == nullptr) {
-        // The mId may live in the entity about to go.
+        // The mId may live in the entity about to go, which another thread
+        // may free: a copy of its own shares no text with it.
         ZnMegacoEntityAddress target;
-        znMegacoEntityAddressConstructCopy(&target, mId, manager->allocator);
+        znMegacoEntityAddressConstructCopy(&target, mId, &manager->ownAlloc);
         znMegacoTermMgrDestructMgcEntity(manager);
         ZnMegacoEntity* made = znMegacoEntityNewMgc(&target, 1, manager->localEntity);
         znMegacoEntityAddressDestruct(&target);
@@ -264,6 +284,7 @@ int znMegacoTermMgrSendRegistration(ZnMegacoTermMgr* manager, ZnMegacoTerm* root
         znMegacoServiceChangeDescriptorCopy(&manager->registerDescriptor, descriptor);
     }
     manager->registerState = ZN_MEGACO_REG_REGISTERING;
+    beginRegistration(manager);
     sendServiceChange(manager, root->name, descriptor, znMegacoTermMgrOnRegisterReply);
     return 1;
 }
@@ -329,13 +350,9 @@ void znMegacoTermMgrOnRegisterReply(ZnMegacoTcb* tcb, ZnMegacoTransactionReply* 
 {
     auto* manager = static_cast<ZnMegacoTermMgr*>(data);
     ZnMutexLock lock(&manager->mutex);
-    if (reason == ZNTRANSACTIONSTATUS_ENTITY_DESTROYED && manager->replacingMgcEntity) {
-        return;
-    }
-    // A reply read while the registration took its entity down (or built
-    // another, or none) answers a registration that is over. The block
-    // still holds that entity, so no later one shares its address.
-    if (tcb->remoteEntity != manager->mgcEntity) {
+    // Of a registration that is over: its entity taken down (this very
+    // report, or an answer read meanwhile), or another sent since.
+    if (!znMegacoTermMgrOwnsRequest(manager, tcb)) {
         return;
     }
     if (reason == ZNTRANSACTIONSTATUS_RCV_REPLY) {
@@ -365,10 +382,16 @@ void znMegacoTermMgrRegisterTerm(ZnMegacoTermMgr* manager, ZnMegacoTerm* term,
     znMegacoServiceChangeDescriptorDestruct(&empty);
 }
 
-void znMegacoTermMgrOnTermRegisterReply(ZnMegacoTcb*, ZnMegacoTransactionReply* reply, void* data,
+void znMegacoTermMgrOnTermRegisterReply(ZnMegacoTcb* tcb, ZnMegacoTransactionReply* reply, void* data,
                                         ZnMegacoTransactionStatus reason)
 {
     auto* manager = static_cast<ZnMegacoTermMgr*>(data);
+    ZnMutexLock lock(&manager->mutex);
+    // A request to an entity since replaced, or answered for a registration
+    // that is over, tells nothing of the registration in place.
+    if (!znMegacoTermMgrOwnsRequest(manager, tcb)) {
+        return;
+    }
     // Only a controller that cannot be reached or does not answer is left
     // for another; a request this side could not encode (logged where it
     // failed) is dropped.
@@ -543,6 +566,7 @@ int znMegacoTermMgrStop(ZnMegacoTermMgr* manager, ZnMegacoServiceChangeDescripto
     std::printf("-------------- stop heartbeattimer ------------");
     znTimerStop(&manager->heartbeatTimer);
     if (manager->registerState == ZN_MEGACO_REG_REGISTERED) {
+        beginRegistration(manager);
         znMegacoTermMgrSendTermServiceChange(manager, manager->root, descriptor, znMegacoTermMgrOnRegisterReply);
         manager->registerState = ZN_MEGACO_REG_UNREGISTERING;
         iRegisterState = 3;

@@ -58,6 +58,9 @@ void znMegacoTermMgrRegisterNextMgc(ZnMegacoTermMgr* manager, ZnMegacoTerm* root
 // The walk timer: a pending HandOff, else the walk while registering or
 // failing over.
 void znMegacoTermMgrWalkTimerExpired(ZnTimer* timer, void* manager);
+// Whether a request the manager sent belongs to the registration in place,
+// under the manager's mutex: the outcome of any other acts on nothing.
+int znMegacoTermMgrOwnsRequest(const ZnMegacoTermMgr* manager, const ZnMegacoTcb* tcb);
 void znMegacoTermMgrOnRegisterReply(ZnMegacoTcb* tcb, ZnMegacoTransactionReply* reply, void* manager,
                                     ZnMegacoTransactionStatus reason);
 void znMegacoTermMgrRegisterTerm(ZnMegacoTermMgr* manager, ZnMegacoTerm* term,

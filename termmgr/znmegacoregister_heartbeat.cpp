@@ -12,12 +12,6 @@ namespace {
 
 constexpr int32_t kErrorRestartRequired = 504;
 
-void stopHeartbeat(ZnMegacoTermMgr* manager)
-{
-    ZnMutexLock lock(&manager->mutex);
-    znTimerStop(&manager->heartbeatTimer);
-}
-
 bool anyRestartRequired(const ZnMegacoTransactionReply* reply)
 {
     for (uint32_t i = 0; i < znMegacoTransactionReplyGetActionReplyListSize(reply); ++i) {
@@ -81,7 +75,8 @@ void znMegacoTermMgrSendHeartBeat(ZnMegacoTermMgr* manager, ZnMegacoTerm* root)
     znMegacoTransactionConstructA(&transaction, alloc);
     znMegacoTransactionAddAction(&transaction, &action);
     std::printf("--- znMegacoEntitySendRequest/ znMegacoTermMgrSendHeartBeat ---\n ");
-    znMegacoEntitySendRequest(manager->mgcEntity, &transaction, procHeartBeatReply, manager);
+    znMegacoEntitySendRequestTagged(manager->mgcEntity, &transaction, procHeartBeatReply, manager,
+                                    manager->registration);
     znMegacoTransactionDestruct(&transaction);
     znMegacoActionDestruct(&action);
     znMegacoCommandDestruct(&notify);
@@ -91,7 +86,8 @@ void znMegacoTermMgrSendHeartBeat(ZnMegacoTermMgr* manager, ZnMegacoTerm* root)
     znMegacoObservedEventsDescriptorDestruct(&observed);
 }
 
-void procHeartBeatReply(ZnMegacoTcb*, ZnMegacoTransactionReply* reply, void* data, ZnMegacoTransactionStatus reason)
+void procHeartBeatReply(ZnMegacoTcb* tcb, ZnMegacoTransactionReply* reply, void* data,
+                        ZnMegacoTransactionStatus reason)
 {
     std::printf("---procHeartBeatReply---");
     auto* manager = static_cast<ZnMegacoTermMgr*>(data);
@@ -99,7 +95,10 @@ void procHeartBeatReply(ZnMegacoTcb*, ZnMegacoTransactionReply* reply, void* dat
         std::printf("procHeartBeatReply : data param is null.");
         return;
     }
-    if (reason == ZNTRANSACTIONSTATUS_ENTITY_DESTROYED && manager->replacingMgcEntity) {
+    ZnMutexLock lock(&manager->mutex);
+    // A heartbeat of a registration that is over (its entity replaced, or the
+    // gateway registered again since) says nothing of the one in place.
+    if (!znMegacoTermMgrOwnsRequest(manager, tcb)) {
         return;
     }
     if (reason == ZNTRANSACTIONSTATUS_REQUEST_SEND_FAILED || reason == ZNTRANSACTIONSTATUS_TIMEOUT) {
@@ -107,12 +106,11 @@ void procHeartBeatReply(ZnMegacoTcb*, ZnMegacoTransactionReply* reply, void* dat
         // controller is asked again, below it the next one.
         if (++iHeartBeatFailures >= iHeartBeatCnt) {
             znMegacoTermMgrReRegister(manager);
-            stopHeartbeat(manager);
+            znTimerStop(&manager->heartbeatTimer);
             return;
         }
         znMegacoTermMgrFailover(manager);
     }
-    ZnMutexLock lock(&manager->mutex);
     if (reason != ZNTRANSACTIONSTATUS_RCV_REPLY) {
         std::printf("param reason is not ZNTRANSACTIONSTATUS_RCV_REPLY ");
         std::printf("-------------- restart heartbeattimer ------------");

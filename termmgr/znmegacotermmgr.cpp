@@ -130,7 +130,7 @@ ZnMegacoTermMgr* znMegacoTermMgrConstruct(ZnMegacoTermMgr* manager, ZnMegacoEnti
     manager->handOffPending = 0;
     znMegacoEntityAddressConstructA(&manager->handOffMgc, "", "", 0, &manager->ownAlloc);
     manager->subtractAllPending = 0;
-    manager->replacingMgcEntity = 0;
+    manager->registration = 0;
     manager->stopping = 0;
     manager->controllerIpv4 = 0;
     manager->refusedMessages = 0;

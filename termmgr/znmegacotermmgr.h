@@ -105,9 +105,15 @@ struct ZnMegacoTermMgr {
     // Set by the destructor: timers and transaction callbacks still on their
     // way start no walk and no registration.
     uint32_t stopping;
-    // Set while the manager replaces its controller entity itself: the
-    // entity-destroyed reports of that entity's blocks are ignored.
-    uint32_t replacingMgcEntity;
+    // Counts the registrations: one begins with each ROOT ServiceChange the
+    // manager sends to register or to stop, and with each controller entity
+    // it takes down. Every request the manager sends is tagged with the count
+    // it was sent under, and its outcome acts only while the count is still
+    // that: an answer to a registration that is over, or the failure of a
+    // request to an entity since replaced, changes nothing. Never reused, as
+    // a block's address is. Changed under the manager's mutex and mgcMutex,
+    // read under either.
+    uint64_t registration;
     // The IPv4 address (network order) of the controller entity while it is
     // constructed, else 0: only that address may send requests.
     std::atomic<uint32_t> controllerIpv4;
@@ -155,8 +161,8 @@ void znMegacoTermMgrReturnToNull(ZnMegacoTermMgr* manager, ZnMegacoTerm* term);
 void znMegacoTermMgrClearInNull(ZnMegacoTermMgr* manager, ZnMegacoTerm* term);
 void znMegacoTermMgrRemoveEphemeral(ZnMegacoTermMgr* manager, ZnMegacoTerm* term);
 
-// Destructs the controller entity when it is constructed; the
-// entity-destroyed reports of its transactions are ignored meanwhile.
+// Destructs the controller entity when it is constructed: the registration
+// it served is over, and what its transactions report acts on nothing.
 void znMegacoTermMgrDestructMgcEntity(ZnMegacoTermMgr* manager);
 
 // Every termination leaves every context ("Context = * { Subtract = * }").

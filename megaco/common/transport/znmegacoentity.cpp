@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/kernel/znlog.h"
 #include "core/kernel/znthread.h"
 #include "megaco/common/parser/znmegacoencoder.h"
+#include "megaco/common/parser/znmegacomodelalloc.h"
 #include "megaco/common/transport/znmegacoedge.h"
 #include "megaco/common/transport/znmegacotransmgr.h"
 
@@ -26,11 +28,25 @@ void logError(const char* text)
     }
 }
 
+// The entity's own copy of an mId, sharing no text with the caller's record:
+// a string's count of its sharers is a plain word, and the entity is freed by
+// whichever thread lets go of it last, while the caller may copy or free its
+// record on its own thread.
+void constructOwnAddress(ZnMegacoEntityAddress* own, const ZnMegacoEntityAddress* source, ZnAlloc* alloc)
+{
+    znMegacoModelStringConstructN(&own->address, source->address, znStringLength(source->address), alloc,
+                                  "constructOwnAddress");
+    znMegacoModelStringConstructN(&own->deviceIp, source->deviceIp, znStringLength(source->deviceIp), alloc,
+                                  "constructOwnAddress");
+    own->port = source->port;
+    own->type = source->type;
+}
+
 void constructCommon(ZnMegacoEntity* e, const ZnMegacoEntityAddress* address, uint32_t option, uint32_t type,
                      uint32_t transportKind, uint32_t encoding, ZnMegacoStack* stack)
 {
     znMutexConstruct(&e->mutex);
-    znMegacoEntityAddressConstructCopy(&e->address, address, stack->entityAlloc);
+    constructOwnAddress(&e->address, address, stack->entityAlloc);
     e->type = type;
     e->transportKind = transportKind;
     e->encoding = encoding;
@@ -643,15 +659,19 @@ void znMegacoEntityMoveLocal(ZnMegacoEntity* local, ZnSocket* socket, const ZnMe
 {
     assertLocal(local, "znMegacoEntityMoveLocal");
     ZnSocket* old = nullptr;
+    ZnMegacoEntityAddress own;
+    constructOwnAddress(&own, address, local->stack->entityAlloc);
     {
         ZnMutexLock lock(&local->midMutex);
         if (local->socket != socket) {
             old = local->socket;
             local->socket = socket;
         }
-        znMegacoEntityAddressCopy(&local->address, address);
+        std::swap(local->address, own);
         ++local->midVersion;
     }
+    // The old mId, which no send reads any more.
+    znMegacoEntityAddressDestruct(&own);
     // No send holds the old socket once the lock is let go. Closing waits
     // for the transport's workers, so it is never done under the lock.
     if (old != nullptr) {

@@ -69,6 +69,16 @@ struct ZnMegacoTcb {
     ZnMegacoTcbRequestFn requestCallback;
     ZnMegacoTcbReplyFn replyCallback;
     void* userData;
+    // What the owner of a request sent here marked it with, handed back
+    // through the block to its callback: the owner tells by it whether the
+    // outcome belongs to what it is still waiting for.
+    uint64_t ownerTag;
+    // Threads other than the timer's that use the block with its lock let go
+    // (a worker calling the owner, or answering a repeated request): the
+    // block is not freed under them. A free that falls due meanwhile waits
+    // (freeDue) until the last of them has let go.
+    uint32_t keepers;
+    uint32_t freeDue;
     ZnMegacoStack* stack;
     ZnMegacoEntity* remoteEntity;
     // The block holds a stack-made remote entity until it is freed.

@@ -135,19 +135,41 @@ uint32_t waitAfterPending(const ZnMegacoTcb* tcb, int64_t timeout)
     return static_cast<uint32_t>((wait + kNsPerMs - 1) / kNsPerMs);
 }
 
-// The block the caller let go of before calling its owner, found again and
-// locked, or NULL when it is gone or ending: while the owner ran, the
-// controller's entity may have gone, ending the block and letting its timer
-// free it. A block still in the local entity's table is neither, as only
-// that table's lock takes it out.
-ZnMegacoTcb* findAgainLocked(ZnMegacoEntity* local, ZnMegacoTransactionId id, const ZnMegacoTcb* tcb)
-{
-    ZnMegacoTcb* found = findLocked(local, id);
-    if (found != nullptr && (found != tcb || found->state == ZN_MEGACO_TCB_TERMINATING)) {
-        pthread_mutex_unlock(&found->mutex);
-        return nullptr;
+// Keeps the block from being freed while a thread other than the timer's
+// uses it with its lock let go; made under the block's lock. When the block's
+// free fell due meanwhile, letting go leaves it to the block's timer again,
+// unless the keeper gave the block a new course (a reply sent at last), whose
+// own timers then run.
+class KeptBlock {
+public:
+    explicit KeptBlock(ZnMegacoTcb* tcb) : tcb_(tcb) { ++tcb->keepers; }
+    KeptBlock(const KeptBlock&) = delete;
+    KeptBlock& operator=(const KeptBlock&) = delete;
+    ~KeptBlock()
+    {
+        BlockLock lock(&tcb_->mutex);
+        if (--tcb_->keepers == 0 && tcb_->freeDue) {
+            tcb_->freeDue = 0;
+            if (tcb_->detached || tcb_->state == ZN_MEGACO_TCB_TERMINATING) {
+                znMegacoTcbStopNStartTimer(tcb_, kSoonMs);
+            }
+        }
     }
-    return found;
+
+private:
+    ZnMegacoTcb* tcb_;
+};
+
+// Under the block's lock, in its timer's call, when the block would be freed:
+// true when a keeper still uses it, which leaves the free to the timer again
+// when it lets go.
+bool freeWaitsForKeeper(ZnMegacoTcb* tcb)
+{
+    if (tcb->keepers == 0) {
+        return false;
+    }
+    tcb->freeDue = 1;
+    return true;
 }
 
 // An answered request whose copy has left or failed to: it is over, unless
@@ -237,6 +259,9 @@ ZnMegacoTcb* znMegacoTcbConstruct(ZnMegacoTcb* tcb, ZnMegacoStack* stack, ZnMega
     tcb->requestCallback = nullptr;
     tcb->replyCallback = nullptr;
     tcb->userData = nullptr;
+    tcb->ownerTag = 0;
+    tcb->keepers = 0;
+    tcb->freeDue = 0;
     tcb->stack = stack;
     tcb->remoteEntity = remote;
     tcb->holdsRemote = znMegacoEntityHold(remote);
@@ -333,29 +358,38 @@ void znMegacoTransMgrRecvRequest(ZnMegacoEntity* remote, ZnMegacoTransaction* tr
     BlockLock lock(&tcb->mutex);
     pthread_mutex_unlock(&local->mutex);
     switch (tcb->state) {
-    case ZN_MEGACO_TCB_NEW:
+    case ZN_MEGACO_TCB_NEW: {
         tcb->state = ZN_MEGACO_TCB_REQUEST_RECEIVED;
         znTimerStart(&tcb->timers[tcb->currentTimer]);
-        lock.release();
-        if (callback != nullptr) {
-            callback(tcb, transaction, callbackData);
+        if (callback == nullptr) {
+            break;
         }
+        // The owner answers through the block, which the end of its entity
+        // may detach meanwhile.
+        KeptBlock kept(tcb);
+        lock.release();
+        callback(tcb, transaction, callbackData);
         break;
+    }
     case ZN_MEGACO_TCB_REPLY_QUEUED:
         lock.release();
         znMegacoEntitySendNow(remote);
         break;
-    case ZN_MEGACO_TCB_REPLY_SENT:
+    case ZN_MEGACO_TCB_REPLY_SENT: {
         tcb->state = ZN_MEGACO_TCB_REPLY_QUEUED;
+        KeptBlock kept(tcb);
         lock.release();
         znMegacoEntitySendListInsert(remote, tcb);
         break;
-    case ZN_MEGACO_TCB_REQUEST_RECEIVED:
+    }
+    case ZN_MEGACO_TCB_REQUEST_RECEIVED: {
         // The give-up timer keeps running, so a request that is never
         // answered still ends.
+        KeptBlock kept(tcb);
         lock.release();
         znMegacoTcbSendPending(tcb, nullptr, nullptr);
         break;
+    }
     case ZN_MEGACO_TCB_REQUEST_QUEUED:
     case ZN_MEGACO_TCB_AWAITING_REPLY: {
         ZnMegacoErrorDescriptor error;
@@ -364,8 +398,11 @@ void znMegacoTransMgrRecvRequest(ZnMegacoEntity* remote, ZnMegacoTransaction* tr
         znMegacoTransactionReplyConstructFromTransaction(&reply, transaction);
         znMegacoTransactionReplySetError(&reply, &error);
         znMegacoTcbStopCurrentTimer(tcb);
-        lock.release();
-        znMegacoTcbSendReply(tcb, &reply, nullptr, nullptr);
+        {
+            KeptBlock kept(tcb);
+            lock.release();
+            znMegacoTcbSendReply(tcb, &reply, nullptr, nullptr);
+        }
         znMegacoTransactionReplyDestruct(&reply);
         znMegacoErrorDescriptorDestruct(&error);
         break;
@@ -418,6 +455,12 @@ void znMegacoTcbSendPending(ZnMegacoTcb* tcb, ZnMegacoTcbReplyFn callback, void*
 ZnMegacoTcb* znMegacoEntitySendRequest(ZnMegacoEntity* remote, ZnMegacoTransaction* transaction,
                                        ZnMegacoTcbRequestFn callback, void* userData)
 {
+    return znMegacoEntitySendRequestTagged(remote, transaction, callback, userData, 0);
+}
+
+ZnMegacoTcb* znMegacoEntitySendRequestTagged(ZnMegacoEntity* remote, ZnMegacoTransaction* transaction,
+                                             ZnMegacoTcbRequestFn callback, void* userData, uint64_t tag)
+{
     ZnLogTrace trace("znMegacoEntitySendRequest");
     ZnMegacoEntity* local = remote->localEntity;
     if (local == nullptr) {
@@ -429,6 +472,7 @@ ZnMegacoTcb* znMegacoEntitySendRequest(ZnMegacoEntity* remote, ZnMegacoTransacti
         return nullptr;
     }
     znMegacoTcbConstruct(tcb, remote->stack, local, remote, 1, transaction);
+    tcb->ownerTag = tag;
     znMegacoEntityTcbInsert(local, tcb);
     ZnMutexLock entityLock(&remote->mutex);
     BlockLock lock(&tcb->mutex);
@@ -501,6 +545,9 @@ void znTransMgrTimerProc(ZnTimer* timer, void* data)
         return;
     }
     if (tcb->detached) {
+        if (freeWaitsForKeeper(tcb)) {
+            return;
+        }
         lock.release();
         freeBlock(tcb);
         return;
@@ -542,6 +589,9 @@ void znTransMgrTimerProc(ZnTimer* timer, void* data)
         }
         break;
     case ZN_MEGACO_TCB_TERMINATING: {
+        if (freeWaitsForKeeper(tcb)) {
+            break;
+        }
         // Read under the block's lock: a dying entity marks the block under
         // it, and may still be doing so when the mark is seen unlocked. Once
         // the locks go, a mark comes only under the owner's table lock, which
@@ -610,6 +660,9 @@ void znMegacoTransMgrRecvReply(ZnMegacoEntity* remote, ZnMegacoTransactionReply*
     tcb->ownerHasReply = 1;
     const ZnMegacoTcbRequestFn callback = tcb->requestCallback;
     void* const userData = tcb->userData;
+    // While the owner runs, the controller's entity may go, ending the
+    // block: it stays until the owner is done with it.
+    KeptBlock kept(tcb);
     lock.release();
     // The estimator is the entity's, taken after the block (entity first).
     if (sample >= 0) {
@@ -620,14 +673,13 @@ void znMegacoTransMgrRecvReply(ZnMegacoEntity* remote, ZnMegacoTransactionReply*
     if (callback != nullptr) {
         callback(tcb, reply, userData, ZNTRANSACTIONSTATUS_RCV_REPLY);
     }
-    if (ZnMegacoTcb* again = findAgainLocked(local, id, tcb); again != nullptr) {
-        BlockLock againLock(&again->mutex, true);
-        again->ownerHasReply = 0;
-        // A copy still queued is ended by its send.
-        if (again->state != ZN_MEGACO_TCB_REQUEST_QUEUED) {
-            again->state = ZN_MEGACO_TCB_TERMINATING;
-            znMegacoTcbStopNStartTimer(again, kSoonMs);
-        }
+    BlockLock again(&tcb->mutex);
+    tcb->ownerHasReply = 0;
+    // A copy still queued is ended by its send; a block its entity let go of
+    // is ending already.
+    if (!tcb->detached && tcb->state != ZN_MEGACO_TCB_REQUEST_QUEUED && tcb->state != ZN_MEGACO_TCB_TERMINATING) {
+        tcb->state = ZN_MEGACO_TCB_TERMINATING;
+        znMegacoTcbStopNStartTimer(tcb, kSoonMs);
     }
 }
 
@@ -649,18 +701,20 @@ void znMegacoTransMgrRecvPending(ZnMegacoEntity* remote, ZnMegacoTransactionId i
     }
     tcb->pendingReceived = 1;
     // Read under the lock: once it is let go, a reply on another worker may
-    // end the block and its timer free it.
+    // change them.
     const ZnMegacoTcbRequestFn callback = tcb->requestCallback;
     void* const userData = tcb->userData;
+    KeptBlock kept(tcb);
     lock.release();
     if (callback != nullptr) {
         callback(tcb, nullptr, userData, ZNTRANSACTIONSTATUS_RCV_PENDING);
     }
-    // The request's own back-off, which needs the block's lock alone.
-    if (ZnMegacoTcb* again = findAgainLocked(local, id, tcb); again != nullptr) {
-        BlockLock againLock(&again->mutex, true);
-        const int64_t next = znMegacoEntityGetNextRetransTimeout(again->remoteEntity, &again->backoff);
-        znMegacoTcbStopNStartTimer(again, waitAfterPending(again, next));
+    // The request's own back-off, which needs the block's lock alone, unless
+    // the block is ending meanwhile.
+    BlockLock again(&tcb->mutex);
+    if (!tcb->detached && tcb->state != ZN_MEGACO_TCB_TERMINATING) {
+        const int64_t next = znMegacoEntityGetNextRetransTimeout(tcb->remoteEntity, &tcb->backoff);
+        znMegacoTcbStopNStartTimer(tcb, waitAfterPending(tcb, next));
     }
 }
 
@@ -679,6 +733,11 @@ void znMegacoTransMgrRecvRespAck(ZnMegacoEntity* remote, ZnMegacoTransactionId i
     znTextStreamDestruct(&tcb->text);
     tcb->state = ZN_MEGACO_TCB_TERMINATING;
     znMegacoTcbStopNStartTimer(tcb, kHoldMs);
+    const ZnMegacoTcbReplyFn callback = tcb->replyCallback;
+    void* const userData = tcb->userData;
+    KeptBlock kept(tcb);
     lock.release();
-    callReply(tcb, ZNTRANSACTIONSTATUS_RCV_ACK);
+    if (callback != nullptr) {
+        callback(tcb, userData, ZNTRANSACTIONSTATUS_RCV_ACK);
+    }
 }

@@ -11,7 +11,9 @@
 // The transaction manager: moves transaction control blocks through their
 // states as messages arrive, leave or fail and as their timers fire, and
 // tells the owner of each transaction what happened. Lock order: entity,
-// then block.
+// then block. The block handed to the owner stays valid until the owner's
+// call returns: only the block's own timer frees it, on the timer thread,
+// and it waits for a call under way on another thread.
 
 enum : uint32_t {
     ZN_MEGACO_TCB_NEW = 0,
@@ -49,6 +51,9 @@ void znMegacoTransMgrRecvRespAck(ZnMegacoEntity* remote, ZnMegacoTransactionId i
 // that tracks it, or NULL when none could be taken from the pool.
 ZnMegacoTcb* znMegacoEntitySendRequest(ZnMegacoEntity* remote, ZnMegacoTransaction* transaction,
                                        ZnMegacoTcbRequestFn callback, void* userData);
+// The same, the block marked with the owner's tag (ownerTag) from the start.
+ZnMegacoTcb* znMegacoEntitySendRequestTagged(ZnMegacoEntity* remote, ZnMegacoTransaction* transaction,
+                                             ZnMegacoTcbRequestFn callback, void* userData, uint64_t tag);
 void znMegacoTcbSendReply(ZnMegacoTcb* tcb, const ZnMegacoTransactionReply* reply, ZnMegacoTcbReplyFn callback,
                           void* userData);
 void znMegacoTcbSendPending(ZnMegacoTcb* tcb, ZnMegacoTcbReplyFn callback, void* userData);

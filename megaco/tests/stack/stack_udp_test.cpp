@@ -13,6 +13,23 @@
 
 namespace {
 
+// Every timer due by now has had its call. A batch runs its latest expiry
+// first, so a probe may run before older timers of its batch: a second
+// probe, armed once the first has run, comes after all of them. The probes
+// outlive any test that gives up waiting for them.
+void settleTimers()
+{
+    static ZnTimer probes[2];
+    static std::atomic<bool> fired[2];
+    for (int i = 0; i < 2; ++i) {
+        fired[i].store(false);
+        znTimerConstruct(&probes[i], 1, [](ZnTimer*, void* data) { static_cast<std::atomic<bool>*>(data)->store(true); },
+                         &fired[i]);
+        ASSERT_EQ(znTimerStart(&probes[i]), 1);
+        ASSERT_TRUE(zntest::waitFor([&] { return fired[i].load(); })) << "the timer thread no longer runs";
+    }
+}
+
 // Sends a ServiceChange to a controller that never answers and waits until
 // it is given up; how many copies of it the controller got, all the same
 // text (0 when none came or it was never given up).
@@ -523,9 +540,9 @@ TEST_F(StackUdp, PendingsForEverStillEndTheRequest)
 }
 
 // The owner's Pending callback is still running when the controller's entity
-// goes away: the entity ends the block, whose timer frees it. What the
-// Pending path does once the callback returns must not touch that block: a
-// timer restarted on it would free it a second time.
+// goes away: the entity ends the block, which stays while the owner is in it
+// and is freed by its timer once the callback returns, and only then: a
+// timer restarted on a freed block would free it a second time.
 TEST_F(StackUdp, PendingCallbackOutlivingItsBlockLeavesItFreedOnce)
 {
     startGateway("127.0.0.57", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); });
@@ -542,8 +559,11 @@ TEST_F(StackUdp, PendingCallbackOutlivingItsBlockLeavesItFreedOnce)
     znMegacoEntityDestruct(remote);
     remotes_.clear();
     EXPECT_TRUE(blocking.probe.waitFor(ZNTRANSACTIONSTATUS_ENTITY_DESTROYED));
-    EXPECT_TRUE(zntest::waitFor([&] { return liveBlocks(&stack_) == 0; }));
+    // Past the moment its entity's end made the block's free due.
+    settleTimers();
+    EXPECT_EQ(liveBlocks(&stack_), 1u) << "the block was freed under its owner";
     blocking.release();
+    EXPECT_TRUE(zntest::waitFor([&] { return liveBlocks(&stack_) == 0; }));
     // A timer restarted on the freed block fires within a quarter of the
     // total time (2.5 s) and frees it again; 5 s is past that.
     uint32_t live = 0;

@@ -1,0 +1,319 @@
+// Outcomes that reach the manager after the registration they belong to is
+// over: a reply or a Pending read while the app takes the controller entity
+// down and builds the next one, a request's time-out that waits for the
+// manager while the app restarts the registration at the same controller,
+// an announcement that times out after the gateway registered again; and the
+// app's controller address record, handed over again and again while the
+// entities built from it go on other threads.
+
+#include <memory>
+#include <string>
+
+#include "megaco/common/transport/znmegacotransmgr.h"
+#include "termmgr/tests/client_teardown/teardown_testkit.h"
+
+namespace {
+
+class LateAnswer : public TeardownFlow {
+protected:
+    void SetUp() override
+    {
+        TeardownFlow::SetUp();
+        // Below what the setter allows: an unanswered request times out
+        // after three seconds, still long past the answers the tests give.
+        stack_.maxTotalRetransTime = int64_t{3000} * 1000000;
+        // Beside the controller on the same test block: the next controller
+        // of the list, which never answers.
+        const std::string& ip = mgc().ip();
+        backup_ = std::make_unique<UdpPeer>(ip.substr(0, ip.rfind('.') + 1) + "3");
+        ASSERT_TRUE(backup_->bound());
+    }
+
+    void TearDown() override
+    {
+        TeardownFlow::TearDown();
+        iHeartBeatMode = 0;
+        iHeartBeatCycle = 0;
+        iHeartBeatCnt = 0;
+        iHeartBeatFailures = 0;
+    }
+
+    UdpPeer& backup() { return *backup_; }
+
+    // The app restarts the registration at a controller.
+    void restartAt(UdpPeer& controller)
+    {
+        ZnMegacoEntityAddress mid;
+        znMegacoEntityAddressConstruct(&mid, controller.ip().c_str(), "", 2944);
+        znMegacoTermMgrRestartRegistration(&manager_, &mid);
+        znMegacoEntityAddressDestruct(&mid);
+    }
+
+    // The controller, then the backup, as the walk would try them.
+    void listControllers()
+    {
+        for (UdpPeer* peer : {&mgc(), &backup()}) {
+            ZnMegacoEntityAddress mid;
+            znMegacoEntityAddressConstruct(&mid, peer->ip().c_str(), "", 2944);
+            znMegacoTermMgrAddMgcAddress(&manager_, &mid);
+            znMegacoEntityAddressDestruct(&mid);
+        }
+    }
+
+    void answerServiceChange(UdpPeer& controller, const std::string& request)
+    {
+        controller.sendTo(ip_, controller.header() + "Reply = " + std::to_string(requestId(request)) +
+                                   " { Context = - { ServiceChange = ROOT } }");
+    }
+
+    // The state of the request the gateway sent under this id; -1 when it
+    // has none.
+    int requestState(uint32_t id)
+    {
+        ZnMutexLock lock(&local_.mutex);
+        ZnMegacoTcb** found = _ZnHashZnMegacoTransactionIdZnMegacoTcbPtrFind(&local_.tcbTable, &id);
+        if (found == nullptr) {
+            return -1;
+        }
+        ZnMutexLock blockLock(&(*found)->mutex);
+        return static_cast<int>((*found)->state);
+    }
+
+    // Controllers built for the manager and not freed yet.
+    uint32_t controllersAlive()
+    {
+        ZnMutexLock lock(&local_.mutex);
+        return local_.ownedRemotes;
+    }
+
+    // Every timer due by now has had its call. The latest expiry of a batch
+    // runs first, so a probe may run before older timers of its batch: a
+    // second probe, armed once the first has run, comes after all of them.
+    void settleTimers()
+    {
+        expectTimerThreadRuns();
+        expectTimerThreadRuns();
+    }
+
+    // Registering with the controller on the entity the manager built for it,
+    // and no walk on its way to another controller.
+    bool registeringWith(const UdpPeer& controller)
+    {
+        ZnMutexLock lock(&manager_.mutex);
+        return manager_.registerState == ZN_MEGACO_REG_REGISTERING && manager_.walkRetryArmed == 0 &&
+               manager_.mgcEntity != nullptr &&
+               controller.ip() == znMegacoEntityAddressGetAddress(znMegacoEntityGetAddress(manager_.mgcEntity));
+    }
+
+    std::string lastRegistered()
+    {
+        ZnMutexLock lock(&manager_.mutex);
+        return znMegacoEntityAddressGetAddress(&manager_.lastRegisteredMgc);
+    }
+
+    // The manager's mutex held by the test thread, watched for another
+    // thread's wait.
+    void holdManager()
+    {
+        watched.store(&manager_.mutex);
+        watchedContended.store(false);
+        pthread_mutex_lock(&manager_.mutex);
+    }
+
+    void releaseManager()
+    {
+        pthread_mutex_unlock(&manager_.mutex);
+        watched.store(nullptr);
+    }
+
+private:
+    std::unique_ptr<UdpPeer> backup_;
+};
+
+struct LateAnswerCase {
+    const char* name;
+    // What the first controller sends, after its header, for the request.
+    std::string (*answer)(uint32_t id);
+};
+
+class LateRegistrationAnswer : public LateAnswer, public ::testing::WithParamInterface<LateAnswerCase> {};
+
+std::string lateAnswerName(const ::testing::TestParamInfo<LateAnswerCase>& info)
+{
+    return info.param.name;
+}
+
+} // namespace
+
+// The first controller's answer is read while the app takes its entity down:
+// its call waits for the manager. The registration's request ends with the
+// entity, its block's free falls due, and the next registration, built a
+// tick later (as for a controller given by name that is slow to resolve),
+// goes to another controller. The late answer acts on nothing: that
+// registration stays for its own controller's answer, which registers the
+// gateway.
+TEST_P(LateRegistrationAnswer, OfARegistrationThatIsOverLeavesTheNextOneToItsOwnController)
+{
+    restartAt(mgc());
+    const std::string first = mgc().receiveMatching(kServiceChangeRequest);
+    ASSERT_FALSE(first.empty());
+    const uint32_t id = requestId(first);
+    ASSERT_TRUE(waitUntil([&] { return requestState(id) == static_cast<int>(ZN_MEGACO_TCB_AWAITING_REPLY); }));
+    holdManager();
+    mgc().sendTo(ip_, mgc().header() + GetParam().answer(id));
+    const bool waiting = waitUntil([] { return watchedContended.load(); }, 5000);
+    znMegacoTermMgrDestructMgcEntity(&manager_);
+    settleTimers();
+    restartAt(backup());
+    releaseManager();
+    ASSERT_TRUE(waiting) << "the answer's call never waited for the manager";
+    // The call is over once its reader has let go of the first entity.
+    ASSERT_TRUE(waitUntil([&] { return controllersAlive() == 1; }));
+    EXPECT_EQ(znMegacoTermMgrGetRegisterState(&manager_), ZN_MEGACO_REG_REGISTERING)
+        << "registered with " << lastRegistered() << " on the first controller's answer";
+
+    const std::string next = backup().receiveMatching(kServiceChangeRequest);
+    ASSERT_FALSE(next.empty());
+    answerServiceChange(backup(), next);
+    EXPECT_TRUE(waitUntil([&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_REGISTERED; }))
+        << "the controller's own answer was dropped";
+    EXPECT_EQ(lastRegistered(), backup().ip());
+    expectTimerThreadRuns();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, LateRegistrationAnswer,
+    ::testing::Values(LateAnswerCase{"Reply",
+                                     [](uint32_t id) {
+                                         return "Reply = " + std::to_string(id) +
+                                                " { Context = - { ServiceChange = ROOT } }";
+                                     }},
+                      LateAnswerCase{"Pending", [](uint32_t id) { return "Pending = " + std::to_string(id) + " { }"; }}),
+    lateAnswerName);
+
+namespace {
+
+struct LateFailureCase {
+    const char* name;
+    bool heartbeat;
+};
+
+class LateFailure : public LateAnswer, public ::testing::WithParamInterface<LateFailureCase> {};
+
+std::string lateFailureName(const ::testing::TestParamInfo<LateFailureCase>& info)
+{
+    return info.param.name;
+}
+
+} // namespace
+
+// A request to the registered controller goes unanswered (a line's Notify, or
+// the heartbeat below its failure limit); its time-out waits for the manager
+// while the app restarts the registration at the same controller. The entity
+// the request went to is gone: nothing fails over to the backup, and the
+// restarted registration stands and completes.
+TEST_P(LateFailure, OfARequestToAReplacedEntityLeavesTheRestartedRegistration)
+{
+    listControllers();
+    if (GetParam().heartbeat) {
+        iHeartBeatMode = 1;
+        iHeartBeatCycle = 1;
+        iHeartBeatCnt = 3;
+    }
+    connect();
+    ASSERT_FALSE(HasFatalFailure());
+    std::string request;
+    if (GetParam().heartbeat) {
+        request = mgc().receiveWith("it/ito");
+    } else {
+        const std::string armed = modify("line/1", "Events = 1 { al/of }");
+        ASSERT_FALSE(armed.empty());
+        ASSERT_FALSE(hasError(armed)) << armed;
+        event(0, "al", "of");
+        request = mgc().receiveWith("al/of");
+    }
+    ASSERT_FALSE(request.empty());
+    const uint32_t id = requestId(request);
+    holdManager();
+    // Timed out: its call is then on its way to the manager.
+    const bool timedOut = waitUntil([&] { return requestState(id) == static_cast<int>(ZN_MEGACO_TCB_TERMINATING); }, 10000);
+    restartAt(mgc());
+    releaseManager();
+    ASSERT_TRUE(timedOut) << "the request never timed out";
+    settleTimers();
+    EXPECT_TRUE(registeringWith(mgc())) << "the time-out failed over from the restarted registration";
+
+    const std::string restart = mgc().receiveMatching(kServiceChangeRequest);
+    ASSERT_FALSE(restart.empty());
+    answerServiceChange(mgc(), restart);
+    EXPECT_TRUE(waitUntil([&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_REGISTERED; }));
+    EXPECT_EQ(lastRegistered(), mgc().ip());
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, LateFailure,
+                         ::testing::Values(LateFailureCase{"Notify", false}, LateFailureCase{"Heartbeat", true}),
+                         lateFailureName);
+
+// The gateway announces a moved address and the controller keeps silent;
+// meanwhile the controller asks for a restart (error 504 to a Notify) and the
+// gateway registers again with it, on the same entity. The announcement then
+// times out: it belonged to the registration that is over, and the gateway
+// stays registered without failing over.
+TEST_F(LateAnswer, AnnouncementTimingOutAfterARegistrationAgainLeavesTheGatewayRegistered)
+{
+    // Every message leaves at once, so the timer thread can be held while
+    // the gateway registers again.
+    stack_.bundlingDelayMs = 0;
+    listControllers();
+    connect();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string armed = modify("line/1", "Events = 1 { al/of }");
+    ASSERT_FALSE(armed.empty());
+    ASSERT_FALSE(hasError(armed)) << armed;
+
+    znMegacoTermMgrAnnounceMove(&manager_);
+    const std::string announced = mgc().receiveMatching(kServiceChangeRequest);
+    ASSERT_FALSE(announced.empty());
+    const uint32_t moveId = requestId(announced);
+    // Not a moment of the announcement's time passes until the gateway is
+    // registered again.
+    holdTimerThread();
+    event(0, "al", "of");
+    const std::string notify = mgc().receiveWith("al/of");
+    ASSERT_FALSE(notify.empty());
+    mgc().sendTo(ip_, mgc().header() + "Reply = " + std::to_string(requestId(notify)) +
+                          " { Context = - { Notify = line/1 { Error = 504 { \"Service Restart\" } } } }");
+    std::string again;
+    while (again.empty() || requestId(again) == moveId) {
+        again = mgc().receiveMatching(kServiceChangeRequest);
+        ASSERT_FALSE(again.empty());
+    }
+    answerServiceChange(mgc(), again);
+    ASSERT_TRUE(waitUntil([&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_REGISTERED; }));
+    releaseTimerThread();
+
+    ASSERT_TRUE(waitUntil([&] { return requestState(moveId) == static_cast<int>(ZN_MEGACO_TCB_TERMINATING); }))
+        << "the announcement never timed out";
+    settleTimers();
+    ZnMutexLock lock(&manager_.mutex);
+    EXPECT_EQ(manager_.registerState.load(), ZN_MEGACO_REG_REGISTERED);
+    EXPECT_EQ(manager_.walkRetryArmed, 0u) << "a failover is on its way";
+}
+
+// The app hands the manager one address record for three registrations in a
+// row while the controller does not answer; each entity taken down is freed
+// by whichever thread lets go of it last. None shares its text with the
+// record, whose count only the app's thread then changes.
+TEST_F(LateAnswer, ControllerAddressRecordHandedOverAgainSharesNoTextWithItsEntities)
+{
+    ZnMegacoEntityAddress mid;
+    znMegacoEntityAddressConstruct(&mid, mgc().ip().c_str(), "", 2944);
+    for (int i = 0; i < 3; ++i) {
+        znMegacoTermMgrRestartRegistration(&manager_, &mid);
+        ASSERT_FALSE(mgc().receiveMatching(kServiceChangeRequest).empty());
+        ZnMutexLock lock(&manager_.mutex);
+        ASSERT_NE(manager_.mgcEntity, nullptr);
+        EXPECT_NE(manager_.mgcEntity->address.address, mid.address) << "registration " << i;
+    }
+    znMegacoEntityAddressDestruct(&mid);
+}
