@@ -150,3 +150,51 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<AloneCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// The controller answers a request of the gateway's; the next thing the
+// gateway sends is a request with an error, which the controller answers
+// too, and then the gateway has nothing more to say. The controller's first
+// answer must still be acknowledged some time: nothing else will carry it.
+TEST_F(StackFixture, AcknowledgementOfAReplyIsNotHeldBackByARequestWithAnError)
+{
+    startGateway("127.0.0.35", [](ZnMegacoStack* s) { s->bundlingDelayMs = 50; });
+    TestController controller;
+    ZnMegacoEntity& remote = *addController(controller);
+    Probe& first = newProbe();
+    ZnMegacoTcb* tcb = sendServiceChange(&remote, &first);
+    ASSERT_NE(tcb, nullptr);
+    const uint32_t answered = tcb->transactionId;
+    ASSERT_EQ(transactionIds(controller.receive()), std::vector<uint32_t>{answered});
+    controller.sendTo(ip_, header(controller) + "Reply = " + std::to_string(answered) +
+                               " { Context = - { ServiceChange = ROOT } }");
+    ASSERT_TRUE(first.waitFor(ZNTRANSACTIONSTATUS_RCV_REPLY));
+
+    ZnMegacoTransaction t;
+    ASSERT_NE(makeTransaction(&t, kNotifyWithError), nullptr);
+    Probe& withError = newProbe();
+    ZnMegacoTcb* lone = znMegacoEntitySendRequest(&remote, &t, onRequestStatus, &withError);
+    znMegacoTransactionDestruct(&t);
+    ASSERT_NE(lone, nullptr);
+    const uint32_t loneId = lone->transactionId;
+
+    const std::regex acknowledges(R"((?:K|TransactionResponseAck)\s*\{[^}]*\b)" + std::to_string(answered) +
+                                  R"(\b)");
+    bool acknowledged = false;
+    bool replied = false;
+    for (zntest::Deadline deadline(10000); !acknowledged && deadline.nextWaitMs() > 0;) {
+        const std::string m = controller.receive(200);
+        acknowledged = std::regex_search(m, acknowledges);
+        const std::vector<uint32_t> ids = transactionIds(m);
+        if (!replied && std::find(ids.begin(), ids.end(), loneId) != ids.end()) {
+            controller.sendTo(ip_, header(controller) + "Reply = " + std::to_string(loneId) +
+                                       " { Context = - { Notify = aaln/0 } }");
+            replied = true;
+        }
+    }
+    EXPECT_TRUE(replied) << "the request with the error never came";
+    EXPECT_TRUE(acknowledged) << "the reply to transaction " << answered << " was never acknowledged";
+}
+
+} // namespace
