@@ -125,10 +125,12 @@ int sendLocked(ZnMegacoEntity* remote, ZnSocket* socket)
            znMegacoStackSendMessage(remote->stack, buffer, socket, &remote->socketAddr, remote->transportKind);
 }
 
-// Under the entity's mutex.
-void flushLocked(ZnMegacoEntity* remote)
+// Under the entity's mutex. With acknowledgements set, the acknowledgements
+// waiting leave even when nothing else was collected.
+void flushLocked(ZnMegacoEntity* remote, bool acknowledgements = false)
 {
-    if (_ZnListZnVoidPtrSize(&remote->sendList) == 0) {
+    if (_ZnListZnVoidPtrSize(&remote->sendList) == 0 &&
+        (!acknowledgements || znMegacoResponseAckIsEmpty(&remote->responseAck))) {
         return;
     }
     ZnMegacoEntity* local = remote->localEntity;
@@ -758,10 +760,11 @@ void znMegacoEntitySendListInsert(ZnMegacoEntity* remote, ZnMegacoTcb* tcb)
     }
     // A block that goes alone (read here, under the entity's lock, on its
     // first send and every resend alike) leaves the moment it comes: what
-    // was collected before it leaves first, and what comes after it within
-    // the window starts a message of its own.
+    // was collected before it leaves first, the acknowledgements waiting
+    // too (its own message takes none, and nothing may come after it), and
+    // what comes after it within the window starts a message of its own.
     if (tcb->alone || znTextStreamTell(&remote->sendBuffer) + n > znMegacoEntityGetMaxMsgSize(remote)) {
-        flushLocked(remote);
+        flushLocked(remote, tcb->alone);
     }
     _ZnListZnVoidPtrPushBack(&remote->sendList, tcb);
     znTextStreamWrite(&remote->sendBuffer, znTextStreamGetBuffer(&tcb->text), n);

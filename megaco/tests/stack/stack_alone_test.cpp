@@ -183,9 +183,9 @@ TEST_F(StackFixture, AcknowledgementOfAReplyIsNotHeldBackByARequestWithAnError)
                                   R"(\b)");
     bool acknowledged = false;
     bool replied = false;
-    for (zntest::Deadline deadline(10000); !acknowledged && deadline.nextWaitMs() > 0;) {
+    for (zntest::Deadline deadline(10000); !(acknowledged && replied) && deadline.nextWaitMs() > 0;) {
         const std::string m = controller.receive(200);
-        acknowledged = std::regex_search(m, acknowledges);
+        acknowledged = acknowledged || std::regex_search(m, acknowledges);
         const std::vector<uint32_t> ids = transactionIds(m);
         if (!replied && std::find(ids.begin(), ids.end(), loneId) != ids.end()) {
             controller.sendTo(ip_, header(controller) + "Reply = " + std::to_string(loneId) +
