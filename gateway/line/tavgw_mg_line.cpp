@@ -201,6 +201,23 @@ bool offHookWhileOnHookDue(int line, OnHookArming& arming)
     return false;
 }
 
+// Under the hook mutex: the hook of a line out of use moved (`offHook` says
+// where) while an on-hook heard in use awaits its confirmation. It is settled
+// now without a word, and its flash is over either way. On hook, the line is
+// closed as the confirmation would have closed it, unless a call holds it;
+// lifted, the line is left as the pick-up finds it. The recorded hook follows
+// the phone, so that back in use the hook-state check finds it as it is.
+void settleOutOfUse(int line, OnHookArming& arming, bool offHook)
+{
+    znTimerStop(&g_OnHookTimer[line]);
+    arming.due = 0;
+    arming.lifted = false;
+    tavgw_mg_set_flashhook_flag(line, 0);
+    if (!offHook)
+        velcor_call_close_line_unless_held(line);
+    setHook(line, offHook ? 1 : 0, nullptr);
+}
+
 }  // namespace
 
 uint32_t tavgw_mg_now_ms()
@@ -291,14 +308,22 @@ int tavgw_mg_media_slic_event_cb(const uint8_t* event, int)
     if (!tavgw_line_is_valid(line) || e.event >= 6)
         return 0;
     std::lock_guard<std::mutex> lock(hookMutex(line));
+    OnHookArming& arming = armingOf(line);
     if (!lineActive(line)) {
         // Nothing is told of a line out of use, but its hook still moves:
         // back in use, the hook-state check must find the phone as it is.
-        if (e.event == LIBSLIC_EVENT_OFF_HOOK || e.event == LIBSLIC_EVENT_ON_HOOK)
-            setHook(line, e.event == LIBSLIC_EVENT_OFF_HOOK ? 1 : 0, nullptr);
+        // Nothing is armed either: a hook change ends the confirmation of an
+        // on-hook heard in use, which would otherwise record the line on hook
+        // whatever the phone does meanwhile.
+        if (e.event == LIBSLIC_EVENT_OFF_HOOK || e.event == LIBSLIC_EVENT_ON_HOOK) {
+            const bool offHook = e.event == LIBSLIC_EVENT_OFF_HOOK;
+            if (arming.due != 0)
+                settleOutOfUse(line, arming, offHook);
+            else
+                setHook(line, offHook ? 1 : 0, nullptr);
+        }
         return 0;
     }
-    OnHookArming& arming = armingOf(line);
     switch (e.event) {
     case LIBSLIC_EVENT_OFF_HOOK:
         if (arming.due != 0 && offHookWhileOnHookDue(line, arming)) {
