@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "megaco/common/transport/znmegacotransmgr.h"
 #include "termmgr/tests/client_teardown/teardown_testkit.h"
@@ -316,4 +317,47 @@ TEST_F(LateAnswer, ControllerAddressRecordHandedOverAgainSharesNoTextWithItsEnti
         EXPECT_NE(manager_.mgcEntity->address.address, mid.address) << "registration " << i;
     }
     znMegacoEntityAddressDestruct(&mid);
+}
+
+// The gateway is taken down while a line's Notify goes unanswered; a line's
+// device is slow to stop its tone, so the manager's teardown holds its mutex
+// when the Notify times out. The time-out's call waits for that mutex: once
+// the manager is gone it must not lock what is left of it.
+TEST_F(LateAnswer, TimeOutWaitingForTheManagerAsItGoesNeverLocksItsMutex)
+{
+    connect();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string armed = modify("line/1", "Events = 1 { al/of }");
+    ASSERT_FALSE(armed.empty());
+    ASSERT_FALSE(hasError(armed)) << armed;
+    const std::string toned = modify("line/2", "Signals { cg/dt }");
+    ASSERT_FALSE(toned.empty());
+    ASSERT_FALSE(hasError(toned)) << toned;
+    event(0, "al", "of");
+    const std::string notify = mgc().receiveWith("al/of");
+    ASSERT_FALSE(notify.empty());
+    const uint32_t id = requestId(notify);
+
+    heldLine().store(lines_[1]);
+    lockErrors.store(0);
+    std::thread teardown([&] { znMegacoTermMgrDestruct(&manager_); });
+    const bool held = waitUntil([] { return stopping().load(); }, 5000);
+    // A woken locker runs late: the time-out's call tries the mutex again
+    // only after the teardown has let go of it.
+    lateWakeups.store(true);
+    watched.store(&manager_.mutex);
+    watchedContended.store(false);
+    const bool timedOut =
+        held && waitUntil([&] { return requestState(id) == static_cast<int>(ZN_MEGACO_TCB_TERMINATING); }, 10000);
+    const bool waiting = timedOut && waitUntil([] { return watchedContended.load(); }, 5000);
+    heldLine().store(nullptr);
+    teardown.join();
+    managerStarted_ = false;
+    znMdmTermMgrDestructTables(&mdm_);
+    settleTimers();
+    lateWakeups.store(false);
+    ASSERT_TRUE(held) << "the teardown never stopped the line's tone";
+    ASSERT_TRUE(timedOut) << "the Notify never timed out";
+    ASSERT_TRUE(waiting) << "the time-out's call never waited for the manager";
+    EXPECT_EQ(lockErrors.load(), 0) << "the time-out's call locked the mutex of the manager taken down";
 }

@@ -44,5 +44,8 @@ extern "C" int __wrap_pthread_mutex_lock(pthread_mutex_t* mutex)
         touch(mutex);
         rc = pthread_mutex_trylock(mutex);
     }
+    if (rc != 0) {
+        lockErrors.fetch_add(1);
+    }
     return rc;
 }
