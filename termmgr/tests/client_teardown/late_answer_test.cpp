@@ -319,24 +319,35 @@ TEST_F(LateAnswer, ControllerAddressRecordHandedOverAgainSharesNoTextWithItsEnti
     znMegacoEntityAddressDestruct(&mid);
 }
 
-// The gateway is taken down while a line's Notify goes unanswered; a line's
-// device is slow to stop its tone, so the manager's teardown holds its mutex
-// when the Notify times out. The time-out's call waits for that mutex: once
-// the manager is gone it must not lock what is left of it.
-TEST_F(LateAnswer, TimeOutWaitingForTheManagerAsItGoesNeverLocksItsMutex)
+// The gateway is taken down while a request goes unanswered (a line's Notify,
+// or the heartbeat); a line's device is slow to stop its tone, so the
+// manager's teardown holds its mutex when the request times out. The
+// time-out's call waits for that mutex: once the manager is gone it must not
+// lock what is left of it (the gateway frees the manager right after).
+TEST_P(LateFailure, TimeOutWaitingForTheManagerAsItGoesNeverLocksItsMutex)
 {
+    if (GetParam().heartbeat) {
+        iHeartBeatMode = 1;
+        iHeartBeatCycle = 1;
+        iHeartBeatCnt = 3;
+    }
     connect();
     ASSERT_FALSE(HasFatalFailure());
-    const std::string armed = modify("line/1", "Events = 1 { al/of }");
-    ASSERT_FALSE(armed.empty());
-    ASSERT_FALSE(hasError(armed)) << armed;
     const std::string toned = modify("line/2", "Signals { cg/dt }");
     ASSERT_FALSE(toned.empty());
     ASSERT_FALSE(hasError(toned)) << toned;
-    event(0, "al", "of");
-    const std::string notify = mgc().receiveWith("al/of");
-    ASSERT_FALSE(notify.empty());
-    const uint32_t id = requestId(notify);
+    std::string request;
+    if (GetParam().heartbeat) {
+        request = mgc().receiveWith("it/ito");
+    } else {
+        const std::string armed = modify("line/1", "Events = 1 { al/of }");
+        ASSERT_FALSE(armed.empty());
+        ASSERT_FALSE(hasError(armed)) << armed;
+        event(0, "al", "of");
+        request = mgc().receiveWith("al/of");
+    }
+    ASSERT_FALSE(request.empty());
+    const uint32_t id = requestId(request);
 
     heldLine().store(lines_[1]);
     lockErrors.store(0);
@@ -357,7 +368,7 @@ TEST_F(LateAnswer, TimeOutWaitingForTheManagerAsItGoesNeverLocksItsMutex)
     settleTimers();
     lateWakeups.store(false);
     ASSERT_TRUE(held) << "the teardown never stopped the line's tone";
-    ASSERT_TRUE(timedOut) << "the Notify never timed out";
+    ASSERT_TRUE(timedOut) << "the request never timed out";
     ASSERT_TRUE(waiting) << "the time-out's call never waited for the manager";
     EXPECT_EQ(lockErrors.load(), 0) << "the time-out's call locked the mutex of the manager taken down";
 }
