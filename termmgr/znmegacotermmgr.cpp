@@ -198,11 +198,15 @@ void znMegacoTermMgrDestruct(ZnMegacoTermMgr* manager)
     znMegacoServiceChangeDescriptorDestruct(&manager->registerDescriptor);
     znMegacoServiceChangeDescriptorDestruct(&manager->startDescriptor);
     znMegacoTermMgrDestructMgcEntity(manager);
-    pthread_mutex_destroy(&manager->mgcMutex);
     znQueueDestruct(&manager->eventQueue);
-    pthread_mutex_destroy(&manager->startMutex);
     znMegacoSenderNotesDestruct(&manager->refusedSenders);
     pthread_mutex_unlock(&manager->mutex);
+    // A request's time-out taken on the timer thread before its entity went
+    // may be waiting for the mutex: it finds the registration moved on and
+    // returns, and the mutexes it takes go only once it has.
+    drainTimerThread();
+    pthread_mutex_destroy(&manager->mgcMutex);
+    pthread_mutex_destroy(&manager->startMutex);
     pthread_mutex_destroy(&manager->mutex);
 }
 
