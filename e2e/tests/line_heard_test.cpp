@@ -358,4 +358,31 @@ TEST_F(LineHeard, WhatALineHeardStaysWithTheCallItIsStillIn)
     }
 }
 
+// A key pressed while the line is out of every call (on hook in the null
+// context, so it waits in the line's queue) was heard under the registration
+// in place. The management side makes the line inactive and active again: it
+// is registered afresh, a new line, and the key is not reported in the call
+// the new registration joins.
+TEST_F(LineHeard, AKeyPressedBeforeARegistrationAgainIsNotReportedAfterIt)
+{
+    start(8);
+    ASSERT_FALSE(HasFatalFailure());
+    hear(Heard::Key, '5');
+    setLineActive(false);
+    ASSERT_EQ(mgc->waitLines({"request\t", "ServiceChange = aaln/0", "905"}, 1, 30000).size(), 1u)
+        << mgc->transcript();
+    setLineActive(true);
+    ASSERT_EQ(mgc->waitLines({"request\t", "ServiceChange = aaln/0", "900"}, starts + 1, 30000).size(), starts + 1)
+        << mgc->transcript();
+    ASSERT_TRUE(lineRegistered());
+    const std::string b = contextOf(
+        ok("Context = $ { Add = aaln/0 { " + kLineMedia + ", " + events(901) + " }, Add = $ { " + rtpMedia(7100) + " } }"));
+    ASSERT_FALSE(b.empty()) << mgc->transcript();
+    EXPECT_EQ(devsim("hook 0 off"), "ok\n");
+    onlyItsOwn(Heard::Key, 901);
+    ok("Context = " + b + " { Subtract = * }");
+    hangUp();
+    EXPECT_TRUE(devsimState().idle()) << devsimState().text;
+}
+
 } // namespace

@@ -284,4 +284,33 @@ TEST_F(LinePickUp, AnExpiryTakenAsThePickUpComesConfirmsNothing)
     expectLifted(first + 2);
 }
 
+// The management side takes the line out of use while its hang-up awaits the
+// confirmation, and the subscriber picks the phone up meanwhile (below the
+// window, inside it, past it). Nothing is told of a line out of use, and its
+// recorded hook follows the phone, so that back in use the hook-state check
+// finds it lifted: the confirmation still owed must not record it on hook.
+TEST_F(LinePickUp, APickUpWhileTheLineIsOutOfUseLeavesItRecordedOffHook)
+{
+    for (const uint32_t afterMs : {20u, 300u, 950u}) {
+        SCOPED_TRACE("pick-up " + std::to_string(afterMs) + " ms after the hang-up, the line out of use");
+        offHook();
+        hangUp();
+        config_->accounts[0].active = 0;
+        pickUpAfter(afterMs);
+        timerDue();
+        timerThreadPassed();
+        std::vector<std::string> told;
+        for (const LineEvent& e : queued())
+            told.push_back(e.text);
+        EXPECT_TRUE(told.empty()) << "told of a line out of use: " << told.front();
+        EXPECT_EQ(tavgw_mg_line_is_off_hook(0), 1) << "recorded on hook while the phone is lifted";
+        config_->accounts[0].active = 1;
+        // The hook at rest for the next case.
+        hangUp();
+        timerDue();
+        timerThreadPassed();
+        queued();
+    }
+}
+
 } // namespace

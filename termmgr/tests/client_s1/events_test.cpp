@@ -599,3 +599,45 @@ TEST_F(EventFlow, AKeyBufferedInItsCallStaysThroughARefusedMove)
         ASSERT_FALSE(has(subtracted, "rror") || subtracted.empty()) << subtracted;
     }
 }
+
+// In lock step the line's held-back events meet new Events in the order the
+// line heard them, one Notify per Events descriptor. A key and then the
+// hang-up are held back when a Move whose Events are installed is refused at
+// its Signals: the line stays in its call, and the one Notify it sends tells
+// the key, heard first; the hang-up waits for the controller's next Events.
+TEST_F(EventFlow, ARefusedMoveDrainsWhatWasHeldBackInTheOrderItWasHeard)
+{
+    connect();
+    const std::string added = ask(mgc(), ++transaction_,
+                                  "Context = $ { Add = line/1 { Media { TerminationState { Buffer = LockStep } }, "
+                                  "EventBuffer { dd/d5, al/on }, Events = 1 { al/of, tonedet/std, al/on } } }");
+    ASSERT_FALSE(has(added, "rror") || added.empty()) << added;
+    event(0, "al", "of");
+    ASSERT_TRUE(has(notify(), "al/of"));
+    event(0, "dd", "d5");
+    znMdmTermProcessHookEvent(&line(0)->mdmTerm, "al", "on", 50);
+    ASSERT_TRUE(taken(line(0), [](ZnMegacoTerm* t) { return _ZnListZnMegacoObservedEventSize(&t->eventBuffer) == 2; }));
+    const std::string refused = ask(
+        mgc(), ++transaction_, "Context = $ { Move = line/1 { Events = 2 { tonedet/std, al/on }, Signals { xcg/roh } } }");
+    ASSERT_TRUE(std::regex_search(refused, std::regex(R"((ER|Error)\s*=\s*51[23])"))) << refused;
+    std::vector<std::string> told;
+    for (std::string n = notify(); !n.empty(); n = notify(2000)) {
+        told.push_back(n);
+    }
+    ASSERT_FALSE(told.empty()) << "the key was lost";
+    EXPECT_EQ(told.size(), 1u) << "more than one Notify for one Events descriptor in lock step:\n" << refused;
+    // Each Notify's transaction id tells the order they were sent in.
+    const auto sentAs = [&](const char* what) {
+        std::smatch id;
+        for (const std::string& n : told) {
+            if (has(n, what) && std::regex_search(n, id, std::regex(R"((?:T|Transaction)\s*=\s*(\d+))"))) {
+                return std::stoul(id[1].str());
+            }
+        }
+        return 0ul;
+    };
+    const unsigned long key = sentAs("tid=d5");
+    const unsigned long hangUp = sentAs("al/on");
+    EXPECT_NE(key, 0ul) << "the key was not told:\n" << refused;
+    EXPECT_TRUE(hangUp == 0 || hangUp > key) << "the hang-up was told before the key heard first:\n" << refused;
+}
