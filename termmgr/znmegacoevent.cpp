@@ -155,8 +155,8 @@ void znMegacoTermStayedInCall(ZnMegacoTerm* term, ZnMegacoContext* context)
     ZnMutexLock lock(&term->lock);
     const bool passed = term->callHeld == ZN_MEGACO_CALL_PASSED;
     term->callHeld = ZN_MEGACO_CALL_OPEN;
-    // The Move installed Events before it failed, and their drain passed by
-    // what the line heard in this call: that meets them now.
+    // The Move installed Events before it failed, and their drain stopped at
+    // what the line heard in this call: that meets them now, in order.
     if (passed) {
         term->buffering = 1;
         znMegacoTermDrainEventBuffer(term);
@@ -168,11 +168,10 @@ void znMegacoTermLeftCall(ZnMegacoTerm* term, ZnMegacoContext* context)
     if (term->mdmTerm.termClass != nullptr) {
         znMdmTermLeftContext(&term->mdmTerm, context);
     }
-    {
-        ZnMutexLock lock(&term->lock);
-        term->callHeld = ZN_MEGACO_CALL_OPEN;
-        _ZnListZnMegacoObservedEventImpl::removeIf(&term->eventBuffer, isHeardBufferedNode);
-    }
+    ZnMutexLock lock(&term->lock);
+    const bool passed = term->callHeld == ZN_MEGACO_CALL_PASSED;
+    term->callHeld = ZN_MEGACO_CALL_OPEN;
+    _ZnListZnMegacoObservedEventImpl::removeIf(&term->eventBuffer, isHeardBufferedNode);
     // The digits collected so far were dialled in the call left: a digit map
     // the Events keep collects the next call's digits afresh.
     if (term->digitMapActive && znStringLength(term->dialString) != 0) {
@@ -182,9 +181,18 @@ void znMegacoTermLeftCall(ZnMegacoTerm* term, ZnMegacoContext* context)
         term->dialStreamId = 0;
         znMegacoTermDigitTimerStart(term);
     }
-    ZnMutexLock lock(&term->eventMutex);
-    ++term->callsLeft;
-    _ZnListZnMegacoObservedEventImpl::removeIf(&term->pendingEvents, isHeardNode);
+    {
+        ZnMutexLock events(&term->eventMutex);
+        ++term->callsLeft;
+        _ZnListZnMegacoObservedEventImpl::removeIf(&term->pendingEvents, isHeardNode);
+    }
+    // The Move's Events were installed while the call was held, and their
+    // drain stopped at what the line heard there: that is gone now, and what
+    // was held back behind it meets them.
+    if (passed) {
+        term->buffering = 1;
+        znMegacoTermDrainEventBuffer(term);
+    }
 }
 
 int znMegacoTermProcessMdmEvent(ZnMdmTerm* mdmTerm, const char* package, const char* eventId,

@@ -87,20 +87,20 @@ int enableRequestedEvent(ZnMegacoTerm* term, ZnMdmTermMgr* mdm, const ZnMegacoRe
     return znMegacoTermApplyEventDigitMap(term, event, reply);
 }
 
-// The first buffered event a drain takes: while a Move holds the line's
-// call, what the line heard there waits (and the pass is noted), wherever it
-// stands in the buffer. Looked up afresh each time: an event's Notify may
-// install embedded Events, whose drain takes from the same buffer.
+// The first buffered event a drain takes, or the end when there is none to
+// take now: while a Move holds the line's call, what the line heard there
+// waits (and the stop is noted), and so does all that came after it, which
+// is told only after it whether the Move holds or fails. Looked up afresh
+// each time: an event's Notify may install embedded Events, whose drain
+// takes from the same buffer.
 _ZnListZnMegacoObservedEventNode* nextToDrain(ZnMegacoTerm* term)
 {
     _ZnListZnMegacoObservedEvent* buffer = &term->eventBuffer;
     auto* node = _ZnListZnMegacoObservedEventBegin(buffer);
-    if (term->callHeld == ZN_MEGACO_CALL_OPEN) {
-        return node;
-    }
-    for (; node != _ZnListZnMegacoObservedEventEnd(buffer) && znMegacoTermBufferedIsHeard(&node->element);
-         node = node->next) {
+    if (term->callHeld != ZN_MEGACO_CALL_OPEN && node != _ZnListZnMegacoObservedEventEnd(buffer) &&
+        znMegacoTermBufferedIsHeard(&node->element)) {
         term->callHeld = ZN_MEGACO_CALL_PASSED;
+        return _ZnListZnMegacoObservedEventEnd(buffer);
     }
     return node;
 }

@@ -71,7 +71,7 @@ enum : uint32_t {
 enum : uint32_t {
     ZN_MEGACO_CALL_OPEN = 0,
     ZN_MEGACO_CALL_HELD = 1,   // a Move is taking the line out of its call
-    ZN_MEGACO_CALL_PASSED = 2, // ... and a drain of the buffer passed what it heard by
+    ZN_MEGACO_CALL_PASSED = 2, // ... and a drain of the buffer stopped at what it heard
 };
 
 // Audit mask bits.
@@ -135,8 +135,9 @@ struct ZnMegacoTerm {
     // and was taken for reporting under one count is dropped under another.
     uint32_t callsLeft;
     // ZN_MEGACO_CALL_*, under the termination lock: while a Move holds the
-    // line's call, what the line heard there and holds back in lock step is
-    // not drained into the Events the Move brings.
+    // line's call, what the line heard there and holds back in lock step,
+    // and all held back behind it, is not drained into the Events the Move
+    // brings.
     uint32_t callHeld;
     // The line's last hook change the termination took from its events or a
     // strict=state report covered (its number, as the line or the hook check

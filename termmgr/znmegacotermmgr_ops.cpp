@@ -163,12 +163,12 @@ int znMegacoTermMgrUnregisterTerm(ZnMegacoTermMgr* manager, ZnMegacoTerm* term,
     }
     if (context != nullptr) {
         znMegacoTermLeaveContext(context, term, nullptr, 1, 0);
-        // Its line leaves the call with it: a registration that follows is
-        // a new line, which hears nothing of this call.
-        if (term->type == ZN_MEGACO_TERM_PHYSICAL) {
-            ZnMutexLock held(&term->lock);
-            znMegacoTermLeftCall(term, context);
-        }
+    }
+    // Its line leaves what it heard with it, in a call or between calls: a
+    // registration that follows is a new line, which hears nothing of it.
+    if (term->type == ZN_MEGACO_TERM_PHYSICAL) {
+        ZnMutexLock held(&term->lock);
+        znMegacoTermLeftCall(term, context != nullptr ? context : manager->nullContext);
     }
     if (term->type != ZN_MEGACO_TERM_EPHEMERAL && manager->registerState == ZN_MEGACO_REG_REGISTERED) {
         ZnMegacoServiceChangeDescriptor empty;

@@ -641,3 +641,36 @@ TEST_F(EventFlow, ARefusedMoveDrainsWhatWasHeldBackInTheOrderItWasHeard)
     EXPECT_NE(key, 0ul) << "the key was not told:\n" << refused;
     EXPECT_TRUE(hangUp == 0 || hangUp > key) << "the hang-up was told before the key heard first:\n" << refused;
 }
+
+// A Move that holds drops the key the line heard in its call and held back
+// in lock step; the hang-up held back behind the key tells the line's state,
+// which goes with it: the Events the Move brings get it, in one Notify from
+// the new call.
+TEST_F(EventFlow, AMoveThatHoldsTellsTheHangUpHeldBackBehindTheKeyItDrops)
+{
+    connect();
+    const std::string added = ask(mgc(), ++transaction_,
+                                  "Context = $ { Add = line/1 { Media { TerminationState { Buffer = LockStep } }, "
+                                  "EventBuffer { dd/d5, al/on }, Events = 1 { al/of, tonedet/std, al/on } } }");
+    ASSERT_FALSE(has(added, "rror") || added.empty()) << added;
+    event(0, "al", "of");
+    ASSERT_TRUE(has(notify(), "al/of"));
+    event(0, "dd", "d5");
+    znMdmTermProcessHookEvent(&line(0)->mdmTerm, "al", "on", 50);
+    ASSERT_TRUE(taken(line(0), [](ZnMegacoTerm* t) { return _ZnListZnMegacoObservedEventSize(&t->eventBuffer) == 2; }));
+    const std::string moved =
+        ask(mgc(), ++transaction_, "Context = $ { Move = line/1 { Events = 2 { tonedet/std, al/on } } }");
+    std::smatch id;
+    ASSERT_TRUE(std::regex_search(moved, id, std::regex(R"((?:C|Context)\s*=\s*(\d+))"))) << moved;
+    ASSERT_FALSE(has(moved, "rror")) << moved;
+    const std::string call = id[1].str();
+    std::vector<std::string> told;
+    for (std::string n = notify(); !n.empty(); n = notify(2000)) {
+        told.push_back(n);
+    }
+    ASSERT_EQ(told.size(), 1u) << moved;
+    EXPECT_TRUE(std::regex_search(told[0], std::regex(R"((OE|ObservedEvents)\s*=\s*2\s*\{\s*al/on)"))) << told[0];
+    EXPECT_TRUE(std::regex_search(told[0], std::regex(R"((?:C|Context)\s*=\s*)" + call + R"(\b)"))) << told[0];
+    EXPECT_FALSE(has(told[0], "tid=d5")) << told[0];
+    EXPECT_TRUE(taken(line(0), [](ZnMegacoTerm* t) { return _ZnListZnMegacoObservedEventSize(&t->eventBuffer) == 0; }));
+}
