@@ -197,4 +197,27 @@ TEST_F(StackFixture, AcknowledgementOfAReplyIsNotHeldBackByARequestWithAnError)
     EXPECT_TRUE(acknowledged) << "the reply to transaction " << answered << " was never acknowledged";
 }
 
+
+// Acknowledgements too many for one message wait while a request that goes
+// alone leaves: no message of the header alone, which the controller cannot
+// decode, goes before it.
+TEST_F(StackFixture, AcknowledgementsThatDoNotFitSendNoEmptyMessageBeforeARequestThatGoesAlone)
+{
+    startGateway("127.0.0.36", [](ZnMegacoStack* s) { s->bundlingDelayMs = 0; });
+    TestController controller;
+    ZnMegacoEntity& remote = *addController(controller);
+    // Every other id, so each is a range of its own and the set is long.
+    for (uint32_t id = 1; id < 1000; id += 2) {
+        znMegacoEntityAddResponseAck(&remote, id);
+    }
+    ZnMegacoTransaction t;
+    ASSERT_NE(makeTransaction(&t, kNotifyWithError), nullptr);
+    Probe& withError = newProbe();
+    ZnMegacoTcb* lone = znMegacoEntitySendRequest(&remote, &t, onRequestStatus, &withError);
+    znMegacoTransactionDestruct(&t);
+    ASSERT_NE(lone, nullptr);
+    const std::string first = controller.receive();
+    EXPECT_EQ(transactionIds(first), std::vector<uint32_t>{lone->transactionId}) << first;
+}
+
 } // namespace
