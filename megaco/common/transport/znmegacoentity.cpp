@@ -120,6 +120,11 @@ int sendLocked(ZnMegacoEntity* remote, ZnSocket* socket)
             znMegacoResponseAckClear(&remote->responseAck);
         }
     }
+    if (_ZnListZnVoidPtrSize(&remote->sendList) == 0 && znTextStreamTell(buffer) == mark) {
+        // Acknowledgements alone that do not fit: a header alone is no
+        // message, and they wait for the next one.
+        return 0;
+    }
     znTextStreamWriteNul(buffer);
     return znTextStreamGetState(buffer) == 0 &&
            znMegacoStackSendMessage(remote->stack, buffer, socket, &remote->socketAddr, remote->transportKind);
