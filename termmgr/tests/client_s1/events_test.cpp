@@ -600,23 +600,35 @@ TEST_F(EventFlow, AKeyBufferedInItsCallStaysThroughARefusedMove)
     }
 }
 
+// Line/1 in a call in lock step, its off-hook told, then a key and the
+// hang-up held back in that order.
+class HeldBack : public EventFlow {
+protected:
+    void holdKeyThenHangUp()
+    {
+        connect();
+        const std::string added = ask(mgc(), ++transaction_,
+                                      "Context = $ { Add = line/1 { Media { TerminationState { Buffer = LockStep } }, "
+                                      "EventBuffer { dd/d5, al/on }, Events = 1 { al/of, tonedet/std, al/on } } }");
+        ASSERT_FALSE(has(added, "rror") || added.empty()) << added;
+        event(0, "al", "of");
+        ASSERT_TRUE(has(notify(), "al/of"));
+        event(0, "dd", "d5");
+        znMdmTermProcessHookEvent(&line(0)->mdmTerm, "al", "on", 50);
+        ASSERT_TRUE(taken(line(0), [](ZnMegacoTerm* t) {
+            return _ZnListZnMegacoObservedEventSize(&t->eventBuffer) == 2;
+        }));
+    }
+};
+
 // In lock step the line's held-back events meet new Events in the order the
 // line heard them, one Notify per Events descriptor. A key and then the
 // hang-up are held back when a Move whose Events are installed is refused at
 // its Signals: the line stays in its call, and the one Notify it sends tells
 // the key, heard first; the hang-up waits for the controller's next Events.
-TEST_F(EventFlow, ARefusedMoveDrainsWhatWasHeldBackInTheOrderItWasHeard)
+TEST_F(HeldBack, ARefusedMoveDrainsWhatWasHeldBackInTheOrderItWasHeard)
 {
-    connect();
-    const std::string added = ask(mgc(), ++transaction_,
-                                  "Context = $ { Add = line/1 { Media { TerminationState { Buffer = LockStep } }, "
-                                  "EventBuffer { dd/d5, al/on }, Events = 1 { al/of, tonedet/std, al/on } } }");
-    ASSERT_FALSE(has(added, "rror") || added.empty()) << added;
-    event(0, "al", "of");
-    ASSERT_TRUE(has(notify(), "al/of"));
-    event(0, "dd", "d5");
-    znMdmTermProcessHookEvent(&line(0)->mdmTerm, "al", "on", 50);
-    ASSERT_TRUE(taken(line(0), [](ZnMegacoTerm* t) { return _ZnListZnMegacoObservedEventSize(&t->eventBuffer) == 2; }));
+    ASSERT_NO_FATAL_FAILURE(holdKeyThenHangUp());
     const std::string refused = ask(
         mgc(), ++transaction_, "Context = $ { Move = line/1 { Events = 2 { tonedet/std, al/on }, Signals { xcg/roh } } }");
     ASSERT_TRUE(std::regex_search(refused, std::regex(R"((ER|Error)\s*=\s*51[23])"))) << refused;
@@ -646,18 +658,9 @@ TEST_F(EventFlow, ARefusedMoveDrainsWhatWasHeldBackInTheOrderItWasHeard)
 // in lock step; the hang-up held back behind the key tells the line's state,
 // which goes with it: the Events the Move brings get it, in one Notify from
 // the new call.
-TEST_F(EventFlow, AMoveThatHoldsTellsTheHangUpHeldBackBehindTheKeyItDrops)
+TEST_F(HeldBack, AMoveThatHoldsTellsTheHangUpHeldBackBehindTheKeyItDrops)
 {
-    connect();
-    const std::string added = ask(mgc(), ++transaction_,
-                                  "Context = $ { Add = line/1 { Media { TerminationState { Buffer = LockStep } }, "
-                                  "EventBuffer { dd/d5, al/on }, Events = 1 { al/of, tonedet/std, al/on } } }");
-    ASSERT_FALSE(has(added, "rror") || added.empty()) << added;
-    event(0, "al", "of");
-    ASSERT_TRUE(has(notify(), "al/of"));
-    event(0, "dd", "d5");
-    znMdmTermProcessHookEvent(&line(0)->mdmTerm, "al", "on", 50);
-    ASSERT_TRUE(taken(line(0), [](ZnMegacoTerm* t) { return _ZnListZnMegacoObservedEventSize(&t->eventBuffer) == 2; }));
+    ASSERT_NO_FATAL_FAILURE(holdKeyThenHangUp());
     const std::string moved =
         ask(mgc(), ++transaction_, "Context = $ { Move = line/1 { Events = 2 { tonedet/std, al/on } } }");
     std::smatch id;
