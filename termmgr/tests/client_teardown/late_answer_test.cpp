@@ -199,7 +199,26 @@ struct LateFailureCase {
     bool heartbeat;
 };
 
-class LateFailure : public LateAnswer, public ::testing::WithParamInterface<LateFailureCase> {};
+class LateFailure : public LateAnswer, public ::testing::WithParamInterface<LateFailureCase> {
+protected:
+    // The id of the request the controller leaves unanswered: the heartbeat,
+    // or line 1's off-hook Notify.
+    void sendUnanswered(uint32_t* id)
+    {
+        std::string request;
+        if (GetParam().heartbeat) {
+            request = mgc().receiveWith("it/ito");
+        } else {
+            const std::string armed = modify("line/1", "Events = 1 { al/of }");
+            ASSERT_FALSE(armed.empty());
+            ASSERT_FALSE(hasError(armed)) << armed;
+            event(0, "al", "of");
+            request = mgc().receiveWith("al/of");
+        }
+        ASSERT_FALSE(request.empty());
+        *id = requestId(request);
+    }
+};
 
 std::string lateFailureName(const ::testing::TestParamInfo<LateFailureCase>& info)
 {
@@ -223,18 +242,8 @@ TEST_P(LateFailure, OfARequestToAReplacedEntityLeavesTheRestartedRegistration)
     }
     connect();
     ASSERT_FALSE(HasFatalFailure());
-    std::string request;
-    if (GetParam().heartbeat) {
-        request = mgc().receiveWith("it/ito");
-    } else {
-        const std::string armed = modify("line/1", "Events = 1 { al/of }");
-        ASSERT_FALSE(armed.empty());
-        ASSERT_FALSE(hasError(armed)) << armed;
-        event(0, "al", "of");
-        request = mgc().receiveWith("al/of");
-    }
-    ASSERT_FALSE(request.empty());
-    const uint32_t id = requestId(request);
+    uint32_t id = 0;
+    ASSERT_NO_FATAL_FAILURE(sendUnanswered(&id));
     holdManager();
     // Timed out: its call is then on its way to the manager.
     const bool timedOut = waitUntil([&] { return requestState(id) == static_cast<int>(ZN_MEGACO_TCB_TERMINATING); }, 10000);
@@ -336,18 +345,8 @@ TEST_P(LateFailure, TimeOutWaitingForTheManagerAsItGoesNeverLocksItsMutex)
     const std::string toned = modify("line/2", "Signals { cg/dt }");
     ASSERT_FALSE(toned.empty());
     ASSERT_FALSE(hasError(toned)) << toned;
-    std::string request;
-    if (GetParam().heartbeat) {
-        request = mgc().receiveWith("it/ito");
-    } else {
-        const std::string armed = modify("line/1", "Events = 1 { al/of }");
-        ASSERT_FALSE(armed.empty());
-        ASSERT_FALSE(hasError(armed)) << armed;
-        event(0, "al", "of");
-        request = mgc().receiveWith("al/of");
-    }
-    ASSERT_FALSE(request.empty());
-    const uint32_t id = requestId(request);
+    uint32_t id = 0;
+    ASSERT_NO_FATAL_FAILURE(sendUnanswered(&id));
 
     heldLine().store(lines_[1]);
     lockErrors.store(0);
