@@ -201,6 +201,17 @@ struct LateFailureCase {
 
 class LateFailure : public LateAnswer, public ::testing::WithParamInterface<LateFailureCase> {
 protected:
+    // Registered, with the heartbeat running when the case is about it.
+    void connectForCase()
+    {
+        if (GetParam().heartbeat) {
+            iHeartBeatMode = 1;
+            iHeartBeatCycle = 1;
+            iHeartBeatCnt = 3;
+        }
+        connect();
+    }
+
     // The id of the request the controller leaves unanswered: the heartbeat,
     // or line 1's off-hook Notify.
     void sendUnanswered(uint32_t* id)
@@ -235,13 +246,7 @@ std::string lateFailureName(const ::testing::TestParamInfo<LateFailureCase>& inf
 TEST_P(LateFailure, OfARequestToAReplacedEntityLeavesTheRestartedRegistration)
 {
     listControllers();
-    if (GetParam().heartbeat) {
-        iHeartBeatMode = 1;
-        iHeartBeatCycle = 1;
-        iHeartBeatCnt = 3;
-    }
-    connect();
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(connectForCase());
     uint32_t id = 0;
     ASSERT_NO_FATAL_FAILURE(sendUnanswered(&id));
     holdManager();
@@ -335,13 +340,7 @@ TEST_F(LateAnswer, ControllerAddressRecordHandedOverAgainSharesNoTextWithItsEnti
 // lock what is left of it (the gateway frees the manager right after).
 TEST_P(LateFailure, TimeOutWaitingForTheManagerAsItGoesNeverLocksItsMutex)
 {
-    if (GetParam().heartbeat) {
-        iHeartBeatMode = 1;
-        iHeartBeatCycle = 1;
-        iHeartBeatCnt = 3;
-    }
-    connect();
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(connectForCase());
     const std::string toned = modify("line/2", "Signals { cg/dt }");
     ASSERT_FALSE(toned.empty());
     ASSERT_FALSE(hasError(toned)) << toned;
