@@ -177,6 +177,15 @@ void liftLine(int line)
     VELCOR_LOG_INFO("FXS LINE %d OFF HOOK\n", line);
 }
 
+// Under the hook mutex: the on-hook awaiting its confirmation is owed none
+// any more; an expiry already taken finds nothing owed.
+void endArming(int line, OnHookArming& arming)
+{
+    znTimerStop(&g_OnHookTimer[line]);
+    arming.due = 0;
+    arming.lifted = false;
+}
+
 // Under the hook mutex: an off-hook while the line's on-hook awaits its
 // confirmation. Inside the flash window it is a flash, and the on-hook is
 // never confirmed. After the window the hang-up was real and so is this
@@ -192,8 +201,7 @@ bool offHookWhileOnHookDue(int line, OnHookArming& arming)
         return true;
     }
     if (sinceOnHook(line) >= velcor_config_get_active()->fhook_max_time) {
-        znTimerStop(&g_OnHookTimer[line]);
-        arming.due = 0;
+        endArming(line, arming);
         confirmOnHook(line);
     } else {
         arming.lifted = true;
@@ -209,9 +217,7 @@ bool offHookWhileOnHookDue(int line, OnHookArming& arming)
 // the phone, so that back in use the hook-state check finds it as it is.
 void settleOutOfUse(int line, OnHookArming& arming, bool offHook)
 {
-    znTimerStop(&g_OnHookTimer[line]);
-    arming.due = 0;
-    arming.lifted = false;
+    endArming(line, arming);
     tavgw_mg_set_flashhook_flag(line, 0);
     if (!offHook)
         velcor_call_close_line_unless_held(line);
@@ -260,8 +266,7 @@ void tavgw_mg_line_timers_stop()
     for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
         {
             std::lock_guard<std::mutex> hook(hookMutex(line));
-            znTimerStop(&g_OnHookTimer[line]);
-            armingOf(line).due = 0;
+            endArming(line, armingOf(line));
         }
         znTimerStop(&g_DialIndTimer[line]);
         znTimerStop(&g_AnsTimer[line]);
