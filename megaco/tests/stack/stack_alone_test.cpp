@@ -3,22 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "megaco/tests/stack/stack_testkit.h"
+#include "megaco/tests/stack/stack_alone_kit.h"
 #include "testing/deadline.h"
 
 namespace {
-
-// A Notify that reports an error beside the events that caused it: a
-// controller whose decoder reads a Notify's ObservedEvents or its Error but
-// not both refuses the whole message it comes in.
-const char* const kNotifyWithError =
-    "Transaction = 1 { Context = - { Notify = aaln/0 { ObservedEvents = 1712 { al/of }, "
-    "Error = 512 { \"Media Gateway unequipped to detect requested Event\" } } } }";
-
-bool holdsAcknowledgement(const std::string& text)
-{
-    return std::regex_search(text, std::regex(R"((?:^|[^A-Za-z])(?:K|TransactionResponseAck)\s*\{)"));
-}
 
 // What the gateway does around the request with the error, in order, all
 // within one bundling window.
@@ -38,19 +26,6 @@ struct AloneCase {
 void PrintTo(const AloneCase& c, std::ostream* os)
 {
     *os << c.name;
-}
-
-// Answers every request of the controller at once, and then counts it.
-void answerAtOnce(ZnMegacoTcb* tcb, ZnMegacoTransaction* transaction, void* data)
-{
-    auto* probe = static_cast<Probe*>(data);
-    ZnMegacoTransactionReply reply;
-    znMegacoTransactionReplyConstructFromTransaction(&reply, transaction);
-    znMegacoTcbSendReply(tcb, &reply, onReplyStatus, probe);
-    znMegacoTransactionReplyDestruct(&reply);
-    std::lock_guard<std::mutex> lock(probe->mutex);
-    probe->requests.push_back(tcb);
-    probe->changed.notify_all();
 }
 
 class StackAlone : public StackFixture, public ::testing::WithParamInterface<AloneCase> {};
@@ -179,13 +154,11 @@ TEST_F(StackFixture, AcknowledgementOfAReplyIsNotHeldBackByARequestWithAnError)
     ASSERT_NE(lone, nullptr);
     const uint32_t loneId = lone->transactionId;
 
-    const std::regex acknowledges(R"((?:K|TransactionResponseAck)\s*\{[^}]*\b)" + std::to_string(answered) +
-                                  R"(\b)");
     bool acknowledged = false;
     bool replied = false;
     for (zntest::Deadline deadline(10000); !(acknowledged && replied) && deadline.nextWaitMs() > 0;) {
         const std::string m = controller.receive(200);
-        acknowledged = acknowledged || std::regex_search(m, acknowledges);
+        acknowledged = acknowledged || acknowledges(m, answered);
         const std::vector<uint32_t> ids = transactionIds(m);
         if (!replied && std::find(ids.begin(), ids.end(), loneId) != ids.end()) {
             controller.sendTo(ip_, header(controller) + "Reply = " + std::to_string(loneId) +
@@ -219,5 +192,72 @@ TEST_F(StackFixture, AcknowledgementsThatDoNotFitSendNoEmptyMessageBeforeAReques
     const std::string first = controller.receive();
     EXPECT_EQ(transactionIds(first), std::vector<uint32_t>{lone->transactionId}) << first;
 }
+
+} // namespace
+
+namespace {
+
+// Where the acknowledgements waiting before the request with the error go.
+enum class Acks {
+    Beside, // they fit beside the replies collected
+    Alone,  // they fit a message of their own, not beside the replies
+    Wait,   // they fit no message: they wait, and no header leaves alone
+};
+
+struct AcksCase {
+    const char* name;
+    const char* ip;
+    uint32_t padding; // acknowledgements waiting besides the controller's reply
+    Acks where;
+};
+
+void PrintTo(const AcksCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StackAcksBeforeAlone : public StackAloneAcks, public ::testing::WithParamInterface<AcksCase> {};
+
+// Nothing else will be sent after the request with the error, so the
+// acknowledgements waiting must leave before it whenever a message can take
+// them, and the request with the error still leaves alone.
+TEST_P(StackAcksBeforeAlone, AcknowledgementsLeaveBeforeTheRequestWhenAMessageTakesThem)
+{
+    Around a;
+    ASSERT_NO_FATAL_FAILURE(sendAround(GetParam().ip, GetParam().padding, &a));
+    const Acks where = GetParam().where;
+    // The case is what it says it is.
+    const bool fitBeside = a.collected + a.acknowledgements <= a.messageLimit;
+    const bool fitAlone = a.header + a.acknowledgements <= a.messageLimit;
+    ASSERT_EQ(fitBeside, where == Acks::Beside) << a.collected << " + " << a.acknowledgements;
+    ASSERT_EQ(fitAlone, where != Acks::Wait) << a.header << " + " << a.acknowledgements;
+
+    const size_t expected = where == Acks::Alone ? 3 : 2;
+    ASSERT_EQ(a.messages.size(), expected) << ::testing::PrintToString(a.messages);
+    const std::string& replies = a.messages.front();
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 0; i < kReplies; ++i) {
+        ids.push_back(201 + i);
+    }
+    EXPECT_EQ(transactionIds(replies, true), ids) << replies;
+    EXPECT_EQ(acknowledges(replies, a.answered), where == Acks::Beside) << replies;
+    if (where == Acks::Alone) {
+        const std::string& acks = a.messages[1];
+        EXPECT_TRUE(transactionIds(acks, true).empty()) << acks;
+        EXPECT_TRUE(acknowledges(acks, a.answered)) << acks;
+    }
+    const std::string& lone = a.messages.back();
+    EXPECT_EQ(transactionIds(lone, true), std::vector<uint32_t>{a.lone}) << lone;
+    EXPECT_FALSE(holdsAcknowledgement(lone)) << lone;
+    EXPECT_EQ(acknowledgementsWait(), where == Acks::Wait);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, StackAcksBeforeAlone,
+    ::testing::Values(AcksCase{"FitBesideTheReplies", "127.0.0.37", 0, Acks::Beside},
+                      AcksCase{"FitOnlyAMessageOfTheirOwn", "127.0.0.38", kPaddingForAMessageOfTheirOwn,
+                               Acks::Alone},
+                      AcksCase{"FitNoMessage", "127.0.0.39", 260, Acks::Wait}),
+    [](const ::testing::TestParamInfo<AcksCase>& info) { return std::string(info.param.name); });
 
 } // namespace
