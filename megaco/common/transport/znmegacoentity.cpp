@@ -130,31 +130,38 @@ int sendLocked(ZnMegacoEntity* remote, ZnSocket* socket)
            znMegacoStackSendMessage(remote->stack, buffer, socket, &remote->socketAddr, remote->transportKind);
 }
 
+// Under the entity's mutex: the collected message sent on the socket of the
+// entity's transport. 1 sent.
+int sendOnSocketLocked(ZnMegacoEntity* remote)
+{
+    ZnMegacoEntity* local = remote->localEntity;
+    if (remote->transportKind == ZN_TRANSPORT_UDP) {
+        if (local == nullptr) {
+            return 0;
+        }
+        // The local socket, the mId the header names and the send are one
+        // step under the mId lock, under which a move changes the socket and
+        // the mId together (and after which it closes the old socket).
+        ZnMutexLock midLock(&local->midMutex);
+        return sendLocked(remote, local->socket);
+    }
+    if (remote->socket == nullptr && local != nullptr && local->type == ZN_MEGACOENTITYTYPE_MG) {
+        remote->socket = znTransportConnectTcp(&remote->stack->transport, &remote->socketAddr, local);
+    }
+    return sendLocked(remote, remote->socket);
+}
+
 // Under the entity's mutex. With acknowledgements set, the acknowledgements
-// waiting leave even when nothing else was collected.
+// waiting leave too, even when nothing else was collected: beside what was
+// collected when they fit, else in a message of their own when they fit
+// one; only when they fit none do they wait for the next message.
 void flushLocked(ZnMegacoEntity* remote, bool acknowledgements = false)
 {
-    if (_ZnListZnVoidPtrSize(&remote->sendList) == 0 &&
-        (!acknowledgements || znMegacoResponseAckIsEmpty(&remote->responseAck))) {
+    const bool collected = _ZnListZnVoidPtrSize(&remote->sendList) > 0;
+    if (!collected && (!acknowledgements || znMegacoResponseAckIsEmpty(&remote->responseAck))) {
         return;
     }
-    ZnMegacoEntity* local = remote->localEntity;
-    int sent = 0;
-    if (remote->transportKind == ZN_TRANSPORT_UDP) {
-        if (local != nullptr) {
-            // The local socket, the mId the header names and the send are
-            // one step under the mId lock, under which a move changes the
-            // socket and the mId together (and after which it closes the
-            // old socket).
-            ZnMutexLock midLock(&local->midMutex);
-            sent = sendLocked(remote, local->socket);
-        }
-    } else {
-        if (remote->socket == nullptr && local != nullptr && local->type == ZN_MEGACOENTITYTYPE_MG) {
-            remote->socket = znTransportConnectTcp(&remote->stack->transport, &remote->socketAddr, local);
-        }
-        sent = sendLocked(remote, remote->socket);
-    }
+    const int sent = sendOnSocketLocked(remote);
     while (_ZnListZnVoidPtrSize(&remote->sendList) > 0) {
         auto* tcb = static_cast<ZnMegacoTcb*>(_ZnListZnVoidPtrFront(&remote->sendList));
         _ZnListZnVoidPtrPopFront(&remote->sendList);
@@ -165,6 +172,12 @@ void flushLocked(ZnMegacoEntity* remote, bool acknowledgements = false)
         }
     }
     znMegacoEntityResetSendBuffer(remote);
+    if (acknowledgements && collected && sent && !znMegacoResponseAckIsEmpty(&remote->responseAck)) {
+        // They did not fit beside what was collected. A message that failed
+        // to leave would fail this one too: they then wait.
+        sendOnSocketLocked(remote);
+        znMegacoEntityResetSendBuffer(remote);
+    }
 }
 
 void assertRemote(const ZnMegacoEntity* remote, const char* function)
