@@ -64,6 +64,7 @@ protected:
         uint32_t collected = 0;    // the reserve, the header and the eight replies
         uint32_t acknowledgements = 0;
         std::vector<std::string> messages; // up to and including the first copy of the Notify
+        bool acknowledgementsWaited = false; // still in the gateway once the Notify left
     };
 
     void sendAround(const char* ip, uint32_t padding, Around* out)
@@ -116,14 +117,15 @@ protected:
                 break;
             }
         }
-    }
-
-    // Whether the acknowledgements still wait in the gateway.
-    bool acknowledgementsWait()
-    {
-        ZnMegacoEntity& remote = *remotes_.front();
-        ZnMutexLock lock(&remote.mutex);
-        return !znMegacoResponseAckIsEmpty(&remote.responseAck);
+        {
+            ZnMutexLock lock(&remote.mutex);
+            out->acknowledgementsWaited = !znMegacoResponseAckIsEmpty(&remote.responseAck);
+        }
+        // Answered, the Notify is resent no more: no timer of a block of
+        // this case's runs while the fixture takes the entity down.
+        controller_.sendTo(ip_, header(controller_) + "Reply = " + std::to_string(out->lone) +
+                                    " { Context = - { Notify = aaln/0 } }");
+        ASSERT_TRUE(withError.waitFor(ZNTRANSACTIONSTATUS_RCV_REPLY));
     }
 
     TestController controller_;

@@ -249,7 +249,7 @@ TEST_P(StackAcksBeforeAlone, AcknowledgementsLeaveBeforeTheRequestWhenAMessageTa
     const std::string& lone = a.messages.back();
     EXPECT_EQ(transactionIds(lone, true), std::vector<uint32_t>{a.lone}) << lone;
     EXPECT_FALSE(holdsAcknowledgement(lone)) << lone;
-    EXPECT_EQ(acknowledgementsWait(), where == Acks::Wait);
+    EXPECT_EQ(a.acknowledgementsWaited, where == Acks::Wait);
 }
 
 INSTANTIATE_TEST_SUITE_P(
