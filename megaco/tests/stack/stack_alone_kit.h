@@ -22,6 +22,18 @@ inline bool holdsAcknowledgement(const std::string& text)
     return std::regex_search(text, std::regex(R"((?:^|[^A-Za-z])(?:K|TransactionResponseAck)\s*\{)"));
 }
 
+// Queues the Notify with the error; NULL when it could not be built.
+inline ZnMegacoTcb* sendNotifyWithError(ZnMegacoEntity* remote, Probe* probe)
+{
+    ZnMegacoTransaction t;
+    if (makeTransaction(&t, kNotifyWithError) == nullptr) {
+        return nullptr;
+    }
+    ZnMegacoTcb* tcb = znMegacoEntitySendRequest(remote, &t, onRequestStatus, probe);
+    znMegacoTransactionDestruct(&t);
+    return tcb;
+}
+
 // Whether the message acknowledges the controller's reply to transaction id.
 inline bool acknowledges(const std::string& text, uint32_t id)
 {
@@ -97,13 +109,10 @@ protected:
         }
         controller_.sendTo(ip_, eight);
         ASSERT_TRUE(requests.waitRequests(kReplies));
-        measure(&remote, out);
+        ASSERT_NO_FATAL_FAILURE(measure(&remote, out));
 
-        ZnMegacoTransaction t;
-        ASSERT_NE(makeTransaction(&t, kNotifyWithError), nullptr);
         Probe& withError = newProbe();
-        ZnMegacoTcb* lone = znMegacoEntitySendRequest(&remote, &t, onRequestStatus, &withError);
-        znMegacoTransactionDestruct(&t);
+        ZnMegacoTcb* lone = sendNotifyWithError(&remote, &withError);
         ASSERT_NE(lone, nullptr);
         out->lone = lone->transactionId;
         for (zntest::Deadline deadline(10000); deadline.nextWaitMs() > 0;) {

@@ -76,10 +76,7 @@ TEST_P(StackAlone, RequestWithAnErrorNeverSharesAMessage)
             break;
         }
         case Step::Error: {
-            ZnMegacoTransaction t;
-            ASSERT_NE(makeTransaction(&t, kNotifyWithError), nullptr);
-            lone = znMegacoEntitySendRequest(&remote, &t, onRequestStatus, &withError);
-            znMegacoTransactionDestruct(&t);
+            lone = sendNotifyWithError(&remote, &withError);
             ASSERT_NE(lone, nullptr);
             break;
         }
@@ -146,11 +143,8 @@ TEST_F(StackFixture, AcknowledgementOfAReplyIsNotHeldBackByARequestWithAnError)
                                " { Context = - { ServiceChange = ROOT } }");
     ASSERT_TRUE(first.waitFor(ZNTRANSACTIONSTATUS_RCV_REPLY));
 
-    ZnMegacoTransaction t;
-    ASSERT_NE(makeTransaction(&t, kNotifyWithError), nullptr);
     Probe& withError = newProbe();
-    ZnMegacoTcb* lone = znMegacoEntitySendRequest(&remote, &t, onRequestStatus, &withError);
-    znMegacoTransactionDestruct(&t);
+    ZnMegacoTcb* lone = sendNotifyWithError(&remote, &withError);
     ASSERT_NE(lone, nullptr);
     const uint32_t loneId = lone->transactionId;
 
@@ -183,11 +177,8 @@ TEST_F(StackFixture, AcknowledgementsThatDoNotFitSendNoEmptyMessageBeforeAReques
     for (uint32_t id = 1; id < 1000; id += 2) {
         znMegacoEntityAddResponseAck(&remote, id);
     }
-    ZnMegacoTransaction t;
-    ASSERT_NE(makeTransaction(&t, kNotifyWithError), nullptr);
     Probe& withError = newProbe();
-    ZnMegacoTcb* lone = znMegacoEntitySendRequest(&remote, &t, onRequestStatus, &withError);
-    znMegacoTransactionDestruct(&t);
+    ZnMegacoTcb* lone = sendNotifyWithError(&remote, &withError);
     ASSERT_NE(lone, nullptr);
     const std::string first = controller.receive();
     EXPECT_EQ(transactionIds(first), std::vector<uint32_t>{lone->transactionId}) << first;
