@@ -399,6 +399,9 @@ TEST_F(StackUdp, OnlyARequestSentOnceMeasuresTheRoundTrip)
     ASSERT_TRUE(resent.waitFor(ZNTRANSACTIONSTATUS_RCV_REPLY));
     EXPECT_EQ(measured(&remote), 0u);
 
+    // However slow the machine, the clean request must be answered before a
+    // copy of it goes out: its wait, with no sample yet, is the initial one.
+    znMegacoStackSetInitialRetransTimeout(&stack_, 20000);
     Probe& clean = newProbe();
     ASSERT_NE(sendServiceChange(&remote, &clean), nullptr);
     const std::string second = controller.receive();
