@@ -29,6 +29,11 @@ struct Case {
     bool open;             // back in use, in the media processor
 };
 
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class LineBackInUse : public LineEventTest, public ::testing::WithParamInterface<Case> {
 protected:
     void SetUp() override
