@@ -11,6 +11,7 @@
 #include "gateway/app/tavgw_gateway.h"
 #include "gateway/config/velcor_config_ops.h"
 #include "gateway/tests/line/line_fixture.h"
+#include "gateway/tests/line/line_start.h"
 #include "platform/devices/pfdevsim.h"
 
 namespace {
@@ -52,18 +53,6 @@ protected:
         return g_tavgw_pots_line[0].pots_state == MEGACO_PORT_ONHOOK;
     }
 
-    // The phone of line 0 lifted since before the gateway started.
-    void liftedBeforeTheStart()
-    {
-        libslic_shutdown();
-        pfSimSlicSetHook(0, true);
-        tavgw_mg_line_timers_construct();
-        libslic_params params = slicParams();
-        uint32_t failed = 0;
-        ASSERT_EQ(libslic_init(&params, &failed), 0);
-        tavgw_mg_line_read_hook_states();
-    }
-
     static void registrationAccepted()
     {
         ZnMegacoTermRegResult result{};
@@ -77,7 +66,7 @@ TEST_P(LineBackInUse, TheLineIsAsItsPhoneIs)
 {
     const Case& c = GetParam();
     if (c.back == Back::Started) {
-        liftedBeforeTheStart();
+        startWithPhoneLifted(0);
         ASSERT_FALSE(HasFatalFailure());
     } else if (c.liftedInUse) {
         g_OnHookTime[0] = tavgw_mg_now_ms() - 5000;
