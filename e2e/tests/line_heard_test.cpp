@@ -163,49 +163,6 @@ protected:
         EXPECT_TRUE(devsimState().idle()) << devsimState().text;
     }
 
-    // Request 4 makes line 0 inactive or active; indication 9 applies it.
-    static void setLineActive(bool active)
-    {
-        MipcClient client{};
-        ASSERT_EQ(mipc_client_open(&client, "tavrin"), 0);
-        uint8_t request[8] = {};
-        pfStoreU32(request, active ? 1 : 0);
-        pfStoreU32(request + 4, 1); // the first line
-        uint8_t reply[4] = {};
-        uint32_t length = 0;
-        EXPECT_EQ(mipc_client_call(&client, 4, request, sizeof request, reply, sizeof reply, &length, 5000), 0);
-        const uint8_t reconfigure[8] = {1, 0, 0, 0, 0, 0, 0, 0};
-        EXPECT_EQ(mipc_client_send(&client, 9, reconfigure, sizeof reconfigure), 0);
-        mipc_client_close(&client);
-    }
-
-    // Whether line 0 reads want once it does (after a generous deadline:
-    // false): the word at offset in the reply to request (line 0 first in
-    // the request), of replySize bytes.
-    static bool lineReads(int32_t request, uint32_t replySize, uint32_t offset, uint32_t want)
-    {
-        for (int i = 0; i < 200; ++i) {
-            MipcClient client{};
-            if (mipc_client_open(&client, "tavrin") == 0) {
-                const uint8_t line[4] = {};
-                uint8_t reply[16] = {};
-                uint32_t length = 0;
-                const int rc = mipc_client_call(&client, request, line, sizeof line, reply, replySize, &length, 5000);
-                mipc_client_close(&client);
-                if (rc == 0 && length == replySize && pfLoadU32(reply + offset) == want) {
-                    return true;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-
-    // Registered, as request 0 reads it (result, registered, hook, usable).
-    static bool lineRegistered() { return lineReads(0, 16, 4, 1); }
-    // On hook once the on-hook is confirmed, as request 5 reads it.
-    static bool onHookConfirmed() { return lineReads(5, 4, 0, 1); }
-
     // The subscriber hangs up and the gateway reports it in the null
     // context, where a line out of its call hears al/* under RequestID 0.
     void hangUp()

@@ -12,6 +12,7 @@
 #include "gateway/config/tavgw_text.h"
 #include "gateway/config/velcor_config_active.h"
 #include "gateway/endpoint/znmmpclient.h"
+#include "gateway/line/tavgw_mg_line.h"
 #include "gateway/log/velcor_log.h"
 #include "media/slic/libslic.h"
 
@@ -53,7 +54,7 @@ void MegacoGatewayDealPhyTermReg(const ZnMegacoTermRegResult* reply)
             VELCOR_LOG_INFO("Phone line %s Reg OK ", name);
             g_tavgw_line_reg[line].registered = 1;
             libslic_set_phone_led(line, LED_ON);
-            g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ONHOOK;
+            tavgw_mg_line_registered(line);
             g_tavgw_port_service[line].service_state = TAVGW_SERVICE_IN;
         } else {
             g_tavgw_line_reg[line].registered = 0;
@@ -133,7 +134,7 @@ void MegacoGatewayStartPhoneRegister()
     for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
         if (lineActive(line) && g_tavgw_line_reg_saved[line] != 0 && g_tavgw_line_reg[line].registered == 0) {
             g_tavgw_line_reg[line].registered = 1;
-            g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ONHOOK;
+            tavgw_mg_line_registered(line);
             libslic_set_phone_led(line, LED_ON);
         }
     }

@@ -27,8 +27,8 @@ namespace {
 const int kLineWords[TAVGW_LINE_COUNT] = {0, 1};
 
 // A line's hook handling: each hook event on the SLIC event thread, the
-// on-hook confirmation on the timer thread and the start-up reading hold it
-// throughout, so an off-hook and the confirmation of the on-hook before it
+// on-hook confirmation on the timer thread, the start-up reading and the
+// line's registration hold it throughout, so an off-hook and the confirmation of the on-hook before it
 // never overlap, and the hook numbers leave in their order.
 std::mutex& hookMutex(int line)
 {
@@ -210,15 +210,20 @@ bool offHookWhileOnHookDue(int line, OnHookArming& arming)
 }
 
 // Under the hook mutex: the hook of a line out of use moved (`offHook` says
-// where) while an on-hook heard in use awaits its confirmation. It is settled
-// now without a word, and its flash is over either way. On hook, the line is
-// closed as the confirmation would have closed it, unless a call holds it;
-// lifted, the line is left as the pick-up finds it. The recorded hook follows
-// the phone, so that back in use the hook-state check finds it as it is.
+// where). Nothing is told, and nothing waits for a flash window: an on-hook
+// heard in use that awaits its confirmation is settled now, and a hang-up or
+// that settling ends the line's flash. Hung up, the line is closed as a
+// confirmed on-hook closes it, unless a call holds it, whatever was owed: a
+// phone lifted in use and hung up out of use leaves no line open. Lifted, the
+// line is left as the pick-up finds it; it opens once back in use. The
+// recorded hook follows the phone, so that back in use the hook-state check
+// and the call state find it as it is.
 void settleOutOfUse(int line, OnHookArming& arming, bool offHook)
 {
-    endArming(line, arming);
-    tavgw_mg_set_flashhook_flag(line, 0);
+    if (arming.due != 0 || !offHook) {
+        endArming(line, arming);
+        tavgw_mg_set_flashhook_flag(line, 0);
+    }
     if (!offHook)
         velcor_call_close_line_unless_held(line);
     setHook(line, offHook ? 1 : 0, nullptr);
@@ -304,6 +309,19 @@ void tavgw_mg_line_read_hook_states()
     }
 }
 
+void tavgw_mg_line_registered(int line)
+{
+    if (!tavgw_line_is_valid(line))
+        return;
+    std::lock_guard<std::mutex> lock(hookMutex(line));
+    if (tavgw_mg_line_is_off_hook(line) != 0) {
+        velcor_media_port_open_line(line);
+        g_tavgw_pots_line[line].pots_state = MEGACO_PORT_OFFHOOK;
+    } else {
+        g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ONHOOK;
+    }
+}
+
 int tavgw_mg_media_slic_event_cb(const uint8_t* event, int)
 {
     libslic_event e{};
@@ -316,17 +334,12 @@ int tavgw_mg_media_slic_event_cb(const uint8_t* event, int)
     OnHookArming& arming = armingOf(line);
     if (!lineActive(line)) {
         // Nothing is told of a line out of use, but its hook still moves:
-        // back in use, the hook-state check must find the phone as it is.
-        // Nothing is armed either: a hook change ends the confirmation of an
-        // on-hook heard in use, which would otherwise record the line on hook
+        // back in use, the line must be found as its phone is. Nothing is
+        // armed either: a hook change ends the confirmation of an on-hook
+        // heard in use, which would otherwise record the line on hook
         // whatever the phone does meanwhile.
-        if (e.event == LIBSLIC_EVENT_OFF_HOOK || e.event == LIBSLIC_EVENT_ON_HOOK) {
-            const bool offHook = e.event == LIBSLIC_EVENT_OFF_HOOK;
-            if (arming.due != 0)
-                settleOutOfUse(line, arming, offHook);
-            else
-                setHook(line, offHook ? 1 : 0, nullptr);
-        }
+        if (e.event == LIBSLIC_EVENT_OFF_HOOK || e.event == LIBSLIC_EVENT_ON_HOOK)
+            settleOutOfUse(line, arming, e.event == LIBSLIC_EVENT_OFF_HOOK);
         return 0;
     }
     switch (e.event) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <set>
 
+#include "gateway/tests/line/line_start.h"
 #include "gateway/tests/phone/phone_fixture.h"
 #include "media/voice/velcor_media.h"
 
@@ -263,14 +264,8 @@ TEST_F(PhoneMgrTest, HookCheckGoesByTheLinesHandledEventsNotTheChip)
 // off hook with no event; its on-hook is the first change the stack hears.
 TEST_F(PhoneMgrTest, HookCheckFindsAPhoneOffHookSinceBeforeTheStart)
 {
-    tavgw_mg_line_timers_stop();
-    libslic_shutdown();
-    pfSimSlicSetHook(0, true);
-    tavgw_mg_line_timers_construct();
-    libslic_params params = slicParams();
-    uint32_t failed = 0;
-    ASSERT_EQ(libslic_init(&params, &failed), 0);
-    tavgw_mg_line_read_hook_states();
+    startWithPhoneLifted(0);
+    ASSERT_FALSE(HasFatalFailure());
     ZnMdmTerm* term = registerLine(0);
     ZnMdmTerm* other = registerLine(1);
     const size_t registered = stack->records().size();

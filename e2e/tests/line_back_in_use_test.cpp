@@ -1,0 +1,93 @@
+// The management side makes line 0 inactive and active again (request 4,
+// indication 9) and the line registers afresh. Meanwhile the subscriber's
+// phone stays lifted, is hung up or is lifted. Once the hook rests, the line
+// back in use is as its phone is: request 5 reads the hook (1 on hook, 2 off
+// hook), and the line is open in the media processor exactly while the phone
+// is lifted.
+
+#include "e2e/tests/unit_fixture.h"
+
+namespace {
+
+constexpr uint32_t kOnHook = 1;
+constexpr uint32_t kOffHook = 2;
+
+struct BackInUse {
+    const char* name;
+    bool liftedInUse;     // where the phone is when the line goes out of use
+    bool liftedOutOfUse;  // where it is when the line comes back
+};
+
+class LineBackInUse : public UnitE2e {
+protected:
+    void hook(bool off)
+    {
+        EXPECT_EQ(devsim(off ? "hook 0 off" : "hook 0 on"), "ok\n");
+    }
+
+    // Whether line 0 is open in the media processor once it is (after a
+    // generous deadline: the last reading).
+    bool lineOpenBecomes(bool open, std::string* text)
+    {
+        DevsimState state = devsimState();
+        for (int i = 0; i < 200 && (state.lines.count(0) == 1) != open; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            state = devsimState();
+        }
+        *text = state.text;
+        return (state.lines.count(0) == 1) == open;
+    }
+
+    void run(const BackInUse& c)
+    {
+        SCOPED_TRACE(c.name);
+        hook(c.liftedInUse);
+        const uint32_t inUse = c.liftedInUse ? kOffHook : kOnHook;
+        ASSERT_TRUE(lineReads(5, 4, 0, inUse)) << "request 5 in use";
+        std::string text;
+        ASSERT_TRUE(lineOpenBecomes(c.liftedInUse, &text)) << text;
+
+        setLineActive(false);
+        ++outOfUse;
+        ASSERT_EQ(mgc->waitLines({"request\t", "ServiceChange = aaln/0", "905"}, outOfUse, 30000).size(), outOfUse)
+            << mgc->transcript();
+        if (c.liftedOutOfUse != c.liftedInUse) {
+            hook(c.liftedOutOfUse);
+        }
+        setLineActive(true);
+        ASSERT_EQ(mgc->waitLines({"request\t", "ServiceChange = aaln/0", "900"}, starts + outOfUse, 30000).size(),
+                  starts + outOfUse)
+            << mgc->transcript();
+        ASSERT_TRUE(lineRegistered());
+
+        const uint32_t back = c.liftedOutOfUse ? kOffHook : kOnHook;
+        EXPECT_TRUE(lineReads(5, 4, 0, back)) << "request 5 back in use never read " << back;
+        EXPECT_TRUE(lineOpenBecomes(c.liftedOutOfUse, &text))
+            << "line 0 " << (c.liftedOutOfUse ? "closed" : "open") << " in the media processor:\n" << text;
+
+        // Hung up and at rest for the next case.
+        hook(false);
+        ASSERT_TRUE(onHookConfirmed());
+        ASSERT_TRUE(lineOpenBecomes(false, &text)) << text;
+    }
+
+    size_t outOfUse = 0;
+};
+
+TEST_F(LineBackInUse, ALineBackInUseIsAsItsPhoneIs)
+{
+    start(11);
+    ASSERT_FALSE(HasFatalFailure());
+    const BackInUse cases[] = {
+        {"lifted in use and left lifted", true, true},
+        {"hung up while out of use", true, false},
+        {"lifted while out of use", false, true},
+        {"on hook throughout", false, false},
+    };
+    for (const BackInUse& c : cases) {
+        run(c);
+        ASSERT_FALSE(HasFatalFailure()) << c.name;
+    }
+}
+
+} // namespace
