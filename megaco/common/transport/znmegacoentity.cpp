@@ -112,12 +112,13 @@ int sendLocked(ZnMegacoEntity* remote, ZnSocket* socket)
     refreshHeaderLocked(remote);
     ZnTextStream* buffer = &remote->sendBuffer;
     const uint32_t mark = znTextStreamTell(buffer);
+    bool acknowledging = false;
     if (!znMegacoResponseAckIsEmpty(&remote->responseAck) && !aloneLocked(remote)) {
         znMegacoResponseAckEncode(&remote->responseAck, buffer, remote->stack->compactEncoding);
         if (znTextStreamTell(buffer) > znMegacoEntityGetMaxMsgSize(remote)) {
             znTextStreamSeek(buffer, mark);
         } else {
-            znMegacoResponseAckClear(&remote->responseAck);
+            acknowledging = true;
         }
     }
     if (_ZnListZnVoidPtrSize(&remote->sendList) == 0 && znTextStreamTell(buffer) == mark) {
@@ -126,8 +127,15 @@ int sendLocked(ZnMegacoEntity* remote, ZnSocket* socket)
         return 0;
     }
     znTextStreamWriteNul(buffer);
-    return znTextStreamGetState(buffer) == 0 &&
-           znMegacoStackSendMessage(remote->stack, buffer, socket, &remote->socketAddr, remote->transportKind);
+    const int sent = znTextStreamGetState(buffer) == 0 &&
+                     znMegacoStackSendMessage(remote->stack, buffer, socket, &remote->socketAddr, remote->transportKind);
+    if (sent && acknowledging) {
+        // Those of a message that did not leave go with the next one: the
+        // controller takes an acknowledgement twice, but keeps a reply never
+        // acknowledged until its own timer ends.
+        znMegacoResponseAckClear(&remote->responseAck);
+    }
+    return sent;
 }
 
 // Under the entity's mutex: the collected message sent on the socket of the

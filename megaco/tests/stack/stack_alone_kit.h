@@ -83,7 +83,12 @@ protected:
     {
         // A window far longer than the steps take: the replies are still
         // collected when the Notify comes.
-        startGateway(ip, [](ZnMegacoStack* s) { s->bundlingDelayMs = 60000; });
+        // The opening request's wait far longer too: a late answer on a
+        // loaded machine must not leave a copy of it in the window.
+        startGateway(ip, [](ZnMegacoStack* s) {
+            s->bundlingDelayMs = 60000;
+            znMegacoStackSetInitialRetransTimeout(s, 20000);
+        });
         ZnMegacoEntity& remote = *addController(controller_);
         Probe& answered = newProbe();
         ZnMegacoTcb* tcb = sendServiceChange(&remote, &answered);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <regex>
 #include <string>
 #include <vector>
@@ -250,5 +251,73 @@ INSTANTIATE_TEST_SUITE_P(
                                Acks::Alone},
                       AcksCase{"FitNoMessage", "127.0.0.39", 260, Acks::Wait}),
     [](const ::testing::TestParamInfo<AcksCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// Refuses, once, the first message that carries acknowledgements and no
+// transaction, as a full socket buffer or a peer gone would.
+int refuseAcknowledgementsAlone(ZnMegacoStack*, char* text, uint32_t length, void* data)
+{
+    auto* refused = static_cast<std::atomic<int>*>(data);
+    const std::string m(text, length);
+    if (transactionIds(m, true).empty() && holdsAcknowledgement(m) && refused->fetch_add(1) == 0) {
+        return 0;
+    }
+    return 1;
+}
+
+// Acknowledgements whose own message fails to leave before the request with
+// the error are not lost: they still wait for a message that can take them.
+TEST_F(StackAloneAcks, AcknowledgementsWhoseOwnMessageFailsStillWait)
+{
+    static std::atomic<int> refused{0};
+    refused = 0;
+    startGateway("127.0.0.45", [](ZnMegacoStack* s) {
+        s->bundlingDelayMs = 60000;
+        znMegacoStackSetInitialRetransTimeout(s, 20000);
+        s->preSendHook = refuseAcknowledgementsAlone;
+        s->preSendHookData = &refused;
+    });
+    ZnMegacoEntity& remote = *addController(controller_);
+    const uint32_t answered = 77;
+    znMegacoEntityAddResponseAck(&remote, answered);
+    for (uint32_t i = 0; i < kPaddingForAMessageOfTheirOwn; ++i) {
+        znMegacoEntityAddResponseAck(&remote, 500001 + 2 * i);
+    }
+    Probe& requests = newProbe();
+    znMegacoEntityRegisterRecvRequestCB(&local_, answerAtOnce, &requests);
+    std::string eight = header(controller_);
+    for (uint32_t i = 0; i < kReplies; ++i) {
+        eight += "Transaction = " + std::to_string(201 + i) + " { Context = - { AuditValue = ROOT { Audit { } } } }\n";
+    }
+    controller_.sendTo(ip_, eight);
+    ASSERT_TRUE(requests.waitRequests(kReplies));
+    Probe& withError = newProbe();
+    ZnMegacoTcb* lone = sendNotifyWithError(&remote, &withError);
+    ASSERT_NE(lone, nullptr);
+    const uint32_t loneId = lone->transactionId;
+    bool acknowledged = false;
+    for (zntest::Deadline deadline(10000); deadline.nextWaitMs() > 0;) {
+        const std::string m = controller_.receive(200);
+        acknowledged = acknowledged || acknowledges(m, answered);
+        const std::vector<uint32_t> ids = transactionIds(m);
+        if (std::find(ids.begin(), ids.end(), loneId) != ids.end()) {
+            break;
+        }
+    }
+    EXPECT_EQ(refused.load(), 1) << "the acknowledgements' own message was not tried";
+    EXPECT_FALSE(acknowledged) << "the refused message reached the controller";
+    bool waiting = false;
+    {
+        ZnMutexLock lock(&remote.mutex);
+        waiting = !znMegacoResponseAckIsEmpty(&remote.responseAck);
+    }
+    EXPECT_TRUE(waiting) << "the acknowledgements left in no message and no longer wait";
+    controller_.sendTo(ip_, header(controller_) + "Reply = " + std::to_string(loneId) +
+                                " { Context = - { Notify = aaln/0 } }");
+    ASSERT_TRUE(withError.waitFor(ZNTRANSACTIONSTATUS_RCV_REPLY));
+}
 
 } // namespace
