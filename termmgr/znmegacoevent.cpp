@@ -34,11 +34,20 @@ int isStateReportNode(ZnMegacoObservedEvent* event)
     return isStateReport(event) ? 1 : 0;
 }
 
-// What the line heard (keys, tones, flashes): neither a hook change nor a
-// state report.
+// A signal's completion: the termination's report of its own signal, which
+// goes with it from call to call as the signal does, whatever ended it (its
+// time-out, an event, a command's Signals descriptor, the class).
+bool isSignalCompletion(const ZnMegacoObservedEvent* event)
+{
+    return strcasecmp(znMegacoPackageItemGetPackage(&event->name), "g") == 0 &&
+           strcasecmp(znMegacoPackageItemGetItem(&event->name), "sc") == 0;
+}
+
+// What the line heard (keys, tones, flashes): neither a hook change, a state
+// report nor a signal's completion.
 bool isHeard(const ZnMegacoObservedEvent* event)
 {
-    return event->hookNumber == 0 && !isStateReport(event);
+    return event->hookNumber == 0 && !isStateReport(event) && !isSignalCompletion(event);
 }
 
 int isHeardNode(ZnMegacoObservedEvent* event)
@@ -59,7 +68,7 @@ int isHeardBufferedNode(ZnMegacoObservedEvent* event)
 // event whose change a state report already covered (the check read that
 // change or a later one), or that repeats a change taken before, was told
 // and is not told again. What the line heard before it left its call is
-// dropped.
+// dropped; a signal's completion is always handed on.
 bool takeEvent(ZnMegacoTerm* term, const ZnMegacoObservedEvent* event, uint32_t generation, uint32_t calls)
 {
     if (isHeard(event)) {
@@ -67,6 +76,9 @@ bool takeEvent(ZnMegacoTerm* term, const ZnMegacoObservedEvent* event, uint32_t 
     }
     if (isStateReport(event)) {
         return term->eventsGeneration == generation && term->hookCovered <= term->hookReported;
+    }
+    if (event->hookNumber == 0) {
+        return true;
     }
     if (event->hookNumber <= term->hookCovered) {
         return false;
@@ -117,7 +129,8 @@ void retryExpired(ZnMegacoLongTimer*, void* datum)
 bool znMegacoTermBufferedIsHeard(const ZnMegacoObservedEvent* event)
 {
     return znMegacoHookStateOf(znMegacoPackageItemGetPackage(&event->name),
-                               znMegacoPackageItemGetItem(&event->name)) == ZN_MEGACO_HOOK_UNKNOWN;
+                               znMegacoPackageItemGetItem(&event->name)) == ZN_MEGACO_HOOK_UNKNOWN &&
+           !isSignalCompletion(event);
 }
 
 uint32_t znMegacoHookStateOf(const char* package, const char* item)

@@ -52,7 +52,9 @@ void znMegacoTermEventsReplaced(ZnMegacoTerm* term);
 // more its line heard there; then what it handed over before and is not yet
 // reported is dropped, held back in lock step too, and a digit map
 // collecting starts again without the digits. Hook events and state reports
-// stay: they tell the line's state, which goes with it.
+// stay: they tell the line's state, which goes with it; so do signals'
+// completions, the termination's own (among them those the descriptors of
+// the command that takes it out cause).
 void znMegacoTermLeftCall(ZnMegacoTerm* term, ZnMegacoContext* context);
 // A Move is taking the termination out of its call (under its lock, the
 // call's context given) and may still fail: until it holds, what the line
@@ -63,7 +65,8 @@ void znMegacoTermLeftCall(ZnMegacoTerm* term, ZnMegacoContext* context);
 void znMegacoTermHoldCall(ZnMegacoTerm* term, ZnMegacoContext* context);
 void znMegacoTermStayedInCall(ZnMegacoTerm* term, ZnMegacoContext* context);
 // Whether an event held back in lock step is something the line heard: those
-// carry no hook number, and only a hook event tells the line's state.
+// carry no hook number, and only a hook event tells the line's state; a
+// signal's completion is the termination's, not heard.
 bool znMegacoTermBufferedIsHeard(const ZnMegacoObservedEvent* event);
 
 // Events descriptors from commands (reply NULL: errors go out in a Notify).
@@ -73,7 +76,7 @@ void znMegacoTermSetEventBuffer(ZnMegacoTerm* term, const ZnMegacoEventBufferDes
 void znMegacoTermSetEventBufferControl(ZnMegacoTerm* term, uint32_t control);
 // The drain of a new Events descriptor, under the termination lock: what the
 // event buffer holds is processed in order while buffering, until one event
-// is reported.
+// is reported; in lock step the termination then buffers again.
 void znMegacoTermDrainEventBuffer(ZnMegacoTerm* term);
 
 // Requested-event search and recording, and digit-map collection.

@@ -125,8 +125,10 @@ void znMegacoTermDrainEventBuffer(ZnMegacoTerm* term)
         const int result = znMegacoTermProcessObsEvent(&term->mdmTerm, znMegacoPackageItemGetPackage(&name),
                                                        znMegacoPackageItemGetItem(&name), stream, nullptr);
         znMegacoPackageItemDestruct(&name);
+        // Reported: in lock step its recording turned buffering on again, so
+        // what is still held back, and all that comes after, waits for the
+        // next Events descriptor.
         if (result == 1) {
-            term->buffering = 0;
             break;
         }
     }

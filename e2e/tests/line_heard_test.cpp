@@ -342,4 +342,40 @@ TEST_F(LineHeard, AKeyPressedBeforeARegistrationAgainIsNotReportedAfterIt)
     EXPECT_TRUE(devsimState().idle()) << devsimState().text;
 }
 
+// What the line did not hear goes with it. Line 0 plays dial tone in call
+// A, its end by a new Signals descriptor asked for; the same descriptors, by
+// a Modify in A and by a Move to call B, stop it, and each reports the
+// completion under the new Events.
+TEST_F(LineHeard, TheSignalCompletionACommandCausesIsReportedWhereverTheLineGoes)
+{
+    start(21);
+    ASSERT_FALSE(HasFatalFailure());
+    struct Way {
+        const char* name;
+        bool move;
+    };
+    const Way ways[] = {{"Modify in the call", false}, {"Move to another call", true}};
+    int id = 960;
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.name);
+        ++id;
+        const std::string a = contextOf(ok("Context = $ { Add = aaln/0 { " + kLineMedia +
+                                           ", Signals { cg/dt { NotifyCompletion = { IntBySigDescr } } } }, Add = $ { " +
+                                           rtpMedia(7000) + " } }"));
+        const std::string b = contextOf(ok("Context = $ { Add = $ { " + rtpMedia(7100) + " } }"));
+        ASSERT_FALSE(a.empty() || b.empty()) << mgc->transcript();
+        const std::string descriptors =
+            "Events = " + std::to_string(id) + " { g/sc }, Signals { cg/bt }";
+        ok(w.move ? "Context = " + b + " { Move = aaln/0 { " + descriptors + " } }"
+                  : "Context = " + a + " { Modify = aaln/0 { " + descriptors + " } }");
+        const auto told = mgc->waitLines({"request\t", "Notify = aaln/0", "ObservedEvents = " + std::to_string(id) + " {",
+                                          "g/sc", "meth=sd", "sigid=cg/dt"},
+                                         1, 20000);
+        EXPECT_EQ(told.size(), 1u) << mgc->transcript();
+        ok("Context = " + b + " { Subtract = * }");
+        ok("Context = " + a + " { Subtract = * }");
+        EXPECT_TRUE(devsimState().idle()) << devsimState().text;
+    }
+}
+
 } // namespace

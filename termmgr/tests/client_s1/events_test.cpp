@@ -677,3 +677,39 @@ TEST_F(HeldBack, AMoveThatHoldsTellsTheHangUpHeldBackBehindTheKeyItDrops)
     EXPECT_FALSE(has(told[0], "tid=d5")) << told[0];
     EXPECT_TRUE(taken(line(0), [](ZnMegacoTerm* t) { return _ZnListZnMegacoObservedEventSize(&t->eventBuffer) == 0; }));
 }
+
+// In lock step a drain that reports a held-back event leaves the line
+// buffering: a key pressed after the refused Move's drain told the key held
+// back waits behind the hang-up heard before it, and each goes out under the
+// controller's next Events descriptor, one Notify for each, in the order the
+// line heard them.
+TEST_F(HeldBack, AKeyPressedAfterADrainWaitsForTheNextEventsBehindWhatWasHeardBefore)
+{
+    ASSERT_NO_FATAL_FAILURE(holdKeyThenHangUp());
+    const std::string refused = ask(
+        mgc(), ++transaction_, "Context = $ { Move = line/1 { Events = 2 { tonedet/std, al/on }, Signals { xcg/roh } } }");
+    ASSERT_TRUE(std::regex_search(refused, std::regex(R"((ER|Error)\s*=\s*51[23])"))) << refused;
+    const std::string drained = notify();
+    ASSERT_TRUE(std::regex_search(drained, std::regex(R"((OE|ObservedEvents)\s*=\s*2\s*\{\s*tonedet/std\s*\{\s*tid=d5)")))
+        << drained;
+    event(0, "dd", "d5");
+    EXPECT_TRUE(taken(line(0), [](ZnMegacoTerm* t) { return _ZnListZnMegacoObservedEventSize(&t->eventBuffer) == 2; }))
+        << "the key pressed after the drain was not held back";
+    std::smatch id;
+    ASSERT_TRUE(std::regex_search(drained, id, std::regex(R"((?:C|Context)\s*=\s*(\d+))"))) << drained;
+    const std::string call = id[1].str();
+    std::vector<std::string> told;
+    for (const char* events : {"Events = 3 { tonedet/std, al/on }", "Events = 4 { tonedet/std, al/on }"}) {
+        const std::string modified =
+            ask(mgc(), ++transaction_, "Context = " + call + " { Modify = line/1 { " + events + " } }");
+        ASSERT_FALSE(has(modified, "rror") || modified.empty()) << modified;
+        for (std::string n = notify(); !n.empty(); n = notify(500)) {
+            told.push_back(n);
+        }
+    }
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_TRUE(std::regex_search(told[0], std::regex(R"((OE|ObservedEvents)\s*=\s*3\s*\{\s*al/on)"))) << told[0];
+    EXPECT_FALSE(has(told[0], "tid=d5")) << told[0];
+    EXPECT_TRUE(std::regex_search(told[1], std::regex(R"((OE|ObservedEvents)\s*=\s*4\s*\{\s*tonedet/std\s*\{\s*tid=d5)")))
+        << told[1];
+}
