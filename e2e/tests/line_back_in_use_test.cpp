@@ -54,6 +54,10 @@ protected:
         if (c.liftedOutOfUse != c.liftedInUse) {
             hook(c.liftedOutOfUse);
         }
+        if (c.liftedInUse && !c.liftedOutOfUse) {
+            // The hang-up is taken while the line is out of use, not after.
+            ASSERT_TRUE(lineOpenBecomes(false, &text)) << "hung up out of use, still open:\n" << text;
+        }
         setLineActive(true);
         ASSERT_EQ(mgc->waitLines({"request\t", "ServiceChange = aaln/0", "900"}, starts + outOfUse, 30000).size(),
                   starts + outOfUse)
@@ -64,6 +68,9 @@ protected:
         EXPECT_TRUE(lineReads(5, 4, 0, back)) << "request 5 back in use never read " << back;
         EXPECT_TRUE(lineOpenBecomes(c.liftedOutOfUse, &text))
             << "line 0 " << (c.liftedOutOfUse ? "closed" : "open") << " in the media processor:\n" << text;
+        // Nothing late overwrites it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_TRUE(lineReads(5, 4, 0, back)) << "request 5 no longer reads " << back;
 
         // Hung up and at rest for the next case.
         hook(false);

@@ -105,6 +105,9 @@ int znPhoneMgrOnRegister(ZnMmpClient* client, ZnEppClientEndpoint* endpoint, voi
     znMegacoServiceChangeDescriptorSetMethod(&serviceChange, ZN_MEGACOSERVICECHANGEMETHOD_RESTART);
     znMegacoServiceChangeDescriptorSetReason(&serviceChange, 900);
 
+    // Active before the ServiceChange can leave: its acceptance, handled on
+    // another thread, records the line's hook, which this must not overwrite.
+    znMmpClientSetPotsState(static_cast<int>(endpoint->line_id), MEGACO_PORT_ACTIVE);
     ZnMdmTerm* term = znMdmTermMgrRegisterPhysTerm(manager->termMgr, manager->termClass, endpoint->name,
                                                    &initialState, &serviceChange);
     int result = 0;
@@ -121,7 +124,6 @@ int znPhoneMgrOnRegister(ZnMmpClient* client, ZnEppClientEndpoint* endpoint, voi
     }
     znMegacoServiceChangeDescriptorDestruct(&serviceChange);
     znMdmTermInitialStateDestruct(&initialState);
-    znMmpClientSetPotsState(static_cast<int>(endpoint->line_id), MEGACO_PORT_ACTIVE);
     return result;
 }
 
