@@ -5,6 +5,7 @@
 // the controller that holds the gateway, and the keys its subscriber dials
 // reach that controller.
 
+#include <algorithm>
 #include <memory>
 
 #include "e2e/tests/scripted_mgc.h"
@@ -91,10 +92,11 @@ protected:
     {
         zntest::Deadline deadline(30000);
         while (request(5, {line}) != kRegisteredOnHook) {
-            if (deadline.spent()) {
+            const int wait = deadline.nextWaitMs();
+            if (wait <= 0) {
                 return false;
             }
-            usleep(50000);
+            usleep(static_cast<useconds_t>(std::min(wait, 50)) * 1000);
         }
         return true;
     }

@@ -1,6 +1,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -113,10 +114,14 @@ protected:
     {
         std::vector<int32_t> lines;
         zntest::Deadline deadline(10000);
-        while (lines.size() < expected && !deadline.spent()) {
+        while (lines.size() < expected) {
             ZnMmpClientMsg message{};
             if (znMmpClientQueueReceive(&message, 0) != ZN_MMP_CLIENT_RECV_OK) {
-                usleep(5000);
+                const int wait = deadline.nextWaitMs();
+                if (wait <= 0) {
+                    break;
+                }
+                usleep(static_cast<useconds_t>(std::min(wait, 5)) * 1000);
                 continue;
             }
             EXPECT_EQ(message.body.command, ZN_MMP_CLIENT_CMD_REGISTER);
