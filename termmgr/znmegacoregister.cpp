@@ -429,8 +429,8 @@ void znMegacoTermMgrOnTermRegisterReply(ZnMegacoTcb* tcb, ZnMegacoTransactionRep
             const ZnMegacoCommandReply* command = znMegacoActionReplyGetCommandReplyListElem(action, j);
             const int32_t code = znMegacoCommandReplyGetError(command)->code;
             if (code == kErrorRestartRequired) {
-                // An earlier request's: the registration again it asks for
-                // is on its way already.
+                // To a request of an earlier registration: the registration
+                // that began since is the one it asks for.
                 if (owned) {
                     znMegacoTermMgrReRegister(manager);
                 }
