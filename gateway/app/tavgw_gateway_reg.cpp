@@ -107,13 +107,29 @@ int nextWaitingLine()
     return -1;
 }
 
-// Registers the lines asked for, line 1 three seconds after line 0. It runs
-// on a thread of its own: the up-call comes from inside the stack's handling
-// of the controller's reply, which must not be held for seconds.
+// Sends the register commands of the lines asked for, line 1 three seconds
+// after line 0. It runs on a thread of its own: the up-call comes from inside
+// the stack's handling of the controller's reply, which must not be held for
+// seconds. The configuration and the lines' records were dealt with before.
 void* registerLines(void*)
 {
     for (int line = nextWaitingLine(); line >= 0; line = nextWaitingLine()) {
-        if (!lineActive(line)) {
+        mgcMmpClientSendEvent(line, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
+        if (line == 0) {
+            sleep(3);
+        }
+    }
+    return nullptr;
+}
+
+// The lines asked for that are active and can be named to the controller:
+// each is unregistered until the controller takes it, and its register
+// command is sent by the line registration thread.
+void registerLinesLater(uint32_t asked)
+{
+    uint32_t lines = 0;
+    for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
+        if ((asked & (1u << line)) == 0 || !lineActive(line)) {
             continue;
         }
         if (!tavgw_text_is_line_name(velcor_config_get_active()->accounts[line].user_tid_name.ptr)) {
@@ -125,16 +141,11 @@ void* registerLines(void*)
         g_tavgw_line_reg[line].registered = 0;
         libslic_set_phone_led(line, LED_OFF);
         g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ACTIVE;
-        mgcMmpClientSendEvent(line, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
-        if (line == 0) {
-            sleep(3);
-        }
+        lines |= 1u << line;
     }
-    return nullptr;
-}
-
-void registerLinesLater(uint32_t lines)
-{
+    if (lines == 0) {
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(waitingMutex);
         waitingLines |= lines;

@@ -20,10 +20,17 @@
 
 namespace {
 
+// The line event queue of this test process is its own where it may be.
+const bool g_privateIpc = unshare(CLONE_NEWIPC) == 0;
+
 class LineRestore : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        (void)g_privateIpc;
+        ZnMmpClientMsg stale{};
+        while (znMmpClientQueueReceive(&stale, 0) == ZN_MMP_CLIENT_RECV_OK) {
+        }
         tavgw_line_reset_all();
         g_PhoneRegisterFlag = 0;
         velcor_config* config = velcor_config_get_active_record();
@@ -39,6 +46,28 @@ protected:
         std::snprintf(result.name, sizeof result.name, "aaln/%d", line);
         result.result = 1;
         MegacoGatewayDealPhyTermReg(&result);
+    }
+
+    // The lines whose register command arrived, in order, until as many as
+    // expected came (or the bound).
+    static std::vector<int32_t> commanded(size_t expected)
+    {
+        std::vector<int32_t> lines;
+        zntest::Deadline deadline(10000);
+        while (lines.size() < expected) {
+            ZnMmpClientMsg message{};
+            if (znMmpClientQueueReceive(&message, 0) != ZN_MMP_CLIENT_RECV_OK) {
+                const int wait = deadline.nextWaitMs();
+                if (wait <= 0) {
+                    break;
+                }
+                usleep(static_cast<useconds_t>(std::min(wait, 5)) * 1000);
+                continue;
+            }
+            EXPECT_EQ(message.body.command, ZN_MMP_CLIENT_CMD_REGISTER);
+            lines.push_back(message.body.line);
+        }
+        return lines;
     }
 
     static void expectLine(int line, uint32_t registered, uint32_t potsState)
@@ -60,13 +89,15 @@ TEST_F(LineRestore, FailuresBeforeTheNextRegistrationKeepTheFirstSavedState)
     expectLine(0, 1, MEGACO_PORT_ONHOOK);
     expectLine(1, 1, MEGACO_PORT_ONHOOK);
 
-    // The next failover saves afresh: a line that left meanwhile stays out.
+    // The next failover saves afresh: a line that left meanwhile is not
+    // restored, and registers anew.
     g_tavgw_line_reg[1].registered = 0;
     MegacoGatewaResetPhyTermRegStatus();
     MegacoGatewaResetPhyTermRegStatus();
     MegacoGatewayStartPhoneRegister();
     expectLine(0, 1, MEGACO_PORT_ONHOOK);
     expectLine(1, 0, MEGACO_PORT_ACTIVE);
+    EXPECT_EQ(commanded(1), std::vector<int32_t>{1});
 }
 
 TEST_F(LineRestore, LineAnsweredDuringTheFailoverIsRestoredRegistered)
@@ -94,42 +125,7 @@ struct RestoreCase {
     std::vector<int32_t> sent;  // lines whose register command goes out
 };
 
-// The line event queue of this test process is its own where it may be.
-const bool g_privateIpc = unshare(CLONE_NEWIPC) == 0;
-
-class LineRestoreCases : public LineRestore, public ::testing::WithParamInterface<RestoreCase> {
-protected:
-    void SetUp() override
-    {
-        (void)g_privateIpc;
-        LineRestore::SetUp();
-        ZnMmpClientMsg stale{};
-        while (znMmpClientQueueReceive(&stale, 0) == ZN_MMP_CLIENT_RECV_OK) {
-        }
-    }
-
-    // The lines whose register command arrived, in order, until as many as
-    // expected came (or the bound).
-    static std::vector<int32_t> commanded(size_t expected)
-    {
-        std::vector<int32_t> lines;
-        zntest::Deadline deadline(10000);
-        while (lines.size() < expected) {
-            ZnMmpClientMsg message{};
-            if (znMmpClientQueueReceive(&message, 0) != ZN_MMP_CLIENT_RECV_OK) {
-                const int wait = deadline.nextWaitMs();
-                if (wait <= 0) {
-                    break;
-                }
-                usleep(static_cast<useconds_t>(std::min(wait, 5)) * 1000);
-                continue;
-            }
-            EXPECT_EQ(message.body.command, ZN_MMP_CLIENT_CMD_REGISTER);
-            lines.push_back(message.body.line);
-        }
-        return lines;
-    }
-};
+class LineRestoreCases : public LineRestore, public ::testing::WithParamInterface<RestoreCase> {};
 
 TEST_P(LineRestoreCases, EveryActiveLineEndsRegisteredOrSentAgain)
 {
