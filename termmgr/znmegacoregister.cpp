@@ -131,6 +131,14 @@ bool hasError(const ZnMegacoCommandReply* reply)
     return znMegacoCommandReplyGetError(reply)->code != -1;
 }
 
+// Under the manager's mutex: whether a request the manager sent went to the
+// controller entity in place, under this registration or an earlier one with
+// the same controller.
+bool sentToEntityInPlace(const ZnMegacoTermMgr* manager, const ZnMegacoTcb* tcb)
+{
+    return manager->mgcEntity != nullptr && tcb->ownerTag >= manager->entityRegistration;
+}
+
 void startHeartbeat(ZnMegacoTermMgr* manager)
 {
     // A cycle of 0 means no heartbeat at all.
@@ -240,8 +248,10 @@ void znMegacoTermMgrDestructMgcEntity(ZnMegacoTermMgr* manager)
         ZnMutexLock pointerLock(&manager->mgcMutex);
         manager->mgcEntity = nullptr;
         // Its transactions end with it: what they report, now or from a
-        // call already on its way, is of a registration that is over.
+        // call already on its way, is of a registration that is over, and
+        // of an entity that is gone.
         ++manager->registration;
+        manager->entityRegistration = manager->registration;
     }
     manager->controllerIpv4 = 0;
     // Not waited for: a call of its send timer on its way may sit in a
@@ -387,10 +397,19 @@ void znMegacoTermMgrOnTermRegisterReply(ZnMegacoTcb* tcb, ZnMegacoTransactionRep
 {
     auto* manager = static_cast<ZnMegacoTermMgr*>(data);
     ZnMutexLock lock(&manager->mutex);
-    // A request to an entity since replaced, or answered for a registration
-    // that is over, tells nothing of the registration in place.
-    if (!znMegacoTermMgrOwnsRequest(manager, tcb)) {
-        return;
+    const bool owned = znMegacoTermMgrOwnsRequest(manager, tcb) != 0;
+    if (!owned) {
+        // Answered for a registration that is over, or sent to an entity
+        // since replaced: nothing of it acts on the registration in place
+        // (no failover, no registration again). Only the controller that
+        // still holds the gateway, on the same entity, accepting a line while
+        // the gateway registers with it again (or since), still registers
+        // that line: the acceptance is that controller's word on it.
+        const uint32_t state = manager->registerState;
+        if (reason != ZNTRANSACTIONSTATUS_RCV_REPLY || reply == nullptr || !sentToEntityInPlace(manager, tcb) ||
+            (state != ZN_MEGACO_REG_REGISTERING && state != ZN_MEGACO_REG_REGISTERED)) {
+            return;
+        }
     }
     // Only a controller that cannot be reached or does not answer is left
     // for another; a request this side could not encode (logged where it
@@ -410,7 +429,11 @@ void znMegacoTermMgrOnTermRegisterReply(ZnMegacoTcb* tcb, ZnMegacoTransactionRep
             const ZnMegacoCommandReply* command = znMegacoActionReplyGetCommandReplyListElem(action, j);
             const int32_t code = znMegacoCommandReplyGetError(command)->code;
             if (code == kErrorRestartRequired) {
-                znMegacoTermMgrReRegister(manager);
+                // To a request of an earlier registration: the registration
+                // that began since is the one it asks for.
+                if (owned) {
+                    znMegacoTermMgrReRegister(manager);
+                }
                 return;
             }
             if (code == kErrorUnknownTerm || znMegacoCommandReplyGetType(command) != ZN_MEGACOCOMMANDTYPE_SVCCHANGE) {

@@ -131,6 +131,7 @@ ZnMegacoTermMgr* znMegacoTermMgrConstruct(ZnMegacoTermMgr* manager, ZnMegacoEnti
     znMegacoEntityAddressConstructA(&manager->handOffMgc, "", "", 0, &manager->ownAlloc);
     manager->subtractAllPending = 0;
     manager->registration = 0;
+    manager->entityRegistration = 0;
     manager->stopping = 0;
     manager->controllerIpv4 = 0;
     manager->refusedMessages = 0;

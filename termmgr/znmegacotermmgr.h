@@ -114,6 +114,11 @@ struct ZnMegacoTermMgr {
     // a block's address is. Changed under the manager's mutex and mgcMutex,
     // read under either.
     uint64_t registration;
+    // The count when the controller entity in place was last taken down or
+    // first made: a request tagged below it went to an entity that is gone.
+    // The same entity outlives a registration again with the same controller,
+    // whose answers to a line's ServiceChange still tell that line's fate.
+    uint64_t entityRegistration;
     // The IPv4 address (network order) of the controller entity while it is
     // constructed, else 0: only that address may send requests.
     std::atomic<uint32_t> controllerIpv4;

@@ -12,8 +12,6 @@
 #include <thread>
 
 #include "e2e/tests/unit_fixture.h"
-#include "platform/mipc/mipcclient.h"
-#include "platform/pfbytes.h"
 
 namespace {
 
@@ -21,34 +19,6 @@ constexpr int kOffHook = 2;
 
 class LinePickUpE2e : public UnitE2e {
 protected:
-    // One request to the gateway's endpoint with 32-bit words; the first word
-    // of the reply, or -1 (none for a one-way request).
-    static int request(int32_t id, const std::vector<uint32_t>& words, bool oneWay = false)
-    {
-        MipcClient client{};
-        if (mipc_client_open(&client, "tavrin") != 0) {
-            return -1;
-        }
-        std::vector<uint8_t> payload(words.size() * 4);
-        for (size_t i = 0; i < words.size(); ++i) {
-            pfStoreU32(payload.data() + 4 * i, words[i]);
-        }
-        int result = -1;
-        if (oneWay) {
-            result = mipc_client_send(&client, id, payload.data(), static_cast<uint32_t>(payload.size()));
-        } else {
-            uint8_t reply[4] = {};
-            uint32_t length = 0;
-            if (mipc_client_call(&client, id, payload.data(), static_cast<uint32_t>(payload.size()), reply,
-                                 sizeof reply, &length, 10000) == 0 &&
-                length == sizeof reply) {
-                result = static_cast<int>(pfLoadU32(reply));
-            }
-        }
-        mipc_client_close(&client);
-        return result;
-    }
-
     // The hook events the controller heard on line 0 under a RequestID, in
     // the order the gateway sent them (its transaction ids), each transaction
     // once. The controller may log the transactions of one message in another

@@ -77,23 +77,32 @@ protected:
     {
         gatewayIp = zntest::loopbackAddress("127.0.6." + std::to_string(10 + 2 * n));
         mgcIp = zntest::loopbackAddress("127.0.6." + std::to_string(11 + 2 * n));
-        std::ofstream(dir + "/velcor.xml")
-            << "<config>\n<host_addr>" << gatewayIp << "</host_addr>\n<rtp_port>" << kRtpPort << "</rtp_port>\n"
-            // Event port 0: the program takes a free one.
-            << "<ipc_server_port>0</ipc_server_port><ipc_client_port>0</ipc_client_port>\n<logging><log_level>3</log_level></logging>\n"
-            << "<media><configuration_file>" << dir << "/mmp_cfg.xml</configuration_file></media>\n"
-            << "<h248_parameter><mg_port>2944</mg_port><mgc_ip>" << mgcIp
-            << "</mgc_ip><mgc_port>2944</mgc_port><bak_mgc_ip>" << mgcIp << "</bak_mgc_ip><bak_mgc_port>2944</bak_mgc_port>"
-            << "<reg_mode>0</reg_mode><heart_beat_type>0</heart_beat_type>"
-            << "</h248_parameter>\n<account><status>1</status></account><account><status>1</status></account>\n"
-            << "<h248_user_tid_name><port_id>0</port_id><user_tid_name>aaln/0</user_tid_name></h248_user_tid_name>\n"
-            << "<h248_user_tid_name><port_id>1</port_id><user_tid_name>aaln/1</user_tid_name></h248_user_tid_name>\n"
-            << extra << "</config>\n";
+        writeConfig(mgcIp, mgcIp, extra);
         mgc = std::make_unique<zntest::H248Mgc>();
         ASSERT_TRUE(mgc->start(mgcIp, {"--log", dir + "/mgc.log"})) << "h248-mgc does not start here";
         pid = spawn();
         ASSERT_GT(pid, 0);
         waitRegistered();
+    }
+
+    // The gateway's configuration file: on gatewayIp, with the two
+    // controllers given, both lines active; heartbeat holds the heartbeat's
+    // settings (none by default).
+    void writeConfig(const std::string& primary, const std::string& backup, const std::string& extra,
+                     const std::string& heartbeat = "<heart_beat_type>0</heart_beat_type>")
+    {
+        std::ofstream(dir + "/velcor.xml")
+            << "<config>\n<host_addr>" << gatewayIp << "</host_addr>\n<rtp_port>" << kRtpPort << "</rtp_port>\n"
+            // Event port 0: the program takes a free one.
+            << "<ipc_server_port>0</ipc_server_port><ipc_client_port>0</ipc_client_port>\n<logging><log_level>3</log_level></logging>\n"
+            << "<media><configuration_file>" << dir << "/mmp_cfg.xml</configuration_file></media>\n"
+            << "<h248_parameter><mg_port>2944</mg_port><mgc_ip>" << primary
+            << "</mgc_ip><mgc_port>2944</mgc_port><bak_mgc_ip>" << backup << "</bak_mgc_ip><bak_mgc_port>2944</bak_mgc_port>"
+            << "<reg_mode>0</reg_mode>" << heartbeat
+            << "</h248_parameter>\n<account><status>1</status></account><account><status>1</status></account>\n"
+            << "<h248_user_tid_name><port_id>0</port_id><user_tid_name>aaln/0</user_tid_name></h248_user_tid_name>\n"
+            << "<h248_user_tid_name><port_id>1</port_id><user_tid_name>aaln/1</user_tid_name></h248_user_tid_name>\n"
+            << extra << "</config>\n";
     }
 
     // Ends the gateway as SIGINT does (exit status 1) and starts it again;
@@ -126,6 +135,34 @@ protected:
         const std::string tag = "t" + std::to_string(++tags);
         mgc->command("send\t" + tag + "\tlast\t" + actions);
         return mgc->waitLine("reply\t" + tag + "\t", 30000);
+    }
+
+    // One request to the gateway's endpoint with 32-bit words; the first word
+    // of the reply, or -1 (none for a one-way request).
+    static int request(int32_t id, const std::vector<uint32_t>& words, bool oneWay = false)
+    {
+        MipcClient client{};
+        if (mipc_client_open(&client, "tavrin") != 0) {
+            return -1;
+        }
+        std::vector<uint8_t> payload(words.size() * 4);
+        for (size_t i = 0; i < words.size(); ++i) {
+            pfStoreU32(payload.data() + 4 * i, words[i]);
+        }
+        int result = -1;
+        if (oneWay) {
+            result = mipc_client_send(&client, id, payload.data(), static_cast<uint32_t>(payload.size()));
+        } else {
+            uint8_t reply[4] = {};
+            uint32_t length = 0;
+            if (mipc_client_call(&client, id, payload.data(), static_cast<uint32_t>(payload.size()), reply,
+                                 sizeof reply, &length, 10000) == 0 &&
+                length == sizeof reply) {
+                result = static_cast<int>(pfLoadU32(reply));
+            }
+        }
+        mipc_client_close(&client);
+        return result;
     }
 
     std::string devsim(const std::string& arguments)
@@ -268,7 +305,7 @@ protected:
     size_t starts = 0;
     std::unique_ptr<zntest::H248Mgc> mgc;
 
-private:
+    // The gateway program in the test's folder; its pid.
     pid_t spawn()
     {
         const bool ownIpc = geteuid() == 0 && haveProgram("unshare");

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "gateway/app/tavgw_gateway.h"
 #include "gateway/config/tavgw_text.h"
@@ -85,13 +86,51 @@ void MegacoGatewaySetPhoneRegisterFlag()
 
 namespace {
 
-// Registers the active lines, line 1 three seconds after line 0. It runs on
-// a thread of its own: the up-call comes from inside the stack's handling of
-// the controller's reply, which must not be held for seconds.
+// Lines whose register command is still to be sent (bit n: line n), and
+// whether a thread sends them. One thread at a time: lines asked for while it
+// runs (a registration again before the lines of the first were all sent)
+// join its list, and no line is sent twice for one ask.
+std::mutex waitingMutex;
+uint32_t waitingLines = 0;
+bool sending = false;
+
+// The next line to send, or -1 when none is left (the thread then ends).
+int nextWaitingLine()
+{
+    std::lock_guard<std::mutex> lock(waitingMutex);
+    for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
+        if ((waitingLines & (1u << line)) != 0) {
+            waitingLines &= ~(1u << line);
+            return line;
+        }
+    }
+    sending = false;
+    return -1;
+}
+
+// Sends the register commands of the lines asked for, line 1 three seconds
+// after line 0. It runs on a thread of its own: the up-call comes from inside
+// the stack's handling of the controller's reply, which must not be held for
+// seconds. The configuration and the lines' records were dealt with before.
 void* registerLines(void*)
 {
+    for (int line = nextWaitingLine(); line >= 0; line = nextWaitingLine()) {
+        mgcMmpClientSendEvent(line, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
+        if (line == 0) {
+            sleep(3);
+        }
+    }
+    return nullptr;
+}
+
+// The lines asked for that are active and can be named to the controller:
+// each is unregistered until the controller takes it, and its register
+// command is sent by the line registration thread.
+void registerLinesLater(uint32_t asked)
+{
+    uint32_t lines = 0;
     for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
-        if (!lineActive(line)) {
+        if ((asked & (1u << line)) == 0 || !lineActive(line)) {
             continue;
         }
         if (!tavgw_text_is_line_name(velcor_config_get_active()->accounts[line].user_tid_name.ptr)) {
@@ -103,12 +142,28 @@ void* registerLines(void*)
         g_tavgw_line_reg[line].registered = 0;
         libslic_set_phone_led(line, LED_OFF);
         g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ACTIVE;
-        mgcMmpClientSendEvent(line, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
-        if (line == 0) {
-            sleep(3);
-        }
+        lines |= 1u << line;
     }
-    return nullptr;
+    if (lines == 0) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(waitingMutex);
+        waitingLines |= lines;
+        if (sending) {
+            return;
+        }
+        sending = true;
+    }
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, registerLines, nullptr) == 0) {
+        pthread_detach(thread);
+        return;
+    }
+    VELCOR_LOG_ERROR("unable to start the line registration");
+    std::lock_guard<std::mutex> lock(waitingMutex);
+    waitingLines = 0;
+    sending = false;
 }
 
 } // namespace
@@ -116,27 +171,37 @@ void* registerLines(void*)
 void MegacoGatewayStartPhoneRegister()
 {
     // The gateway is registered: what was saved is given back now, or the
-    // lines register anew.
-    lineStateSaved = false;
+    // lines register anew. The saved words mean something only when a reset
+    // saved them for this registration.
+    const bool restoring = lineStateSaved.exchange(false);
     if (g_PhoneRegisterFlag != 0) {
         g_PhoneRegisterFlag = 0;
         VELCOR_LOG_DEBUG("MegacoGatewayStartPhoneRegister: register the lines");
-        pthread_t thread;
-        if (pthread_create(&thread, nullptr, registerLines, nullptr) == 0) {
-            pthread_detach(thread);
-        } else {
-            VELCOR_LOG_ERROR("unable to start the line registration");
-        }
+        registerLinesLater((1u << TAVGW_LINE_COUNT) - 1);
         return;
     }
-    // Only lines the reset took down: a re-registration that kept them
-    // (the gateway's address moved) leaves their state, a call's included.
+    uint32_t unregistered = 0;
     for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
-        if (lineActive(line) && g_tavgw_line_reg_saved[line] != 0 && g_tavgw_line_reg[line].registered == 0) {
+        // Only lines the reset took down: a registration that kept them
+        // (a hand-off) leaves their state, a call's included.
+        if (!lineActive(line) || g_tavgw_line_reg[line].registered != 0) {
+            continue;
+        }
+        if (restoring && g_tavgw_line_reg_saved[line] != 0) {
             g_tavgw_line_reg[line].registered = 1;
             tavgw_mg_line_registered(line);
             libslic_set_phone_led(line, LED_ON);
+        } else {
+            // Its ServiceChange was refused, lost or still unanswered when
+            // the registration began: the controller that holds the gateway
+            // now never took it, and the line could not call until it does.
+            unregistered |= 1u << line;
         }
+    }
+    if (unregistered != 0) {
+        VELCOR_LOG_INFO("MegacoGatewayStartPhoneRegister: register the lines not registered (0x%x)",
+                        static_cast<unsigned>(unregistered));
+        registerLinesLater(unregistered);
     }
 }
 

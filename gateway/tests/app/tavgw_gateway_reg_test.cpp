@@ -1,21 +1,36 @@
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "gateway/app/tavgw_gateway.h"
 #include "gateway/config/velcor_config_active.h"
 #include "gateway/config/velcor_config_ops.h"
+#include "gateway/endpoint/queue/znmmpclientqueue.h"
+#include "testing/deadline.h"
 #include "unitstate/tavgw_line.h"
 
 // The lines' registered state across the gateway's failovers: saved at the
-// first failure, given back when the gateway is registered again.
+// first failure, given back when the gateway is registered again; a line the
+// controller never took registers anew.
 
 namespace {
+
+// The line event queue of this test process is its own where it may be.
+const bool g_privateIpc = unshare(CLONE_NEWIPC) == 0;
 
 class LineRestore : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        (void)g_privateIpc;
+        ZnMmpClientMsg stale{};
+        while (znMmpClientQueueReceive(&stale, 0) == ZN_MMP_CLIENT_RECV_OK) {
+        }
         tavgw_line_reset_all();
         g_PhoneRegisterFlag = 0;
         velcor_config* config = velcor_config_get_active_record();
@@ -31,6 +46,28 @@ protected:
         std::snprintf(result.name, sizeof result.name, "aaln/%d", line);
         result.result = 1;
         MegacoGatewayDealPhyTermReg(&result);
+    }
+
+    // The lines whose register command arrived, in order, until as many as
+    // expected came (or the bound).
+    static std::vector<int32_t> commanded(size_t expected)
+    {
+        std::vector<int32_t> lines;
+        zntest::Deadline deadline(10000);
+        while (lines.size() < expected) {
+            ZnMmpClientMsg message{};
+            if (znMmpClientQueueReceive(&message, 0) != ZN_MMP_CLIENT_RECV_OK) {
+                const int wait = deadline.nextWaitMs();
+                if (wait <= 0) {
+                    break;
+                }
+                usleep(static_cast<useconds_t>(std::min(wait, 5)) * 1000);
+                continue;
+            }
+            EXPECT_EQ(message.body.command, ZN_MMP_CLIENT_CMD_REGISTER);
+            lines.push_back(message.body.line);
+        }
+        return lines;
     }
 
     static void expectLine(int line, uint32_t registered, uint32_t potsState)
@@ -52,13 +89,15 @@ TEST_F(LineRestore, FailuresBeforeTheNextRegistrationKeepTheFirstSavedState)
     expectLine(0, 1, MEGACO_PORT_ONHOOK);
     expectLine(1, 1, MEGACO_PORT_ONHOOK);
 
-    // The next failover saves afresh: a line that left meanwhile stays out.
+    // The next failover saves afresh: a line that left meanwhile is not
+    // restored, and registers anew.
     g_tavgw_line_reg[1].registered = 0;
     MegacoGatewaResetPhyTermRegStatus();
     MegacoGatewaResetPhyTermRegStatus();
     MegacoGatewayStartPhoneRegister();
     expectLine(0, 1, MEGACO_PORT_ONHOOK);
     expectLine(1, 0, MEGACO_PORT_ACTIVE);
+    EXPECT_EQ(commanded(1), std::vector<int32_t>{1});
 }
 
 TEST_F(LineRestore, LineAnsweredDuringTheFailoverIsRestoredRegistered)
@@ -71,5 +110,53 @@ TEST_F(LineRestore, LineAnsweredDuringTheFailoverIsRestoredRegistered)
     expectLine(0, 1, MEGACO_PORT_ONHOOK);
     expectLine(1, 1, MEGACO_PORT_ONHOOK);
 }
+
+// After a registration of the gateway that restores the lines, each active
+// line is registered: restored when it was before the registration began,
+// else sent again as at start (its register command); one registered
+// throughout (a hand-off resets nothing) is left as it is.
+struct RestoreCase {
+    const char* name;
+    bool reset;              // the registration began with the lines' reset
+    uint32_t registered[2];  // before it
+    uint32_t staleSaved[2];  // saved words left from an earlier failover
+    uint32_t active[2];
+    uint32_t after[2];       // registered once it is accepted
+    std::vector<int32_t> sent;  // lines whose register command goes out
+};
+
+class LineRestoreCases : public LineRestore, public ::testing::WithParamInterface<RestoreCase> {};
+
+TEST_P(LineRestoreCases, EveryActiveLineEndsRegisteredOrSentAgain)
+{
+    const RestoreCase& c = GetParam();
+    velcor_config* config = velcor_config_get_active_record();
+    for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
+        config->accounts[line].active = c.active[line];
+        g_tavgw_line_reg_saved[line] = c.staleSaved[line];
+        g_tavgw_line_reg[line].registered = c.registered[line];
+    }
+    if (c.reset) {
+        MegacoGatewaResetPhyTermRegStatus();
+    }
+    MegacoGatewayStartPhoneRegister();
+    EXPECT_EQ(commanded(c.sent.size()), c.sent);
+    for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
+        EXPECT_EQ(g_tavgw_line_reg[line].registered.load(), c.after[line]) << "line " << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registrations, LineRestoreCases,
+    ::testing::Values(
+        // A 504, the heartbeat's limit, a failover: line 1's ServiceChange
+        // was refused or unanswered when the registration began.
+        RestoreCase{"LineNotTakenSentAgain", true, {1, 0}, {0, 0}, {1, 1}, {1, 0}, {1}},
+        RestoreCase{"NeitherTakenBothSentAgain", true, {0, 0}, {0, 0}, {1, 1}, {0, 0}, {0, 1}},
+        RestoreCase{"InactiveLineLeftOut", true, {0, 0}, {0, 0}, {0, 1}, {0, 0}, {1}},
+        // A hand-off: nothing was reset, and a saved word of an earlier
+        // failover tells nothing of line 1 now.
+        RestoreCase{"HandOffSendsTheLineNotTaken", false, {1, 0}, {1, 1}, {1, 1}, {1, 0}, {1}}),
+    [](const ::testing::TestParamInfo<RestoreCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,8 +7,11 @@
 // entities built from it go on other threads.
 
 #include <memory>
+#include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "megaco/common/transport/znmegacotransmgr.h"
 #include "termmgr/tests/client_teardown/teardown_testkit.h"
@@ -369,4 +372,169 @@ TEST_P(LateFailure, TimeOutWaitingForTheManagerAsItGoesNeverLocksItsMutex)
     ASSERT_TRUE(timedOut) << "the request never timed out";
     ASSERT_TRUE(waiting) << "the time-out's call never waited for the manager";
     EXPECT_EQ(lockErrors.load(), 0) << "the time-out's call locked the mutex of the manager taken down";
+}
+
+namespace {
+
+// The lines the app was told the controller took.
+std::mutex takenMutex;
+std::vector<std::string> takenLines;
+
+void noteTaken(const ZnMegacoTermRegResult* result)
+{
+    std::lock_guard<std::mutex> lock(takenMutex);
+    takenLines.emplace_back(result->name);
+}
+
+std::vector<std::string> taken()
+{
+    std::lock_guard<std::mutex> lock(takenMutex);
+    return takenLines;
+}
+
+// The lines' ServiceChanges, sent before the gateway registers again and
+// answered (or not) after.
+class LateLineAnswer : public LateAnswer {
+protected:
+    void SetUp() override
+    {
+        LateAnswer::SetUp();
+        {
+            std::lock_guard<std::mutex> lock(takenMutex);
+            takenLines.clear();
+        }
+        static const ZnMegacoRegisterAppCalls calls = {nullptr, nullptr, nullptr, noteTaken};
+        znMegacoRegisterSetAppCalls(&calls);
+    }
+
+    void TearDown() override
+    {
+        znMegacoRegisterSetAppCalls(nullptr);
+        LateAnswer::TearDown();
+    }
+
+    // The id of the first transaction of a message that matches the
+    // pattern (retransmissions of others may share the message); 0 for none.
+    static uint32_t transactionId(const std::string& text, const std::string& pattern)
+    {
+        static const std::regex start(R"((?:^|[^A-Za-z])(?:T|Transaction)\s*=\s*\d+)");
+        const std::regex wanted(pattern);
+        std::vector<size_t> starts;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), start); it != std::sregex_iterator(); ++it) {
+            starts.push_back(static_cast<size_t>(it->position()));
+        }
+        for (size_t i = 0; i < starts.size(); ++i) {
+            const size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+            const std::string one = text.substr(starts[i], end - starts[i]);
+            if (std::regex_search(one, wanted)) {
+                return requestId(one);
+            }
+        }
+        return 0;
+    }
+
+    static uint32_t serviceChangeId(const std::string& text, const std::string& term)
+    {
+        return transactionId(text, R"((SC|ServiceChange)\s*=\s*)" + term + R"(\b)");
+    }
+
+    // Both lines' ServiceChanges, left unanswered: their ids.
+    void sendLines(uint32_t ids[2])
+    {
+        for (int index = 0; index < 2; ++index) {
+            const std::string term = "line/" + std::to_string(index + 1);
+            znMegacoTermMgrRegisterTerm(&manager_, line(index), nullptr);
+            const std::string request = mgc().receiveMatching(R"((SC|ServiceChange)\s*=\s*)" + term);
+            ASSERT_FALSE(request.empty());
+            ids[index] = serviceChangeId(request, term);
+        }
+    }
+
+    // Line 1's Notify answered with Error 504: the gateway registers again
+    // with the same controller, on the same entity. The id of its ROOT
+    // ServiceChange.
+    void registerAgainOnTheSameEntity(uint32_t* rootId)
+    {
+        const std::string armed = modify("line/1", "Events = 1 { al/of }");
+        ASSERT_FALSE(armed.empty());
+        ASSERT_FALSE(hasError(armed)) << armed;
+        event(0, "al", "of");
+        const std::string notify = mgc().receiveWith("al/of");
+        ASSERT_FALSE(notify.empty());
+        mgc().sendTo(ip_, mgc().header() + "Reply = " + std::to_string(transactionId(notify, "al/of")) +
+                              " { Context = - { Notify = line/1 { Error = 504 { \"Service Restart\" } } } }");
+        const std::string again = mgc().receiveMatching(R"((SC|ServiceChange)\s*=\s*ROOT)");
+        ASSERT_FALSE(again.empty());
+        *rootId = serviceChangeId(again, "ROOT");
+    }
+
+    static std::string lineReply(uint32_t id, int index, const std::string& inside = "")
+    {
+        return "Reply = " + std::to_string(id) + " { Context = - { ServiceChange = line/" + std::to_string(index) +
+               inside + " } }\n";
+    }
+};
+
+} // namespace
+
+// An Error 504 to a line's ServiceChange sent before the gateway registers
+// again reaches it while it does: the registration it asks for is on its way,
+// so no second one begins. The other line's acceptance, in the same message,
+// registers that line.
+TEST_F(LateLineAnswer, RefusalWhileRegisteringAgainBeginsNoOtherRegistration)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    uint32_t ids[2] = {};
+    ASSERT_NO_FATAL_FAILURE(sendLines(ids));
+    uint32_t rootId = 0;
+    ASSERT_NO_FATAL_FAILURE(registerAgainOnTheSameEntity(&rootId));
+    mgc().sendTo(ip_, mgc().header() + lineReply(ids[1], 2, " { Error = 504 { \"Service Restart\" } }") +
+                          lineReply(ids[0], 1));
+    ASSERT_TRUE(waitUntil([] { return !taken().empty(); })) << "line 1's acceptance never reached the app";
+    EXPECT_EQ(taken(), std::vector<std::string>{"line/1"});
+    // Only the ROOT ServiceChange already on its way, sent again.
+    zntest::Deadline deadline(1500);
+    for (std::string next; !(next = mgc().receiveMatching(R"((SC|ServiceChange)\s*=\s*ROOT)", deadline)).empty();) {
+        EXPECT_EQ(serviceChangeId(next, "ROOT"), rootId) << "another registration began:\n" << next;
+    }
+    mgc().sendTo(ip_, mgc().header() + "Reply = " + std::to_string(rootId) + " { Context = - { ServiceChange = ROOT } }");
+    EXPECT_TRUE(waitUntil([&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_REGISTERED; }));
+}
+
+// The app restarts the registration at the same controller, on a new entity;
+// the controller then accepts a line's ServiceChange sent to the old one,
+// right before it accepts the restart: the line was not registered by it.
+TEST_F(LateLineAnswer, AcceptanceSentToAReplacedEntityRegistersNoLine)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    uint32_t ids[2] = {};
+    ASSERT_NO_FATAL_FAILURE(sendLines(ids));
+    restartAt(mgc());
+    const std::string restart = mgc().receiveMatching(R"((SC|ServiceChange)\s*=\s*ROOT)");
+    ASSERT_FALSE(restart.empty());
+    mgc().sendTo(ip_, mgc().header() + lineReply(ids[0], 1) + "Reply = " + std::to_string(serviceChangeId(restart, "ROOT")) +
+                          " { Context = - { ServiceChange = ROOT } }");
+    ASSERT_TRUE(waitUntil([&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_REGISTERED; }));
+    EXPECT_TRUE(taken().empty()) << taken().front();
+}
+
+// A line's ServiceChange sent before the gateway registered again with the
+// same controller goes unanswered and times out once the gateway is
+// registered: it fails nothing over.
+TEST_F(LateLineAnswer, TimeOutAfterRegisteringAgainLeavesTheGatewayRegistered)
+{
+    listControllers();
+    ASSERT_NO_FATAL_FAILURE(connect());
+    uint32_t ids[2] = {};
+    ASSERT_NO_FATAL_FAILURE(sendLines(ids));
+    uint32_t rootId = 0;
+    ASSERT_NO_FATAL_FAILURE(registerAgainOnTheSameEntity(&rootId));
+    mgc().sendTo(ip_, mgc().header() + "Reply = " + std::to_string(rootId) + " { Context = - { ServiceChange = ROOT } }");
+    ASSERT_TRUE(waitUntil([&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_REGISTERED; }));
+    ASSERT_TRUE(waitUntil([&] { return requestState(ids[0]) == static_cast<int>(ZN_MEGACO_TCB_TERMINATING); }))
+        << "the line's ServiceChange never timed out";
+    settleTimers();
+    ZnMutexLock lock(&manager_.mutex);
+    EXPECT_EQ(manager_.registerState.load(), ZN_MEGACO_REG_REGISTERED);
+    EXPECT_EQ(manager_.walkRetryArmed, 0u) << "a failover is on its way";
 }

@@ -1,0 +1,182 @@
+// A registration of the gateway that crosses the lines' own: a line's
+// ServiceChange refused with Error 504, the heartbeat refused with 504 while
+// both lines' ServiceChanges are out, a hand-off and a failover while one
+// line's is out. However the answers cross, each line ends registered with
+// the controller that holds the gateway, and the keys its subscriber dials
+// reach that controller.
+
+#include <algorithm>
+#include <memory>
+
+#include "e2e/tests/scripted_mgc.h"
+#include "e2e/tests/unit_fixture.h"
+
+namespace {
+
+using Answer = ScriptedMgc::Answer;
+using Request = ScriptedMgc::Request;
+
+constexpr int kRegisteredOnHook = 1;
+
+bool isServiceChange(const Request& request, const char* term)
+{
+    return request.command == "ServiceChange" && request.term == term;
+}
+
+// The first ServiceChange of line 1 is refused: the gateway registers again.
+Answer refuseLine1Once(ScriptedMgc& mgc, const Request& request)
+{
+    return isServiceChange(request, "aaln/1") && mgc.count("ServiceChange", "aaln/1") == 1 ? Answer::Refuse504
+                                                                                            : Answer::Accept;
+}
+
+// Both lines' first ServiceChanges are held; the first heartbeat after is
+// refused; the registration again is accepted once the lines are.
+Answer refuseHeartbeatWithLinesOut(ScriptedMgc& mgc, const Request& request)
+{
+    for (const char* line : {"aaln/0", "aaln/1"}) {
+        if (isServiceChange(request, line) && mgc.count("ServiceChange", line) == 1) {
+            return Answer::Hold;
+        }
+    }
+    if (request.command == "Notify" && request.term == "root" && mgc.count("ServiceChange", "root") == 1 &&
+        mgc.held().size() == 2) {
+        return Answer::Refuse504;
+    }
+    if (isServiceChange(request, "root") && mgc.count("ServiceChange", "root") > 1) {
+        for (const Request& line : mgc.held()) {
+            mgc.answer(line, Answer::Accept);
+        }
+    }
+    return Answer::Accept;
+}
+
+// Line 1's first ServiceChange is never answered.
+Answer holdLine1(ScriptedMgc& mgc, const Request& request)
+{
+    return isServiceChange(request, "aaln/1") && mgc.count("ServiceChange", "aaln/1") == 1 ? Answer::Hold
+                                                                                            : Answer::Accept;
+}
+
+Answer acceptAll(ScriptedMgc&, const Request&)
+{
+    return Answer::Accept;
+}
+
+struct Crossing {
+    const char* name;
+    int slot;
+    ScriptedMgc::Script primary;
+    bool heartbeat;
+    // The primary hands the gateway off to the backup once line 1's
+    // ServiceChange is held.
+    bool handOff;
+    // The backup holds the gateway at the end.
+    bool toBackup;
+    // The method of the ROOT ServiceChange the holder accepted last.
+    const char* method;
+};
+
+class RegistrationCrossings : public UnitE2e, public ::testing::WithParamInterface<Crossing> {
+protected:
+    void TearDown() override
+    {
+        // The gateway goes first: the controllers answer it to the end.
+        UnitE2e::TearDown();
+        primary.reset();
+        backup.reset();
+    }
+
+    // On hook and registered, for mipc request 5, within the bound.
+    static bool readsRegistered(uint32_t line)
+    {
+        zntest::Deadline deadline(30000);
+        while (request(5, {line}) != kRegisteredOnHook) {
+            const int wait = deadline.nextWaitMs();
+            if (wait <= 0) {
+                return false;
+            }
+            usleep(static_cast<useconds_t>(std::min(wait, 50)) * 1000);
+        }
+        return true;
+    }
+
+    // The subscriber lifts the phone and dials: the controller hears both.
+    void dialReachesHolder(ScriptedMgc& holder, int line)
+    {
+        const std::string term = "aaln/" + std::to_string(line);
+        const std::string armed = holder.send("Context = - { Modify = " + term + " { Events = 1 { al/of } } }");
+        ASSERT_FALSE(armed.empty()) << "no answer to the Modify of " << term << "\n" << holder.transcript();
+        ASSERT_EQ(armed.find("Error"), std::string::npos) << armed;
+        EXPECT_EQ(devsim("hook " + std::to_string(line) + " off"), "ok\n");
+        ASSERT_FALSE(holder.waitFor({term, "al/of"}).text.empty()) << term << " lifted, not heard";
+        const std::string mapped = holder.send("Context = - { Modify = " + term +
+                                               " { Events = 2 { al/on, dd/ce { DigitMap = dm1 } }, DigitMap = dm1 { (xxx) } } }");
+        ASSERT_FALSE(mapped.empty()) << "no answer to the Modify of " << term;
+        ASSERT_EQ(mapped.find("Error"), std::string::npos) << mapped;
+        EXPECT_EQ(devsim("digits " + std::to_string(line) + " 123"), "ok\n");
+        const Request dialled = holder.waitFor({term, "dd/ce", "123"});
+        EXPECT_FALSE(dialled.text.empty()) << "the keys dialled on " << term << " never reached the controller\n"
+                                           << holder.transcript();
+    }
+
+    std::unique_ptr<ScriptedMgc> primary;
+    std::unique_ptr<ScriptedMgc> backup;
+};
+
+std::string crossingName(const ::testing::TestParamInfo<Crossing>& info)
+{
+    return info.param.name;
+}
+
+TEST_P(RegistrationCrossings, EachLineEndsRegisteredAndItsKeysReachTheHolder)
+{
+    const Crossing& c = GetParam();
+    const std::string block = "127.0.7.";
+    gatewayIp = zntest::loopbackAddress(block + std::to_string(10 + 3 * c.slot));
+    primary = std::make_unique<ScriptedMgc>(zntest::loopbackAddress(block + std::to_string(11 + 3 * c.slot)),
+                                            gatewayIp, c.primary);
+    backup = std::make_unique<ScriptedMgc>(zntest::loopbackAddress(block + std::to_string(12 + 3 * c.slot)),
+                                           gatewayIp, acceptAll);
+    ASSERT_TRUE(primary->bound());
+    ASSERT_TRUE(backup->bound());
+    writeConfig(primary->ip(), backup->ip(), "",
+                c.heartbeat ? "<heart_beat_type>1</heart_beat_type><heart_beat_cycle>1</heart_beat_cycle>"
+                              "<heart_beat_count>3</heart_beat_count>"
+                            : "<heart_beat_type>0</heart_beat_type>");
+    pid = spawn();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(primary->waitCount("ServiceChange", "aaln/1", 1)) << "line 1 never registered";
+    if (c.handOff) {
+        const std::string handedOff = primary->send(
+            "Context = - { ServiceChange = ROOT { Services { Method = HandOff, MgcIdToTry = " + backup->mid() +
+            ", Reason = \"903\" } } }");
+        ASSERT_FALSE(handedOff.empty()) << "the hand-off went unanswered";
+        ASSERT_EQ(handedOff.find("Error"), std::string::npos) << handedOff;
+    }
+
+    ScriptedMgc& holder = c.toBackup ? *backup : *primary;
+    // The holder took the gateway's registration again, by the method of
+    // the crossing.
+    ASSERT_TRUE(holder.waitCount("ServiceChange", "root", c.toBackup ? 1 : 2)) << "the gateway never registered again";
+    EXPECT_FALSE(holder.waitFor({"ROOT", c.method}, 0).text.empty()) << "not by " << c.method;
+    for (uint32_t line : {0u, 1u}) {
+        EXPECT_TRUE(readsRegistered(line)) << "line " << line << " reads " << request(5, {line});
+    }
+    for (int line : {0, 1}) {
+        ASSERT_NO_FATAL_FAILURE(dialReachesHolder(holder, line));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flows, RegistrationCrossings,
+    ::testing::Values(Crossing{"LineRefused504", 0, refuseLine1Once, false, false, false, "Restart"},
+                      Crossing{"Heartbeat504WithLinesOut", 1, refuseHeartbeatWithLinesOut, true, false, false,
+                               "Restart"},
+                      Crossing{"HandOffWithLine1Out", 2, holdLine1, false, true, true, "HandOff"},
+                      // Line 1's ServiceChange times out (the stack's total
+                      // retransmission time, 15 s): the gateway fails over.
+                      Crossing{"FailoverWithLine1Out", 3, holdLine1, false, false, true, "Failover"}),
+    crossingName);
+
+} // namespace
