@@ -101,6 +101,22 @@ protected:
         return true;
     }
 
+    // The gateway itself registered (mipc request 6), within the bound. The
+    // lines' acceptances may come before ROOT's, and a command the holder
+    // sends before that is answered 505.
+    static bool gatewayRegistered()
+    {
+        zntest::Deadline deadline(30000);
+        while (request(6, {}) != 1) {
+            const int wait = deadline.nextWaitMs();
+            if (wait <= 0) {
+                return false;
+            }
+            usleep(static_cast<useconds_t>(std::min(wait, 50)) * 1000);
+        }
+        return true;
+    }
+
     // The subscriber lifts the phone and dials: the controller hears both.
     void dialReachesHolder(ScriptedMgc& holder, int line)
     {
@@ -163,6 +179,7 @@ TEST_P(RegistrationCrossings, EachLineEndsRegisteredAndItsKeysReachTheHolder)
     for (uint32_t line : {0u, 1u}) {
         EXPECT_TRUE(readsRegistered(line)) << "line " << line << " reads " << request(5, {line});
     }
+    ASSERT_TRUE(gatewayRegistered()) << "the gateway reads " << request(6, {});
     for (int line : {0, 1}) {
         ASSERT_NO_FATAL_FAILURE(dialReachesHolder(holder, line));
     }

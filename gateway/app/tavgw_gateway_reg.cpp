@@ -32,6 +32,23 @@ bool lineActive(int line)
     return velcor_config_get_active()->accounts[line].active != 0;
 }
 
+// Lines whose register command is still to be sent (bit n: line n), and
+// whether a thread sends them. One thread at a time: lines asked for while it
+// runs (a registration again before the lines of the first were all sent)
+// join its list, and no line is sent twice for one ask.
+std::mutex waitingMutex;
+uint32_t waitingLines = 0;
+bool sending = false;
+
+// A line the controller took while it waited its turn (an earlier
+// ServiceChange of it answered late) is not sent again: at the endpoint that
+// would take the registered line down, and a call it began with it.
+void dropWaitingLine(int line)
+{
+    std::lock_guard<std::mutex> lock(waitingMutex);
+    waitingLines &= ~(1u << line);
+}
+
 } // namespace
 
 void MegacoGatewayDealPhyTermReg(const ZnMegacoTermRegResult* reply)
@@ -53,6 +70,7 @@ void MegacoGatewayDealPhyTermReg(const ZnMegacoTermRegResult* reply)
         }
         if (lineActive(line) && reply->result == 1) {
             VELCOR_LOG_INFO("Phone line %s Reg OK ", name);
+            dropWaitingLine(line);
             g_tavgw_line_reg[line].registered = 1;
             libslic_set_phone_led(line, LED_ON);
             tavgw_mg_line_registered(line);
@@ -85,14 +103,6 @@ void MegacoGatewaySetPhoneRegisterFlag()
 }
 
 namespace {
-
-// Lines whose register command is still to be sent (bit n: line n), and
-// whether a thread sends them. One thread at a time: lines asked for while it
-// runs (a registration again before the lines of the first were all sent)
-// join its list, and no line is sent twice for one ask.
-std::mutex waitingMutex;
-uint32_t waitingLines = 0;
-bool sending = false;
 
 // The next line to send, or -1 when none is left (the thread then ends).
 int nextWaitingLine()

@@ -160,3 +160,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RestoreCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Both lines are sent again after a registration, line 1 three seconds
+// behind line 0. The controller's late acceptance of line 1's earlier
+// ServiceChange comes meanwhile: line 1 is registered and is not sent again,
+// which at the endpoint would take it down and drop a call it began.
+TEST_F(LineRestore, ALineAcceptedWhileItWaitsItsTurnIsNotSentAgain)
+{
+    velcor_config* config = velcor_config_get_active_record();
+    for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
+        config->accounts[line].active = 1;
+        g_tavgw_line_reg[line].registered = 0;
+    }
+    MegacoGatewaResetPhyTermRegStatus();
+    MegacoGatewayStartPhoneRegister();
+    lineRegistered(1);
+    ASSERT_EQ(g_tavgw_line_reg[1].registered.load(), 1u);
+    // Line 0 at once; line 1 would have followed three seconds later.
+    EXPECT_EQ(commanded(2), std::vector<int32_t>{0}) << "line 1, registered, was sent again";
+}
+
+} // namespace
