@@ -55,9 +55,14 @@ int isHeardNode(ZnMegacoObservedEvent* event)
     return isHeard(event) ? 1 : 0;
 }
 
+// Whether an event held back in lock step is something the line heard: those
+// carry no hook number, and only a hook event tells the line's state; a
+// signal's completion is the termination's, not heard.
 int isHeardBufferedNode(ZnMegacoObservedEvent* event)
 {
-    return znMegacoTermBufferedIsHeard(event) ? 1 : 0;
+    const uint32_t hook =
+        znMegacoHookStateOf(znMegacoPackageItemGetPackage(&event->name), znMegacoPackageItemGetItem(&event->name));
+    return hook == ZN_MEGACO_HOOK_UNKNOWN && !isSignalCompletion(event) ? 1 : 0;
 }
 
 // Whether the event thread hands a taken event on (under the termination
@@ -125,13 +130,6 @@ void retryExpired(ZnMegacoLongTimer*, void* datum)
 }
 
 } // namespace
-
-bool znMegacoTermBufferedIsHeard(const ZnMegacoObservedEvent* event)
-{
-    return znMegacoHookStateOf(znMegacoPackageItemGetPackage(&event->name),
-                               znMegacoPackageItemGetItem(&event->name)) == ZN_MEGACO_HOOK_UNKNOWN &&
-           !isSignalCompletion(event);
-}
 
 uint32_t znMegacoHookStateOf(const char* package, const char* item)
 {

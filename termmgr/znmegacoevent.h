@@ -64,10 +64,6 @@ void znMegacoTermLeftCall(ZnMegacoTerm* term, ZnMegacoContext* context);
 // its call with all it heard there.
 void znMegacoTermHoldCall(ZnMegacoTerm* term, ZnMegacoContext* context);
 void znMegacoTermStayedInCall(ZnMegacoTerm* term, ZnMegacoContext* context);
-// Whether an event held back in lock step is something the line heard: those
-// carry no hook number, and only a hook event tells the line's state; a
-// signal's completion is the termination's, not heard.
-bool znMegacoTermBufferedIsHeard(const ZnMegacoObservedEvent* event);
 
 // Events descriptors from commands (reply NULL: errors go out in a Notify).
 int znMegacoTermSetEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* events, ZnMegacoCommandReply* reply);

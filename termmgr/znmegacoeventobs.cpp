@@ -96,6 +96,15 @@ private:
     ZnMegacoObservedEventsDescriptor observed_;
 };
 
+// In lock step each Notify holds back what the line reports after it until
+// the controller's next Events descriptor, a digit map's completion too.
+void bufferInLockStep(ZnMegacoTerm* term)
+{
+    if (term->eventBufferControl == ZN_MEGACO_EVENT_BUFFER_LOCKSTEP) {
+        term->buffering = 1;
+    }
+}
+
 // The Notify of the observed events, then the embedded descriptors of the
 // requested event that led to it.
 void notifyAndApplyEmbedded(ZnMegacoTerm* term, const ZnMegacoRequestedEvent* requested)
@@ -162,9 +171,7 @@ ZnMegacoRequestedEvent* znMegacoTermRecordEvent(ZnMegacoTerm* term, const ZnMega
     if (requested == nullptr) {
         return nullptr;
     }
-    if (term->eventBufferControl == ZN_MEGACO_EVENT_BUFFER_LOCKSTEP) {
-        term->buffering = 1;
-    }
+    bufferInLockStep(term);
     if (!znMegacoRequestedEventGetKeepActive(requested)) {
         znMegacoTermStopSignalsOnEvent(term);
     }
@@ -253,6 +260,7 @@ void znMegacoTermFinishDigitMap(ZnMegacoTerm* term)
     znStringAssign(&term->dialString, "");
     const ZnMegacoRequestedEvent* requested = term->digitMapEvent;
     term->digitMapEvent = nullptr;
+    bufferInLockStep(term);
     notifyAndApplyEmbedded(term, requested);
 }
 

@@ -88,17 +88,18 @@ int enableRequestedEvent(ZnMegacoTerm* term, ZnMdmTermMgr* mdm, const ZnMegacoRe
 }
 
 // The first buffered event a drain takes, or the end when there is none to
-// take now: while a Move holds the line's call, what the line heard there
-// waits (and the stop is noted), and so does all that came after it, which
-// is told only after it whether the Move holds or fails. Looked up afresh
-// each time: an event's Notify may install embedded Events, whose drain
-// takes from the same buffer.
+// take now: while a Move holds the line's call, all that is held back waits
+// (and the stop is noted) until it is known whether the Move holds or fails.
+// What the line heard there is dropped if it holds, and the rest, a hang-up
+// or a signal's completion too, is told from the context the line is then
+// in: during the hold that is already the Move's, which may still be
+// refused. Looked up afresh each time: an event's Notify may install
+// embedded Events, whose drain takes from the same buffer.
 _ZnListZnMegacoObservedEventNode* nextToDrain(ZnMegacoTerm* term)
 {
     _ZnListZnMegacoObservedEvent* buffer = &term->eventBuffer;
     auto* node = _ZnListZnMegacoObservedEventBegin(buffer);
-    if (term->callHeld != ZN_MEGACO_CALL_OPEN && node != _ZnListZnMegacoObservedEventEnd(buffer) &&
-        znMegacoTermBufferedIsHeard(&node->element)) {
+    if (term->callHeld != ZN_MEGACO_CALL_OPEN && node != _ZnListZnMegacoObservedEventEnd(buffer)) {
         term->callHeld = ZN_MEGACO_CALL_PASSED;
         return _ZnListZnMegacoObservedEventEnd(buffer);
     }
@@ -125,10 +126,12 @@ void znMegacoTermDrainEventBuffer(ZnMegacoTerm* term)
         const int result = znMegacoTermProcessObsEvent(&term->mdmTerm, znMegacoPackageItemGetPackage(&name),
                                                        znMegacoPackageItemGetItem(&name), stream, nullptr);
         znMegacoPackageItemDestruct(&name);
-        // Reported: in lock step its recording turned buffering on again, so
+        // Reported: in lock step its Notify turned buffering on again, so
         // what is still held back, and all that comes after, waits for the
-        // next Events descriptor.
-        if (result == 1) {
+        // next Events descriptor. A digit map that ends on a key it refuses
+        // reports without this result, and an event taken on while buffering
+        // would only go back into the buffer.
+        if (result == 1 || term->buffering) {
             break;
         }
     }

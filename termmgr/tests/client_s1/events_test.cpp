@@ -600,6 +600,61 @@ TEST_F(EventFlow, AKeyBufferedInItsCallStaysThroughARefusedMove)
     }
 }
 
+// A Move refused at its Signals leaves the line in its call: what was held
+// back at the front of the buffer while the Move held the call is told from
+// that call under the Move's Events, not from the context the Move was
+// refused into. Neither a signal's completion nor a hang-up is something the
+// line heard only in that call, so both meet the Move's Events.
+TEST_F(EventFlow, ARefusedMoveTellsWhatItsHoldLetThroughFromTheCallTheLineStaysIn)
+{
+    struct Case {
+        const char* name;
+        bool completion;
+    };
+    const Case cases[] = {{"signal completion", true}, {"hang-up", false}};
+    connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string added =
+            ask(mgc(), ++transaction_,
+                "Context = $ { Add = line/1 { Media { TerminationState { Buffer = LockStep } }, "
+                "EventBuffer { g/sc, al/on }, Events = 1 { al/of, g/sc, al/on } } }");
+        std::smatch id;
+        ASSERT_TRUE(std::regex_search(added, id, std::regex(R"((?:C|Context)\s*=\s*(\d+))"))) << added;
+        ASSERT_FALSE(has(added, "rror")) << added;
+        const std::string call = id[1].str();
+        event(0, "al", "of");
+        ASSERT_TRUE(has(notify(), "al/of"));
+        if (c.completion) {
+            // Dial tone started after the off-hook, which would have ended
+            // it, and stopped by an empty Signals descriptor.
+            const std::string started = ask(mgc(), ++transaction_,
+                                            "Context = " + call +
+                                                " { Modify = line/1 { Signals { cg/dt { NotifyCompletion = { "
+                                                "IntBySigDescr } } } } }");
+            ASSERT_FALSE(has(started, "rror") || started.empty()) << started;
+            const std::string stopped =
+                ask(mgc(), ++transaction_, "Context = " + call + " { Modify = line/1 { Signals { } } }");
+            ASSERT_FALSE(has(stopped, "rror") || stopped.empty()) << stopped;
+        } else {
+            znMdmTermProcessHookEvent(&line(0)->mdmTerm, "al", "on", 50);
+        }
+        ASSERT_TRUE(taken(line(0), [](ZnMegacoTerm* t) { return _ZnListZnMegacoObservedEventSize(&t->eventBuffer) == 1; }));
+        const std::string refused =
+            ask(mgc(), ++transaction_,
+                "Context = $ { Move = line/1 { Events = 2 { g/sc, al/on }, Signals { xcg/roh } } }");
+        ASSERT_TRUE(std::regex_search(refused, std::regex(R"((ER|Error)\s*=\s*51[23])"))) << refused;
+        const std::string told = notify();
+        ASSERT_TRUE(has(told, c.completion ? "g/sc" : "al/on")) << told;
+        EXPECT_TRUE(std::regex_search(told, std::regex(R"((?:C|Context)\s*=\s*)" + call + R"(\b)")))
+            << "told from a context the line is not in:\n" << told;
+        const std::string subtracted = ask(mgc(), ++transaction_, "Context = " + call + " { Subtract = line/1 }");
+        ASSERT_FALSE(has(subtracted, "rror") || subtracted.empty()) << subtracted;
+        while (!notify(300).empty()) {
+        }
+    }
+}
+
 // Line/1 in a call in lock step, its off-hook told, then a key and the
 // hang-up held back in that order.
 class HeldBack : public EventFlow {
@@ -712,4 +767,67 @@ TEST_F(HeldBack, AKeyPressedAfterADrainWaitsForTheNextEventsBehindWhatWasHeardBe
     EXPECT_FALSE(has(told[0], "tid=d5")) << told[0];
     EXPECT_TRUE(std::regex_search(told[1], std::regex(R"((OE|ObservedEvents)\s*=\s*4\s*\{\s*tonedet/std\s*\{\s*tid=d5)")))
         << told[1];
+}
+
+// In lock step the Notify of a digit map's completion is a Notify like any
+// other: the key pressed after it waits for the controller's next Events.
+// Reached live, and by a drain (keys held back, then new Events with a
+// digit map); a map that refuses the key it drains reports its completion
+// without the key, and the key held back behind it stays held back.
+TEST_F(EventFlow, LockStepDigitMapCompletionLeavesTheLineBuffering)
+{
+    struct Case {
+        const char* name;
+        int held;
+        const char* digitMap;
+    };
+    const Case cases[] = {{"live", 0, "x"}, {"drain", 1, "x"}, {"drain, a key the map refuses", 2, "1"}};
+    connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string map = std::string("dd/ce { DigitMap = { ") + c.digitMap + " } }";
+        const std::string events = c.held != 0 ? "Events = 1 { al/of, tonedet/std, al/on }"
+                                               : "Events = 1 { " + map + ", tonedet/std, al/on }";
+        const std::string added =
+            ask(mgc(), ++transaction_,
+                "Context = $ { Add = line/1 { Media { TerminationState { Buffer = LockStep } }, "
+                "EventBuffer { dd/d5, al/on }, " +
+                    events + " } }");
+        std::smatch id;
+        ASSERT_TRUE(std::regex_search(added, id, std::regex(R"((?:C|Context)\s*=\s*(\d+))"))) << added;
+        ASSERT_FALSE(has(added, "rror")) << added;
+        const std::string call = id[1].str();
+        if (c.held != 0) {
+            event(0, "al", "of");
+            ASSERT_TRUE(has(notify(), "al/of"));
+            for (int i = 0; i < c.held; ++i) {
+                event(0, "dd", "d5");
+            }
+            const size_t held = static_cast<size_t>(c.held);
+            ASSERT_TRUE(taken(line(0), [held](ZnMegacoTerm* t) {
+                return _ZnListZnMegacoObservedEventSize(&t->eventBuffer) == held;
+            }));
+            const std::string modified =
+                ask(mgc(), ++transaction_,
+                    "Context = " + call + " { Modify = line/1 { Events = 2 { " + map + ", al/on } } }");
+            ASSERT_FALSE(has(modified, "rror") || modified.empty()) << modified;
+        } else {
+            event(0, "dd", "d5");
+        }
+        const std::string completed = notify();
+        ASSERT_TRUE(has(completed, "dd/ce")) << completed;
+        // The next key is held back (listed in the EventBuffer) behind what
+        // the drain left, not told at once under the same Events.
+        const size_t left = c.held > 1 ? static_cast<size_t>(c.held - 1) : 0;
+        event(0, "dd", "d5");
+        EXPECT_TRUE(taken(line(0), [left](ZnMegacoTerm* t) {
+            return _ZnListZnMegacoObservedEventSize(&t->eventBuffer) == left + 1;
+        })) << "a key after the completion's Notify was not held back";
+        const std::string extra = notify(1500);
+        EXPECT_TRUE(extra.empty()) << "a second Notify under one Events descriptor in lock step:\n" << extra;
+        const std::string subtracted = ask(mgc(), ++transaction_, "Context = " + call + " { Subtract = line/1 }");
+        ASSERT_FALSE(has(subtracted, "rror") || subtracted.empty()) << subtracted;
+        while (!notify(300).empty()) {
+        }
+    }
 }
