@@ -33,6 +33,38 @@ function(zn_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
 endfunction()
 
+# The headers nearly every test source parses: compiled once per build into
+# one precompiled header that all test programs share.
+set(ZN_TEST_PCH_HEADERS
+  <gtest/gtest.h> <gmock/gmock.h>
+  <algorithm> <atomic> <chrono> <condition_variable> <cstdio> <cstdlib> <cstring>
+  <functional> <map> <memory> <mutex> <regex> <set> <string> <thread> <vector>)
+
+# The flags of every test source. A precompiled header is used only with the
+# flags it was built with, so the program holding it gets the same.
+function(zn_test_flags name)
+  # Most of a build's time goes to the test sources, so they are compiled
+  # without optimisation; the libraries under test keep the preset's level.
+  target_compile_options(${name} PRIVATE -O0)
+  # Coverage counters serve only the fuzz targets, which link no test source.
+  get_target_property(options ${name} COMPILE_OPTIONS)
+  list(REMOVE_ITEM options -fsanitize=fuzzer-no-link)
+  set_target_properties(${name} PROPERTIES COMPILE_OPTIONS "${options}")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Without the file's time inside, a precompiled header rebuilt with the
+    # same contents leaves its users' compiler-cache entries valid.
+    target_compile_options(${name} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
+  target_compile_definitions(${name} PRIVATE
+    ZN_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared"
+    ZN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    # The programs a test starts run under the emulator that runs the test.
+    string(REPLACE ";" " " emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
+    target_compile_definitions(${name} PRIVATE ZN_TEST_EMULATOR="${emulator}")
+  endif()
+endfunction()
+
 # zn_add_tests(NAME DIR dir LABEL label LINKS lib...)
 # One GoogleTest program per folder of *_test.cpp files; each test is a CTest
 # case carrying the label (unit, process, netns, interop).
@@ -42,19 +74,19 @@ function(zn_add_tests name)
   if(NOT sources)
     return()
   endif()
-  add_executable(${name} ${sources})
-  # Most of a build's time goes to the test sources, so they are compiled
-  # without optimisation; the libraries under test keep the preset's level.
-  target_compile_options(${name} PRIVATE -O0)
-  target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  target_compile_definitions(${name} PRIVATE
-    ZN_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared"
-    ZN_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  if(CMAKE_CROSSCOMPILING_EMULATOR)
-    # The programs a test starts run under the emulator that runs the test.
-    string(REPLACE ";" " " emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
-    target_compile_definitions(${name} PRIVATE ZN_TEST_EMULATOR="${emulator}")
+  if(NOT TARGET zn_test_pch)
+    # Holds the shared precompiled header; built only for the programs that use it.
+    set(source ${PROJECT_BINARY_DIR}/zn_test_pch.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "")
+    add_library(zn_test_pch OBJECT EXCLUDE_FROM_ALL ${source})
+    zn_test_flags(zn_test_pch)
+    target_link_libraries(zn_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+    target_precompile_headers(zn_test_pch PRIVATE ${ZN_TEST_PCH_HEADERS})
   endif()
+  add_executable(${name} ${sources})
+  zn_test_flags(${name})
+  target_precompile_headers(${name} REUSE_FROM zn_test_pch)
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   if(NOT ZN_TESTS OR (ZN_TEST_PROGRAMS AND NOT name MATCHES "${ZN_TEST_PROGRAMS}"))
     # Declared, so the folders' own settings for it still apply, but built
     # only when asked for by name. A build that runs a slice of the tests
