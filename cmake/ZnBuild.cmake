@@ -31,14 +31,41 @@ function(zn_add_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  zn_use_library_pch(${name})
 endfunction()
 
-# The headers nearly every test source parses: compiled once per build into
-# one precompiled header that all test programs share.
-set(ZN_TEST_PCH_HEADERS
-  <gtest/gtest.h> <gmock/gmock.h>
-  <algorithm> <atomic> <chrono> <condition_variable> <cstdio> <cstdlib> <cstring>
-  <functional> <map> <memory> <mutex> <regex> <set> <string> <thread> <vector>)
+# Precompiled headers: the standard headers most sources parse, compiled once
+# per build for the libraries and once for the test programs (each set with
+# its own flags, which every user must share), in place of once per source.
+# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without them, which shows a
+# header that lacks an include.
+# The libraries' set leaves out what brings the system's POSIX limits
+# (<memory>, <atomic>, <thread>): a source that does not include them may use
+# those names; every test source includes GoogleTest, which brings them.
+set(ZN_PCH_HEADERS
+  <algorithm> <chrono> <cstdint> <cstdio> <cstdlib> <cstring>
+  <functional> <map> <mutex> <string> <vector>)
+set(ZN_TEST_PCH_HEADERS ${ZN_PCH_HEADERS}
+  <gtest/gtest.h> <gmock/gmock.h> <atomic> <condition_variable> <memory> <regex> <set> <thread>)
+
+# zn_pch_holder(NAME header...)
+# An object library of no source of its own that holds a precompiled header
+# for others to reuse; built only for the targets that use it.
+function(zn_pch_holder name)
+  set(source ${PROJECT_BINARY_DIR}/${name}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "")
+  add_library(${name} OBJECT EXCLUDE_FROM_ALL ${source})
+  target_precompile_headers(${name} PRIVATE ${ARGN})
+endfunction()
+
+# zn_use_library_pch(TARGET)
+# A library's sources (the preset's flags, as the holder's) use the libraries' header.
+function(zn_use_library_pch name)
+  if(NOT TARGET zn_library_pch)
+    zn_pch_holder(zn_library_pch ${ZN_PCH_HEADERS})
+  endif()
+  target_precompile_headers(${name} REUSE_FROM zn_library_pch)
+endfunction()
 
 # The flags of every test source. A precompiled header is used only with the
 # flags it was built with, so the program holding it gets the same.
@@ -75,13 +102,9 @@ function(zn_add_tests name)
     return()
   endif()
   if(NOT TARGET zn_test_pch)
-    # Holds the shared precompiled header; built only for the programs that use it.
-    set(source ${PROJECT_BINARY_DIR}/zn_test_pch.cpp)
-    file(CONFIGURE OUTPUT ${source} CONTENT "")
-    add_library(zn_test_pch OBJECT EXCLUDE_FROM_ALL ${source})
+    zn_pch_holder(zn_test_pch ${ZN_TEST_PCH_HEADERS})
     zn_test_flags(zn_test_pch)
     target_link_libraries(zn_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
-    target_precompile_headers(zn_test_pch PRIVATE ${ZN_TEST_PCH_HEADERS})
   endif()
   add_executable(${name} ${sources})
   zn_test_flags(${name})
