@@ -31,6 +31,65 @@ function(zn_add_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  zn_use_library_pch(${name})
+endfunction()
+
+# Precompiled headers: the standard headers most sources parse, compiled once
+# per build for the libraries and once for the test programs (each set with
+# its own flags, which every user must share), in place of once per source.
+# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without them, which shows a
+# header that lacks an include.
+# The libraries' set leaves out what brings the system's POSIX limits
+# (<memory>, <atomic>, <thread>): a source that does not include them may use
+# those names; every test source includes GoogleTest, which brings them.
+set(ZN_PCH_HEADERS
+  <algorithm> <chrono> <cstdint> <cstdio> <cstdlib> <cstring>
+  <functional> <map> <mutex> <string> <vector>)
+set(ZN_TEST_PCH_HEADERS ${ZN_PCH_HEADERS}
+  <gtest/gtest.h> <gmock/gmock.h> <atomic> <condition_variable> <memory> <regex> <set> <thread>)
+
+# zn_pch_holder(NAME header...)
+# An object library of no source of its own that holds a precompiled header
+# for others to reuse; built only for the targets that use it.
+function(zn_pch_holder name)
+  set(source ${PROJECT_BINARY_DIR}/${name}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "")
+  add_library(${name} OBJECT EXCLUDE_FROM_ALL ${source})
+  target_precompile_headers(${name} PRIVATE ${ARGN})
+endfunction()
+
+# zn_use_library_pch(TARGET)
+# A library's sources (the preset's flags, as the holder's) use the libraries' header.
+function(zn_use_library_pch name)
+  if(NOT TARGET zn_library_pch)
+    zn_pch_holder(zn_library_pch ${ZN_PCH_HEADERS})
+  endif()
+  target_precompile_headers(${name} REUSE_FROM zn_library_pch)
+endfunction()
+
+# The flags of every test source. A precompiled header is used only with the
+# flags it was built with, so the program holding it gets the same.
+function(zn_test_flags name)
+  # Most of a build's time goes to the test sources, so they are compiled
+  # without optimisation; the libraries under test keep the preset's level.
+  target_compile_options(${name} PRIVATE -O0)
+  # Coverage counters serve only the fuzz targets, which link no test source.
+  get_target_property(options ${name} COMPILE_OPTIONS)
+  list(REMOVE_ITEM options -fsanitize=fuzzer-no-link)
+  set_target_properties(${name} PROPERTIES COMPILE_OPTIONS "${options}")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Without the file's time inside, a precompiled header rebuilt with the
+    # same contents leaves its users' compiler-cache entries valid.
+    target_compile_options(${name} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
+  target_compile_definitions(${name} PRIVATE
+    ZN_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared"
+    ZN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    # The programs a test starts run under the emulator that runs the test.
+    string(REPLACE ";" " " emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
+    target_compile_definitions(${name} PRIVATE ZN_TEST_EMULATOR="${emulator}")
+  endif()
 endfunction()
 
 # zn_add_tests(NAME DIR dir LABEL label LINKS lib...)
@@ -42,19 +101,15 @@ function(zn_add_tests name)
   if(NOT sources)
     return()
   endif()
-  add_executable(${name} ${sources})
-  # Most of a build's time goes to the test sources, so they are compiled
-  # without optimisation; the libraries under test keep the preset's level.
-  target_compile_options(${name} PRIVATE -O0)
-  target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  target_compile_definitions(${name} PRIVATE
-    ZN_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared"
-    ZN_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  if(CMAKE_CROSSCOMPILING_EMULATOR)
-    # The programs a test starts run under the emulator that runs the test.
-    string(REPLACE ";" " " emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
-    target_compile_definitions(${name} PRIVATE ZN_TEST_EMULATOR="${emulator}")
+  if(NOT TARGET zn_test_pch)
+    zn_pch_holder(zn_test_pch ${ZN_TEST_PCH_HEADERS})
+    zn_test_flags(zn_test_pch)
+    target_link_libraries(zn_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
   endif()
+  add_executable(${name} ${sources})
+  zn_test_flags(${name})
+  target_precompile_headers(${name} REUSE_FROM zn_test_pch)
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   if(NOT ZN_TESTS OR (ZN_TEST_PROGRAMS AND NOT name MATCHES "${ZN_TEST_PROGRAMS}"))
     # Declared, so the folders' own settings for it still apply, but built
     # only when asked for by name. A build that runs a slice of the tests
