@@ -195,6 +195,8 @@ TEST_F(LinePickUp, APickUpAfterTheFlashWindowFollowsTheConfirmedHangUp)
         hangUp();
         timerDue();
         EXPECT_EQ(reported({next()}, first + 2), std::vector<std::string>{"on+1"});
+        // The confirmation tells the line before it records the hang-up.
+        timerThreadPassed();
         expectHungUp();
     }
 }
