@@ -18,6 +18,7 @@
 #include "gateway/config/velcor_config_ops.h"
 #include "gateway/endpoint/queue/znmmpclientqueue.h"
 #include "termmgr/tests/client_s1/events_testkit.h"
+#include "testing/h248_transactions.h"
 
 namespace {
 
@@ -97,14 +98,7 @@ protected:
             if (text.empty()) {
                 return "";
             }
-            static const std::regex start(R"((?:^|[^A-Za-z])(?:T|Transaction)\s*=\s*\d+)");
-            std::vector<size_t> starts;
-            for (auto it = std::sregex_iterator(text.begin(), text.end(), start); it != std::sregex_iterator(); ++it) {
-                starts.push_back(static_cast<size_t>(it->position()));
-            }
-            for (size_t i = 0; i < starts.size(); ++i) {
-                const size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
-                const std::string one = text.substr(starts[i], end - starts[i]);
+            for (const std::string& one : zntest::splitTransactions(text)) {
                 if (seen_.insert(requestId(one)).second) {
                     inbox_.push_back(one);
                 }

@@ -18,6 +18,7 @@
 #include "termmgr/tests/client_termmgr/termmgr_testkit.h"
 #include "testing/deadline.h"
 #include "testing/external_tools.h"
+#include "testing/h248_transactions.h"
 
 // A registered gateway whose line class supports the packages the events
 // and signals tests use, a controller on UDP that answers every Notify, and
@@ -101,14 +102,7 @@ protected:
                 return "";
             }
             notifies_.push_back(text);
-            static const std::regex start(R"((?:^|[^A-Za-z])(?:T|Transaction)\s*=\s*\d+)");
-            std::vector<size_t> starts;
-            for (auto it = std::sregex_iterator(text.begin(), text.end(), start); it != std::sregex_iterator(); ++it) {
-                starts.push_back(static_cast<size_t>(it->position()));
-            }
-            for (size_t i = 0; i < starts.size(); ++i) {
-                const size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
-                const std::string one = text.substr(starts[i], end - starts[i]);
+            for (const std::string& one : zntest::splitTransactions(text)) {
                 mgc().sendTo(ip_, mgc().header() + "Reply = " + std::to_string(requestId(one)) +
                                     " { Context = - { Notify = " + notifiedTerm(one) + " } }");
                 if (isNew(one)) {

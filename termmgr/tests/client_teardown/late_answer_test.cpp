@@ -15,6 +15,7 @@
 
 #include "megaco/common/transport/znmegacotransmgr.h"
 #include "termmgr/tests/client_teardown/teardown_testkit.h"
+#include "testing/h248_transactions.h"
 
 namespace {
 
@@ -417,15 +418,8 @@ protected:
     // pattern (retransmissions of others may share the message); 0 for none.
     static uint32_t transactionId(const std::string& text, const std::string& pattern)
     {
-        static const std::regex start(R"((?:^|[^A-Za-z])(?:T|Transaction)\s*=\s*\d+)");
         const std::regex wanted(pattern);
-        std::vector<size_t> starts;
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), start); it != std::sregex_iterator(); ++it) {
-            starts.push_back(static_cast<size_t>(it->position()));
-        }
-        for (size_t i = 0; i < starts.size(); ++i) {
-            const size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
-            const std::string one = text.substr(starts[i], end - starts[i]);
+        for (const std::string& one : zntest::splitTransactions(text)) {
             if (std::regex_search(one, wanted)) {
                 return requestId(one);
             }
