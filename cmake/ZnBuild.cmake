@@ -45,8 +45,19 @@ endfunction()
 set(ZN_PCH_HEADERS
   <algorithm> <chrono> <cstdint> <cstdio> <cstdlib> <cstring>
   <functional> <map> <mutex> <string> <vector>)
+# The tests' set adds the standard headers they use, GoogleTest, the shared
+# test helpers that need nothing but those (so every test program can link
+# what their inline functions call) and the instantiations most test sources
+# make.
 set(ZN_TEST_PCH_HEADERS ${ZN_PCH_HEADERS}
-  <gtest/gtest.h> <gmock/gmock.h> <atomic> <condition_variable> <memory> <regex> <set> <thread>)
+  <gtest/gtest.h> <gmock/gmock.h> <array> <atomic> <condition_variable> <deque>
+  <filesystem> <fstream> <iostream> <list> <memory> <optional> <random> <regex>
+  <set> <sstream> <string_view> <thread> <unordered_map>
+  [["testing/common_instantiations.h"]] [["testing/deadline.h"]]
+  [["testing/external_tools.h"]] [["testing/h248_mgc.h"]]
+  [["testing/h248_transactions.h"]] [["testing/loopback.h"]]
+  [["testing/read_file.h"]] [["testing/spawned_process.h"]]
+  [["testing/text_count.h"]] [["testing/udp_peer.h"]])
 
 # zn_pch_holder(NAME header...)
 # An object library of no source of its own that holds a precompiled header
@@ -92,6 +103,31 @@ function(zn_test_flags name)
   endif()
 endfunction()
 
+# zn_test_pch_code()
+# With clang, the code of the test header's inline functions and of the
+# templates it instantiates is made once, into an object every test program
+# links (zn_test_pch_code), rather than into the object of each test source
+# that uses them: most of a test source's code generation otherwise.
+function(zn_test_pch_code)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  target_compile_options(zn_test_pch PRIVATE -fpch-codegen)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/zn_test_pch.dir)
+  set(object ${dir}/cmake_pch_code.o)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}")
+  add_custom_command(OUTPUT ${object}
+    COMMAND ${CMAKE_CXX_COMPILER} ${flags} $<TARGET_PROPERTY:zn_test_pch,COMPILE_OPTIONS>
+      -ffunction-sections -fdata-sections -c ${dir}/cmake_pch.hxx.pch -o ${object}
+    DEPENDS zn_test_pch ${dir}/cmake_pch.hxx.pch
+    COMMENT "Compiling the test programs' precompiled header's code"
+    COMMAND_EXPAND_LISTS VERBATIM)
+  add_custom_target(zn_test_pch_object DEPENDS ${object})
+  add_library(zn_test_pch_code OBJECT IMPORTED GLOBAL)
+  set_target_properties(zn_test_pch_code PROPERTIES IMPORTED_OBJECTS ${object})
+endfunction()
+
 # zn_add_tests(NAME DIR dir LABEL label LINKS lib...)
 # One GoogleTest program per folder of *_test.cpp files; each test is a CTest
 # case carrying the label (unit, process, netns, interop).
@@ -104,11 +140,19 @@ function(zn_add_tests name)
   if(NOT TARGET zn_test_pch)
     zn_pch_holder(zn_test_pch ${ZN_TEST_PCH_HEADERS})
     zn_test_flags(zn_test_pch)
-    target_link_libraries(zn_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+    target_link_libraries(zn_test_pch PRIVATE zn_testing GTest::gtest GTest::gmock Threads::Threads)
+    zn_test_pch_code()
   endif()
   add_executable(${name} ${sources})
   zn_test_flags(${name})
   target_precompile_headers(${name} REUSE_FROM zn_test_pch)
+  if(TARGET zn_test_pch_code)
+    target_link_libraries(${name} PRIVATE zn_test_pch_code)
+    # The header's object holds every inline function of the headers, some
+    # calling what no library defines (GoogleTest's printers of char8_t):
+    # only the sections a test reaches are kept, and only they must resolve.
+    target_link_options(${name} PRIVATE -Wl,--gc-sections)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   if(NOT ZN_TESTS OR (ZN_TEST_PROGRAMS AND NOT name MATCHES "${ZN_TEST_PROGRAMS}"))
     # Declared, so the folders' own settings for it still apply, but built

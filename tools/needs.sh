@@ -9,7 +9,7 @@ set -euo pipefail
 declare -A job=(
     [build]="cmake ninja-build g++ libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev"
     [unit]="iproute2 util-linux erlang-base erlang-megaco"
-    [test]="cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
+    [test]="cmake ninja-build g++ clang lld libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
             libsqlite3-dev sqlite3 iproute2 iputils-ping net-tools erlang-base erlang-megaco tshark libxml2-utils"
 )
 
