@@ -39,12 +39,10 @@ endfunction()
 # its own flags, which every user must share), in place of once per source.
 # -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without them, which shows a
 # header that lacks an include.
-# The libraries' set leaves out what brings the system's POSIX limits
-# (<memory>, <atomic>, <thread>): a source that does not include them may use
-# those names; every test source includes GoogleTest, which brings them.
 set(ZN_PCH_HEADERS
-  <algorithm> <chrono> <cstdint> <cstdio> <cstdlib> <cstring>
-  <functional> <map> <mutex> <string> <vector>)
+  <algorithm> <array> <atomic> <cctype> <cerrno> <chrono> <cstddef> <cstdint>
+  <cstdio> <cstdlib> <cstring> <ctime> <functional> <map> <memory> <mutex>
+  <span> <string> <string_view> <thread> <vector>)
 # The tests' set adds the standard headers they use, GoogleTest, the shared
 # test helpers that need nothing but those (so every test program can link
 # what their inline functions call) and the instantiations most test sources

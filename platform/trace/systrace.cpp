@@ -19,8 +19,8 @@ namespace {
 constexpr size_t HEAD_MAX = 512;
 constexpr size_t TEXT_MAX = 4096;
 // The longest line: its head, its text and the line end.
-constexpr size_t LINE_MAX = HEAD_MAX - 1 + TEXT_MAX - 1 + 1;
-static_assert(LINE_MAX <= SYS_TRACE_MIN_BYTES, "the smallest bound must hold the longest line");
+constexpr size_t LONGEST_LINE = HEAD_MAX - 1 + TEXT_MAX - 1 + 1;
+static_assert(LONGEST_LINE <= SYS_TRACE_MIN_BYTES, "the smallest bound must hold the longest line");
 
 // The state folder as the environment names it when the file was opened:
 // the folder changes only when that text does, so a write compares texts
@@ -245,7 +245,7 @@ size_t sysTraceMaxBytes()
 int sys_log(int module, int level, int flags, const char* source, int line, const char* function,
             const char* format, ...)
 {
-    char record[LINE_MAX + 1];
+    char record[LONGEST_LINE + 1];
     va_list args;
     va_start(args, format);
     size_t n = formatLine(record, module, level, flags, source, line, function, format, args);
