@@ -107,7 +107,7 @@ endfunction()
 # links (zn_test_pch_code), rather than into the object of each test source
 # that uses them: most of a test source's code generation otherwise.
 function(zn_test_pch_code)
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR CMAKE_DISABLE_PRECOMPILE_HEADERS)
     return()
   endif()
   target_compile_options(zn_test_pch PRIVATE -fpch-codegen)
