@@ -43,14 +43,16 @@ set(ZN_PCH_HEADERS
   <algorithm> <array> <atomic> <cctype> <cerrno> <chrono> <cstddef> <cstdint>
   <cstdio> <cstdlib> <cstring> <ctime> <functional> <map> <memory> <mutex>
   <span> <string> <string_view> <thread> <vector>)
-# The tests' set adds the standard headers they use, GoogleTest, the shared
-# test helpers that need nothing but those (so every test program can link
-# what their inline functions call) and the instantiations most test sources
-# make.
 set(ZN_TEST_PCH_HEADERS ${ZN_PCH_HEADERS}
-  <gtest/gtest.h> <gmock/gmock.h> <array> <atomic> <condition_variable> <deque>
-  <filesystem> <fstream> <iostream> <list> <memory> <optional> <random> <regex>
-  <set> <sstream> <string_view> <thread> <unordered_map>
+  <gtest/gtest.h> <gmock/gmock.h> <condition_variable> <regex> <set>)
+# Where the test header's code is made once (clang), it also holds the other
+# standard headers the tests use, the shared test helpers that need nothing
+# but those (so every test program can link what their inline functions
+# call) and the instantiations most test sources make. g++ would instead
+# instantiate those again in every source.
+set(ZN_TEST_PCH_CODE_HEADERS
+  <deque> <filesystem> <fstream> <iostream> <list> <optional> <random>
+  <sstream> <unordered_map>
   [["testing/common_instantiations.h"]] [["testing/deadline.h"]]
   [["testing/external_tools.h"]] [["testing/h248_mgc.h"]]
   [["testing/h248_transactions.h"]] [["testing/loopback.h"]]
@@ -110,6 +112,7 @@ function(zn_test_pch_code)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR CMAKE_DISABLE_PRECOMPILE_HEADERS)
     return()
   endif()
+  target_precompile_headers(zn_test_pch PRIVATE ${ZN_TEST_PCH_CODE_HEADERS})
   target_compile_options(zn_test_pch PRIVATE -fpch-codegen)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/zn_test_pch.dir)
   set(object ${dir}/cmake_pch_code.o)
