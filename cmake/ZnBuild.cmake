@@ -109,7 +109,10 @@ endfunction()
 # links (zn_test_pch_code), rather than into the object of each test source
 # that uses them: most of a test source's code generation otherwise.
 function(zn_test_pch_code)
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR CMAKE_DISABLE_PRECOMPILE_HEADERS)
+  # A multi-config generator puts the header under a folder per
+  # configuration, which this object's one path cannot follow.
+  get_property(multi GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR CMAKE_DISABLE_PRECOMPILE_HEADERS OR multi)
     return()
   endif()
   target_precompile_headers(zn_test_pch PRIVATE ${ZN_TEST_PCH_CODE_HEADERS})
@@ -149,6 +152,9 @@ function(zn_add_tests name)
   target_precompile_headers(${name} REUSE_FROM zn_test_pch)
   if(TARGET zn_test_pch_code)
     target_link_libraries(${name} PRIVATE zn_test_pch_code)
+    # An imported object carries no rule of its own outside its folder for
+    # generators other than Ninja.
+    add_dependencies(${name} zn_test_pch_object)
     # The header's object holds every inline function of the headers, some
     # calling what no library defines (GoogleTest's printers of char8_t):
     # only the sections a test reaches are kept, and only they must resolve.

@@ -284,6 +284,7 @@ ZnMegacoEntity* znMegacoEntityConstructRemote(ZnMegacoEntity* entity, const ZnMe
     entity->createdByStack = 0;
     entity->ownerHeld = 0;
     entity->holders = 0;
+    entity->timerCalls = 0;
     // Built whole before it is published: a worker may find it in the table
     // and queue a reply on it the moment the lock is released.
     znMegacoEntityResetSendBuffer(entity);
@@ -456,6 +457,12 @@ void retireLocked(ZnMegacoEntity* remote)
 void znMegacoEntityDestruct(ZnMegacoEntity* entity)
 {
     detach(entity);
+    if (!entity->isLocal) {
+        // Its blocks are let go, so no timer call counts itself in any more.
+        while (entity->timerCalls.load() != 0) {
+            znThreadSleep(1);
+        }
+    }
     if (entity->isLocal) {
         _ZnVectorZnVoidPtr remotes;
         _ZnVectorZnVoidPtrConstruct(&remotes, &znDefaultAlloc);

@@ -160,6 +160,27 @@ private:
     ZnMegacoTcb* tcb_;
 };
 
+// A timer's call on its way to its block's remote entity; made under the
+// block's lock while the block is still the entity's, and ended before the
+// owner is called (who may destroy the entity).
+class EntityCall {
+public:
+    explicit EntityCall(ZnMegacoEntity* remote) : remote_(remote) { ++remote->timerCalls; }
+    EntityCall(const EntityCall&) = delete;
+    EntityCall& operator=(const EntityCall&) = delete;
+    ~EntityCall() { end(); }
+    void end()
+    {
+        if (remote_ != nullptr) {
+            --remote_->timerCalls;
+            remote_ = nullptr;
+        }
+    }
+
+private:
+    ZnMegacoEntity* remote_;
+};
+
 // Under the block's lock, in its timer's call, when the block would be freed:
 // true when a keeper still uses it, which leaves the free to the timer again
 // when it lets go.
@@ -552,8 +573,11 @@ void znTransMgrTimerProc(ZnTimer* timer, void* data)
         freeBlock(tcb);
         return;
     }
-    lock.release();
+    // The entity is reached once the block's lock is gone: the call counts
+    // itself in before, so the entity stays until the call is done with it.
     ZnMegacoEntity* remote = tcb->remoteEntity;
+    EntityCall call(remote);
+    lock.release();
     BlockLock entityLock(&remote->mutex);
     BlockLock blockLock(&tcb->mutex);
     if (timer->sequenceId.load() != tcb->timers[tcb->currentTimer].sequenceId.load()) {
@@ -579,6 +603,7 @@ void znTransMgrTimerProc(ZnTimer* timer, void* data)
             znTimerReset(timer, kHoldMs);
             blockLock.release();
             entityLock.release();
+            call.end();
             callRequest(tcb, nullptr, ZNTRANSACTIONSTATUS_TIMEOUT);
         } else {
             tcb->firstTransmission = 0;
@@ -614,6 +639,7 @@ void znTransMgrTimerProc(ZnTimer* timer, void* data)
         znTimerReset(timer, kHoldMs);
         blockLock.release();
         entityLock.release();
+        call.end();
         callRequest(tcb, nullptr, reason);
         break;
     }
@@ -622,6 +648,7 @@ void znTransMgrTimerProc(ZnTimer* timer, void* data)
         znTimerReset(timer, kHoldMs);
         blockLock.release();
         entityLock.release();
+        call.end();
         callReply(tcb, ZNTRANSACTIONSTATUS_REPLY_SEND_FAILED);
         break;
     default:

@@ -1,6 +1,9 @@
 #include <atomic>
+#include <chrono>
 #include <deque>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "megaco/tests/stack/stack_testkit.h"
@@ -179,6 +182,42 @@ TEST_F(StackOutcome, EntityGoingDuringTheReplyCallbackTellsTheOwnerNothingMore)
     owner.release();
     EXPECT_TRUE(zntest::waitFor([&] { return liveBlocks(&stack_) == 0; }));
     EXPECT_EQ(owner.probe.seen(), kReplyOnly);
+}
+
+// An entity its user built may be freed the moment its destructor returns,
+// while its requests' timers are firing to send them again: none of those
+// calls reaches it afterwards.
+TEST_F(StackOutcome, EntityItsUserBuiltCanBeFreedWhileItsRequestsAreSentAgain)
+{
+    startGateway("127.0.0.66", [](ZnMegacoStack* s) {
+        znMegacoStackSetInitialRetransTimeout(s, 100);
+        znMegacoStackSetMaxTotalRetransTime(s, 60000);
+        s->bundlingDelayMs = 0;
+    });
+    TestController controller;
+    Probe& probe = newProbe();
+    constexpr int kRounds = 10;
+    constexpr int kRequests = 64;
+    for (int round = 0; round < kRounds; ++round) {
+        auto remote = std::make_unique<ZnMegacoEntity>();
+        ZnMegacoEntityAddress mid;
+        znMegacoEntityAddressConstruct(&mid, "127.0.0.1", "", controller.port());
+        ZnSocketAddr address;
+        znSocketAddrConstructInetByName(&address, "127.0.0.1", controller.port());
+        znMegacoEntityConstructRemote(remote.get(), &mid, &address, 1, &local_);
+        znMegacoEntityAddressDestruct(&mid);
+        for (int i = 0; i < kRequests; ++i) {
+            ASSERT_NE(sendServiceChange(remote.get(), &probe), nullptr);
+        }
+        // The first copy sent again: the other requests' timers are firing
+        // now.
+        for (int i = 0; i <= kRequests; ++i) {
+            ASSERT_FALSE(controller.receive().empty()) << "round " << round << ", message " << i;
+        }
+        znMegacoEntityDestruct(remote.get());
+    }
+    EXPECT_TRUE(zntest::waitFor([&] { return liveBlocks(&stack_) == 0; }));
+    EXPECT_EQ(probe.count(ZNTRANSACTIONSTATUS_ENTITY_DESTROYED), static_cast<size_t>(kRounds * kRequests));
 }
 
 } // namespace
