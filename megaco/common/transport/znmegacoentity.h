@@ -137,9 +137,9 @@ struct ZnMegacoEntity {
     // transaction block and each pending call of the send timer. The last
     // one frees it.
     std::atomic<uint32_t> holders;
-    // Calls of its blocks' timers on their way to it, each counted under its
-    // block's lock while the block was still its own: destroying it waits for
-    // them, since the user who built it may free it then.
+    // Built by its user: calls of its blocks' timers on their way to it, each
+    // counted under its block's lock while the block was still its own.
+    // Destroying it waits for them, since its user may free it then.
     std::atomic<uint32_t> timerCalls;
 };
 

@@ -162,10 +162,16 @@ private:
 
 // A timer's call on its way to its block's remote entity; made under the
 // block's lock while the block is still the entity's, and ended before the
-// owner is called (who may destroy the entity).
+// owner is called (who may destroy the entity). Only an entity its user built
+// counts it: one held by count is kept by the block's own hold.
 class EntityCall {
 public:
-    explicit EntityCall(ZnMegacoEntity* remote) : remote_(remote) { ++remote->timerCalls; }
+    explicit EntityCall(ZnMegacoTcb* tcb) : remote_(tcb->holdsRemote ? nullptr : tcb->remoteEntity)
+    {
+        if (remote_ != nullptr) {
+            ++remote_->timerCalls;
+        }
+    }
     EntityCall(const EntityCall&) = delete;
     EntityCall& operator=(const EntityCall&) = delete;
     ~EntityCall() { end(); }
@@ -576,7 +582,7 @@ void znTransMgrTimerProc(ZnTimer* timer, void* data)
     // The entity is reached once the block's lock is gone: the call counts
     // itself in before, so the entity stays until the call is done with it.
     ZnMegacoEntity* remote = tcb->remoteEntity;
-    EntityCall call(remote);
+    EntityCall call(tcb);
     lock.release();
     BlockLock entityLock(&remote->mutex);
     BlockLock blockLock(&tcb->mutex);
