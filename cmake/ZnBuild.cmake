@@ -169,8 +169,18 @@ function(zn_add_tests name)
     return()
   endif()
   add_dependencies(zn_test_programs ${name})
+  # The cases that start programs (every label but unit) take the longest,
+  # the end-to-end flows most: until a run has timed them, they start first,
+  # so none is left running alone at the end.
+  if(ARG_LABEL STREQUAL "e2e")
+    set(cost 100)
+  elseif(ARG_LABEL STREQUAL "unit")
+    set(cost 0)
+  else()
+    set(cost 10)
+  endif()
   gtest_discover_tests(${name}
-    PROPERTIES LABELS ${ARG_LABEL}
+    PROPERTIES LABELS ${ARG_LABEL} COST ${cost}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
