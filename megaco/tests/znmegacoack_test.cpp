@@ -1,3 +1,4 @@
+#include "core/kernel/znclock.h"
 #include "core/util/znidrange.h"
 #include "megaco/common/parser/znmegacoparseerror.h"
 #include "megaco/common/parser/znmegacovalues.h"
@@ -144,10 +145,12 @@ TEST(MegacoEntityAddressList, HoldsCopiesAndComparesByAddressEquality)
 
 TEST(MegacoTimeStamp, NowIsTheCurrentUtcTime)
 {
-    const time_t before = std::time(nullptr);
+    // Read on the clock the stamp reads: time() may read a coarser one, a
+    // tick behind it as a second turns.
+    const time_t before = znTimeGetCurrent(nullptr);
     ZnMegacoTimeStamp ts;
     znMegacoTimeStampConstructNow(&ts);
-    const time_t after = std::time(nullptr);
+    const time_t after = znTimeGetCurrent(nullptr);
     struct tm calendar {};
     calendar.tm_year = static_cast<int>(ts.year) - 1900;
     calendar.tm_mon = static_cast<int>(ts.month) - 1;
