@@ -175,15 +175,25 @@ TEST_F(TermMgrRegister, EveryControllerFailingPausesBeforeTheHeadAgain)
     };
     const Step steps[] = {{&a, "(RS|Restart)", "901"}, {&b, "(FL|Failover)", "909"}, {&c, "(FL|Failover)", "909"}};
     std::chrono::steady_clock::time_point lastRefusal;
+    uint32_t firstToA = 0;
     for (const Step& step : steps) {
         const std::string sc = step.peer->receiveMatching(kRootServiceChange);
         ASSERT_FALSE(sc.empty()) << step.peer->ip();
         EXPECT_TRUE(has(sc, std::string(R"((MT|Method)\s*=\s*)") + step.method)) << sc;
         EXPECT_TRUE(has(sc, step.reason)) << sc;
+        if (step.peer == &a) {
+            firstToA = idOf(sc, kRootServiceChange);
+        }
         step.peer->sendTo(ip_, replyTo(*step.peer, sc, "ServiceChange = ROOT { Error = 502 { \"Not Ready\" } }"));
         lastRefusal = std::chrono::steady_clock::now();
     }
-    const std::string again = a.receiveMatching(kRootServiceChange);
+    // A copy of the first request, sent again before its refusal came in (a
+    // loaded machine), is not the registration starting over.
+    zntest::Deadline deadline(5000);
+    std::string again;
+    do {
+        again = a.receiveMatching(kRootServiceChange, deadline);
+    } while (!again.empty() && idOf(again, kRootServiceChange) == firstToA);
     const auto pause = std::chrono::steady_clock::now() - lastRefusal;
     ASSERT_FALSE(again.empty());
     EXPECT_GE(pause, std::chrono::milliseconds(900));
