@@ -475,9 +475,10 @@ TEST_F(TermMgrRegister, AnnouncedMoveUnansweredOrRefusedFailsOver)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         znMegacoTermMgrAnnounceMove(&manager_);
-        const std::string announced = c.from->receiveMatching(kRootServiceChange);
+        // Copies of the registration before it may come first (sent again
+        // while its reply was on its way).
+        const std::string announced = c.from->receiveMatching(kRootServiceChange + R"([\s\S]*900)");
         ASSERT_FALSE(announced.empty());
-        EXPECT_TRUE(has(announced, "900")) << announced;
         if (c.answer[0] != '\0') {
             c.from->sendTo(ip_, replyTo(*c.from, announced, c.answer));
         }
