@@ -355,7 +355,14 @@ namespace {
 void detach(ZnMegacoEntity* entity)
 {
     ZnMegacoStack* stack = entity->stack;
-    entity->deleting = 1;
+    if (!entity->isLocal && entity->localEntity != nullptr) {
+        // Under the lock a block joins a remote's table under (after its
+        // check of this mark): none joins once the table below is swept.
+        ZnMutexLock lock(&entity->localEntity->mutex);
+        entity->deleting = 1;
+    } else {
+        entity->deleting = 1;
+    }
     ZnSocketEngineRecord* record = nullptr;
     ZnSocket* socket = entity->socket;
     if (socket != nullptr) {

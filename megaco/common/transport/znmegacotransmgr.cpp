@@ -630,6 +630,11 @@ void znTransMgrTimerProc(ZnTimer* timer, void* data)
         const bool detached = tcb->detached != 0;
         blockLock.release();
         entityLock.release();
+        if (tcb->originatedHere) {
+            // Its table is the local entity's, whose lock a thread destroying
+            // the remote may hold while it waits for this call.
+            call.end();
+        }
         if (!detached) {
             unlinkBlock(tcb);
         }

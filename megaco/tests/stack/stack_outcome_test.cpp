@@ -44,6 +44,20 @@ bool answered(ZnMegacoTcb* tcb)
 // waits for its timer and worker threads.
 class StackOutcome : public StackFixture {
 protected:
+    // A controller's entity in memory the test frees as soon as it is
+    // destroyed.
+    std::unique_ptr<ZnMegacoEntity> userBuilt(TestController& controller)
+    {
+        auto remote = std::make_unique<ZnMegacoEntity>();
+        ZnMegacoEntityAddress mid;
+        znMegacoEntityAddressConstruct(&mid, "127.0.0.1", "", controller.port());
+        ZnSocketAddr address;
+        znSocketAddrConstructInetByName(&address, "127.0.0.1", controller.port());
+        znMegacoEntityConstructRemote(remote.get(), &mid, &address, 1, &local_);
+        znMegacoEntityAddressDestruct(&mid);
+        return remote;
+    }
+
     void TearDown() override
     {
         for (HeldSend& held : held_) {
@@ -199,13 +213,7 @@ TEST_F(StackOutcome, EntityItsUserBuiltCanBeFreedWhileItsRequestsAreSentAgain)
     constexpr int kRounds = 10;
     constexpr int kRequests = 64;
     for (int round = 0; round < kRounds; ++round) {
-        auto remote = std::make_unique<ZnMegacoEntity>();
-        ZnMegacoEntityAddress mid;
-        znMegacoEntityAddressConstruct(&mid, "127.0.0.1", "", controller.port());
-        ZnSocketAddr address;
-        znSocketAddrConstructInetByName(&address, "127.0.0.1", controller.port());
-        znMegacoEntityConstructRemote(remote.get(), &mid, &address, 1, &local_);
-        znMegacoEntityAddressDestruct(&mid);
+        std::unique_ptr<ZnMegacoEntity> remote = userBuilt(controller);
         for (int i = 0; i < kRequests; ++i) {
             ASSERT_NE(sendServiceChange(remote.get(), &probe), nullptr);
         }
@@ -218,6 +226,103 @@ TEST_F(StackOutcome, EntityItsUserBuiltCanBeFreedWhileItsRequestsAreSentAgain)
     }
     EXPECT_TRUE(zntest::waitFor([&] { return liveBlocks(&stack_) == 0; }));
     EXPECT_EQ(probe.count(ZNTRANSACTIONSTATUS_ENTITY_DESTROYED), static_cast<size_t>(kRounds * kRequests));
+}
+
+// An owner told of its request's end destroys another controller's entity,
+// while the request that entity had answered is ending on its timer, which
+// waits for the lock the first entity's end holds around the owner.
+struct DestroyOther {
+    ZnMegacoEntity* other;
+    std::atomic<bool> called{false};
+    std::atomic<bool> done{false};
+};
+
+void onEndDestroyOther(ZnMegacoTcb*, ZnMegacoTransactionReply*, void* data, ZnMegacoTransactionStatus reason)
+{
+    auto* d = static_cast<DestroyOther*>(data);
+    if (reason != ZNTRANSACTIONSTATUS_ENTITY_DESTROYED || d->called.exchange(true)) {
+        return;
+    }
+    // Long enough for the answered request's block to reach its end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    znMegacoEntityDestruct(d->other);
+    d->done = true;
+}
+
+TEST_F(StackOutcome, EntityDestroyedByTheOwnerOfAnotherEntitysRequestGoes)
+{
+    startGateway("127.0.0.67", [](ZnMegacoStack* s) {
+        znMegacoStackSetMaxTotalRetransTime(s, 60000);
+        s->bundlingDelayMs = 0;
+    });
+    TestController first;
+    TestController second;
+    ZnMegacoEntity* a = addController(first);
+    ZnMegacoEntity* b = addController(second);
+    Probe& probe = newProbe();
+    ASSERT_NE(sendServiceChange(b, &probe), nullptr);
+    ASSERT_FALSE(second.receive().empty());
+    DestroyOther owner{b};
+    ASSERT_NE(sendServiceChange(a, onEndDestroyOther, &owner), nullptr);
+    ASSERT_FALSE(first.receive().empty());
+    second.sendTo(ip_, header(second) + "Reply = 1 { Context = - { ServiceChange = ROOT } }");
+    ASSERT_TRUE(probe.waitFor(ZNTRANSACTIONSTATUS_RCV_REPLY));
+    std::thread destroying([&] { znMegacoEntityDestruct(a); });
+    const bool done = zntest::waitFor([&] { return owner.done.load(); });
+    // A destruction that never returns ends the program here.
+    ASSERT_TRUE(done);
+    destroying.join();
+    remotes_.clear();
+    EXPECT_TRUE(zntest::waitFor([&] { return liveBlocks(&stack_) == 0; }));
+}
+
+// A request from a controller is being taken into a block (its entity found
+// alive) when its entity is destroyed: the block joins the entity's end, and
+// nothing reaches the entity once it is freed.
+struct GatedAlloc {
+    ZnAlloc record;
+    ZnAlloc* inner;
+    Gate gate;
+    std::atomic<bool> armed{false};
+};
+
+void* gatedAllocate(void* context, uint32_t size)
+{
+    auto* gated = static_cast<GatedAlloc*>(context);
+    if (gated->armed.exchange(false)) {
+        gated->gate.holdFirst();
+    }
+    return znAllocAllocate(gated->inner, size);
+}
+
+void gatedFree(void* context, uint32_t size, void* block)
+{
+    znAllocDeallocate(static_cast<GatedAlloc*>(context)->inner, size, block);
+}
+
+TEST_F(StackOutcome, RequestTakenInWhileItsEntityGoesEndsWithIt)
+{
+    // Outlives the stack, whose blocks it makes.
+    static GatedAlloc gated;
+    startGateway("127.0.0.68", [](ZnMegacoStack* s) {
+        gated.inner = s->tcbAlloc;
+        znAllocConstruct(&gated.record, &gated, s->tcbAlloc->maxBlockSize, gatedAllocate, gatedFree);
+        s->tcbAlloc = &gated.record;
+    });
+    TestController controller;
+    std::unique_ptr<ZnMegacoEntity> remote = userBuilt(controller);
+    gated.armed = true;
+    controller.sendTo(ip_, header(controller) + kServiceChange);
+    ASSERT_TRUE(gated.gate.waitEntered());
+    std::thread destroying([&] { znMegacoEntityDestruct(remote.get()); });
+    // The destruction gets as far as it can while the block is being made.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    gated.gate.release();
+    destroying.join();
+    remote.reset();
+    // A block left out of the entity's end would still be there, its timer
+    // (a second for a request) reaching the freed entity.
+    EXPECT_TRUE(zntest::waitFor([&] { return liveBlocks(&stack_) == 0; }));
 }
 
 } // namespace
