@@ -72,6 +72,12 @@ endfunction()
 # zn_use_library_pch(TARGET)
 # A library's sources (the preset's flags, as the holder's) use the libraries' header.
 function(zn_use_library_pch name)
+  # g++ takes longer to load the header than to parse what a library's
+  # source includes (measured: the armel libraries build in about two thirds
+  # of the time without it).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
   if(NOT TARGET zn_library_pch)
     zn_pch_holder(zn_library_pch ${ZN_PCH_HEADERS})
   endif()
