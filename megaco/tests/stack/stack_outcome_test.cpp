@@ -49,12 +49,7 @@ protected:
     std::unique_ptr<ZnMegacoEntity> userBuilt(TestController& controller)
     {
         auto remote = std::make_unique<ZnMegacoEntity>();
-        ZnMegacoEntityAddress mid;
-        znMegacoEntityAddressConstruct(&mid, "127.0.0.1", "", controller.port());
-        ZnSocketAddr address;
-        znSocketAddrConstructInetByName(&address, "127.0.0.1", controller.port());
-        znMegacoEntityConstructRemote(remote.get(), &mid, &address, 1, &local_);
-        znMegacoEntityAddressDestruct(&mid);
+        constructController(remote.get(), controller);
         return remote;
     }
 

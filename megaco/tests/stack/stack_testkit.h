@@ -125,14 +125,20 @@ protected:
     ZnMegacoEntity* addController(TestController& controller)
     {
         ZnMegacoEntity* storage = &remoteStorage_.emplace_back();
+        constructController(storage, controller);
+        remotes_.push_back(storage);
+        return storage;
+    }
+
+    // The controller's entity, in storage its caller owns.
+    void constructController(ZnMegacoEntity* storage, TestController& controller)
+    {
         ZnMegacoEntityAddress mid;
         znMegacoEntityAddressConstruct(&mid, "127.0.0.1", "", controller.port());
         ZnSocketAddr address;
         znSocketAddrConstructInetByName(&address, "127.0.0.1", controller.port());
         znMegacoEntityConstructRemote(storage, &mid, &address, 1, &local_);
         znMegacoEntityAddressDestruct(&mid);
-        remotes_.push_back(storage);
-        return storage;
     }
 
     void TearDown() override
