@@ -121,10 +121,15 @@ int nextWaitingLine()
 // Sends the register commands of the lines asked for, line 1 three seconds
 // after line 0. It runs on a thread of its own: the up-call comes from inside
 // the stack's handling of the controller's reply, which must not be held for
-// seconds. The configuration and the lines' records were dealt with before.
+// seconds. The configuration and the lines' records were dealt with before;
+// a line taken out of use while it waited its turn is not sent (the
+// configuration update unregisters only lines already registered).
 void* registerLines(void*)
 {
     for (int line = nextWaitingLine(); line >= 0; line = nextWaitingLine()) {
+        if (!lineActive(line)) {
+            continue;
+        }
         mgcMmpClientSendEvent(line, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
         if (line == 0) {
             sleep(3);

@@ -183,3 +183,60 @@ TEST_F(LineRestore, ALineAcceptedWhileItWaitsItsTurnIsNotSentAgain)
 }
 
 } // namespace
+
+namespace {
+
+// A line taken out of use while it waits its turn behind line 0 is not sent:
+// the operator's configuration reaches the line registration thread as a
+// new active record, as a reconfiguration switches records.
+struct OutOfUseCase {
+    const char* name;
+    bool restore;  // the lines wait after a registration that restores them, else after a start
+};
+
+class LineOutOfUseWhileWaiting : public LineRestore, public ::testing::WithParamInterface<OutOfUseCase> {
+protected:
+    static void takeOutOfUse(int line)
+    {
+        const velcor_config* active = velcor_config_get_active();
+        velcor_config* next = velcor_config_get_spare();
+        *next = *active;
+        for (int l = 0; l < TAVGW_LINE_COUNT; ++l) {
+            velcor_config_set_str(&next->accounts[l].user_tid_name, "aaln/%d", l);
+        }
+        next->accounts[line].active = 0;
+        velcor_config_activate(next);
+    }
+};
+
+TEST_P(LineOutOfUseWhileWaiting, IsNotSent)
+{
+    if (GetParam().restore) {
+        MegacoGatewaResetPhyTermRegStatus();
+    } else {
+        g_PhoneRegisterFlag = 1;
+    }
+    MegacoGatewayStartPhoneRegister();
+    // Line 0 leaves at once; line 1 waits three seconds behind it.
+    ASSERT_EQ(commanded(1), std::vector<int32_t>{0});
+    takeOutOfUse(1);
+    // Past line 1's turn.
+    std::vector<int32_t> late;
+    zntest::Deadline deadline(4500);
+    for (int wait = deadline.nextWaitMs(); wait > 0; wait = deadline.nextWaitMs()) {
+        ZnMmpClientMsg message{};
+        if (znMmpClientQueueReceive(&message, 0) == ZN_MMP_CLIENT_RECV_OK) {
+            late.push_back(message.body.line);
+        }
+        usleep(static_cast<useconds_t>(std::min(wait, 20)) * 1000);
+    }
+    EXPECT_TRUE(late.empty()) << "line " << late.front() << " was sent after it was taken out of use";
+}
+
+INSTANTIATE_TEST_SUITE_P(Registrations, LineOutOfUseWhileWaiting,
+                         ::testing::Values(OutOfUseCase{"AfterAStart", false}, OutOfUseCase{"AfterARestore", true}),
+                         [](const ::testing::TestParamInfo<OutOfUseCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
