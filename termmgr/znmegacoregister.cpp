@@ -428,18 +428,21 @@ void znMegacoTermMgrOnTermRegisterReply(ZnMegacoTcb* tcb, ZnMegacoTransactionRep
         for (uint32_t j = 0; j < commands; ++j) {
             const ZnMegacoCommandReply* command = znMegacoActionReplyGetCommandReplyListElem(action, j);
             const int32_t code = znMegacoCommandReplyGetError(command)->code;
+            const char* termId = znMegacoTerminationIdGetId(znMegacoCommandReplyGetTerminationId(command));
             if (code == kErrorRestartRequired) {
                 // To a request of an earlier registration: the registration
                 // that began since is the one it asks for.
                 if (owned) {
-                    znMegacoTermMgrReRegister(manager);
+                    znMegacoTermMgrRestartRequired(manager, termId);
                 }
                 return;
+            }
+            if (!hasError(command)) {
+                znMegacoTermMgrRestartAccepted(manager, termId);
             }
             if (code == kErrorUnknownTerm || znMegacoCommandReplyGetType(command) != ZN_MEGACOCOMMANDTYPE_SVCCHANGE) {
                 continue;
             }
-            const char* termId = znMegacoTerminationIdGetId(znMegacoCommandReplyGetTerminationId(command));
             std::printf("Mg Phy Term %s Reg OK \n", termId);
             ZnMegacoTermRegResult result{};
             std::snprintf(result.name, sizeof result.name, "%s", termId);

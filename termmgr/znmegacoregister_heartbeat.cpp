@@ -124,10 +124,11 @@ void procHeartBeatReply(ZnMegacoTcb* tcb, ZnMegacoTransactionReply* reply, void*
         return;
     }
     if (anyRestartRequired(reply)) {
-        znMegacoTermMgrReRegister(manager);
         znTimerStop(&manager->heartbeatTimer);
+        znMegacoTermMgrRestartRequired(manager, manager->root->name);
         return;
     }
+    znMegacoTermMgrRestartAccepted(manager, manager->root->name);
     iHeartBeatFailures = 0;
     std::printf("-------------- restart heartbeattimer ------------");
     if (manager->registerState == ZN_MEGACO_REG_REGISTERED) {

@@ -133,6 +133,11 @@ ZnMegacoTermMgr* znMegacoTermMgrConstruct(ZnMegacoTermMgr* manager, ZnMegacoEnti
     manager->registration = 0;
     manager->entityRegistration = 0;
     manager->stopping = 0;
+    manager->restartPauseMs = 0;
+    manager->restartArmed = 0;
+    manager->restartRegistration = 0;
+    znTimerConstruct(&manager->restartTimer, 1000, znMegacoTermMgrRestartTimerExpired, manager);
+    manager->restartRefusedTerm[0] = '\0';
     manager->controllerIpv4 = 0;
     manager->refusedMessages = 0;
     znMegacoSenderNotesConstruct(&manager->refusedSenders);
@@ -161,6 +166,7 @@ void znMegacoTermMgrDestruct(ZnMegacoTermMgr* manager)
         znTimerStop(&manager->startTimer);
         znTimerStop(&manager->heartbeatTimer);
         znTimerStop(&manager->walkRetryTimer);
+        znTimerStop(&manager->restartTimer);
     }
     drainTimerThread();
     // The event thread ends before the terminations go, so it never waits

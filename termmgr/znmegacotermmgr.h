@@ -50,6 +50,7 @@ enum : uint32_t {
 constexpr uint32_t ZN_MEGACO_CONTEXT_BUCKETS = 50;
 constexpr uint32_t ZN_MEGACO_LAST_CONTEXT_ID = 0xFFFFFFFEu;
 constexpr uint32_t ZN_MEGACO_EVENT_THREAD_STACK = 12288;
+constexpr uint32_t ZN_MEGACO_REFUSED_TERM_SIZE = 64;
 struct ZnMegacoTermMgr {
     ZnMegacoEntity* localEntity;
     _ZnHashZnUint32ZnMegacoContextPtr contextTable;
@@ -105,6 +106,18 @@ struct ZnMegacoTermMgr {
     // Set by the destructor: timers and transaction callbacks still on their
     // way start no walk and no registration.
     uint32_t stopping;
+    // The registrations again that the controller asks for with Error 504
+    // are paced: the first goes at once, each further one waits a pause that
+    // doubles up to a cap, so a controller refusing for ever meets a few
+    // registrations a minute. The pause starts over once the controller
+    // accepts a request on the termination whose refusal set it.
+    // restartRegistration: the registration a waiting one is for (never
+    // reused); a registration begun since by another way takes its place.
+    uint32_t restartPauseMs;
+    uint32_t restartArmed;
+    uint64_t restartRegistration;
+    ZnTimer restartTimer;
+    char restartRefusedTerm[ZN_MEGACO_REFUSED_TERM_SIZE];
     // Counts the registrations: one begins with each ROOT ServiceChange the
     // manager sends to register or to stop, and with each controller entity
     // it takes down. Every request the manager sends is tagged with the count

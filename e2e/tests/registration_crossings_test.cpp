@@ -3,10 +3,14 @@
 // both lines' ServiceChanges are out, a hand-off and a failover while one
 // line's is out. However the answers cross, each line ends registered with
 // the controller that holds the gateway, and the keys its subscriber dials
-// reach that controller.
+// reach that controller. A controller that refuses a line for a while meets
+// a few registrations again, not a storm of them.
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "e2e/tests/scripted_mgc.h"
 #include "e2e/tests/unit_fixture.h"
@@ -77,7 +81,8 @@ struct Crossing {
     const char* method;
 };
 
-class RegistrationCrossings : public UnitE2e, public ::testing::WithParamInterface<Crossing> {
+// The unit against scripted controllers: the primary's script is the test's.
+class RegistrationFlow : public UnitE2e {
 protected:
     void TearDown() override
     {
@@ -140,6 +145,8 @@ protected:
     std::unique_ptr<ScriptedMgc> backup;
 };
 
+class RegistrationCrossings : public RegistrationFlow, public ::testing::WithParamInterface<Crossing> {};
+
 std::string crossingName(const ::testing::TestParamInfo<Crossing>& info)
 {
     return info.param.name;
@@ -195,5 +202,60 @@ INSTANTIATE_TEST_SUITE_P(
                       // retransmission time, 15 s): the gateway fails over.
                       Crossing{"FailoverWithLine1Out", 3, holdLine1, false, false, true, "Failover"}),
     crossingName);
+
+// The primary refuses every ServiceChange of line 1 with Error 504 for ten
+// seconds from the first, then accepts. Each refusal asks for a registration
+// again, whose restore sends line 1 again (a Forced ServiceChange and a
+// Restart): unpaced, that is dozens of registrations in the window. Paced,
+// the first goes at once and the next wait 3 s, then 6 s: three in the
+// window besides the gateway's first registration, and line 1 sent twice
+// after each.
+TEST_F(RegistrationFlow, ALineRefusedForAWhileMeetsPacedRegistrationsThenRegisters)
+{
+    constexpr auto kRefusing = std::chrono::seconds(10);
+    using Clock = std::chrono::steady_clock;
+    // Set by the controller's thread at line 1's first ServiceChange.
+    auto refusedUntil = std::make_shared<std::atomic<Clock::rep>>(0);
+    const std::string block = "127.0.7.";
+    gatewayIp = zntest::loopbackAddress(block + "40");
+    primary = std::make_unique<ScriptedMgc>(
+        zntest::loopbackAddress(block + "41"), gatewayIp, [refusedUntil, kRefusing](ScriptedMgc&, const Request& request) {
+            if (!isServiceChange(request, "aaln/1")) {
+                return Answer::Accept;
+            }
+            const Clock::rep now = Clock::now().time_since_epoch().count();
+            Clock::rep until = 0;
+            refusedUntil->compare_exchange_strong(until, now + Clock::duration(kRefusing).count());
+            return now < refusedUntil->load() ? Answer::Refuse504 : Answer::Accept;
+        });
+    backup = std::make_unique<ScriptedMgc>(zntest::loopbackAddress(block + "42"), gatewayIp, acceptAll);
+    ASSERT_TRUE(primary->bound());
+    ASSERT_TRUE(backup->bound());
+    writeConfig(primary->ip(), backup->ip(), "");
+    pid = spawn();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(primary->waitCount("ServiceChange", "aaln/1", 1)) << "line 1 never registered";
+    // The request is kept before the script answers it.
+    while (refusedUntil->load() == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_until(Clock::time_point(Clock::duration(refusedUntil->load())));
+    const size_t roots = primary->count("ServiceChange", "root");
+    const size_t lines = primary->count("ServiceChange", "aaln/1");
+    EXPECT_GE(roots, 2u) << "the first registration again did not go at once\n" << primary->transcript();
+    EXPECT_LE(roots, 4u) << "registrations again while line 1 was refused\n" << primary->transcript();
+    EXPECT_LE(lines, 7u) << "line 1 sent while it was refused\n" << primary->transcript();
+
+    // The controller accepts now: within the longest pause, every line is
+    // registered and the keys dialled on it reach the controller.
+    for (uint32_t line : {0u, 1u}) {
+        EXPECT_TRUE(readsRegistered(line)) << "line " << line << " reads " << request(5, {line});
+    }
+    ASSERT_TRUE(gatewayRegistered()) << "the gateway reads " << request(6, {});
+    EXPECT_EQ(backup->count("ServiceChange", "root"), 0u) << "the gateway left the controller that refused a line";
+    for (int line : {0, 1}) {
+        ASSERT_NO_FATAL_FAILURE(dialReachesHolder(*primary, line));
+    }
+}
 
 } // namespace

@@ -1,0 +1,68 @@
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "termmgr/znmegacoregister.h"
+
+// The pace of the registrations again that Error 504 asks for. Without it a
+// controller that refuses a line while it restarts, or before it knows the
+// line, meets a registration, a restore and the line again each time it
+// answers: several a second, for as long as it refuses.
+
+namespace {
+
+// From the spacing of the lines' own registrations, doubling up to a minute.
+constexpr uint32_t kFirstPauseMs = 3000;
+constexpr uint32_t kMaxPauseMs = 60000;
+
+} // namespace
+
+void znMegacoTermMgrRestartRequired(ZnMegacoTermMgr* manager, const char* termId)
+{
+    ZnMutexLock lock(&manager->mutex);
+    if (manager->stopping) {
+        return;
+    }
+    std::snprintf(manager->restartRefusedTerm, sizeof manager->restartRefusedTerm, "%s",
+                  termId != nullptr ? termId : "");
+    if (manager->restartArmed) {
+        // The one waiting serves this registration too.
+        manager->restartRegistration = manager->registration;
+        return;
+    }
+    const uint32_t pause = manager->restartPauseMs;
+    manager->restartPauseMs = pause == 0 ? kFirstPauseMs : std::min(2 * pause, kMaxPauseMs);
+    if (pause == 0) {
+        znMegacoTermMgrReRegister(manager);
+        return;
+    }
+    manager->restartArmed = 1;
+    manager->restartRegistration = manager->registration;
+    znTimerReset(&manager->restartTimer, pause);
+}
+
+void znMegacoTermMgrRestartAccepted(ZnMegacoTermMgr* manager, const char* termId)
+{
+    ZnMutexLock lock(&manager->mutex);
+    if (manager->restartPauseMs != 0 && termId != nullptr &&
+        strcasecmp(manager->restartRefusedTerm, termId) == 0) {
+        manager->restartPauseMs = 0;
+    }
+}
+
+void znMegacoTermMgrRestartTimerExpired(ZnTimer*, void* data)
+{
+    auto* manager = static_cast<ZnMegacoTermMgr*>(data);
+    ZnMutexLock lock(&manager->mutex);
+    if (!manager->restartArmed) {
+        return;
+    }
+    manager->restartArmed = 0;
+    // A registration begun meanwhile (a failover, a hand-off, a new
+    // controller) is what the refused request now has.
+    if (manager->stopping || manager->registration != manager->restartRegistration) {
+        return;
+    }
+    znMegacoTermMgrReRegister(manager);
+}
