@@ -1,4 +1,5 @@
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -492,5 +493,128 @@ TEST_F(TermMgrRegister, AnnouncedMoveUnansweredOrRefusedFailsOver)
             waitUntil([&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_REGISTERED; }));
     }
 }
+
+} // namespace
+
+namespace {
+
+// A controller that answers one request again and again with Error 504
+// meets a registration again at once the first time, then after a pause;
+// once it accepts a request on the termination it refused, the next refusal
+// is met at once again. The refused request is a line's ServiceChange or
+// the heartbeat.
+struct PaceCase {
+    const char* name;
+    bool heartbeat;  // the heartbeat is refused, else line/1's ServiceChange
+};
+
+class TermMgrRestartPace : public TermMgrRegister, public ::testing::WithParamInterface<PaceCase> {
+protected:
+    using Clock = std::chrono::steady_clock;
+    using Lines = std::map<std::string, std::string>;
+
+    // The next request matching, skipping copies of those already taken
+    // (sent again while their answer was on its way).
+    std::string next(UdpPeer& mgc, const std::string& pattern)
+    {
+        zntest::Deadline deadline(20000);
+        for (;;) {
+            const std::string text = mgc.receiveMatching(pattern, deadline);
+            if (text.empty() || taken_.insert(idOf(text, pattern)).second) {
+                return text;
+            }
+        }
+    }
+
+    // The registration again, accepted: how long after the last answer of
+    // the test it came. The lines' ServiceChanges that follow are kept in
+    // lines, by name, for the test to answer; accepted when lines is null.
+    Clock::duration registrationAgain(UdpPeer& mgc, Lines* lines)
+    {
+        const std::string sc = next(mgc, kRootServiceChange);
+        const Clock::duration after = Clock::now() - answeredAt_;
+        EXPECT_FALSE(sc.empty()) << "no registration again";
+        mgc.sendTo(ip_, replyTo(mgc, sc, "ServiceChange = ROOT"));
+        for (int i = 0; i < 2; ++i) {
+            const std::string line = next(mgc, R"((SC|ServiceChange)\s*=\s*line/\d)");
+            std::smatch m;
+            EXPECT_TRUE(std::regex_search(line, m, std::regex(R"(line/\d)"))) << "a line was not sent";
+            if (lines != nullptr) {
+                (*lines)[m[0].str()] = line;
+            } else {
+                answer(mgc, line, m[0].str(), false);
+            }
+        }
+        return after;
+    }
+
+    // A request on term answered: accepted, or refused with 504.
+    void answer(UdpPeer& mgc, const std::string& request, const std::string& term, bool refuse)
+    {
+        const std::string command = std::string(has(request, "(N|Notify)") ? "Notify" : "ServiceChange");
+        const std::string body = command + " = " + term + (refuse ? " { Error = 504 { \"Service Restart\" } }" : "");
+        mgc.sendTo(ip_, mgc.header() + "Reply = " + std::to_string(idOf(request, "(SC|ServiceChange|N|Notify)\\s*=\\s*" + term)) +
+                            " { Context = - { " + body + " } }");
+        answeredAt_ = Clock::now();
+    }
+
+    void answerHeartbeat(UdpPeer& mgc, bool refuse)
+    {
+        const std::string beat = next(mgc, R"((N|Notify)\s*=\s*ROOT)");
+        ASSERT_FALSE(beat.empty()) << "no heartbeat";
+        answer(mgc, beat, "ROOT", refuse);
+    }
+
+    std::set<uint32_t> taken_;
+    Clock::time_point answeredAt_;
+};
+
+TEST_P(TermMgrRestartPace, RefusalsRepeatedArePacedUntilTheRefusedIsAccepted)
+{
+    const bool heartbeat = GetParam().heartbeat;
+    if (heartbeat) {
+        iHeartBeatMode = 1;
+        iHeartBeatCycle = 1;
+    }
+    startGateway(heartbeat ? "127.0.82.90" : "127.0.82.92");
+    UdpPeer a(zntest::loopbackAddress(heartbeat ? "127.0.82.91" : "127.0.82.93"));
+    startWith({&a});
+    const auto atOnce = std::chrono::milliseconds(2000);
+    const auto paused = std::chrono::milliseconds(2800);
+    Lines lines;
+    Lines* held = heartbeat ? nullptr : &lines;
+    // One round: the registration (again), then the refused request
+    // refused once more.
+    auto refuse = [&] {
+        if (heartbeat) {
+            answerHeartbeat(a, true);
+        } else {
+            answer(a, lines["line/2"], "line/2", false);
+            answer(a, lines["line/1"], "line/1", true);
+        }
+    };
+
+    registrationAgain(a, held);
+    ASSERT_NO_FATAL_FAILURE(refuse());
+    EXPECT_LT(registrationAgain(a, held), atOnce) << "the first registration again waited";
+    ASSERT_NO_FATAL_FAILURE(refuse());
+    EXPECT_GE(registrationAgain(a, held), paused) << "a refusal repeated was not paced";
+
+    // Accepted, then refused again: a line's acceptance, then the other
+    // line's refusal.
+    if (heartbeat) {
+        ASSERT_NO_FATAL_FAILURE(answerHeartbeat(a, false));
+        ASSERT_NO_FATAL_FAILURE(answerHeartbeat(a, true));
+    } else {
+        answer(a, lines["line/1"], "line/1", false);
+        usleep(300 * 1000);
+        answer(a, lines["line/2"], "line/2", true);
+    }
+    EXPECT_LT(registrationAgain(a, nullptr), atOnce) << "the pause did not start over once accepted";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, TermMgrRestartPace,
+                         ::testing::Values(PaceCase{"Heartbeat", true}, PaceCase{"LineServiceChange", false}),
+                         [](const ::testing::TestParamInfo<PaceCase>& info) { return std::string(info.param.name); });
 
 } // namespace
