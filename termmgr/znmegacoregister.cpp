@@ -289,6 +289,8 @@ int znMegacoTermMgrSendRegistration(ZnMegacoTermMgr* manager, ZnMegacoTerm* root
         manager->controllerIpv4 = ipv4 != nullptr ? *ipv4 : 0;
         ZnMutexLock pointerLock(&manager->mgcMutex);
         manager->mgcEntity = made;
+        // Another controller's refusals do not pace this one's.
+        manager->restartPauseMs = 0;
     }
     if (descriptor != &manager->registerDescriptor) {
         znMegacoServiceChangeDescriptorCopy(&manager->registerDescriptor, descriptor);

@@ -110,7 +110,8 @@ struct ZnMegacoTermMgr {
     // are paced: the first goes at once, each further one waits a pause that
     // doubles up to a cap, so a controller refusing for ever meets a few
     // registrations a minute. The pause starts over once the controller
-    // accepts a request on the termination whose refusal set it.
+    // accepts a request on the termination whose refusal set it, and with
+    // each controller entity made anew.
     // restartRegistration: the registration a waiting one is for (never
     // reused); a registration begun since by another way takes its place.
     uint32_t restartPauseMs;
