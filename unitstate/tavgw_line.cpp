@@ -47,6 +47,16 @@ uint32_t tavgw_line_is_registered(int line)
     return tavgw_line_is_valid(line) ? g_tavgw_line_reg[line].registered.load() : 0;
 }
 
+void tavgw_line_set_state_unless_in_call(int line, uint32_t state)
+{
+    if (!tavgw_line_is_valid(line))
+        return;
+    uint32_t was = g_tavgw_pots_line[line].pots_state.load();
+    while ((was < MEGACO_PORT_DDCE || was > MEGACO_PORT_CONNECTED) &&
+           !g_tavgw_pots_line[line].pots_state.compare_exchange_weak(was, state)) {
+    }
+}
+
 int tavgw_mg_line_read_hook(int line, uint32_t* number)
 {
     *number = 0;

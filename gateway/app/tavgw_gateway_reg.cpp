@@ -92,7 +92,9 @@ void MegacoGatewaResetPhyTermRegStatus()
             g_tavgw_line_reg_saved[line] = g_tavgw_line_reg[line].registered.load();
         }
         g_tavgw_line_reg[line].registered = 0;
-        g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ACTIVE;
+        // The gateway registers again with its calls kept: a line that rings
+        // or is in a call still does, through the registration and after.
+        tavgw_line_set_state_unless_in_call(line, MEGACO_PORT_ACTIVE);
         libslic_set_phone_led(line, LED_OFF);
     }
 }

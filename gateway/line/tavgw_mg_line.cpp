@@ -30,6 +30,11 @@ const int kLineWords[TAVGW_LINE_COUNT] = {0, 1};
 // on-hook confirmation on the timer thread, the start-up reading and the
 // line's registration hold it throughout, so an off-hook and the confirmation of the on-hook before it
 // never overlap, and the hook numbers leave in their order.
+// Lock order: the termination manager's mutex (the registration up-calls run
+// under it), then a line's hook mutex, then its digit queue's mutex, then the
+// line event queue's own. Sending a line event never waits for the queue's
+// reader, which takes the manager's mutex for a line's register command: the
+// hook and digit queue mutexes are held while sending.
 std::mutex& hookMutex(int line)
 {
     static std::mutex mutexes[TAVGW_LINE_COUNT];
@@ -69,7 +74,9 @@ void setHook(int line, uint32_t state, const char* text)
 }
 
 // The digit queue of a line is appended on the SLIC/media event thread and
-// consumed on the timer thread and the endpoint client's thread.
+// consumed on the timer thread and the endpoint client's thread. Its mutex
+// comes after the hook mutex and the termination manager's (a command's
+// handling takes it to end the line's call), before the line event queue's.
 struct DialQueue {
     DialQueue() { znMutexConstruct(&mutex); }
     ZnMutex mutex;
@@ -314,12 +321,12 @@ void tavgw_mg_line_registered(int line)
     if (!tavgw_line_is_valid(line))
         return;
     std::lock_guard<std::mutex> lock(hookMutex(line));
-    if (tavgw_mg_line_is_off_hook(line) != 0) {
+    const bool offHook = tavgw_mg_line_is_off_hook(line) != 0;
+    // A lifted phone needs its line open, in a call or not (a call's line is
+    // open already: opening it again changes nothing).
+    if (offHook)
         velcor_media_port_open_line(line);
-        g_tavgw_pots_line[line].pots_state = MEGACO_PORT_OFFHOOK;
-    } else {
-        g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ONHOOK;
-    }
+    tavgw_line_set_state_unless_in_call(line, offHook ? MEGACO_PORT_OFFHOOK : MEGACO_PORT_ONHOOK);
 }
 
 int tavgw_mg_media_slic_event_cb(const uint8_t* event, int)

@@ -55,13 +55,15 @@ void tavgw_mg_line_read_hook_states();
 // The line's registration was accepted, or restored when the gateway
 // registered again: it is in use, and once there it is as its phone is, as
 // its hook events have left it (the phone may have moved while the line was
-// out of use, or before the start). Call state (pots_state) 2 off hook or 1
-// on hook; an off-hook line is opened in the media processor. A line on hook
-// was closed when it was hung up, in use or out of use, unless a call holds
-// it: it is left as it is, so a call's hold and a ringing stay. Runs under the
-// line's hook mutex, so no hook event of the line comes between the reading
-// and what it sets; the termination manager's mutex may be held (it is taken
-// before the hook mutex, never after).
+// out of use, or before the start). A line with no call takes its call state
+// (pots_state) from the hook, 2 off hook or 1 on hook; a line that rings or is
+// in a call (3 to 7) keeps its state, as the registration keeps its call. An
+// off-hook line is opened in the media processor. A line on hook was closed
+// when it was hung up, in use or out of use, unless a call holds it: it is
+// left as it is, so a call's hold and a ringing stay. Runs under the line's
+// hook mutex, so no hook event of the line comes between the reading and what
+// it sets; the termination manager's mutex may be held (it is taken before the
+// hook mutex, never after).
 void tavgw_mg_line_registered(int line);
 void tavgw_mg_onhook_timer_proc(ZnTimer* timer, void* datum);
 void megaco_pots_dial_ind_timer_proc(ZnTimer* timer, void* datum);

@@ -99,6 +99,73 @@ int znMmpClientQueueGetId()
 
 namespace {
 
+// Messages the queue had no room for, oldest first, until it has: a sender
+// never waits for the queue's reader, which may itself be waiting (for the
+// termination manager's mutex, with a line's register command) for a lock
+// the sender holds. Moved on, in order, by each send and by the reader before
+// each receive; a message sent while others wait goes behind them. The mutex
+// is the innermost lock of the line handling: taken under the manager's
+// mutex, a line's hook mutex or its digit queue's, and nothing is taken or
+// waited for under it.
+constexpr size_t kWaitingMost = ZN_MMP_CLIENT_WAITING_MOST;
+struct Waiting {
+    std::mutex mutex;
+    ZnMmpClientMsg messages[kWaitingMost];
+    size_t first = 0;
+    // Changed under the mutex; read without it by the receiver, which takes
+    // the mutex only when something waits: a message that starts waiting
+    // unseen found the queue full, and the receive takes one of those.
+    std::atomic<size_t> count{0};
+};
+Waiting g_waiting;
+
+void logLost(const ZnMmpClientMsgBody& body, int error)
+{
+    VELCOR_LOG_ERROR("SEND MESSAGE FAILED!: LINEID %d   COMMAND %d   EVENT %s\n", body.line, body.command, body.text);
+    VELCOR_LOG_ERROR("the msgsnd is failure errno :%d [%s]", error, strerror(error));
+}
+
+// One message into the queue without waiting: 0, or the errno of the failure
+// (EAGAIN: no room now; ENOENT: no queue could be opened, its open said why).
+// Opens the queue when nobody has yet, and once more when it was removed
+// under us.
+int sendNow(const ZnMmpClientMsg& message)
+{
+    for (int round = 0;; ++round) {
+        int id = g_queueId;
+        if (id < 0 && (id = znMmpClientQueueOpen()) < 0) {
+            return ENOENT;
+        }
+        if (msgsnd(id, &message, ZN_MMP_CLIENT_MSG_SIZE, IPC_NOWAIT) == 0) {
+            return 0;
+        }
+        const int error = errno;
+        if ((error != EIDRM && error != EINVAL) || round == 1) {
+            return error;
+        }
+        g_queueId.compare_exchange_strong(id, -1);
+    }
+}
+
+// Under the waiting mutex: what waits goes into the queue while it has room.
+// A message the queue refuses for another cause is lost, as one sent at once
+// would be.
+void moveWaiting()
+{
+    while (g_waiting.count > 0) {
+        const ZnMmpClientMsg& message = g_waiting.messages[g_waiting.first];
+        const int error = sendNow(message);
+        if (error == EAGAIN) {
+            return;
+        }
+        if (error != 0) {
+            logLost(message.body, error);
+        }
+        g_waiting.first = (g_waiting.first + 1) % kWaitingMost;
+        --g_waiting.count;
+    }
+}
+
 void sendMessage(int32_t line, int32_t command, const char* text, uint32_t hookNumber, uint32_t call)
 {
     ZnMmpClientMsg message{};
@@ -113,27 +180,24 @@ void sendMessage(int32_t line, int32_t command, const char* text, uint32_t hookN
     VELCOR_LOG_DEBUG("Recieved Event Params: LINEID %d   COMMAND %d   EVENT %s\n", line, command,
                      text != nullptr ? message.body.text : "Register");
 
-    int result = -1;
-    // One more round only when the queue was removed under us.
-    for (int round = 0; round < 2; ++round) {
-        int id = g_queueId;
-        if (id < 0 && (id = znMmpClientQueueOpen()) < 0) {
-            break;
+    std::lock_guard<std::mutex> lock(g_waiting.mutex);
+    moveWaiting();
+    if (g_waiting.count == 0) {
+        const int error = sendNow(message);
+        if (error != EAGAIN) {
+            if (error != 0) {
+                logLost(message.body, error);
+            }
+            return;
         }
-        do {
-            result = msgsnd(id, &message, ZN_MMP_CLIENT_MSG_SIZE, 0);
-        } while (result != 0 && errno == EINTR);
-        if (result == 0 || (errno != EIDRM && errno != EINVAL)) {
-            break;
-        }
-        g_queueId.compare_exchange_strong(id, -1);
+        VELCOR_LOG_WARNING("line event queue full: line events wait in the gateway\n");
+    } else if (g_waiting.count == kWaitingMost) {
+        VELCOR_LOG_ERROR("line event queue full and %zu messages waiting: LINEID %d   COMMAND %d   EVENT %s dropped\n",
+                         kWaitingMost, line, command, message.body.text);
+        return;
     }
-    if (result != 0) {
-        int error = errno;
-        VELCOR_LOG_ERROR("SEND MESSAGE FAILED!: LINEID %d   COMMAND %d   EVENT %s\n", line, command,
-                         message.body.text);
-        VELCOR_LOG_ERROR("the msgsnd is failure errno :%d [%s]", error, strerror(error));
-    }
+    g_waiting.messages[(g_waiting.first + g_waiting.count.load()) % kWaitingMost] = message;
+    ++g_waiting.count;
 }
 
 } // namespace
@@ -159,6 +223,11 @@ int znMmpClientQueueReceive(ZnMmpClientMsg* message, int wait)
     const int flags = MSG_NOERROR | (wait != 0 ? 0 : IPC_NOWAIT);
     int reopened = 0;
     for (;;) {
+        if (g_waiting.count.load() != 0) {
+            // Room this receive or another process made since the last send.
+            std::lock_guard<std::mutex> lock(g_waiting.mutex);
+            moveWaiting();
+        }
         int id = g_queueId;
         if (id < 0 && (id = znMmpClientQueueOpen()) < 0) {
             return ZN_MMP_CLIENT_RECV_FAILED;

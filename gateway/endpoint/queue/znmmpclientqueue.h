@@ -8,7 +8,13 @@
 
 // The line event message and the System V queue that carries it from the line
 // event handling to the line endpoint client's "Wex Client" thread. Any thread
-// may send; each send is one msgsnd of a message built on the sender's stack.
+// may send, holding any lock: a send never waits. While the queue is full (or
+// messages of the process still wait for room) the message waits in the
+// process, behind those, and goes into the queue in order as room comes, at
+// the next send or receive; at most ZN_MMP_CLIENT_WAITING_MOST (1024) wait,
+// and one more is dropped with an error logged. The reader may itself wait,
+// handling a line's register command, for the termination manager's mutex,
+// which a sender may hold or wait for: no sender waits for the reader.
 //
 // The queue is private to the gateway's user (mode 0600) and every message is
 // typed with the sending process's id; the receiver takes only messages of its
@@ -24,6 +30,7 @@ enum : int32_t {
 };
 
 constexpr size_t ZN_MMP_CLIENT_TEXT_SIZE = 28;
+constexpr size_t ZN_MMP_CLIENT_WAITING_MOST = 1024;
 // The message body after the type word: what msgsnd and msgrcv are told.
 constexpr size_t ZN_MMP_CLIENT_MSG_SIZE = 44;
 
@@ -71,8 +78,9 @@ int znMmpClientQueueOpen();
 int znMmpClientQueueGetId();
 
 // Sends one line event message (the text cut to 27 characters, empty for
-// null). Opens the queue when nobody has yet. Blocks while the queue is full;
-// a failure is logged and the message is lost.
+// null). Opens the queue when nobody has yet. Never blocks: with the queue
+// full the message waits, as said above; a failure is logged and the message
+// is lost.
 void mgcMmpClientSendEvent(int32_t line, int32_t command, const char* text);
 // The same for a hook event with the number of its change.
 void mgcMmpClientSendHookEvent(int32_t line, const char* text, uint32_t hookNumber);
@@ -85,11 +93,12 @@ enum : int {
     ZN_MMP_CLIENT_RECV_FAILED = -1,
 };
 
-// Takes the next message of this process from the queue. With wait 0 it
-// returns NONE at once when there is none. An interrupted wait is resumed; a
-// queue removed under it is opened again. A message longer than the body is
-// cut to it. FAILED only for a failure that repeating at once would not mend:
-// the caller pauses before it tries again. The text is always terminated.
+// Takes the next message of this process from the queue, first moving into
+// it what waits for room. With wait 0 it returns NONE at once when there is
+// none. An interrupted wait is resumed; a queue removed under it is opened
+// again. A message longer than the body is cut to it. FAILED only for a
+// failure that repeating at once would not mend: the caller pauses before it
+// tries again. The text is always terminated.
 int znMmpClientQueueReceive(ZnMmpClientMsg* message, int wait);
 
 #endif

@@ -314,8 +314,8 @@ int fillQueue()
 // The hook-state check reads the line off hook, with the number of its
 // off-hook, as soon as the "of" may be on its way: a check between sending the
 // event and storing the state would read on hook, report it, and the hang-up
-// that follows would look like no change. Here the send blocks on a full queue
-// while the check reads.
+// that follows would look like no change. Here the event waits for room in a
+// full queue while the check reads.
 TEST_F(LineEventTest, TheCheckReadsAHookChangeBeforeItsEventIsSent)
 {
     uint32_t before = 0;
