@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gateway/app/tavgw_gateway.h"
+#include "gateway/tests/app/app_fixtures.h"
 #include "gateway/config/velcor_config_active.h"
 #include "gateway/config/velcor_config_ops.h"
 #include "gateway/endpoint/znmmpclient.h"
@@ -31,27 +32,12 @@ namespace {
 // The line event queue of this test process is its own where it may be.
 const bool g_privateIpc = unshare(CLONE_NEWIPC) == 0;
 
-const ZnMegacoRegisterAppCalls kGatewayCalls = {
-    MegacoGatewaResetPhyTermRegStatus,
-    MegacoGatewaySetPhoneRegisterFlag,
-    MegacoGatewayStartPhoneRegister,
-    MegacoGatewayDealPhyTermReg,
-};
-
 class LineAcceptedWhileTheQueueIsFull : public EventFlow {
 protected:
     void SetUp() override
     {
         (void)g_privateIpc;
-        velcor_config* config = velcor_config_get_active_record();
-        std::memset(config, 0, sizeof *config);
-        velcor_config_set_defaults(config);
-        config->slic.number_of_lines = 2;
-        for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
-            config->accounts[line].active = 1;
-            velcor_config_set_str(&config->accounts[line].user_tid_name, "line/%d", line + 1);
-        }
-        g_PhoneRegisterFlag = 0;
+        tavgwTestTwoLinesInUse();
         EventFlow::SetUp();
         // No request of the test times out while the threads wait.
         stack_.maxTotalRetransTime = int64_t{10000} * 1000000;

@@ -10,6 +10,7 @@
 
 #include "gateway/app/tavgw_gateway.h"
 #include "gateway/config/velcor_config_ops.h"
+#include "gateway/tests/app/app_fixtures.h"
 #include "gateway/tests/line/line_fixture.h"
 #include "gateway/tests/line/line_start.h"
 #include "platform/devices/pfdevsim.h"
@@ -35,15 +36,8 @@ void PrintTo(const Case& c, std::ostream* os)
     *os << c.name;
 }
 
-class LineBackInUse : public LineEventTest, public ::testing::WithParamInterface<Case> {
+class LineBackInUse : public NamedLineTest, public ::testing::WithParamInterface<Case> {
 protected:
-    void SetUp() override
-    {
-        LineEventTest::SetUp();
-        g_PhoneRegisterFlag = 0;
-        for (int line = 0; line < TAVGW_LINE_COUNT; ++line)
-            velcor_config_set_str(&config_->accounts[line].user_tid_name, "aaln/%d", line);
-    }
 
     // The hang-up's confirmation has come and gone.
     static bool onHookConfirmed()
