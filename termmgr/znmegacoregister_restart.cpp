@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/kernel/znclock.h"
 #include "termmgr/znmegacoregister.h"
 
 // The pace of the registrations again that Error 504 asks for. Without it a
@@ -16,6 +17,11 @@ namespace {
 constexpr uint32_t kFirstPauseMs = 3000;
 constexpr uint32_t kMaxPauseMs = 60000;
 
+int64_t nowMs()
+{
+    return znTimeGetMonotonicNs() / 1000000;
+}
+
 } // namespace
 
 void znMegacoTermMgrRestartRequired(ZnMegacoTermMgr* manager, const char* termId)
@@ -24,12 +30,26 @@ void znMegacoTermMgrRestartRequired(ZnMegacoTermMgr* manager, const char* termId
     if (manager->stopping) {
         return;
     }
+    // Refusals that repeat come a pause apart (the one they waited, and the
+    // time the controller takes to refuse again); one after a quiet spell
+    // of twice the next pause is a first again, whatever was refused before
+    // and never asked for since.
+    const int64_t now = nowMs();
+    if (now - manager->restartRefusedAtMs > 2 * static_cast<int64_t>(manager->restartPauseMs)) {
+        manager->restartPauseMs = 0;
+    }
+    manager->restartRefusedAtMs = now;
     std::snprintf(manager->restartRefusedTerm, sizeof manager->restartRefusedTerm, "%s",
                   termId != nullptr ? termId : "");
     if (manager->restartArmed) {
-        // The one waiting serves this registration too.
-        manager->restartRegistration = manager->registration;
-        return;
+        if (manager->restartRegistration >= manager->entityRegistration) {
+            // The one waiting serves this registration too.
+            manager->restartRegistration = manager->registration;
+            return;
+        }
+        // It waits for a controller entity that is gone: its time is not
+        // this one's.
+        manager->restartArmed = 0;
     }
     const uint32_t pause = manager->restartPauseMs;
     manager->restartPauseMs = pause == 0 ? kFirstPauseMs : std::min(2 * pause, kMaxPauseMs);
@@ -59,9 +79,10 @@ void znMegacoTermMgrRestartTimerExpired(ZnTimer*, void* data)
         return;
     }
     manager->restartArmed = 0;
-    // A registration begun meanwhile (a failover, a hand-off, a new
-    // controller) is what the refused request now has.
-    if (manager->stopping || manager->registration != manager->restartRegistration) {
+    // A registration begun meanwhile, or a failover or hand-off on its way
+    // to the walk timer, is what the refused request now has.
+    if (manager->stopping || manager->registration != manager->restartRegistration ||
+        manager->registerState != ZN_MEGACO_REG_REGISTERED || manager->handOffPending) {
         return;
     }
     znMegacoTermMgrReRegister(manager);

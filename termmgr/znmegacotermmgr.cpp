@@ -134,6 +134,7 @@ ZnMegacoTermMgr* znMegacoTermMgrConstruct(ZnMegacoTermMgr* manager, ZnMegacoEnti
     manager->entityRegistration = 0;
     manager->stopping = 0;
     manager->restartPauseMs = 0;
+    manager->restartRefusedAtMs = 0;
     manager->restartArmed = 0;
     manager->restartRegistration = 0;
     znTimerConstruct(&manager->restartTimer, 1000, znMegacoTermMgrRestartTimerExpired, manager);

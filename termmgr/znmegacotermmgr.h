@@ -110,11 +110,13 @@ struct ZnMegacoTermMgr {
     // are paced: the first goes at once, each further one waits a pause that
     // doubles up to a cap, so a controller refusing for ever meets a few
     // registrations a minute. The pause starts over once the controller
-    // accepts a request on the termination whose refusal set it, and with
-    // each controller entity made anew.
+    // accepts a request on the termination whose refusal set it, with each
+    // controller entity made anew, and after a quiet spell.
     // restartRegistration: the registration a waiting one is for (never
     // reused); a registration begun since by another way takes its place.
+    // restartRefusedAtMs: the last refusal, on the monotonic clock.
     uint32_t restartPauseMs;
+    int64_t restartRefusedAtMs;
     uint32_t restartArmed;
     uint64_t restartRegistration;
     ZnTimer restartTimer;

@@ -1,0 +1,143 @@
+#ifndef ZN_MEGACO_TESTS_CLIENT_TERMMGR_REGISTER_TESTKIT_H
+#define ZN_MEGACO_TESTS_CLIENT_TERMMGR_REGISTER_TESTKIT_H
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "termmgr/tests/client_termmgr/termmgr_testkit.h"
+
+// The registration tests' side of the application and their controller's
+// answers.
+
+// The application's side of registration as the tests see it: when the
+// gateway is registered every line sends its ServiceChange (or, with
+// restore, only the lines the controller has not accepted, as the gateway
+// gives the others back their state), and the lines the controller accepted
+// are recorded.
+struct RegisterAppSide {
+    std::mutex mutex;
+    ZnMegacoTermMgr* manager = nullptr;
+    std::vector<std::string> registeredLines;
+    std::atomic<int> resets{0};
+    bool restore = false;
+};
+inline RegisterAppSide app;
+
+inline int registerLine(ZnMdmTerm* mdmTerm, void*)
+{
+    ZnMegacoTerm* term = znMegacoTermFromMdm(mdmTerm);
+    if (term->type != ZN_MEGACO_TERM_PHYSICAL) {
+        return 0;
+    }
+    {
+        std::lock_guard<std::mutex> lock(app.mutex);
+        if (app.restore && std::count(app.registeredLines.begin(), app.registeredLines.end(), term->name) != 0) {
+            return 0;
+        }
+    }
+    ZnMegacoServiceChangeDescriptor descriptor;
+    znMegacoServiceChangeDescriptorConstruct(&descriptor);
+    znMegacoServiceChangeDescriptorSetMethod(&descriptor, ZN_MEGACOSERVICECHANGEMETHOD_RESTART);
+    znMegacoServiceChangeDescriptorSetReason(&descriptor, 901);
+    znMegacoTermMgrRegisterTerm(app.manager, term, &descriptor);
+    znMegacoServiceChangeDescriptorDestruct(&descriptor);
+    return 0;
+}
+
+inline const ZnMegacoRegisterAppCalls kAppCalls = {
+    [] { ++app.resets; },
+    [] {},
+    [] { znMegacoTermMgrForEachNullTerm(app.manager, registerLine, nullptr); },
+    [](const ZnMegacoTermRegResult* result) {
+        std::lock_guard<std::mutex> lock(app.mutex);
+        app.registeredLines.emplace_back(result->name);
+    },
+};
+
+// The id of the request in the message whose action holds the command (a
+// message may bundle several requests).
+inline uint32_t idOf(const std::string& text, const std::string& command)
+{
+    const std::regex request(R"((?:T|Transaction)\s*=\s*(\d+)\s*\{\s*(?:C|Context)\s*=\s*-\s*\{\s*)" + command);
+    std::smatch m;
+    return std::regex_search(text, m, request) ? static_cast<uint32_t>(std::stoul(m[1])) : requestId(text);
+}
+
+// A reply to the message's request for ROOT (ServiceChange or Notify).
+inline std::string replyTo(const UdpPeer& mgc, const std::string& request, const std::string& body)
+{
+    return mgc.header() + "Reply = " + std::to_string(idOf(request, R"((SC|ServiceChange|N|Notify)\s*=\s*ROOT)")) +
+           " { Context = - { " + body + " } }";
+}
+
+inline bool has(const std::string& text, const std::string& pattern)
+{
+    return std::regex_search(text, std::regex(pattern));
+}
+
+inline const std::string kRootServiceChange = R"((SC|ServiceChange)\s*=\s*ROOT)";
+
+class TermMgrRegister : public TermMgrFixture {
+protected:
+    void SetUp() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(app.mutex);
+            app.registeredLines.clear();
+            app.restore = false;
+        }
+        app.resets = 0;
+        znMegacoRegisterSetAppCalls(&kAppCalls);
+        iHeartBeatMode = 0;
+        iHeartBeatCycle = 0;
+        iHeartBeatCnt = 3;
+        iHeartBeatFailures = 0;
+    }
+
+    void TearDown() override
+    {
+        TermMgrFixture::TearDown();
+        znMegacoRegisterSetAppCalls(nullptr);
+        iHeartBeatMode = 0;
+        iHeartBeatCycle = 0;
+    }
+
+    void startWith(const std::vector<UdpPeer*>& controllers)
+    {
+        app.manager = &manager_;
+        for (UdpPeer* mgc : controllers) {
+            ASSERT_TRUE(mgc->bound());
+            ZnMegacoEntityAddress mid;
+            znMegacoEntityAddressConstruct(&mid, mgc->ip().c_str(), "", 2944);
+            znMegacoTermMgrAddMgcAddress(&manager_, &mid);
+            znMegacoEntityAddressDestruct(&mid);
+        }
+        ZnMegacoServiceChangeDescriptor start;
+        znMegacoServiceChangeDescriptorConstruct(&start);
+        MegacoMgrStart(&manager_, &start, 0);
+        znMegacoServiceChangeDescriptorDestruct(&start);
+    }
+
+    // The first registration, with the first controller of the list,
+    // answered at once.
+    void registerWithFirst(UdpPeer& first)
+    {
+        const std::string sc = first.receiveMatching(kRootServiceChange);
+        ASSERT_FALSE(sc.empty());
+        first.sendTo(ip_, replyTo(first, sc, "ServiceChange = ROOT"));
+        ASSERT_TRUE(
+            waitUntil([&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_REGISTERED; }));
+    }
+
+    std::vector<std::string> lines()
+    {
+        std::lock_guard<std::mutex> lock(app.mutex);
+        return app.registeredLines;
+    }
+};
+
+#endif
