@@ -82,6 +82,10 @@ ZnMegacoRequestedEvent* znMegacoTermRecordEvent(ZnMegacoTerm* term, const ZnMega
                                                 ZnMdmMediaStream* stream, const ZnMegacoParameterList* parameters);
 int znMegacoTermNotifyEvent(ZnMegacoTerm* term, const ZnMegacoPackageItem* name, ZnMdmMediaStream* stream,
                             const ZnMegacoParameterList* parameters);
+// One event the drain takes from the buffer: one held as the line heard it
+// is taken as if heard now (its parameters left behind), one held as it was
+// to be reported is reported so. 1 when reported.
+int znMegacoTermProcessHeldEvent(ZnMegacoTerm* term, const ZnMegacoObservedEvent* held);
 int znMegacoTermProcessDigitMapEvent(ZnMegacoTerm* term, const ZnMegacoPackageItem* name, ZnMdmMediaStream* stream,
                                      const ZnMegacoParameterList* parameters);
 void znMegacoTermFinishDigitMap(ZnMegacoTerm* term);

@@ -20,12 +20,12 @@ bool streamMatches(uint32_t requestedStreamId, ZnMdmMediaStream* stream)
     return stream != nullptr ? requestedStreamId == znMdmMediaStreamGetId(stream) : requestedStreamId == 0;
 }
 
-bool bufferListsEvent(ZnMegacoTerm* term, const ZnMegacoPackageItem* name, ZnMdmMediaStream* stream)
+bool bufferListsEvent(ZnMegacoTerm* term, const ZnMegacoPackageItem* name, uint32_t streamId)
 {
     const ZnMegacoEventBufferDescriptor* d = &term->eventBufferDescriptor;
     for (uint32_t i = 0; i < znMegacoEventBufferDescriptorGetNumEvents(d); ++i) {
         const ZnMegacoEvent* e = znMegacoEventBufferDescriptorGetEvent(d, i);
-        if (!streamMatches(znMegacoEventGetStreamId(e), stream)) {
+        if (znMegacoEventGetStreamId(e) != streamId) {
             return false;
         }
         if (znMegacoPackageItemEqual(znMegacoEventGetName(e), name)) {
@@ -96,13 +96,14 @@ private:
     ZnMegacoObservedEventsDescriptor observed_;
 };
 
-// In lock step each Notify holds back what the line reports after it until
-// the controller's next Events descriptor, a digit map's completion too.
-void bufferInLockStep(ZnMegacoTerm* term)
+// In lock step each Notify holds back what comes after it until the
+// controller's next Events descriptor.
+void sendNotify(ZnMegacoTerm* term)
 {
     if (term->eventBufferControl == ZN_MEGACO_EVENT_BUFFER_LOCKSTEP) {
         term->buffering = 1;
     }
+    znMegacoTermSendNotify(term);
 }
 
 // The Notify of the observed events, then the embedded descriptors of the
@@ -110,8 +111,78 @@ void bufferInLockStep(ZnMegacoTerm* term)
 void notifyAndApplyEmbedded(ZnMegacoTerm* term, const ZnMegacoRequestedEvent* requested)
 {
     const Trigger trigger(term);
-    znMegacoTermSendNotify(term);
+    sendNotify(term);
     applyEmbedded(term, requested, trigger.get());
+}
+
+// Whether what the termination would report now waits instead: while it
+// buffers, whichever path reports it (a line event, a key a digit map
+// refused, a map's completion), it is kept for the controller's next Events
+// descriptor when the EventBuffer descriptor lists it by the name the line
+// heard, and dropped when not. Kept as it is to be told (one kept as heard
+// meets the next Events as if heard then), behind what the buffer holds, or
+// ahead of it for the key being taken, heard before all that is held.
+bool heldBack(ZnMegacoTerm* term, const ZnMegacoPackageItem* heard, const ZnMegacoObservedEvent* report, bool ahead)
+{
+    if (!term->buffering) {
+        return false;
+    }
+    if (!bufferListsEvent(term, heard, znMegacoEventGetStreamId(report))) {
+        return true;
+    }
+    if (ahead) {
+        _ZnListZnMegacoObservedEventImpl::pushFront(&term->eventBuffer, report);
+    } else {
+        _ZnListZnMegacoObservedEventPushBack(&term->eventBuffer, report);
+    }
+    return true;
+}
+
+// Reported against the requested events as it stands; 1 when a Notify went
+// out.
+int reportEvent(ZnMegacoTerm* term, const ZnMegacoPackageItem* name, ZnMdmMediaStream* stream,
+                const ZnMegacoParameterList* parameters)
+{
+    ZnMegacoRequestedEvent* requested = znMegacoTermRecordEvent(term, name, stream, parameters);
+    if (requested == nullptr) {
+        return 0;
+    }
+    notifyAndApplyEmbedded(term, requested);
+    return 1;
+}
+
+// The map's completion, reported or held back, then the key the map refused
+// when one ended it. In lock step that key waits behind the completion's
+// Notify for the next Events, embedded ones too: it is held back before they
+// are installed, and their drain takes it first. A completion itself is held
+// back only when the map's timer ends it, as keys reach a map only while the
+// line does not buffer.
+void finishDigitMap(ZnMegacoTerm* term, const ZnMegacoPackageItem* refused, ZnMdmMediaStream* stream,
+                    const ZnMegacoParameterList* parameters)
+{
+    ZnMutexLock lock(&term->lock);
+    znMegacoTermStopDigitMap(term);
+    ZnMegacoObservedEvent completion;
+    if (znMegacoTermBuildDigitMapCompletion(term, term->matchState, &completion)) {
+        znStringAssign(&term->dialString, "");
+        const ZnMegacoRequestedEvent* requested = term->digitMapEvent;
+        term->digitMapEvent = nullptr;
+        completion.asReported = 1;
+        if (!heldBack(term, znMegacoEventGetName(&completion), &completion, false)) {
+            znMegacoObservedEventsDescriptorAddEvent(&term->observedEvents, &completion);
+            const Trigger trigger(term);
+            sendNotify(term);
+            if (refused != nullptr && term->buffering) {
+                znMegacoTermNotifyEvent(term, refused, stream, parameters);
+                refused = nullptr;
+            }
+            applyEmbedded(term, requested, trigger.get());
+        }
+        znMegacoObservedEventDestruct(&completion);
+    }
+    if (refused != nullptr) {
+        znMegacoTermNotifyEvent(term, refused, stream, parameters);
+    }
 }
 
 } // namespace
@@ -128,12 +199,10 @@ int znMegacoTermProcessObsEvent(ZnMdmTerm* mdmTerm, const char* package, const c
     znMegacoPackageItemConstructA(&name, package, item, term->allocator);
     int result;
     if (term->buffering) {
-        if (bufferListsEvent(term, &name, stream)) {
-            ZnMegacoObservedEvent o;
-            constructObserved(&o, term, &name, stream, parameters);
-            _ZnListZnMegacoObservedEventPushBack(&term->eventBuffer, &o);
-            znMegacoObservedEventDestruct(&o);
-        }
+        ZnMegacoObservedEvent o;
+        constructObserved(&o, term, &name, stream, parameters);
+        heldBack(term, &name, &o, false);
+        znMegacoObservedEventDestruct(&o);
         result = 0;
     } else if (term->digitMapActive && term->digitMapRecord != nullptr &&
                strcasecmp(package, znMegacoPackageItemGetPackage(&term->digitMapRecord->item)) == 0) {
@@ -171,7 +240,6 @@ ZnMegacoRequestedEvent* znMegacoTermRecordEvent(ZnMegacoTerm* term, const ZnMega
     if (requested == nullptr) {
         return nullptr;
     }
-    bufferInLockStep(term);
     if (!znMegacoRequestedEventGetKeepActive(requested)) {
         znMegacoTermStopSignalsOnEvent(term);
     }
@@ -185,9 +253,9 @@ ZnMegacoRequestedEvent* znMegacoTermRecordEvent(ZnMegacoTerm* term, const ZnMega
 int znMegacoTermNotifyEvent(ZnMegacoTerm* term, const ZnMegacoPackageItem* name, ZnMdmMediaStream* stream,
                             const ZnMegacoParameterList* parameters)
 {
-    ZnMegacoRequestedEvent* requested;
+    ZnMegacoObservedEvent o;
     if (strcasecmp(znMegacoPackageItemGetPackage(name), "dd") != 0) {
-        requested = znMegacoTermRecordEvent(term, name, stream, parameters);
+        constructObserved(&o, term, name, stream, parameters);
     } else {
         // A digit outside a digit map is reported as a detected tone.
         ZnMegacoPackageItem tone;
@@ -197,16 +265,35 @@ int znMegacoTermNotifyEvent(ZnMegacoTerm* term, const ZnMegacoPackageItem* name,
         ZnMegacoParameterValue tid;
         znMegacoParameterValueConstructA(&tid, znMegacoPackageItemGetItem(name), term->allocator);
         znMegacoParameterListSetByName(&toneParameters, "tid", &tid);
-        requested = znMegacoTermRecordEvent(term, &tone, stream, &toneParameters);
+        constructObserved(&o, term, &tone, stream, &toneParameters);
         znMegacoParameterValueDestruct(&tid);
         znMegacoParameterListDestruct(&toneParameters);
         znMegacoPackageItemDestruct(&tone);
     }
-    if (requested == nullptr) {
-        return 0;
+    // Only a key a digit map refused gets here while the line buffers: it
+    // waits as the tone it is told as.
+    o.asReported = 1;
+    const int result =
+        heldBack(term, name, &o, true)
+            ? 0
+            : reportEvent(term, znMegacoEventGetName(&o), stream, znMegacoEventGetParameters(&o));
+    znMegacoObservedEventDestruct(&o);
+    return result;
+}
+
+int znMegacoTermProcessHeldEvent(ZnMegacoTerm* term, const ZnMegacoObservedEvent* held)
+{
+    const uint32_t streamId = znMegacoEventGetStreamId(held);
+    ZnMdmMediaStream* stream = streamId == 0 ? nullptr : znMegacoTermGetStream(term, streamId);
+    const ZnMegacoPackageItem* name = znMegacoEventGetName(held);
+    if (!held->asReported) {
+        return znMegacoTermProcessObsEvent(&term->mdmTerm, znMegacoPackageItemGetPackage(name),
+                                           znMegacoPackageItemGetItem(name), stream, nullptr);
     }
-    notifyAndApplyEmbedded(term, requested);
-    return 1;
+    if (term->outOfService.load()) {
+        return 1;
+    }
+    return reportEvent(term, name, stream, znMegacoEventGetParameters(held));
 }
 
 int znMegacoTermProcessDigitMapEvent(ZnMegacoTerm* term, const ZnMegacoPackageItem* name, ZnMdmMediaStream* stream,
@@ -215,8 +302,7 @@ int znMegacoTermProcessDigitMapEvent(ZnMegacoTerm* term, const ZnMegacoPackageIt
     const ZnMdmPackageItemCodec* record = term->digitMapRecord;
     const char digit = record->eventDigit(znMegacoPackageItemGetItem(name), parameters);
     if (digit == 0) {
-        znMegacoTermFinishDigitMap(term);
-        znMegacoTermNotifyEvent(term, name, stream, parameters);
+        finishDigitMap(term, name, stream, parameters);
         return 1;
     }
     znStringAppendChar(&term->dialString, digit);
@@ -224,8 +310,7 @@ int znMegacoTermProcessDigitMapEvent(ZnMegacoTerm* term, const ZnMegacoPackageIt
     const int match = znMegacoDigitMapMatch(&term->digitMap, term->dialString, &timer);
     if (match == 0) {
         znStringResize(&term->dialString, znStringLength(term->dialString) - 1);
-        znMegacoTermFinishDigitMap(term);
-        znMegacoTermNotifyEvent(term, name, stream, parameters);
+        finishDigitMap(term, name, stream, parameters);
         return 0;
     }
     if (znStringLength(term->dialString) == 1 && term->digitMapEvent != nullptr &&
@@ -247,21 +332,7 @@ int znMegacoTermProcessDigitMapEvent(ZnMegacoTerm* term, const ZnMegacoPackageIt
 
 void znMegacoTermFinishDigitMap(ZnMegacoTerm* term)
 {
-    ZnMutexLock lock(&term->lock);
-    znMegacoTermStopDigitMap(term);
-    const ZnMdmPackageItemCodec* record = term->digitMapRecord;
-    if (record == nullptr) {
-        return;
-    }
-    ZnMegacoObservedEvent completion;
-    znMegacoTermBuildDigitMapCompletion(term, term->matchState, &completion);
-    znMegacoObservedEventsDescriptorAddEvent(&term->observedEvents, &completion);
-    znMegacoObservedEventDestruct(&completion);
-    znStringAssign(&term->dialString, "");
-    const ZnMegacoRequestedEvent* requested = term->digitMapEvent;
-    term->digitMapEvent = nullptr;
-    bufferInLockStep(term);
-    notifyAndApplyEmbedded(term, requested);
+    finishDigitMap(term, nullptr, nullptr, nullptr);
 }
 
 int znMegacoTermBuildDigitMapCompletion(ZnMegacoTerm* term, uint32_t matchState, ZnMegacoObservedEvent* out)

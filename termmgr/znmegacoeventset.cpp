@@ -117,15 +117,11 @@ void znMegacoTermDrainEventBuffer(ZnMegacoTerm* term)
     term->buffering = 0;
     _ZnListZnMegacoObservedEvent* buffer = &term->eventBuffer;
     for (auto* node = nextToDrain(term); node != _ZnListZnMegacoObservedEventEnd(buffer); node = nextToDrain(term)) {
-        ZnMegacoObservedEvent* event = &node->element;
-        const uint32_t streamId = znMegacoEventGetStreamId(event);
-        ZnMdmMediaStream* stream = streamId == 0 ? nullptr : znMegacoTermGetStream(term, streamId);
-        ZnMegacoPackageItem name;
-        znMegacoPackageItemConstructCopy(&name, &event->name, term->allocator);
+        ZnMegacoObservedEvent event;
+        znMegacoObservedEventConstructCopy(&event, &node->element, term->allocator);
         _ZnListZnMegacoObservedEventErase(buffer, node);
-        const int result = znMegacoTermProcessObsEvent(&term->mdmTerm, znMegacoPackageItemGetPackage(&name),
-                                                       znMegacoPackageItemGetItem(&name), stream, nullptr);
-        znMegacoPackageItemDestruct(&name);
+        const int result = znMegacoTermProcessHeldEvent(term, &event);
+        znMegacoObservedEventDestruct(&event);
         // Reported: in lock step its Notify turned buffering on again, so
         // what is still held back, and all that comes after, waits for the
         // next Events descriptor. A digit map that ends on a key it refuses

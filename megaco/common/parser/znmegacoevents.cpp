@@ -402,6 +402,7 @@ ZnMegacoObservedEvent* znMegacoObservedEventConstructA(ZnMegacoObservedEvent* o,
     znMegacoEventConstructA(o, name, alloc);
     o->timeStamp = *timeStamp;
     o->hookNumber = 0;
+    o->asReported = 0;
     return o;
 }
 
@@ -411,6 +412,7 @@ ZnMegacoObservedEvent* znMegacoObservedEventConstructCopy(ZnMegacoObservedEvent*
     znMegacoEventConstructCopy(o, src, alloc);
     o->timeStamp = src->timeStamp;
     o->hookNumber = src->hookNumber;
+    o->asReported = src->asReported;
     return o;
 }
 
@@ -424,6 +426,7 @@ ZnMegacoObservedEvent* znMegacoObservedEventCopy(ZnMegacoObservedEvent* o, const
     znMegacoEventCopy(o, src);
     o->timeStamp = src->timeStamp;
     o->hookNumber = src->hookNumber;
+    o->asReported = src->asReported;
     return o;
 }
 

@@ -140,6 +140,7 @@ int znMegacoSignalsDescriptorIsSet(const ZnMegacoSignalsDescriptor* d);
 struct ZnMegacoObservedEvent : ZnMegacoEvent {
     ZnMegacoTimeStamp timeStamp; // year 0 = not given
     uint32_t hookNumber;         // a line's number of its hook change; 0 none (never encoded)
+    uint32_t asReported;         // held back as a termination reports it; 0 as the line heard it (never encoded)
 };
 
 ZnMegacoObservedEvent* znMegacoObservedEventConstruct(ZnMegacoObservedEvent* o, const ZnMegacoPackageItem* name,

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 
 #include "core/util/znstring.h"
@@ -504,6 +505,18 @@ bool taken(ZnMegacoTerm* term, Seen seen)
     }
 }
 
+// Notify transactions in the order the gateway sent them, which their ids
+// tell: two sent together may reach the controller the other way round.
+void sortAsSent(std::vector<std::string>* told)
+{
+    const auto id = [](const std::string& n) {
+        std::smatch m;
+        return std::regex_search(n, m, std::regex(R"((?:T|Transaction)\s*=\s*(\d+))")) ? std::stoul(m[1].str()) : 0ul;
+    };
+    std::stable_sort(told->begin(), told->end(),
+                     [&](const std::string& a, const std::string& b) { return id(a) < id(b); });
+}
+
 } // namespace
 
 // A Move that leaves the Events as they are keeps the digit map, but the
@@ -773,15 +786,16 @@ TEST_F(HeldBack, AKeyPressedAfterADrainWaitsForTheNextEventsBehindWhatWasHeardBe
 // other: the key pressed after it waits for the controller's next Events.
 // Reached live, and by a drain (keys held back, then new Events with a
 // digit map); a map that refuses the key it drains reports its completion
-// without the key, and the key held back behind it stays held back.
+// without the key, which waits again, ahead of the key held back behind it.
 TEST_F(EventFlow, LockStepDigitMapCompletionLeavesTheLineBuffering)
 {
     struct Case {
         const char* name;
         int held;
         const char* digitMap;
+        size_t left; // what the drain leaves held back
     };
-    const Case cases[] = {{"live", 0, "x"}, {"drain", 1, "x"}, {"drain, a key the map refuses", 2, "1"}};
+    const Case cases[] = {{"live", 0, "x", 0}, {"drain", 1, "x", 0}, {"drain, a key the map refuses", 2, "1", 2}};
     connect();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -818,16 +832,152 @@ TEST_F(EventFlow, LockStepDigitMapCompletionLeavesTheLineBuffering)
         ASSERT_TRUE(has(completed, "dd/ce")) << completed;
         // The next key is held back (listed in the EventBuffer) behind what
         // the drain left, not told at once under the same Events.
-        const size_t left = c.held > 1 ? static_cast<size_t>(c.held - 1) : 0;
         event(0, "dd", "d5");
-        EXPECT_TRUE(taken(line(0), [left](ZnMegacoTerm* t) {
+        EXPECT_TRUE(taken(line(0), [left = c.left](ZnMegacoTerm* t) {
             return _ZnListZnMegacoObservedEventSize(&t->eventBuffer) == left + 1;
         })) << "a key after the completion's Notify was not held back";
         const std::string extra = notify(1500);
         EXPECT_TRUE(extra.empty()) << "a second Notify under one Events descriptor in lock step:\n" << extra;
+        if (c.left != 0) {
+            // The refused key comes first, as the tone it is told as: the
+            // keys behind it would complete this map.
+            const std::string modified = ask(mgc(), ++transaction_,
+                                             "Context = " + call + " { Modify = line/1 { Events = 3 { dd/ce { "
+                                                                   "DigitMap = { 5 } }, tonedet/std, al/on } } }");
+            ASSERT_FALSE(has(modified, "rror") || modified.empty()) << modified;
+            const std::string first = notify();
+            EXPECT_TRUE(std::regex_search(
+                first, std::regex(R"((OE|ObservedEvents)\s*=\s*3\s*\{\s*tonedet/std\s*\{\s*tid=d5\s*\}\s*\})")))
+                << first;
+            EXPECT_EQ(notify(500), "");
+        }
         const std::string subtracted = ask(mgc(), ++transaction_, "Context = " + call + " { Subtract = line/1 }");
         ASSERT_FALSE(has(subtracted, "rror") || subtracted.empty()) << subtracted;
         while (!notify(300).empty()) {
         }
+    }
+}
+
+// In lock step a key the drained digit map refuses is heard before what is
+// still held back behind it: the Events its map's completion embeds meet that
+// key first, in their one Notify, and the hang-up waits for the next Events.
+TEST_F(EventFlow, TheEventsARefusingMapsCompletionEmbedsMeetTheRefusedKeyFirst)
+{
+    connect();
+    const std::string added = ask(mgc(), ++transaction_,
+                                  "Context = $ { Add = line/1 { Media { TerminationState { Buffer = LockStep } }, "
+                                  "EventBuffer { dd/d5, al/on }, Events = 1 { al/of, tonedet/std, al/on } } }");
+    std::smatch id;
+    ASSERT_TRUE(std::regex_search(added, id, std::regex(R"((?:C|Context)\s*=\s*(\d+))"))) << added;
+    ASSERT_FALSE(has(added, "rror")) << added;
+    const std::string call = id[1].str();
+    event(0, "al", "of");
+    ASSERT_TRUE(has(notify(), "al/of"));
+    event(0, "dd", "d5");
+    event(0, "al", "on");
+    ASSERT_TRUE(taken(line(0), [](ZnMegacoTerm* t) { return _ZnListZnMegacoObservedEventSize(&t->eventBuffer) == 2; }));
+    const std::string modified =
+        ask(mgc(), ++transaction_,
+            "Context = " + call +
+                " { Modify = line/1 { Events = 2 { dd/ce { DigitMap = { 1 }, Embed { Events = 3 { tonedet/std, "
+                "al/on } } }, al/on } } }");
+    ASSERT_FALSE(has(modified, "rror") || modified.empty()) << modified;
+    std::vector<std::string> told;
+    for (std::string n = notify(); !n.empty(); n = notify(500)) {
+        told.push_back(n);
+    }
+    sortAsSent(&told);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_TRUE(std::regex_search(told[0], std::regex(R"((OE|ObservedEvents)\s*=\s*2\s*\{\s*dd/ce\s*\{[^}]*\}\s*\})")))
+        << told[0];
+    EXPECT_TRUE(std::regex_search(
+        told[1], std::regex(R"((OE|ObservedEvents)\s*=\s*3\s*\{\s*tonedet/std\s*\{\s*tid=d5\s*\}\s*\})")))
+        << told[1];
+    EXPECT_TRUE(taken(line(0), [](ZnMegacoTerm* t) { return _ZnListZnMegacoObservedEventSize(&t->eventBuffer) == 1; }))
+        << "the hang-up does not wait";
+}
+
+// What a digit map reports after the line's last Notify: the completion a
+// key the map refuses sets off and then the key itself as a tone, or the
+// completion the map's timer makes after the hang-up was told. In lock step
+// each is held back as a heard event is (when the EventBuffer lists it,
+// dropped when not) and meets the controller's next Events as it would have
+// been reported, in one Notify under their RequestID: the completion with its
+// digits, not fed as a key to the next digit map. With the buffer off both
+// go out at once under the same Events, and the next Events get nothing.
+TEST_F(EventFlow, WhatADigitMapReportsAfterANotifyWaitsInLockStep)
+{
+    // The Notifies expected, in order: under the first Events (0) or the
+    // next (1), each with the one observed event it carries.
+    using Told = std::vector<std::pair<int, const char*>>;
+    struct Case {
+        const char* name;
+        const char* control;
+        const char* held;
+        const char* events;
+        std::vector<std::pair<const char*, const char*>> heard;
+        Told before;
+        const char* next;
+        Told after;
+    };
+    const char* const refusing = "dd/ce { DigitMap = { 1 } }, tonedet/std, al/on";
+    const char* const timed = "dd/ce { DigitMap = { S:1, L:1, (1x) } }, al/on";
+    const char* const refused = R"(dd/ce\s*\{[^}]*\})";
+    const char* const completion = R"(dd/ce\s*\{\s*ds\s*=\s*"1"\s*,\s*Meth\s*=\s*PM\s*\})";
+    const char* const key = R"(tonedet/std\s*\{\s*tid\s*=\s*d5\s*\})";
+    const char* const listing = "dd/d5, dd/ce, al/on";
+    const Case cases[] = {
+        {"buffer off, a key the map refuses", "Off", listing, refusing, {{"dd", "d5"}}, {{0, refused}, {0, key}},
+         "tonedet/std, al/on", {}},
+        {"buffer off, the map's timer after the hang-up", "Off", listing, timed, {{"dd", "d1"}, {"al", "on"}},
+         {{0, "al/on"}, {0, completion}}, "dd/ce { DigitMap = { xx } }, al/on", {}},
+        {"lock step, a key the map refuses", "LockStep", listing, refusing, {{"dd", "d5"}}, {{0, refused}},
+         "tonedet/std, al/on", {{1, key}}},
+        {"lock step, the map's timer after the hang-up", "LockStep", listing, timed, {{"dd", "d1"}, {"al", "on"}},
+         {{0, "al/on"}}, "dd/ce { DigitMap = { xx } }, al/on", {{1, completion}}},
+        {"lock step, a refused key the EventBuffer does not list", "LockStep", "al/on", refusing, {{"dd", "d5"}},
+         {{0, refused}}, "tonedet/std, al/on", {}},
+        {"lock step, a timer's completion the EventBuffer does not list", "LockStep", "al/on", timed,
+         {{"dd", "d1"}, {"al", "on"}}, {{0, "al/on"}}, "dd/ce { DigitMap = { xx } }, al/on", {}},
+    };
+    connect();
+    uint32_t requestId = 10;
+    // Each case to its end, so that one failing leaves the next to run.
+    const auto run = [&](const Case& c) {
+        const uint32_t ids[] = {++requestId, ++requestId};
+        const std::string given = modify("line/1", std::string("Media { TerminationState { Buffer = ") + c.control +
+                                                       " } }, EventBuffer { " + c.held + " }, Events = " +
+                                                       std::to_string(ids[0]) + " { " + c.events + " }");
+        ASSERT_TRUE(replied(given, "line/1")) << given;
+        for (const auto& [package, id] : c.heard) {
+            event(0, package, id);
+        }
+        // Until the map is done, by the key it refused or by its timer.
+        ASSERT_TRUE(taken(line(0), [](ZnMegacoTerm* t) { return t->digitMapActive == 0; }));
+        const auto check = [&](const Told& expected) {
+            std::vector<std::string> told;
+            for (std::string n = notify(expected.empty() ? 500 : 5000); !n.empty(); n = notify(500)) {
+                told.push_back(n);
+            }
+            sortAsSent(&told);
+            std::string all;
+            for (const std::string& n : told) {
+                all += n + "\n";
+            }
+            ASSERT_EQ(told.size(), expected.size()) << all;
+            for (size_t i = 0; i < told.size(); ++i) {
+                const std::string observed = R"((OE|ObservedEvents)\s*=\s*)" +
+                                             std::to_string(ids[expected[i].first]) + R"(\s*\{\s*)" +
+                                             expected[i].second + R"(\s*\})";
+                EXPECT_TRUE(std::regex_search(told[i], std::regex(observed))) << observed << "\n" << told[i];
+            }
+        };
+        ASSERT_NO_FATAL_FAILURE(check(c.before));
+        ASSERT_TRUE(replied(modify("line/1", "Events = " + std::to_string(ids[1]) + " { " + c.next + " }"), "line/1"));
+        ASSERT_NO_FATAL_FAILURE(check(c.after));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(c);
     }
 }
