@@ -45,11 +45,12 @@ set(ZN_PCH_HEADERS
   <span> <string> <string_view> <thread> <vector>)
 set(ZN_TEST_PCH_HEADERS ${ZN_PCH_HEADERS}
   <gtest/gtest.h> <gmock/gmock.h> <condition_variable> <regex> <set>)
-# Where the test header's code is made once (clang), it also holds the other
-# standard headers the tests use, the shared test helpers that need nothing
-# but those (so every test program can link what their inline functions
-# call) and the instantiations most test sources make. g++ would instead
-# instantiate those again in every source.
+# With clang, which instantiates the test header's templates once, in the
+# header, and where it can makes their code once too (zn_test_pch_code), the
+# header also holds the other standard headers the tests use, the shared test
+# helpers that need nothing but those (so every test program can link what
+# their inline functions call) and the instantiations most test sources make.
+# g++ would instead instantiate those again in every source.
 set(ZN_TEST_PCH_CODE_HEADERS
   <deque> <filesystem> <fstream> <iostream> <list> <optional> <random>
   <sstream> <unordered_map>
@@ -109,6 +110,32 @@ function(zn_test_flags name)
   endif()
 endfunction()
 
+# zn_pch_code_compiles(RESULT flag...)
+# Whether clang, with these flags, compiles the code of a precompiled header
+# that assigns a std::pair. clang 14, with debug info beyond line tables (the
+# -g of Debug and RelWithDebInfo), emits an instantiation the header made
+# twice into that object and takes the second for a clash wherever the class
+# has another member of the same mangled name, as std::pair has: its
+# assignments are overloads that differ only in their constraints.
+function(zn_pch_code_compiles result)
+  set(dir ${PROJECT_BINARY_DIR}/CMakeFiles/zn_pch_code_probe)
+  file(CONFIGURE OUTPUT ${dir}/probe.hxx CONTENT
+    "#include <utility>\ninline void znPchCodeProbe() { std::pair<int, int> a, b; a = b; }\n")
+  execute_process(
+    COMMAND ${CMAKE_CXX_COMPILER} ${ARGN} ${CMAKE_CXX${CMAKE_CXX_STANDARD}_STANDARD_COMPILE_OPTION}
+      ${CMAKE_CXX_COMPILE_OPTIONS_INSTANTIATE_TEMPLATES_PCH}
+      -Xclang -emit-pch -x c++-header -c ${dir}/probe.hxx -o ${dir}/probe.pch
+    RESULT_VARIABLE header OUTPUT_QUIET ERROR_QUIET)
+  execute_process(
+    COMMAND ${CMAKE_CXX_COMPILER} ${ARGN} -ffunction-sections -fdata-sections -c ${dir}/probe.pch -o ${dir}/probe.o
+    RESULT_VARIABLE code OUTPUT_QUIET ERROR_QUIET)
+  if(header EQUAL 0 AND code EQUAL 0)
+    set(${result} TRUE PARENT_SCOPE)
+  else()
+    set(${result} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
 # zn_test_pch_code()
 # With clang, the code of the test header's inline functions and of the
 # templates it instantiates is made once, into an object every test program
@@ -122,11 +149,21 @@ function(zn_test_pch_code)
     return()
   endif()
   target_precompile_headers(zn_test_pch PRIVATE ${ZN_TEST_PCH_CODE_HEADERS})
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}")
+  get_target_property(options zn_test_pch COMPILE_OPTIONS)
+  # clang makes the object with the presets' line tables; where it cannot,
+  # each test source makes the code it uses: slower to build, but with the
+  # debug info the build asked for.
+  zn_pch_code_compiles(works ${flags} ${options} -fpch-codegen)
+  if(NOT works)
+    message(STATUS "The test programs' precompiled header's code is made in each test source: "
+      "clang cannot compile it apart with these flags")
+    return()
+  endif()
   target_compile_options(zn_test_pch PRIVATE -fpch-codegen)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/zn_test_pch.dir)
   set(object ${dir}/cmake_pch_code.o)
-  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
-  separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}")
   add_custom_command(OUTPUT ${object}
     COMMAND ${CMAKE_CXX_COMPILER} ${flags} $<TARGET_PROPERTY:zn_test_pch,COMPILE_OPTIONS>
       -ffunction-sections -fdata-sections -c ${dir}/cmake_pch.hxx.pch -o ${object}
