@@ -81,6 +81,10 @@ struct ZnMegacoTermMgr {
     // Read without the manager mutex on the Notify path.
     std::atomic<uint32_t> registerState;
     ZnMegacoServiceChangeDescriptor registerDescriptor;
+    // Taken before a termination's lock, and before what the application's
+    // up-calls take under it (a line's hook mutex, its digit queue's); the
+    // line event queue's reader waits for it, so nothing held under it waits
+    // for that reader.
     ZnMutex mutex;
     ZnMutex startMutex;
     ZnQueue eventQueue;
