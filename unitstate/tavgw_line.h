@@ -91,9 +91,9 @@ void tavgw_line_set_name(int line, const char* name);
 int tavgw_line_find_by_name(const char* name);
 // The registered word of the line; 0 outside 0..1.
 uint32_t tavgw_line_is_registered(int line);
-// Stores the line's pots_state unless the line is in a call: from the digits
-// the controller enabled after an off-hook (3) to the call connected (7). A
-// call's state is its handling's until the call is released (8): a line's
+// Stores the line's pots_state unless the line rings or is in a call: from
+// ringing (4) to the call connected (7). A call's state is its handling's
+// until the call is released (8) or its ring stops unanswered: a line's
 // registration accepted, or the gateway's own begun again or restored, which
 // all keep the line's calls, leave it. The state is read and replaced in one
 // step, so a call's state stored meanwhile stays.

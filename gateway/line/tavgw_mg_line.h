@@ -57,7 +57,7 @@ void tavgw_mg_line_read_hook_states();
 // its hook events have left it (the phone may have moved while the line was
 // out of use, or before the start). A line with no call takes its call state
 // (pots_state) from the hook, 2 off hook or 1 on hook; a line that rings or is
-// in a call (3 to 7) keeps its state, as the registration keeps its call. An
+// in a call (4 to 7) keeps its state, as the registration keeps its call. An
 // off-hook line is opened in the media processor. A line on hook was closed
 // when it was hung up, in use or out of use, unless a call holds it: it is
 // left as it is, so a call's hold and a ringing stay. Runs under the line's

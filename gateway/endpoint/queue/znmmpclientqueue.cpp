@@ -108,6 +108,9 @@ namespace {
 // mutex, a line's hook mutex or its digit queue's, and nothing is taken or
 // waited for under it.
 constexpr size_t kWaitingMost = ZN_MMP_CLIENT_WAITING_MOST;
+// How soon the reader looks again while messages of ours wait for room that
+// other processes' messages hold.
+constexpr useconds_t kWaitingPollMs = 20;
 struct Waiting {
     std::mutex mutex;
     ZnMmpClientMsg messages[kWaitingMost];
@@ -220,18 +223,24 @@ void mgcMmpClientSendHeardEvent(int32_t line, const char* text, uint32_t call)
 int znMmpClientQueueReceive(ZnMmpClientMsg* message, int wait)
 {
     const long self = static_cast<long>(getpid());
-    const int flags = MSG_NOERROR | (wait != 0 ? 0 : IPC_NOWAIT);
     int reopened = 0;
     for (;;) {
+        bool stillWaiting = false;
         if (g_waiting.count.load() != 0) {
             // Room this receive or another process made since the last send.
             std::lock_guard<std::mutex> lock(g_waiting.mutex);
             moveWaiting();
+            stillWaiting = g_waiting.count.load() != 0;
         }
         int id = g_queueId;
         if (id < 0 && (id = znMmpClientQueueOpen()) < 0) {
             return ZN_MMP_CLIENT_RECV_FAILED;
         }
+        // Messages of ours still waiting met a queue full of other
+        // processes' (a gateway before this one left them, or another shares
+        // the key): no receive of ours would make room for them, so the
+        // reader does not sleep in the queue but looks again a moment later.
+        const int flags = MSG_NOERROR | (wait != 0 && !stillWaiting ? 0 : IPC_NOWAIT);
         ssize_t got = msgrcv(id, message, ZN_MMP_CLIENT_MSG_SIZE, self, flags);
         if (got >= 0) {
             // A short message leaves the rest of the body as it was: clear it.
@@ -245,6 +254,10 @@ int znMmpClientQueueReceive(ZnMmpClientMsg* message, int wait)
         case EINTR:
             continue;
         case ENOMSG:
+            if (wait != 0 && stillWaiting) {
+                usleep(kWaitingPollMs * 1000);
+                continue;
+            }
             return ZN_MMP_CLIENT_RECV_NONE;
         case EIDRM:
         case EINVAL:

@@ -91,10 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"RingbackAccepted", Back::Accepted, true, MEGACO_PORT_RINGBACK, 0, MEGACO_PORT_RINGBACK, false, 0},
         Case{"ConnectingRestored", Back::Restored, true, MEGACO_PORT_CONNETING, MEGACO_PORT_CONNETING,
              MEGACO_PORT_CONNETING, false, 0},
-        // Dialling: the controller's digit map stays armed on the termination.
-        Case{"DiallingAccepted", Back::Accepted, true, MEGACO_PORT_DDCE, 0, MEGACO_PORT_DDCE, false, 0},
-        Case{"DiallingRestored", Back::Restored, true, MEGACO_PORT_DDCE, MEGACO_PORT_DDCE, MEGACO_PORT_DDCE, false, 0},
-        // No call any more: the hook tells.
+        // Dialling is no call yet, and no call any more: the hook tells.
+        Case{"DiallingAccepted", Back::Accepted, true, MEGACO_PORT_DDCE, 0, MEGACO_PORT_OFFHOOK, false, 0},
+        Case{"DiallingRestored", Back::Restored, true, MEGACO_PORT_DDCE, MEGACO_PORT_ACTIVE, MEGACO_PORT_OFFHOOK,
+             false, 0},
         Case{"ReleasedLiftedAccepted", Back::Accepted, true, MEGACO_PORT_RELEASED, 0, MEGACO_PORT_OFFHOOK, false, 0},
         Case{"ReleasedRestored", Back::Restored, false, MEGACO_PORT_RELEASED, MEGACO_PORT_ACTIVE, MEGACO_PORT_ONHOOK,
              true, MEGACO_PORT_OFFHOOK}),
