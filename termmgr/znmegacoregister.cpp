@@ -435,7 +435,7 @@ void znMegacoTermMgrOnTermRegisterReply(ZnMegacoTcb* tcb, ZnMegacoTransactionRep
                 // To a request of an earlier registration: the registration
                 // that began since is the one it asks for.
                 if (owned) {
-                    znMegacoTermMgrRestartRequired(manager, termId);
+                    znMegacoTermMgrRestartRequired(manager, termId, tcb->firstSendTime);
                 }
                 return;
             }

@@ -72,11 +72,11 @@ void znMegacoTermMgrSendTermServiceChange(ZnMegacoTermMgr* manager, ZnMegacoTerm
                                           ZnMegacoServiceChangeDescriptor* descriptor, ZnMegacoTcbRequestFn callback);
 void znMegacoTermMgrFailover(ZnMegacoTermMgr* manager);
 void znMegacoTermMgrReRegister(ZnMegacoTermMgr* manager);
-// Error 504 to a request on termId of the registration in place: the
-// gateway registers again with the same controller, at once the first time,
-// after a growing pause while refusals repeat. One registration again waits
-// at a time.
-void znMegacoTermMgrRestartRequired(ZnMegacoTermMgr* manager, const char* termId);
+// Error 504 to a request on termId of the registration in place, first sent
+// at sentAtNs (monotonic): the gateway registers again with the same
+// controller, at once the first time, after a growing pause while refusals
+// repeat. One registration again waits at a time.
+void znMegacoTermMgrRestartRequired(ZnMegacoTermMgr* manager, const char* termId, int64_t sentAtNs);
 // The controller answered a request on termId without Error 504: a
 // refusal of that termination no longer paces the next registration again.
 void znMegacoTermMgrRestartAccepted(ZnMegacoTermMgr* manager, const char* termId);

@@ -125,7 +125,7 @@ void procHeartBeatReply(ZnMegacoTcb* tcb, ZnMegacoTransactionReply* reply, void*
     }
     if (anyRestartRequired(reply)) {
         znTimerStop(&manager->heartbeatTimer);
-        znMegacoTermMgrRestartRequired(manager, manager->root->name);
+        znMegacoTermMgrRestartRequired(manager, manager->root->name, tcb->firstSendTime);
         return;
     }
     znMegacoTermMgrRestartAccepted(manager, manager->root->name);

@@ -24,21 +24,22 @@ int64_t nowMs()
 
 } // namespace
 
-void znMegacoTermMgrRestartRequired(ZnMegacoTermMgr* manager, const char* termId)
+void znMegacoTermMgrRestartRequired(ZnMegacoTermMgr* manager, const char* termId, int64_t sentAtNs)
 {
     ZnMutexLock lock(&manager->mutex);
     if (manager->stopping) {
         return;
     }
-    // Refusals that repeat come a pause apart (the one they waited, and the
-    // time the controller takes to refuse again); one after a quiet spell
-    // of twice the next pause is a first again, whatever was refused before
-    // and never asked for since.
-    const int64_t now = nowMs();
-    if (now - manager->restartRefusedAtMs > 2 * static_cast<int64_t>(manager->restartPauseMs)) {
+    // A refusal that repeats refuses a request sent a pause after the last
+    // refusal (the pause it waited), however long the controller then took
+    // to answer; one refusing a request sent after a quiet spell of twice
+    // the next pause is a first again, whatever was refused before and never
+    // asked for since.
+    const int64_t sentAtMs = sentAtNs / 1000000;
+    if (sentAtMs - manager->restartRefusedAtMs > 2 * static_cast<int64_t>(manager->restartPauseMs)) {
         manager->restartPauseMs = 0;
     }
-    manager->restartRefusedAtMs = now;
+    manager->restartRefusedAtMs = nowMs();
     std::snprintf(manager->restartRefusedTerm, sizeof manager->restartRefusedTerm, "%s",
                   termId != nullptr ? termId : "");
     if (manager->restartArmed) {

@@ -118,7 +118,7 @@ struct ZnMegacoTermMgr {
     // controller entity made anew, and after a quiet spell.
     // restartRegistration: the registration a waiting one is for (never
     // reused); a registration begun since by another way takes its place.
-    // restartRefusedAtMs: the last refusal, on the monotonic clock.
+    // restartRefusedAtMs: when the last refusal came, on the monotonic clock.
     uint32_t restartPauseMs;
     int64_t restartRefusedAtMs;
     uint32_t restartArmed;

@@ -239,7 +239,9 @@ int znMmpClientQueueReceive(ZnMmpClientMsg* message, int wait)
         // Messages of ours still waiting met a queue full of other
         // processes' (a gateway before this one left them, or another shares
         // the key): no receive of ours would make room for them, so the
-        // reader does not sleep in the queue but looks again a moment later.
+        // reader does not sleep in the queue but comes back a moment later
+        // with none, to look again (and at its own end: a halt's wake-up
+        // finds no room either).
         const int flags = MSG_NOERROR | (wait != 0 && !stillWaiting ? 0 : IPC_NOWAIT);
         ssize_t got = msgrcv(id, message, ZN_MMP_CLIENT_MSG_SIZE, self, flags);
         if (got >= 0) {
@@ -255,8 +257,9 @@ int znMmpClientQueueReceive(ZnMmpClientMsg* message, int wait)
             continue;
         case ENOMSG:
             if (wait != 0 && stillWaiting) {
+                // Back to the caller, which looks for its end before it
+                // asks again.
                 usleep(kWaitingPollMs * 1000);
-                continue;
             }
             return ZN_MMP_CLIENT_RECV_NONE;
         case EIDRM:

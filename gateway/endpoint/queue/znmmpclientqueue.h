@@ -95,7 +95,9 @@ enum : int {
 
 // Takes the next message of this process from the queue, first moving into
 // it what waits for room. With wait 0 it returns NONE at once when there is
-// none. An interrupted wait is resumed; a queue removed under it is opened
+// none; with wait it may also return NONE, a moment later, while messages of
+// ours wait for room that other processes' messages hold: the caller asks
+// again. An interrupted wait is resumed; a queue removed under it is opened
 // again. A message longer than the body is cut to it. FAILED only for a
 // failure that repeating at once would not mend: the caller pauses before it
 // tries again. The text is always terminated.

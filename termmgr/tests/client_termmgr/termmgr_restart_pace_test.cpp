@@ -74,12 +74,13 @@ protected:
     }
 
     // A registration with mgc accepted, then line/2 accepted and line/1
-    // refused.
-    Clock::duration roundRefusingLine1(UdpPeer& mgc)
+    // refused, refuseAfterMs later.
+    Clock::duration roundRefusingLine1(UdpPeer& mgc, int refuseAfterMs = 0)
     {
         Lines lines;
         const Clock::duration after = registrationAgain(mgc, &lines);
         answer(mgc, lines["line/2"], "line/2", false);
+        usleep(static_cast<useconds_t>(refuseAfterMs) * 1000);
         answer(mgc, lines["line/1"], "line/1", true);
         return after;
     }
@@ -166,6 +167,23 @@ TEST_P(TermMgrRestartPaceSources, RefusalsRepeatedArePacedUntilTheRefusedIsAccep
 INSTANTIATE_TEST_SUITE_P(Sources, TermMgrRestartPaceSources,
                          ::testing::Values(SourceCase{"Heartbeat", true}, SourceCase{"LineServiceChange", false}),
                          [](const ::testing::TestParamInfo<SourceCase>& info) { return std::string(info.param.name); });
+
+// A controller that refuses for ever and takes its time to refuse (some
+// seconds, within the gateway's retransmission time): each refusal answers
+// the registration again the gateway just sent, so the registrations again
+// keep their pace; none is taken for a first after a quiet spell.
+TEST_F(TermMgrRestartPace, RefusalsSlowToComeKeepThePace)
+{
+    // More than twice the first pause.
+    constexpr int kRefuseAfterMs = 6500;
+    startGateway("127.0.84.60");
+    UdpPeer a(zntest::loopbackAddress("127.0.84.61"));
+    startWith({&a});
+    roundRefusingLine1(a);
+    roundRefusingLine1(a, kRefuseAfterMs);
+    EXPECT_GE(roundRefusingLine1(a, kRefuseAfterMs), kPaused) << "a slow refusal was taken for a first";
+    EXPECT_GE(roundRefusingLine1(a), kPaused) << "a slow refusal reset the pace";
+}
 
 // A pause armed by one controller's refusals is not the next controller's:
 // once the gateway is with another one (a hand-off, a registration the
