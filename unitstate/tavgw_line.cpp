@@ -73,6 +73,14 @@ int tavgw_mg_line_is_off_hook(int line)
     return tavgw_mg_line_read_hook(line, &number);
 }
 
+void tavgw_line_state_to_hook(int line, uint32_t from)
+{
+    if (!tavgw_line_is_valid(line))
+        return;
+    g_tavgw_pots_line[line].pots_state.compare_exchange_strong(
+        from, tavgw_mg_line_is_off_hook(line) != 0 ? MEGACO_PORT_OFFHOOK : MEGACO_PORT_ONHOOK);
+}
+
 int tavgw_mg_get_flashhook_flag(int line)
 {
     return tavgw_line_is_valid(line) ? flashHookFlag[line].load() : 0;

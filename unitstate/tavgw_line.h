@@ -128,6 +128,11 @@ inline uint32_t tavgw_line_hook_number(uint32_t word)
 int tavgw_mg_line_read_hook(int line, uint32_t* number);
 // The same without the number.
 int tavgw_mg_line_is_off_hook(int line);
+// The line's pots_state, while it is still `from`, becomes what its hook
+// tells as above: off hook (2) or on hook (1). Replaced only over `from`, so
+// a state the line handling or a call stores meanwhile stays. Nothing for a
+// line outside 0..1.
+void tavgw_line_state_to_hook(int line, uint32_t from);
 
 // Hook-flash flag, one per line: set by a detected hook flash, cleared by the
 // line's next confirmed on-hook. While it is set the line stays open: the

@@ -222,7 +222,5 @@ void velcor_call_line_released(int line)
     // which sends no "of" to set the state again. Read after the release is
     // stored, and stored only over it: a hook change the line handling (or a
     // new call) stores meanwhile is newer than this reading and stays.
-    uint32_t released = MEGACO_PORT_RELEASED;
-    g_tavgw_pots_line[line].pots_state.compare_exchange_strong(
-        released, tavgw_mg_line_is_off_hook(line) != 0 ? MEGACO_PORT_OFFHOOK : MEGACO_PORT_ONHOOK);
+    tavgw_line_state_to_hook(line, MEGACO_PORT_RELEASED);
 }

@@ -47,21 +47,6 @@ void ring(int line)
 
 void nothing(int) {}
 
-// A ring or ringback stopped before the call moved the line on (answered,
-// connected) leaves the line as its hook is: no call is left to say
-// otherwise. Replaced only over the ringing it was, so a state the line
-// handling or the call stores meanwhile stays.
-void ringEnded(int line)
-{
-    if (!tavgw_line_is_valid(line)) {
-        return;
-    }
-    const uint32_t hook = tavgw_mg_line_is_off_hook(line) != 0 ? MEGACO_PORT_OFFHOOK : MEGACO_PORT_ONHOOK;
-    for (uint32_t sounding : {MEGACO_PORT_RINGING, MEGACO_PORT_RINGBACK}) {
-        g_tavgw_pots_line[line].pots_state.compare_exchange_strong(sounding, hook);
-    }
-}
-
 void callWaitingTone(int line) { velcor_media_callwaiting_tone_start(line); }
 
 void howlerTone(int line) { velcor_media_howlertone_start(line); }
@@ -137,7 +122,11 @@ int znMmpClientStop(ZnMmpClient*, ZnEppClientEndpoint* endpoint, ZnMdmSignal*)
     int line = static_cast<int>(endpoint->line_id);
     libslic_set_ring_status(line, 0);
     const int stopped = velcor_media_stop_tone(line) == 0 ? 1 : 0;
-    ringEnded(line);
+    // A ring or ringback stopped before the call moved the line on
+    // (answered, connected) leaves the line as its hook is: no call is left
+    // to say otherwise.
+    tavgw_line_state_to_hook(line, MEGACO_PORT_RINGING);
+    tavgw_line_state_to_hook(line, MEGACO_PORT_RINGBACK);
     return stopped;
 }
 
