@@ -1,6 +1,7 @@
 #ifndef ZN_GATEWAY_TESTS_APP_APP_FIXTURES_H
 #define ZN_GATEWAY_TESTS_APP_APP_FIXTURES_H
 
+#include <cstdio>
 #include <cstring>
 
 #include "gateway/app/tavgw_gateway.h"
@@ -32,6 +33,27 @@ inline void tavgwTestTwoLinesInUse()
         velcor_config_set_str(&config->accounts[line].user_tid_name, "line/%d", line + 1);
     }
     g_PhoneRegisterFlag = 0;
+}
+
+// How line 0 comes to be registered again.
+enum class RegisteredAgain { Accepted, Restored };
+
+// Line 0 (aaln/0) registered again: its ServiceChange accepted, or the
+// gateway's own registration reset and restored. The line's call state
+// between the reset and the restore (for Accepted: once accepted).
+inline uint32_t tavgwTestLine0RegisteredAgain(RegisteredAgain back)
+{
+    if (back == RegisteredAgain::Accepted) {
+        ZnMegacoTermRegResult result{};
+        std::snprintf(result.name, sizeof result.name, "aaln/0");
+        result.result = 1;
+        MegacoGatewayDealPhyTermReg(&result);
+        return g_tavgw_pots_line[0].pots_state;
+    }
+    MegacoGatewaResetPhyTermRegStatus();
+    const uint32_t during = g_tavgw_pots_line[0].pots_state;
+    MegacoGatewayStartPhoneRegister();
+    return during;
 }
 
 // Lines aaln/0 and aaln/1, waiting for a registration that restores them.

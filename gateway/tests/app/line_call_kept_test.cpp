@@ -13,7 +13,7 @@
 
 namespace {
 
-enum class Back { Accepted, Restored };
+using Back = RegisteredAgain;
 
 struct Case {
     const char* name;
@@ -52,15 +52,9 @@ TEST_P(LineCallKept, KeepsItsCallState)
     // Where the call's handling has put the line.
     g_tavgw_pots_line[0].pots_state = c.before;
 
-    if (c.back == Back::Accepted) {
-        ZnMegacoTermRegResult result{};
-        std::snprintf(result.name, sizeof result.name, "aaln/0");
-        result.result = 1;
-        MegacoGatewayDealPhyTermReg(&result);
-    } else {
-        MegacoGatewaResetPhyTermRegStatus();
-        EXPECT_EQ(g_tavgw_pots_line[0].pots_state, c.during) << "mipc request 5 while the gateway registers again";
-        MegacoGatewayStartPhoneRegister();
+    const uint32_t during = tavgwTestLine0RegisteredAgain(c.back);
+    if (c.back == Back::Restored) {
+        EXPECT_EQ(during, c.during) << "mipc request 5 while the gateway registers again";
     }
     EXPECT_EQ(g_tavgw_line_reg[0].registered, 1u);
     EXPECT_EQ(g_tavgw_pots_line[0].pots_state, c.after) << "mipc request 5";

@@ -13,7 +13,7 @@
 
 namespace {
 
-enum class Back { Accepted, Restored };
+using Back = RegisteredAgain;
 
 struct Case {
     const char* name;
@@ -41,15 +41,7 @@ TEST_P(LineRingStopped, RegistrationReadsTheHook)
     znMmpClientStop(nullptr, &endpoint, &ring);
     ASSERT_EQ(tavgw_mg_line_is_off_hook(0), 0);
 
-    if (GetParam().back == Back::Accepted) {
-        ZnMegacoTermRegResult result{};
-        std::snprintf(result.name, sizeof result.name, "aaln/0");
-        result.result = 1;
-        MegacoGatewayDealPhyTermReg(&result);
-    } else {
-        MegacoGatewaResetPhyTermRegStatus();
-        MegacoGatewayStartPhoneRegister();
-    }
+    tavgwTestLine0RegisteredAgain(GetParam().back);
     ASSERT_EQ(g_tavgw_line_reg[0].registered, 1u);
     EXPECT_EQ(g_tavgw_pots_line[0].pots_state, MEGACO_PORT_ONHOOK)
         << "mipc request 5 reads a ringing that stopped before the registration";

@@ -13,12 +13,6 @@ bool has(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-std::string contextOf(const std::string& reply)
-{
-    std::smatch id;
-    return std::regex_search(reply, id, std::regex(R"((?:C|Context)\s*=\s*(\d+))")) ? id[1].str() : "";
-}
-
 } // namespace
 
 // Line/1 plays dial tone in a call, its end by a new Signals descriptor

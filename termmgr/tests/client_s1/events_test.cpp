@@ -585,9 +585,8 @@ TEST_F(EventFlow, AKeyBufferedInItsCallStaysThroughARefusedMove)
         const std::string added = ask(mgc(), ++transaction_,
                                       "Context = $ { Add = line/1 { Media { TerminationState { Buffer = LockStep } }, "
                                       "EventBuffer { dd/d5 }, Events = 1 { al/of, tonedet/std } } }");
-        std::smatch id;
-        ASSERT_TRUE(std::regex_search(added, id, std::regex(R"((?:C|Context)\s*=\s*(\d+))"))) << added;
-        const std::string call = id[1].str();
+        const std::string call = contextOf(added);
+        ASSERT_FALSE(call.empty()) << added;
         event(0, "al", "of");
         ASSERT_TRUE(has(notify(), "al/of"));
         event(0, "dd", "d5");
@@ -632,10 +631,9 @@ TEST_F(EventFlow, ARefusedMoveTellsWhatItsHoldLetThroughFromTheCallTheLineStaysI
             ask(mgc(), ++transaction_,
                 "Context = $ { Add = line/1 { Media { TerminationState { Buffer = LockStep } }, "
                 "EventBuffer { g/sc, al/on }, Events = 1 { al/of, g/sc, al/on } } }");
-        std::smatch id;
-        ASSERT_TRUE(std::regex_search(added, id, std::regex(R"((?:C|Context)\s*=\s*(\d+))"))) << added;
+        const std::string call = contextOf(added);
+        ASSERT_FALSE(call.empty()) << added;
         ASSERT_FALSE(has(added, "rror")) << added;
-        const std::string call = id[1].str();
         event(0, "al", "of");
         ASSERT_TRUE(has(notify(), "al/of"));
         if (c.completion) {
@@ -731,10 +729,9 @@ TEST_F(HeldBack, AMoveThatHoldsTellsTheHangUpHeldBackBehindTheKeyItDrops)
     ASSERT_NO_FATAL_FAILURE(holdKeyThenHangUp());
     const std::string moved =
         ask(mgc(), ++transaction_, "Context = $ { Move = line/1 { Events = 2 { tonedet/std, al/on } } }");
-    std::smatch id;
-    ASSERT_TRUE(std::regex_search(moved, id, std::regex(R"((?:C|Context)\s*=\s*(\d+))"))) << moved;
+    const std::string call = contextOf(moved);
+    ASSERT_FALSE(call.empty()) << moved;
     ASSERT_FALSE(has(moved, "rror")) << moved;
-    const std::string call = id[1].str();
     std::vector<std::string> told;
     for (std::string n = notify(); !n.empty(); n = notify(2000)) {
         told.push_back(n);
@@ -763,9 +760,8 @@ TEST_F(HeldBack, AKeyPressedAfterADrainWaitsForTheNextEventsBehindWhatWasHeardBe
     event(0, "dd", "d5");
     EXPECT_TRUE(taken(line(0), [](ZnMegacoTerm* t) { return _ZnListZnMegacoObservedEventSize(&t->eventBuffer) == 2; }))
         << "the key pressed after the drain was not held back";
-    std::smatch id;
-    ASSERT_TRUE(std::regex_search(drained, id, std::regex(R"((?:C|Context)\s*=\s*(\d+))"))) << drained;
-    const std::string call = id[1].str();
+    const std::string call = contextOf(drained);
+    ASSERT_FALSE(call.empty()) << drained;
     std::vector<std::string> told;
     for (const char* events : {"Events = 3 { tonedet/std, al/on }", "Events = 4 { tonedet/std, al/on }"}) {
         const std::string modified =
@@ -807,10 +803,9 @@ TEST_F(EventFlow, LockStepDigitMapCompletionLeavesTheLineBuffering)
                 "Context = $ { Add = line/1 { Media { TerminationState { Buffer = LockStep } }, "
                 "EventBuffer { dd/d5, al/on }, " +
                     events + " } }");
-        std::smatch id;
-        ASSERT_TRUE(std::regex_search(added, id, std::regex(R"((?:C|Context)\s*=\s*(\d+))"))) << added;
+        const std::string call = contextOf(added);
+        ASSERT_FALSE(call.empty()) << added;
         ASSERT_FALSE(has(added, "rror")) << added;
-        const std::string call = id[1].str();
         if (c.held != 0) {
             event(0, "al", "of");
             ASSERT_TRUE(has(notify(), "al/of"));
@@ -867,10 +862,9 @@ TEST_F(EventFlow, TheEventsARefusingMapsCompletionEmbedsMeetTheRefusedKeyFirst)
     const std::string added = ask(mgc(), ++transaction_,
                                   "Context = $ { Add = line/1 { Media { TerminationState { Buffer = LockStep } }, "
                                   "EventBuffer { dd/d5, al/on }, Events = 1 { al/of, tonedet/std, al/on } } }");
-    std::smatch id;
-    ASSERT_TRUE(std::regex_search(added, id, std::regex(R"((?:C|Context)\s*=\s*(\d+))"))) << added;
+    const std::string call = contextOf(added);
+    ASSERT_FALSE(call.empty()) << added;
     ASSERT_FALSE(has(added, "rror")) << added;
-    const std::string call = id[1].str();
     event(0, "al", "of");
     ASSERT_TRUE(has(notify(), "al/of"));
     event(0, "dd", "d5");

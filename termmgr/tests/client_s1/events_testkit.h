@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,13 @@
 #include "testing/deadline.h"
 #include "testing/external_tools.h"
 #include "testing/h248_transactions.h"
+
+// The context a reply names, "" when it names none.
+inline std::string contextOf(const std::string& reply)
+{
+    std::smatch id;
+    return std::regex_search(reply, id, std::regex(R"((?:C|Context)\s*=\s*(\d+))")) ? id[1].str() : "";
+}
 
 // A registered gateway whose line class supports the packages the events
 // and signals tests use, a controller on UDP that answers every Notify, and

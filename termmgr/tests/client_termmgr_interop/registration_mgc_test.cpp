@@ -4,42 +4,21 @@
 #include <random>
 #include <thread>
 
-#include "termmgr/tests/client_termmgr/termmgr_testkit.h"
+#include "termmgr/tests/client_termmgr/register_testkit.h"
 #include "testing/h248_mgc.h"
 
 namespace {
 
-// The application's side: every line sends its ServiceChange once the
-// gateway is registered; the lines the controller accepted are counted.
-struct AppSide {
-    std::mutex mutex;
-    ZnMegacoTermMgr* manager = nullptr;
-    std::map<std::string, int> accepted;
-} app;
-
-int registerLine(ZnMdmTerm* mdmTerm, void*)
+// The lines the controller accepted, each with how often.
+std::map<std::string, int> acceptedLines()
 {
-    ZnMegacoTerm* term = znMegacoTermFromMdm(mdmTerm);
-    if (term->type == ZN_MEGACO_TERM_PHYSICAL) {
-        ZnMegacoServiceChangeDescriptor descriptor;
-        znMegacoServiceChangeDescriptorConstruct(&descriptor);
-        znMegacoServiceChangeDescriptorSetMethod(&descriptor, ZN_MEGACOSERVICECHANGEMETHOD_RESTART);
-        znMegacoServiceChangeDescriptorSetReason(&descriptor, 901);
-        znMegacoTermMgrRegisterTerm(app.manager, term, &descriptor);
-        znMegacoServiceChangeDescriptorDestruct(&descriptor);
+    std::lock_guard<std::mutex> lock(app.mutex);
+    std::map<std::string, int> counts;
+    for (const std::string& line : app.registeredLines) {
+        ++counts[line];
     }
-    return 0;
+    return counts;
 }
-
-const ZnMegacoRegisterAppCalls kAppCalls = {
-    nullptr,
-    nullptr,
-    [] { znMegacoTermMgrForEachNullTerm(app.manager, registerLine, nullptr); },
-    [](const ZnMegacoTermRegResult* result) {
-        std::lock_guard<std::mutex> lock(app.mutex);
-        ++app.accepted[result->name];
-    },
-};
 
 // A relay on the controller's address that loses a share of the datagrams
 // in each direction on their way between the gateway and the real
@@ -102,8 +81,11 @@ protected:
         if (!zntest::H248Mgc::available()) {
             GTEST_SKIP() << "the shared controller " << zntest::H248Mgc::tool() << " is not there";
         }
-        std::lock_guard<std::mutex> lock(app.mutex);
-        app.accepted.clear();
+        {
+            std::lock_guard<std::mutex> lock(app.mutex);
+            app.registeredLines.clear();
+            app.restore = false;
+        }
         znMegacoRegisterSetAppCalls(&kAppCalls);
     }
 
@@ -129,17 +111,11 @@ protected:
     // Every line accepted exactly once.
     void expectLinesRegisteredOnce(zntest::H248Mgc& mgc)
     {
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                std::lock_guard<std::mutex> lock(app.mutex);
-                return app.accepted.size() == 2;
-            },
-            30000))
+        EXPECT_TRUE(waitUntil([&] { return acceptedLines().size() == 2; }, 30000))
             << mgc.transcript();
         EXPECT_EQ(znMegacoTermMgrGetRegisterState(&manager_), ZN_MEGACO_REG_REGISTERED);
         EXPECT_EQ(iRegisterState.load(), 1u);
-        std::lock_guard<std::mutex> lock(app.mutex);
-        EXPECT_EQ(app.accepted, (std::map<std::string, int>{{"line/1", 1}, {"line/2", 1}}));
+        EXPECT_EQ(acceptedLines(), (std::map<std::string, int>{{"line/1", 1}, {"line/2", 1}}));
         // The gateway may hear the replies before the controller's lines
         // about them are read here.
         for (const char* line : {"ServiceChange = line/1", "ServiceChange = line/2"}) {
