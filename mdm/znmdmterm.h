@@ -85,6 +85,11 @@ struct ZnMdmSignal {
     const char* package;
     ZnMegacoParameterList* arguments;
     ZnMdmMediaStream* stream;
+    // Set by a play callback: how long the brief signal plays before it is
+    // complete (0: it is once played), and 1 when the line rings on after it
+    // until the signal is stopped, as after a ring signal.
+    uint32_t playMs;
+    uint32_t ringsOn;
 };
 
 const char* znMdmSignalGetId(const ZnMdmSignal* signal);

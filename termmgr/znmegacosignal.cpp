@@ -65,7 +65,7 @@ ZnMdmSignal mdmSignal(ZnMegacoTerm* term, const ZnMegacoSignal* signal)
 {
     return ZnMdmSignal{znMegacoPackageItemGetItem(znMegacoEventGetName(signal)),
                        znMegacoPackageItemGetPackage(znMegacoEventGetName(signal)), znMegacoEventGetParameters(signal),
-                       signalStream(term, signal)};
+                       signalStream(term, signal), 0, 0};
 }
 
 bool keptBy(const ZnMegacoSignalsDescriptor* signals, const ZnMegacoCurSignal* current)

@@ -35,7 +35,7 @@ TEST_P(LineRingStopped, RegistrationReadsTheHook)
     ZnEppClientEndpoint endpoint{};
     endpoint.line_id = 0;
     std::snprintf(endpoint.name, sizeof endpoint.name, "aaln/0");
-    ZnMdmSignal ring{"ri", "al", nullptr, nullptr};
+    ZnMdmSignal ring{"ri", "al", nullptr, nullptr, 0, 0};
     ASSERT_EQ(znMmpClientStart(nullptr, &endpoint, &ring), 1);
     ASSERT_EQ(g_tavgw_pots_line[0].pots_state, MEGACO_PORT_RINGING);
     znMmpClientStop(nullptr, &endpoint, &ring);

@@ -20,7 +20,7 @@ protected:
 
     int start(const char* package, const char* id, ZnMegacoParameterList* arguments = nullptr)
     {
-        ZnMdmSignal signal{id, package, arguments, nullptr};
+        ZnMdmSignal signal{id, package, arguments, nullptr, 0, 0};
         ZnMdmError error;
         znMdmErrorConstruct(&error);
         return znPhoneMgrStartSignal(term, &signal, &error);
@@ -28,7 +28,7 @@ protected:
 
     int play(const char* package, const char* id, ZnMegacoParameterList* arguments = nullptr)
     {
-        ZnMdmSignal signal{id, package, arguments, nullptr};
+        ZnMdmSignal signal{id, package, arguments, nullptr, 0, 0};
         ZnMdmError error;
         znMdmErrorConstruct(&error);
         return znPhoneMgrPlaySingle(term, &signal, 0, &error);
@@ -122,7 +122,7 @@ TEST_F(PhoneSignalTest, UnknownSignalsFail)
 
 TEST_F(PhoneSignalTest, StopRingsOffAndStopsTheTone)
 {
-    ZnMdmSignal signal{"bt", "cg", nullptr, nullptr};
+    ZnMdmSignal signal{"bt", "cg", nullptr, nullptr, 0, 0};
     ZnMdmError error;
     znMdmErrorConstruct(&error);
     ASSERT_EQ(start("cg", "bt"), 1);
