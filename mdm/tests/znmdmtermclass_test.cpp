@@ -8,7 +8,7 @@ using MdmTermClass = MdmFixture;
 
 TEST_F(MdmTermClass, FreshClassRefusesSignalsAndMediaWithTheStackDefaults)
 {
-    ZnMdmSignal signal = {"dt", "cg", nullptr, nullptr};
+    ZnMdmSignal signal = {"dt", "cg", nullptr, nullptr, 0, 0};
     ZnMdmError error;
     znMdmErrorSet(&error, 7, "stale");
     EXPECT_EQ(znMdmTermStartSignal(&term, &signal, &error), 0);
@@ -41,7 +41,7 @@ TEST_F(MdmTermClass, CallbackCodeAndTextBeatTheDefault)
         znMdmErrorSet(error, 599, "line busy");
         return 0;
     });
-    ZnMdmSignal signal = {"ri", "alert", nullptr, nullptr};
+    ZnMdmSignal signal = {"ri", "alert", nullptr, nullptr, 0, 0};
     ZnMdmError error;
     EXPECT_EQ(znMdmTermStartSignal(&term, &signal, &error), 0);
     znMdmErrorSetDefault(&error, ZN_MDM_ERR_SIGNAL, ZN_MDM_TEXT_SIGNAL);
