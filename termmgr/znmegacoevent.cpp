@@ -34,13 +34,9 @@ int isStateReportNode(ZnMegacoObservedEvent* event)
     return isStateReport(event) ? 1 : 0;
 }
 
-// A signal's completion: the termination's report of its own signal, which
-// goes with it from call to call as the signal does, whatever ended it (its
-// time-out, an event, a command's Signals descriptor, the class).
 bool isSignalCompletion(const ZnMegacoObservedEvent* event)
 {
-    return strcasecmp(znMegacoPackageItemGetPackage(&event->name), "g") == 0 &&
-           strcasecmp(znMegacoPackageItemGetItem(&event->name), "sc") == 0;
+    return znMegacoIsSignalCompletion(&event->name);
 }
 
 // What the line heard (keys, tones, flashes): neither a hook change, a state
@@ -130,6 +126,12 @@ void retryExpired(ZnMegacoLongTimer*, void* datum)
 }
 
 } // namespace
+
+bool znMegacoIsSignalCompletion(const ZnMegacoPackageItem* name)
+{
+    return strcasecmp(znMegacoPackageItemGetPackage(name), "g") == 0 &&
+           strcasecmp(znMegacoPackageItemGetItem(name), "sc") == 0;
+}
 
 uint32_t znMegacoHookStateOf(const char* package, const char* item)
 {

@@ -40,6 +40,11 @@ void znMegacoTermProcessBlockedEvent(ZnMegacoTerm* term);
 int znMegacoTermProcessObsEvent(ZnMdmTerm* mdmTerm, const char* package, const char* item, ZnMdmMediaStream* stream,
                                 ZnMegacoParameterList* parameters);
 
+// A signal's completion (g/sc): the termination's report of its own signal,
+// which goes with it from call to call as the signal does, whatever ended it
+// (its time-out, an event, a command's Signals descriptor, the class).
+bool znMegacoIsSignalCompletion(const ZnMegacoPackageItem* name);
+
 // ZN_MEGACO_HOOK_OFF for al/of, ZN_MEGACO_HOOK_ON for al/on, else
 // ZN_MEGACO_HOOK_UNKNOWN.
 uint32_t znMegacoHookStateOf(const char* package, const char* item);
@@ -83,8 +88,8 @@ ZnMegacoRequestedEvent* znMegacoTermRecordEvent(ZnMegacoTerm* term, const ZnMega
 int znMegacoTermNotifyEvent(ZnMegacoTerm* term, const ZnMegacoPackageItem* name, ZnMdmMediaStream* stream,
                             const ZnMegacoParameterList* parameters);
 // One event the drain takes from the buffer: one held as the line heard it
-// is taken as if heard now (its parameters left behind), one held as it was
-// to be reported is reported so. 1 when reported.
+// is taken as if heard now, with the parameters it was heard with; one held
+// as it was to be reported is reported so. 1 when reported.
 int znMegacoTermProcessHeldEvent(ZnMegacoTerm* term, const ZnMegacoObservedEvent* held);
 int znMegacoTermProcessDigitMapEvent(ZnMegacoTerm* term, const ZnMegacoPackageItem* name, ZnMdmMediaStream* stream,
                                      const ZnMegacoParameterList* parameters);

@@ -240,7 +240,10 @@ ZnMegacoRequestedEvent* znMegacoTermRecordEvent(ZnMegacoTerm* term, const ZnMega
     if (requested == nullptr) {
         return nullptr;
     }
-    if (!znMegacoRequestedEventGetKeepActive(requested)) {
+    // A signal's completion tells of its own moment: the signals running
+    // when it is taken were started after it, by a later Signals descriptor
+    // or an event's embedded one, and it ends none of them.
+    if (!znMegacoRequestedEventGetKeepActive(requested) && !znMegacoIsSignalCompletion(name)) {
         znMegacoTermStopSignalsOnEvent(term);
     }
     ZnMegacoObservedEvent o;
@@ -287,8 +290,13 @@ int znMegacoTermProcessHeldEvent(ZnMegacoTerm* term, const ZnMegacoObservedEvent
     ZnMdmMediaStream* stream = streamId == 0 ? nullptr : znMegacoTermGetStream(term, streamId);
     const ZnMegacoPackageItem* name = znMegacoEventGetName(held);
     if (!held->asReported) {
-        return znMegacoTermProcessObsEvent(&term->mdmTerm, znMegacoPackageItemGetPackage(name),
-                                           znMegacoPackageItemGetItem(name), stream, nullptr);
+        ZnMegacoParameterList parameters;
+        znMegacoParameterListConstructCopy(&parameters, znMegacoEventGetParameters(held), term->allocator);
+        const int result = znMegacoTermProcessObsEvent(
+            &term->mdmTerm, znMegacoPackageItemGetPackage(name), znMegacoPackageItemGetItem(name), stream,
+            znMegacoParameterListIsEmpty(&parameters) ? nullptr : &parameters);
+        znMegacoParameterListDestruct(&parameters);
+        return result;
     }
     if (term->outOfService.load()) {
         return 1;

@@ -19,6 +19,7 @@ bool ZnMegacoCurSignalOps::copyConstruct(ZnMegacoCurSignal* slot, const ZnMegaco
 {
     slot->term = source->term;
     slot->timer = nullptr;
+    slot->phase = source->phase;
     // The command's descriptor goes on its worker while the timer thread may
     // end this signal: they share no text.
     return znMegacoSignalConstructFresh(&slot->signal, &source->signal, alloc) != nullptr;
@@ -80,6 +81,30 @@ bool keptBy(const ZnMegacoSignalsDescriptor* signals, const ZnMegacoCurSignal* c
     return false;
 }
 
+void signalTimedOut(ZnMegacoLongTimer*, void* datum);
+
+void startTimer(ZnMegacoCurSignal* current, uint32_t ms)
+{
+    if (ms != 0) {
+        ZnMegacoTerm* term = current->term;
+        current->timer = znMegacoLongTimerStart(term->allocator, ms, current, signalTimedOut, &term->lock);
+    }
+}
+
+// A brief signal's play time is over: it is complete on its own; the ring it
+// leaves, if any, runs on as the line's ring does.
+void briefPlayed(ZnMegacoTerm* term, _ZnListZnMegacoCurSignalNode* node)
+{
+    ZnMegacoCurSignal* current = &node->element;
+    generateCompleteEvent(term, &current->signal, 0, ZN_MEGACO_SIGNAL_REASON_TIMEOUT);
+    if (current->phase != ZN_MEGACO_CUR_SIGNAL_PLAYING_RINGS) {
+        _ZnListZnMegacoCurSignalErase(&term->currentSignals, node);
+        return;
+    }
+    current->phase = ZN_MEGACO_CUR_SIGNAL_RINGING_ON;
+    startTimer(current, znMegacoTermRingMs(term));
+}
+
 // Time-out of a running single signal (timer thread, termination lock held).
 void signalTimedOut(ZnMegacoLongTimer*, void* datum)
 {
@@ -90,6 +115,11 @@ void signalTimedOut(ZnMegacoLongTimer*, void* datum)
         if (&n->element == current) {
             // The timer frees itself after this call.
             n->element.timer = nullptr;
+            if (n->element.phase == ZN_MEGACO_CUR_SIGNAL_PLAYING ||
+                n->element.phase == ZN_MEGACO_CUR_SIGNAL_PLAYING_RINGS) {
+                briefPlayed(term, n);
+                return;
+            }
             ZnMdmError error;
             stopCurSignal(term, &n, ZN_MEGACO_SIGNAL_REASON_TIMEOUT, &error);
             return;
@@ -99,6 +129,21 @@ void signalTimedOut(ZnMegacoLongTimer*, void* datum)
 
 } // namespace
 
+uint32_t znMegacoTermRingMs(ZnMegacoTerm* term)
+{
+    ZnMegacoTermMgr* manager = znMegacoTermGetManager(term);
+    if (manager == nullptr || manager->mdmTermMgr == nullptr) {
+        return 0;
+    }
+    ZnMegacoPackageItem ring;
+    znMegacoPackageItemConstructA(&ring, "al", "ri", term->allocator);
+    ZnMdmError error;
+    znMdmErrorConstruct(&error);
+    const ZnMdmSignalInfo* info = znMdmTermMgrGetSignalInfo(manager->mdmTermMgr, &ring, &error);
+    znMegacoPackageItemDestruct(&ring);
+    return info != nullptr ? info->duration : 0;
+}
+
 int znMegacoTermProcessSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals,
                                ZnMegacoCommandReply* reply)
 {
@@ -106,18 +151,26 @@ int znMegacoTermProcessSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescript
         return 1;
     }
     ZnMutexLock lock(&term->lock);
-    int result = 1;
-    if (znMegacoTermReplyIsOk(reply)) {
-        result = processNewSignals(term, signals, reply);
+    if (!znMegacoTermReplyIsOk(reply)) {
+        return 1;
     }
+    znMegacoTermStopUnkeptSignals(term, signals, reply);
+    // Nothing starts on a line whose old signals may still play.
+    if (!znMegacoTermStopSignalLists(term, signals, ZN_MEGACO_SIGNAL_REASON_SIGDESCR) ||
+        !znMegacoTermReplyIsOk(reply)) {
+        return 0;
+    }
+    int result = processNewSignals(term, signals, reply);
     if (znMegacoTermReplyIsOk(reply)) {
-        result = znMegacoTermProcessSignalLists(term, signals, ZN_MEGACO_SIGNAL_REASON_SIGDESCR, reply);
+        result = znMegacoTermStartSignalLists(term, signals, reply);
     }
     return result;
 }
 
-int processNewSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals, ZnMegacoCommandReply* reply)
+int znMegacoTermStopUnkeptSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals,
+                                  ZnMegacoCommandReply* reply)
 {
+    int result = 1;
     _ZnListZnMegacoCurSignal* list = &term->currentSignals;
     for (auto* n = _ZnListZnMegacoCurSignalBegin(list); n != _ZnListZnMegacoCurSignalEnd(list);) {
         if (keptBy(signals, &n->element)) {
@@ -125,38 +178,59 @@ int processNewSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signa
             continue;
         }
         ZnMdmError error;
-        if (!stopCurSignal(term, &n, ZN_MEGACO_SIGNAL_REASON_SIGDESCR, &error) && reply != nullptr) {
-            znMegacoTermSetReplyMdmError(reply, &error, ZN_MDM_ERR_NOT_IMPLEMENTED, ZN_MDM_TEXT_NOT_IMPLEMENTED,
-                                         term->allocator);
+        if (!stopCurSignal(term, &n, ZN_MEGACO_SIGNAL_REASON_SIGDESCR, &error)) {
+            result = 0;
+            if (reply != nullptr) {
+                znMegacoTermSetReplyMdmError(reply, &error, ZN_MDM_ERR_NOT_IMPLEMENTED, ZN_MDM_TEXT_NOT_IMPLEMENTED,
+                                             term->allocator);
+            }
         }
     }
+    return result;
+}
+
+int processNewSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals, ZnMegacoCommandReply* reply)
+{
+    _ZnListZnMegacoCurSignal* list = &term->currentSignals;
     for (uint32_t i = 0; i < znMegacoSignalsDescriptorGetNumSignals(signals); ++i) {
         const ZnMegacoSignal* signal = znMegacoSignalsDescriptorGetSignal(signals, i);
         if (znMegacoSignalGetKeepActive(signal)) {
             continue;
         }
-        ZnMegacoSignalType type;
-        uint32_t duration = 0;
-        if (!startSignal(term, signal, &type, &duration, reply)) {
+        ZnMegacoSignalStart started;
+        if (!startSignal(term, signal, &started, reply)) {
             return 0;
-        }
-        if (type == ZN_MEGACOSIGNALTYPE_BRIEF) {
-            continue;
         }
         ZnMegacoCurSignal current;
         current.term = term;
         current.signal = *signal;
         current.timer = nullptr;
+        current.phase = ZN_MEGACO_CUR_SIGNAL_RUNNING;
+        uint32_t ms = started.duration;
+        if (started.type == ZN_MEGACOSIGNALTYPE_BRIEF) {
+            // Once played, a brief signal is complete; one that plays for a
+            // while, or leaves the line ringing, runs until then, and the
+            // ring until something stops it as it stops a ring.
+            if (started.duration == 0) {
+                generateCompleteEvent(term, signal, 0, ZN_MEGACO_SIGNAL_REASON_TIMEOUT);
+                if (!started.ringsOn) {
+                    continue;
+                }
+                current.phase = ZN_MEGACO_CUR_SIGNAL_RINGING_ON;
+                ms = znMegacoTermRingMs(term);
+            } else {
+                current.phase = started.ringsOn ? ZN_MEGACO_CUR_SIGNAL_PLAYING_RINGS : ZN_MEGACO_CUR_SIGNAL_PLAYING;
+            }
+        }
         auto* node = _ZnListZnMegacoCurSignalPushFront(list, &current);
-        if (node != _ZnListZnMegacoCurSignalEnd(list) && duration != 0) {
-            node->element.timer =
-                znMegacoLongTimerStart(term->allocator, duration, &node->element, signalTimedOut, &term->lock);
+        if (node != _ZnListZnMegacoCurSignalEnd(list)) {
+            startTimer(&node->element, ms);
         }
     }
     return 1;
 }
 
-int startSignal(ZnMegacoTerm* term, const ZnMegacoSignal* signal, ZnMegacoSignalType* type, uint32_t* duration,
+int startSignal(ZnMegacoTerm* term, const ZnMegacoSignal* signal, ZnMegacoSignalStart* out,
                 ZnMegacoCommandReply* reply)
 {
     ZnMdmError error;
@@ -171,15 +245,19 @@ int startSignal(ZnMegacoTerm* term, const ZnMegacoSignal* signal, ZnMegacoSignal
     }
     int started = 0;
     if (info != nullptr) {
-        *type = znMegacoSignalGetType(signal) != 0 ? znMegacoSignalGetType(signal) : info->type;
-        *duration = 0;
-        if (*type == ZN_MEGACOSIGNALTYPE_TIMEOUT) {
-            *duration = znMegacoSignalGetDuration(signal) != 0 ? znMegacoSignalGetDuration(signal) * 10 : info->duration;
+        out->type = znMegacoSignalGetType(signal) != 0 ? znMegacoSignalGetType(signal) : info->type;
+        out->duration = 0;
+        out->ringsOn = 0;
+        if (out->type == ZN_MEGACOSIGNALTYPE_TIMEOUT) {
+            out->duration =
+                znMegacoSignalGetDuration(signal) != 0 ? znMegacoSignalGetDuration(signal) * 10 : info->duration;
         }
         ZnMdmSignal call = mdmSignal(term, signal);
-        if (*type == ZN_MEGACOSIGNALTYPE_BRIEF) {
+        if (out->type == ZN_MEGACOSIGNALTYPE_BRIEF) {
             started = znMdmTermPlaySignal(&term->mdmTerm, &call, znMegacoSignalGetNotifyCompletion(signal) != 0 ? 1 : 0,
                                           &error);
+            out->duration = call.playMs;
+            out->ringsOn = call.ringsOn != 0 ? 1 : 0;
         } else {
             started = znMdmTermStartSignal(&term->mdmTerm, &call, &error);
         }
@@ -205,7 +283,10 @@ int stopCurSignal(ZnMegacoTerm* term, _ZnListZnMegacoCurSignalNode** cursor, uin
 {
     ZnMegacoCurSignal* current = &(*cursor)->element;
     const int result = znMegacoTermStopSignalOnClass(term, &current->signal, error);
-    generateCompleteEvent(term, &current->signal, 0, reason);
+    // A brief signal's ring outlives its completion, which was told.
+    if (current->phase != ZN_MEGACO_CUR_SIGNAL_RINGING_ON) {
+        generateCompleteEvent(term, &current->signal, 0, reason);
+    }
     *cursor = _ZnListZnMegacoCurSignalErase(&term->currentSignals, *cursor);
     return result;
 }
@@ -249,7 +330,7 @@ void znMegacoTermStopSignalsOnEvent(ZnMegacoTerm* term)
         ZnMdmError error;
         stopCurSignal(term, &n, ZN_MEGACO_SIGNAL_REASON_EVENT, &error);
     }
-    znMegacoTermProcessSignalLists(term, nullptr, ZN_MEGACO_SIGNAL_REASON_EVENT, nullptr);
+    znMegacoTermStopSignalLists(term, nullptr, ZN_MEGACO_SIGNAL_REASON_EVENT);
 }
 
 void znMegacoTermStopAllSignals(ZnMegacoTerm* term)

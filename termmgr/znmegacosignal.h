@@ -24,11 +24,21 @@ enum : uint32_t {
     ZN_MEGACO_SIGNAL_REASON_OTHER = 8,    // "NC"
 };
 
+// What a running single signal is doing, and so what its timer's expiry
+// and its stop mean.
+enum : uint32_t {
+    ZN_MEGACO_CUR_SIGNAL_RUNNING = 0,       // on/off or timeout: ends when stopped or timed out
+    ZN_MEGACO_CUR_SIGNAL_PLAYING = 1,       // brief, complete once its play time is over
+    ZN_MEGACO_CUR_SIGNAL_PLAYING_RINGS = 2, // brief, and the line rings on after it
+    ZN_MEGACO_CUR_SIGNAL_RINGING_ON = 3,    // brief and complete: the ring it left runs until stopped
+};
+
 // A running single signal. Copies never share the timer.
 struct ZnMegacoCurSignal {
     ZnMegacoTerm* term;
     ZnMegacoSignal signal;
     ZnMegacoLongTimer* timer; // NULL = none
+    uint32_t phase;
 };
 
 struct ZnMegacoCurSignalOps {
@@ -45,7 +55,6 @@ ZN_LIST_DECLARE_EQUAL(ZnMegacoCurSignal)
 
 enum : uint32_t {
     ZN_MEGACO_SIGNAL_LIST_NEW = 0,
-    ZN_MEGACO_SIGNAL_LIST_KEEP = 1,
     ZN_MEGACO_SIGNAL_LIST_RUNNING = 2,
 };
 
@@ -72,16 +81,36 @@ ZN_LIST_DECLARE_EQUAL(ZnMegacoCurSignalList)
 // "TO", "EV", "SD" or "NC".
 const char* znMegacoSignalReasonText(uint32_t reason);
 
+// A new Signals descriptor: what it does not keep, single signals and lists
+// alike, is stopped before anything it brings starts, as a stop may act on
+// the whole line and would end a signal started before it.
 int znMegacoTermProcessSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals,
                                ZnMegacoCommandReply* reply);
+// Starts the descriptor's single signals (the running ones it does not keep
+// were stopped before).
 int processNewSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals, ZnMegacoCommandReply* reply);
-// Reconciles the signal lists with a descriptor (reason SD) or, without
-// one, stops the running lists (reason EV); then starts the new lists.
-int znMegacoTermProcessSignalLists(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals, uint32_t reason,
-                                   ZnMegacoCommandReply* reply);
-// 1 started, 0 failed (reply error set). Type and duration (ms) go out.
-int startSignal(ZnMegacoTerm* term, const ZnMegacoSignal* signal, ZnMegacoSignalType* type, uint32_t* duration,
+// Stops the running single signals a descriptor does not keep (reason SD);
+// 0 when a class could not stop one (reply error set).
+int znMegacoTermStopUnkeptSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals,
+                                  ZnMegacoCommandReply* reply);
+// Stops the running lists a descriptor does not repeat (reason SD) or,
+// without one, every list (reason EV); 0 when a class could not stop one.
+int znMegacoTermStopSignalLists(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals, uint32_t reason);
+// Starts the descriptor's lists that do not run yet.
+int znMegacoTermStartSignalLists(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals,
+                                 ZnMegacoCommandReply* reply);
+// What a started signal does, from its type and the class's answer.
+struct ZnMegacoSignalStart {
+    ZnMegacoSignalType type;
+    uint32_t duration; // ms: a timeout signal's time; a brief signal's play time
+    uint32_t ringsOn;  // a brief signal after which the line rings on
+};
+// 1 started, 0 failed (reply error set).
+int startSignal(ZnMegacoTerm* term, const ZnMegacoSignal* signal, ZnMegacoSignalStart* started,
                 ZnMegacoCommandReply* reply);
+// How long a ring runs when nothing stops it: a brief signal's ring is timed
+// as the line's ring signal.
+uint32_t znMegacoTermRingMs(ZnMegacoTerm* term);
 // The class's stop callback for signal; 0 without a class.
 int znMegacoTermStopSignalOnClass(ZnMegacoTerm* term, const ZnMegacoSignal* signal, ZnMdmError* error);
 // The stop callback's result; the cursor moves to the next entry.

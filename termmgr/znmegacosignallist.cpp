@@ -5,11 +5,12 @@
 #include "termmgr/znmegacosignal.h"
 #include "termmgr/znmegacoterm.h"
 
-// Signal lists run one signal at a time: brief signals are played at once,
-// the first on/off or timeout signal holds the list; when it ends (its
-// timer, or its class reports it complete) it is stopped and reported and
-// the list goes on with the next one. Also the signal-completed operation
-// the term classes report through.
+// Signal lists run one signal at a time: brief signals are played at once
+// and complete so, but for one that plays for a while, which holds the list
+// for its play time; the first on/off or timeout signal holds the list; when
+// it ends (its timer, or its class reports it complete) it is stopped and
+// reported and the list goes on with the next one. Also the signal-completed
+// operation the term classes report through.
 
 bool ZnMegacoCurSignalListOps::copyConstruct(ZnMegacoCurSignalList* slot, const ZnMegacoCurSignalList* source,
                                              ZnAlloc* alloc)
@@ -92,23 +93,57 @@ void listSignalTimedOut(ZnMegacoLongTimer*, void* datum)
     advance(term, node, ZN_MEGACO_SIGNAL_REASON_TIMEOUT);
 }
 
+// Whether a descriptor repeats the list's id: the list then runs on
+// undisturbed, at the signal it had reached.
+bool repeats(const ZnMegacoSignalsDescriptor* signals, const ZnMegacoCurSignalList* list)
+{
+    const uint32_t count = signals == nullptr ? 0 : znMegacoSignalsDescriptorGetNumSignalLists(signals);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (znMegacoSignalListGetId(znMegacoSignalsDescriptorGetSignalList(signals, i)) ==
+            znMegacoSignalListGetId(&list->list)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool runningList(ZnMegacoTerm* term, uint32_t id)
+{
+    _ZnListZnMegacoCurSignalList* lists = &term->currentSignalLists;
+    for (auto* n = _ZnListZnMegacoCurSignalListBegin(lists); n != _ZnListZnMegacoCurSignalListEnd(lists);
+         n = n->next) {
+        if (znMegacoSignalListGetId(&n->element.list) == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
 RunResult runList(ZnMegacoTerm* term, ZnMegacoCurSignalList* list, ZnMegacoCommandReply* reply)
 {
     list->state = ZN_MEGACO_SIGNAL_LIST_RUNNING;
     while (list->next < znMegacoSignalListGetSize(&list->list)) {
         const ZnMegacoSignal* signal = znMegacoSignalListGetSignal(&list->list, list->next);
         ++list->next;
-        ZnMegacoSignalType type;
-        uint32_t duration = 0;
-        if (!startSignal(term, signal, &type, &duration, reply)) {
+        ZnMegacoSignalStart started;
+        if (!startSignal(term, signal, &started, reply)) {
             std::printf("-- process signal list have error.");
             return RUN_FAILED;
         }
-        if (type == ZN_MEGACOSIGNALTYPE_BRIEF) {
+        // In a list the next signal takes the place of a ring a brief one
+        // leaves: the list waits only for its play time, and a ring left
+        // with none ends at once, as nothing of the list would stop it.
+        if (started.type == ZN_MEGACOSIGNALTYPE_BRIEF && started.duration == 0) {
+            if (started.ringsOn) {
+                ZnMdmError error;
+                znMegacoTermStopSignalOnClass(term, signal, &error);
+            }
+            generateCompleteEvent(term, signal, znMegacoSignalListGetId(&list->list), ZN_MEGACO_SIGNAL_REASON_TIMEOUT);
             continue;
         }
-        if (type == ZN_MEGACOSIGNALTYPE_TIMEOUT && duration != 0) {
-            list->timer = znMegacoLongTimerStart(term->allocator, duration, list, listSignalTimedOut, &term->lock);
+        if (started.type != ZN_MEGACOSIGNALTYPE_ONOFF && started.duration != 0) {
+            list->timer =
+                znMegacoLongTimerStart(term->allocator, started.duration, list, listSignalTimedOut, &term->lock);
         }
         return RUN_WAITING;
     }
@@ -117,69 +152,57 @@ RunResult runList(ZnMegacoTerm* term, ZnMegacoCurSignalList* list, ZnMegacoComma
 
 } // namespace
 
-int znMegacoTermProcessSignalLists(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals, uint32_t reason,
-                                   ZnMegacoCommandReply* reply)
+int znMegacoTermStopSignalLists(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals, uint32_t reason)
 {
     ZnMutexLock lock(&term->lock);
+    int result = 1;
     _ZnListZnMegacoCurSignalList* lists = &term->currentSignalLists;
-    const uint32_t count = signals == nullptr ? 0 : znMegacoSignalsDescriptorGetNumSignalLists(signals);
-    for (uint32_t i = 0; i < count; ++i) {
-        const ZnMegacoSignalList* requested = znMegacoSignalsDescriptorGetSignalList(signals, i);
-        bool kept = false;
-        for (auto* n = _ZnListZnMegacoCurSignalListBegin(lists); n != _ZnListZnMegacoCurSignalListEnd(lists);
-             n = n->next) {
-            if (znMegacoSignalListGetId(&n->element.list) == znMegacoSignalListGetId(requested)) {
-                if (n->element.state == ZN_MEGACO_SIGNAL_LIST_RUNNING) {
-                    n->element.state = ZN_MEGACO_SIGNAL_LIST_KEEP;
-                }
-                kept = true;
-            }
-        }
-        if (!kept) {
-            ZnMegacoCurSignalList fresh;
-            fresh.term = term;
-            fresh.list = *requested;
-            fresh.timer = nullptr;
-            fresh.next = 0;
-            fresh.state = ZN_MEGACO_SIGNAL_LIST_NEW;
-            _ZnListZnMegacoCurSignalListPushBack(lists, &fresh);
-        }
-    }
     for (auto* n = _ZnListZnMegacoCurSignalListBegin(lists); n != _ZnListZnMegacoCurSignalListEnd(lists);) {
         ZnMegacoCurSignalList* list = &n->element;
-        if (list->state == ZN_MEGACO_SIGNAL_LIST_KEEP) {
-            list->state = ZN_MEGACO_SIGNAL_LIST_RUNNING;
-            n = n->next;
-            continue;
-        }
-        if (list->state != ZN_MEGACO_SIGNAL_LIST_RUNNING) {
+        if (list->state != ZN_MEGACO_SIGNAL_LIST_RUNNING || repeats(signals, list)) {
             n = n->next;
             continue;
         }
         const ZnMegacoSignal* current = currentSignalOf(list);
-        int stopped = 1;
-        if (current != nullptr && term->mdmTerm.termClass != nullptr) {
-            ZnMdmError error;
-            stopped = znMegacoTermStopSignalOnClass(term, current, &error);
-        }
         if (current != nullptr) {
+            ZnMdmError error;
+            if (term->mdmTerm.termClass != nullptr && !znMegacoTermStopSignalOnClass(term, current, &error)) {
+                result = 0;
+            }
             generateCompleteEvent(term, current, znMegacoSignalListGetId(&list->list), reason);
         }
         n = _ZnListZnMegacoCurSignalListErase(lists, n);
-        if (!stopped) {
-            return 0;
-        }
     }
-    for (auto* n = _ZnListZnMegacoCurSignalListBegin(lists); n != _ZnListZnMegacoCurSignalListEnd(lists);) {
-        if (n->element.state != ZN_MEGACO_SIGNAL_LIST_NEW) {
-            n = n->next;
+    return result;
+}
+
+int znMegacoTermStartSignalLists(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals,
+                                 ZnMegacoCommandReply* reply)
+{
+    ZnMutexLock lock(&term->lock);
+    _ZnListZnMegacoCurSignalList* lists = &term->currentSignalLists;
+    for (uint32_t i = 0; i < znMegacoSignalsDescriptorGetNumSignalLists(signals); ++i) {
+        const ZnMegacoSignalList* requested = znMegacoSignalsDescriptorGetSignalList(signals, i);
+        if (runningList(term, znMegacoSignalListGetId(requested))) {
+            continue;
+        }
+        ZnMegacoCurSignalList fresh;
+        fresh.term = term;
+        fresh.list = *requested;
+        fresh.timer = nullptr;
+        fresh.next = 0;
+        fresh.state = ZN_MEGACO_SIGNAL_LIST_NEW;
+        auto* n = _ZnListZnMegacoCurSignalListPushBack(lists, &fresh);
+        if (n == _ZnListZnMegacoCurSignalListEnd(lists)) {
             continue;
         }
         const RunResult result = runList(term, &n->element, reply);
         if (result == RUN_FAILED) {
             return 0;
         }
-        n = result == RUN_FINISHED ? _ZnListZnMegacoCurSignalListErase(lists, n) : n->next;
+        if (result == RUN_FINISHED) {
+            _ZnListZnMegacoCurSignalListErase(lists, n);
+        }
     }
     return 1;
 }
@@ -207,7 +230,10 @@ void znMegacoTermSignalCompleted(ZnMdmTerm* mdmTerm, const char* signalId, const
     for (auto* n = _ZnListZnMegacoCurSignalBegin(signals); n != _ZnListZnMegacoCurSignalEnd(signals);) {
         const ZnMegacoSignal* signal = &n->element.signal;
         if (znMegacoEventGetStreamId(signal) == 0 && znMegacoPackageItemEqual(znMegacoEventGetName(signal), &name)) {
-            generateCompleteEvent(term, signal, 0, reasonOf(signal));
+            // A brief signal's ring ends after its completion was told.
+            if (n->element.phase != ZN_MEGACO_CUR_SIGNAL_RINGING_ON) {
+                generateCompleteEvent(term, signal, 0, reasonOf(signal));
+            }
             n = _ZnListZnMegacoCurSignalErase(signals, n);
         } else {
             n = n->next;

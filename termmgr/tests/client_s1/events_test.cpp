@@ -123,6 +123,34 @@ TEST_F(EventFlow, LockStepBuffersUntilANewEventsDescriptor)
     EXPECT_TRUE(std::regex_search(drained, std::regex("(OE|ObservedEvents)\\s*=\\s*8\\b"))) << drained;
 }
 
+// In lock step an event held as the line heard it meets the next Events
+// with the parameters it was heard with.
+TEST_F(EventFlow, LockStepHeldEventKeepsItsParameters)
+{
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Media { TerminationState { Buffer = LockStep } }, EventBuffer { g/sc }, "
+                                         "Events = 41 { al/of, g/sc }, "
+                                         "Signals { cg/dt { NotifyCompletion = { IntByEvent } } }"),
+                        "line/1"));
+    event(0, "al", "of");
+    const std::string lifted = notify();
+    EXPECT_TRUE(has(lifted, "al/of")) << lifted;
+    EXPECT_FALSE(has(lifted, "g/sc")) << lifted;
+    ASSERT_TRUE(replied(modify("line/1", "Events = 42 { g/sc }"), "line/1"));
+    const std::string drained = notify();
+    EXPECT_TRUE(has(drained, "SigID=cg/dt")) << drained;
+    EXPECT_TRUE(has(drained, "Meth=EV")) << drained;
+
+    ASSERT_TRUE(replied(modify("line/1", "EventBuffer { al/of }, Events = 43 { al/on, al/of }"), "line/1"));
+    event(0, "al", "on");
+    EXPECT_TRUE(has(notify(), "al/on"));
+    event(0, "al", "of", initTrue());
+    EXPECT_EQ(notify(300), "");
+    ASSERT_TRUE(replied(modify("line/1", "Events = 44 { al/of }"), "line/1"));
+    const std::string state = notify();
+    EXPECT_TRUE(std::regex_search(state, std::regex(R"(al/of\s*\{\s*init\s*=\s*True)"))) << state;
+}
+
 TEST_F(EventFlow, UnsupportedPackageAndMissingDigitMap)
 {
     connect();

@@ -64,6 +64,35 @@ protected:
         return _ZnListZnMegacoCurSignalListSize(&term()->currentSignalLists);
     }
 
+    void forgetCalls()
+    {
+        std::lock_guard<std::mutex> hold(callbackMutex());
+        callbacks().clear();
+    }
+
+    // The class's brief signals play for ms, and leave the line ringing
+    // after them when rings is set, as a caller-ID display with its ring.
+    void briefPlaysFor(uint32_t ms, uint32_t rings)
+    {
+        playMs() = ms;
+        ringsOn() = rings;
+        znMdmTermClassRegisterPlaySignalCB(lineClass_, [](ZnMdmTerm*, ZnMdmSignal* s, uint32_t, ZnMdmError*) {
+            s->playMs = playMs();
+            s->ringsOn = ringsOn();
+            return note("play", s);
+        });
+    }
+    static std::atomic<uint32_t>& playMs()
+    {
+        static std::atomic<uint32_t> ms{0};
+        return ms;
+    }
+    static std::atomic<uint32_t>& ringsOn()
+    {
+        static std::atomic<uint32_t> rings{0};
+        return rings;
+    }
+
     bool called(const std::string& what, int boundMs = 5000)
     {
         return waitUntil(
@@ -356,4 +385,152 @@ TEST_F(Signals, CompletionReportedByTheClassMovesTheListOn)
     ASSERT_TRUE(replied(modify("line/1", "Signals { }")));
     EXPECT_EQ(calls().back(), "stop:cg/rt");
     EXPECT_EQ(currentLists(), 0u);
+}
+
+// A new descriptor stops what it does not keep, lists and single signals
+// alike, before it starts anything: the line's stop ends whatever the line
+// plays, and would end what was just started.
+TEST_F(Signals, WhatADescriptorDoesNotKeepStopsBeforeAnythingStarts)
+{
+    connect();
+    struct Case {
+        const char* first;
+        const char* second;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"SignalList = 3 { cg/rt { SignalType = OnOff } }", "alert/ri",
+         {"start:cg/rt", "stop:cg/rt", "start:alert/ri"}},
+        {"cg/dt", "SignalList = 4 { cg/bt }", {"start:cg/dt", "stop:cg/dt", "start:cg/bt"}},
+        {"SignalList = 5 { cg/rt }", "SignalList = 6 { cg/bt }", {"start:cg/rt", "stop:cg/rt", "start:cg/bt"}},
+        {"cg/rt { SignalType = OnOff }, SignalList = 7 { cg/dt }", "cg/rt { KeepActive }, alert/ri",
+         {"start:cg/rt", "start:cg/dt", "stop:cg/dt", "start:alert/ri"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(replied(modify("line/1", "Signals { }")));
+        forgetCalls();
+        ASSERT_TRUE(replied(modify("line/1", std::string("Signals { ") + c.first + " }")));
+        ASSERT_TRUE(replied(modify("line/1", std::string("Signals { ") + c.second + " }")));
+        EXPECT_EQ(calls(), c.calls) << c.first << " then " << c.second;
+    }
+}
+
+// A signal's completion is taken on the event thread after what ended it
+// went on: the signals then running were started after it and it ends none
+// of them.
+TEST_F(Signals, ACompletionEndsNoSignalStartedAfterIt)
+{
+    connect();
+    struct Case {
+        const char* events;
+        const char* first;
+        const char* then; // a Signals descriptor, or "" for an off-hook
+        const char* started;
+        const char* meth;
+    };
+    const Case cases[] = {
+        {"g/sc", "cg/rt { NotifyCompletion = { IntBySigDescr } }", "cg/bt", "start:cg/bt", "Meth=SD"},
+        {"g/sc", "alert/ri { NotifyCompletion = { IntBySigDescr } }", "alert/ri", "start:alert/ri", "Meth=SD"},
+        {"al/of { Embed { Signals { cg/dt } } }, g/sc", "cg/rt { NotifyCompletion = { IntByEvent } }", "",
+         "start:cg/dt", "Meth=EV"},
+    };
+    uint32_t id = 30;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(replied(modify("line/1", "Signals { }")));
+        ASSERT_TRUE(replied(modify("line/1", "Events = " + std::to_string(++id) + " { " + c.events + " }")));
+        ASSERT_TRUE(replied(modify("line/1", std::string("Signals { ") + c.first + " }")));
+        forgetCalls();
+        if (*c.then != '\0') {
+            ASSERT_TRUE(replied(modify("line/1", std::string("Signals { ") + c.then + " }")));
+        } else {
+            event(0, "al", "of");
+            EXPECT_TRUE(has(notify(), "al/of")) << c.first;
+        }
+        // Its Notify leaves once the event thread took the completion.
+        const std::string n = notify();
+        EXPECT_TRUE(has(n, "g/sc") && has(n, c.meth)) << n;
+        EXPECT_TRUE(called(c.started)) << c.first;
+        const auto after = calls();
+        EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const std::string& call) {
+                      return call.rfind("stop:", 0) == 0;
+                  }),
+                  1)
+            << c.first << ": " << ::testing::PrintToString(after);
+        EXPECT_EQ(currentSignals(), 1u) << c.first;
+    }
+}
+
+TEST_F(Signals, ABriefSignalReportsItsCompletionAloneOrInAList)
+{
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Events = 40 { g/sc }")));
+    const std::pair<const char*, const char*> cases[] = {
+        {"dg/d5 { NotifyCompletion = { TimeOut } }", "SigID=dg/d5"},
+        {"SignalList = 9 { dg/d1 { NotifyCompletion = { TimeOut } }, cg/rt }", "SigID=\"dg/9{dg/d1}\""},
+    };
+    for (const auto& [descriptor, sigId] : cases) {
+        ASSERT_TRUE(replied(modify("line/1", std::string("Signals { ") + descriptor + " }")));
+        const std::string n = notify();
+        EXPECT_TRUE(has(n, sigId)) << n;
+        EXPECT_TRUE(has(n, "Meth=TO")) << n;
+    }
+    // Asked for nothing, it tells nothing.
+    ASSERT_TRUE(replied(modify("line/1", "Signals { dg/d7 }")));
+    EXPECT_EQ(notify(500), "");
+    EXPECT_EQ(currentSignals(), 0u);
+}
+
+// A brief signal that plays for a while (a caller-ID display) is complete
+// when its play time is over; the ring it leaves is the line's until
+// whatever ends a ring ends it, and its completion is not told twice.
+TEST_F(Signals, ABriefSignalsRingRunsUntilWhatEndsARingEndsIt)
+{
+    connect();
+    briefPlaysFor(50, 1);
+    ASSERT_TRUE(replied(modify("line/1", "Events = 41 { al/of, g/sc }")));
+    const std::string display = "Signals { alert/rs { NotifyCompletion = { TimeOut, IntByEvent, IntBySigDescr } } }";
+    enum End { NEW_DESCRIPTOR, EMPTY_DESCRIPTOR, OFF_HOOK, RING_TIME_OUT };
+    for (const End end : {NEW_DESCRIPTOR, EMPTY_DESCRIPTOR, OFF_HOOK, RING_TIME_OUT}) {
+        ASSERT_TRUE(replied(modify("line/1", "Signals { }")));
+        forgetCalls();
+        ASSERT_TRUE(replied(modify("line/1", display)));
+        EXPECT_EQ(calls(), std::vector<std::string>{"play:alert/rs"});
+        const std::string done = notify();
+        EXPECT_TRUE(has(done, "alert/rs") && has(done, "Meth=TO")) << done;
+        ASSERT_EQ(currentSignals(), 1u) << end;
+        ZnMegacoLongTimer* ring = firstTimer();
+        ASSERT_NE(ring, nullptr);
+        // Timed as the line's ring, 180 s: a first 30 s, then whole periods.
+        const uint32_t periods = ring->periods;
+        EXPECT_EQ(ring->timer.interval + periods * 30000ull * 1000000ull, 180000ull * 1000000ull);
+        switch (end) {
+        case NEW_DESCRIPTOR:
+            ASSERT_TRUE(replied(modify("line/1", "Signals { cg/bt }")));
+            break;
+        case EMPTY_DESCRIPTOR:
+            ASSERT_TRUE(replied(modify("line/1", "Signals { }")));
+            break;
+        case OFF_HOOK:
+            event(0, "al", "of");
+            EXPECT_TRUE(has(notify(), "al/of"));
+            ASSERT_TRUE(replied(modify("line/1", "Events = 41 { al/of, g/sc }")));
+            break;
+        case RING_TIME_OUT:
+            for (uint32_t period = 0; period <= periods; ++period) {
+                znMegacoLongTimerExpire(&ring->timer, ring);
+            }
+            break;
+        }
+        EXPECT_TRUE(called("stop:alert/rs")) << end;
+        EXPECT_EQ(notify(300), "") << end;
+    }
+    // Stopped while it still plays, it tells why.
+    briefPlaysFor(600000, 1);
+    ASSERT_TRUE(replied(modify("line/1", "Signals { }")));
+    ASSERT_TRUE(replied(modify("line/1", display)));
+    ASSERT_TRUE(replied(modify("line/1", "Signals { }")));
+    EXPECT_EQ(calls().back(), "stop:alert/rs");
+    const std::string stopped = notify();
+    EXPECT_TRUE(has(stopped, "alert/rs") && has(stopped, "Meth=SD")) << stopped;
+    EXPECT_EQ(currentSignals(), 0u);
 }
