@@ -95,7 +95,8 @@ ZnPhoneLink* znPhoneLinkConstruct(ZnPhoneLink* link, ZnMmpClient* client, ZnEppC
     link->client = client;
     link->endpoint = endpoint;
     link->rtpSocketEngine = rtpSocketEngine;
-    znMmpClientSetPotsState(znPhoneLinkGetLine(link), MEGACO_PORT_ACTIVE);
+    // The line's state is left as it is: the link is made once the line's
+    // ServiceChange has left, and its acceptance may have recorded the hook.
     return link;
 }
 

@@ -37,6 +37,45 @@ TEST_F(VoicePortTest, FirstToneOpensAndProgramsTheLineThenPlays)
     EXPECT_EQ(codes().size(), 1u);
 }
 
+// A tone stop opens no line: on a port its close left closed (the line's
+// Subtract, its hang-up) or one never opened (a ring stopped on an idle line)
+// it sends nothing and the line stays closed, without tone detection, gains
+// or echo canceller; on an open port it stops the tone that plays.
+TEST_F(VoicePortTest, AToneStopOpensNoLine)
+{
+    enum class Before { ToneThenClosed, NeverOpened, ToneOnOpenLine, OpenWithoutTone };
+    struct Case {
+        const char* name;
+        Before before;
+        std::vector<uint32_t> codes; // sent by the stop
+        bool open;                   // the line, after the stop
+    };
+    const Case cases[] = {
+        {"tone played, line closed", Before::ToneThenClosed, {}, false},
+        {"never opened", Before::NeverOpened, {}, false},
+        {"tone playing", Before::ToneOnOpenLine, {13}, true},
+        {"open, no tone", Before::OpenWithoutTone, {}, true},
+    };
+    for (const Case& c : cases) {
+        velcor_media_port_close_line(1);
+        ASSERT_EQ(pfSimMmpState().lines.count(1), 0u) << c.name;
+        if (c.before == Before::OpenWithoutTone) {
+            ASSERT_EQ(velcor_media_port_open_line(1), 0) << c.name;
+        } else if (c.before != Before::NeverOpened) {
+            ASSERT_EQ(velcor_media_port_tone_start(1, 2, 101), 0) << c.name;
+        }
+        if (c.before == Before::ToneThenClosed) {
+            velcor_media_port_close_line(1);
+        }
+        clearRecords();
+        EXPECT_EQ(velcor_media_port_tone_stop(1), 0) << c.name;
+        EXPECT_EQ(codes(), c.codes) << c.name;
+        EXPECT_EQ(pfSimMmpState().lines.count(1), c.open ? 1u : 0u) << c.name << ": line 1 in the media processor";
+        EXPECT_EQ(velcor_media_port_get(1)->open, c.open ? 1 : 0) << c.name;
+        EXPECT_EQ(velcor_media_port_get(1)->tone_playing, 0) << c.name;
+    }
+}
+
 TEST_F(VoicePortTest, GainsOnlyForAMatchingLineAndEchoCancellerParameters)
 {
     // line_id not equal to line + 1: neither gains nor AGC.

@@ -210,11 +210,13 @@ int32_t velcor_media_port_tone_start(int line, uint32_t profile, uint32_t tone)
 
 int32_t velcor_media_port_tone_stop(int line)
 {
-    velcor_media_port* port = openPort(line);
+    velcor_media_port* port = findPort(line);
     if (port == nullptr)
         return -1;
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): velcor_media_port_tone_stop - %d", line);
-    if (port->tone_playing != 1) {
+    // A closed port plays nothing: its close stopped the tone. A stop that
+    // comes after the close leaves the line closed, as its hook left it.
+    if (port->open != 1 || port->tone_playing != 1) {
         VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): tone already stopped");
         return 0;
     }

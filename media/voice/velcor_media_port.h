@@ -8,8 +8,9 @@
 
 // A port is the media layer's view of one analogue phone line (0 or 1) in
 // the media processor: whether the line is open there, whether a tone this
-// layer started plays, and the digits collected. Tone and caller-ID
-// operations open the port first when needed.
+// layer started plays, and the digits collected. A tone or caller-ID start
+// opens the port first when needed; a tone stop on a closed port has nothing
+// to stop and leaves it closed.
 
 constexpr int VELCOR_MEDIA_PORTS = 2;
 constexpr uint32_t VELCOR_MEDIA_DIAL_DIGITS = 32;

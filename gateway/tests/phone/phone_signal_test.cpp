@@ -142,6 +142,65 @@ TEST_F(PhoneSignalTest, StopRingsOffAndStopsTheTone)
     EXPECT_EQ(znPhoneMgrStopSignal(term, nullptr, &error), 1);
 }
 
+// The stop of a line whose media are gone: a Subtract destroys the line's
+// media, which closes it, and then stops its signals; a hang-up's
+// confirmation closes the line before the controller's stop comes; a ring
+// stopped on a line nobody lifted never opened it. The stop rings off and
+// leaves the idle line closed: no tone detection, gains or echo canceller.
+TEST_F(PhoneSignalTest, AStopLeavesAClosedLineClosed)
+{
+    enum class Closed { BySubtract, ByHangUp, NeverOpened };
+    struct Case {
+        const char* name;
+        const char* package;
+        const char* id;
+        Closed closed;
+    };
+    const Case cases[] = {
+        {"dial tone, Subtract", "cg", "dt", Closed::BySubtract},
+        {"busy tone, hang-up", "cg", "bt", Closed::ByHangUp},
+        {"ring, idle line", "al", "ri", Closed::NeverOpened},
+    };
+    velcor_config_get_active_record()->accounts[1].active = 1;
+    char ringOff[64];
+    std::snprintf(ringOff, sizeof ringOff, "6 line=1 operation=%d", static_cast<int>(SI_CHANNEL_OP_RING_OFF));
+    for (const Case& c : cases) {
+        velcor_media_port_close_line(1);
+        ZnMdmError error;
+        znMdmErrorConstruct(&error);
+        ZnMdmMediaStream stream{};
+        znMdmMediaStreamConstruct(&stream, nullptr, &znDefaultAlloc);
+        if (c.closed == Closed::ByHangUp) {
+            g_OnHookTime[1] = tavgw_mg_now_ms() - 5000; // past the flash window
+            const libslic_event lifted{LIBSLIC_EVENT_OFF_HOOK, 1, 0};
+            tavgw_mg_media_slic_event_cb(reinterpret_cast<const uint8_t*>(&lifted), sizeof lifted);
+        }
+        if (c.closed == Closed::BySubtract) {
+            ASSERT_EQ(znPhoneMgrCreateMedia(term, &stream, nullptr, &error), 1) << c.name;
+        }
+        ASSERT_EQ(start(c.package, c.id), 1) << c.name;
+        EXPECT_EQ(pfSimMmpState().lines.count(1), c.closed == Closed::NeverOpened ? 0u : 1u) << c.name;
+        if (c.closed == Closed::BySubtract) {
+            EXPECT_EQ(znPhoneMgrDestroyMedia(term, &stream, &error), 1) << c.name;
+        } else if (c.closed == Closed::ByHangUp) {
+            const libslic_event hungUp{LIBSLIC_EVENT_ON_HOOK, 1, 0};
+            tavgw_mg_media_slic_event_cb(reinterpret_cast<const uint8_t*>(&hungUp), sizeof hungUp);
+            znTimerReset(&g_OnHookTimer[1], 1);
+            EXPECT_TRUE(zntest::waitFor([] { return g_tavgw_pots_line[1].pots_state == MEGACO_PORT_ONHOOK; }))
+                << c.name << ": the hang-up confirmed";
+        }
+        EXPECT_EQ(pfSimMmpState().lines.count(1), 0u) << c.name << ": closed before the stop";
+        clearDevices();
+
+        ZnMdmSignal signal{c.id, c.package, nullptr, nullptr, 0, 0};
+        EXPECT_EQ(znPhoneMgrStopSignal(term, &signal, &error), 1) << c.name;
+        EXPECT_EQ(pfSimMmpState().lines.count(1), 0u) << c.name << ": line 1 open in the media processor";
+        EXPECT_TRUE(pfSimMmpCommands().empty()) << c.name << ": the stop commanded the media processor";
+        EXPECT_EQ(slicRequests(), std::vector<std::string>{ringOff}) << c.name;
+        znMdmMediaStreamDestruct(&stream);
+    }
+}
+
 std::string recordText(const PfSimMmpCommand& command)
 {
     const std::vector<uint8_t>& bytes = command.blobs.at("record");

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,11 @@ public:
         znMdmTermMgrSetStackOps(manager, &stackOps, reinterpret_cast<ZnMegacoTermMgr*>(this));
     }
     ~PhoneStack() { current() = nullptr; }
+
+    // Run with each physical termination's name as it registers, before the
+    // registration returns: a controller whose answer is handled at once.
+    // Set before the first registration.
+    std::function<void(const std::string& term)> onRegister;
 
     std::vector<Record> wait(size_t count)
     {
@@ -123,6 +129,9 @@ private:
             self->terms_.push_back(std::move(t));
         }
         self->add(change("register", name, sc));
+        if (self->onRegister) {
+            self->onRegister(name);
+        }
         return mdm;
     }
     static int unregisterTerm(ZnMegacoTermMgr* m, ZnMegacoTerm* owner, ZnMegacoServiceChangeDescriptor* sc)
