@@ -91,20 +91,6 @@ void startTimer(ZnMegacoCurSignal* current, uint32_t ms)
     }
 }
 
-// A brief signal's play time is over: it is complete on its own; the ring it
-// leaves, if any, runs on as the line's ring does.
-void briefPlayed(ZnMegacoTerm* term, _ZnListZnMegacoCurSignalNode* node)
-{
-    ZnMegacoCurSignal* current = &node->element;
-    generateCompleteEvent(term, &current->signal, 0, ZN_MEGACO_SIGNAL_REASON_TIMEOUT);
-    if (current->phase != ZN_MEGACO_CUR_SIGNAL_PLAYING_RINGS) {
-        _ZnListZnMegacoCurSignalErase(&term->currentSignals, node);
-        return;
-    }
-    current->phase = ZN_MEGACO_CUR_SIGNAL_RINGING_ON;
-    startTimer(current, znMegacoTermRingMs(term));
-}
-
 // Time-out of a running single signal (timer thread, termination lock held).
 void signalTimedOut(ZnMegacoLongTimer*, void* datum)
 {
@@ -117,7 +103,7 @@ void signalTimedOut(ZnMegacoLongTimer*, void* datum)
             n->element.timer = nullptr;
             if (n->element.phase == ZN_MEGACO_CUR_SIGNAL_PLAYING ||
                 n->element.phase == ZN_MEGACO_CUR_SIGNAL_PLAYING_RINGS) {
-                briefPlayed(term, n);
+                znMegacoTermBriefPlayed(term, n);
                 return;
             }
             ZnMdmError error;
@@ -128,6 +114,20 @@ void signalTimedOut(ZnMegacoLongTimer*, void* datum)
 }
 
 } // namespace
+
+_ZnListZnMegacoCurSignalNode* znMegacoTermBriefPlayed(ZnMegacoTerm* term, _ZnListZnMegacoCurSignalNode* node)
+{
+    ZnMegacoCurSignal* current = &node->element;
+    znMegacoLongTimerCancel(current->timer);
+    current->timer = nullptr;
+    generateCompleteEvent(term, &current->signal, 0, ZN_MEGACO_SIGNAL_REASON_TIMEOUT);
+    if (current->phase != ZN_MEGACO_CUR_SIGNAL_PLAYING_RINGS) {
+        return _ZnListZnMegacoCurSignalErase(&term->currentSignals, node);
+    }
+    current->phase = ZN_MEGACO_CUR_SIGNAL_RINGING_ON;
+    startTimer(current, znMegacoTermRingMs(term));
+    return node->next;
+}
 
 uint32_t znMegacoTermRingMs(ZnMegacoTerm* term)
 {
@@ -154,10 +154,10 @@ int znMegacoTermProcessSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescript
     if (!znMegacoTermReplyIsOk(reply)) {
         return 1;
     }
-    znMegacoTermStopUnkeptSignals(term, signals, reply);
     // Nothing starts on a line whose old signals may still play.
-    if (!znMegacoTermStopSignalLists(term, signals, ZN_MEGACO_SIGNAL_REASON_SIGDESCR) ||
-        !znMegacoTermReplyIsOk(reply)) {
+    const int singles = znMegacoTermStopUnkeptSignals(term, signals, reply);
+    const int lists = znMegacoTermStopSignalLists(term, signals, ZN_MEGACO_SIGNAL_REASON_SIGDESCR, reply);
+    if (!singles || !lists || !znMegacoTermReplyIsOk(reply)) {
         return 0;
     }
     int result = processNewSignals(term, signals, reply);
@@ -330,7 +330,7 @@ void znMegacoTermStopSignalsOnEvent(ZnMegacoTerm* term)
         ZnMdmError error;
         stopCurSignal(term, &n, ZN_MEGACO_SIGNAL_REASON_EVENT, &error);
     }
-    znMegacoTermStopSignalLists(term, nullptr, ZN_MEGACO_SIGNAL_REASON_EVENT);
+    znMegacoTermStopSignalLists(term, nullptr, ZN_MEGACO_SIGNAL_REASON_EVENT, nullptr);
 }
 
 void znMegacoTermStopAllSignals(ZnMegacoTerm* term)

@@ -94,8 +94,10 @@ int processNewSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signa
 int znMegacoTermStopUnkeptSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals,
                                   ZnMegacoCommandReply* reply);
 // Stops the running lists a descriptor does not repeat (reason SD) or,
-// without one, every list (reason EV); 0 when a class could not stop one.
-int znMegacoTermStopSignalLists(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals, uint32_t reason);
+// without one, every list (reason EV); 0 when a class could not stop one
+// (reply error set).
+int znMegacoTermStopSignalLists(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals, uint32_t reason,
+                                ZnMegacoCommandReply* reply);
 // Starts the descriptor's lists that do not run yet.
 int znMegacoTermStartSignalLists(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals,
                                  ZnMegacoCommandReply* reply);
@@ -108,6 +110,10 @@ struct ZnMegacoSignalStart {
 // 1 started, 0 failed (reply error set).
 int startSignal(ZnMegacoTerm* term, const ZnMegacoSignal* signal, ZnMegacoSignalStart* started,
                 ZnMegacoCommandReply* reply);
+// A brief signal kept while it plays is complete (its play time is over, or
+// its class says so): reported, and then gone, or, when the line rings on
+// after it, kept for that ring. The next entry.
+_ZnListZnMegacoCurSignalNode* znMegacoTermBriefPlayed(ZnMegacoTerm* term, _ZnListZnMegacoCurSignalNode* node);
 // How long a ring runs when nothing stops it: a brief signal's ring is timed
 // as the line's ring signal.
 uint32_t znMegacoTermRingMs(ZnMegacoTerm* term);

@@ -4,6 +4,7 @@
 #include "termmgr/znmegacofreshcopy.h"
 #include "termmgr/znmegacosignal.h"
 #include "termmgr/znmegacoterm.h"
+#include "termmgr/znmegacotermerr.h"
 
 // Signal lists run one signal at a time: brief signals are played at once
 // and complete so, but for one that plays for a while, which holds the list
@@ -152,7 +153,8 @@ RunResult runList(ZnMegacoTerm* term, ZnMegacoCurSignalList* list, ZnMegacoComma
 
 } // namespace
 
-int znMegacoTermStopSignalLists(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals, uint32_t reason)
+int znMegacoTermStopSignalLists(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals, uint32_t reason,
+                                ZnMegacoCommandReply* reply)
 {
     ZnMutexLock lock(&term->lock);
     int result = 1;
@@ -168,6 +170,10 @@ int znMegacoTermStopSignalLists(ZnMegacoTerm* term, const ZnMegacoSignalsDescrip
             ZnMdmError error;
             if (term->mdmTerm.termClass != nullptr && !znMegacoTermStopSignalOnClass(term, current, &error)) {
                 result = 0;
+                if (reply != nullptr) {
+                    znMegacoTermSetReplyMdmError(reply, &error, ZN_MDM_ERR_NOT_IMPLEMENTED,
+                                                 ZN_MDM_TEXT_NOT_IMPLEMENTED, term->allocator);
+                }
             }
             generateCompleteEvent(term, current, znMegacoSignalListGetId(&list->list), reason);
         }
@@ -197,7 +203,10 @@ int znMegacoTermStartSignalLists(ZnMegacoTerm* term, const ZnMegacoSignalsDescri
             continue;
         }
         const RunResult result = runList(term, &n->element, reply);
+        // One that could not start plays nothing: nothing is left of it to
+        // audit, stop or report.
         if (result == RUN_FAILED) {
+            _ZnListZnMegacoCurSignalListErase(lists, n);
             return 0;
         }
         if (result == RUN_FINISHED) {
@@ -229,14 +238,24 @@ void znMegacoTermSignalCompleted(ZnMdmTerm* mdmTerm, const char* signalId, const
     _ZnListZnMegacoCurSignal* signals = &term->currentSignals;
     for (auto* n = _ZnListZnMegacoCurSignalBegin(signals); n != _ZnListZnMegacoCurSignalEnd(signals);) {
         const ZnMegacoSignal* signal = &n->element.signal;
-        if (znMegacoEventGetStreamId(signal) == 0 && znMegacoPackageItemEqual(znMegacoEventGetName(signal), &name)) {
-            // A brief signal's ring ends after its completion was told.
-            if (n->element.phase != ZN_MEGACO_CUR_SIGNAL_RINGING_ON) {
-                generateCompleteEvent(term, signal, 0, reasonOf(signal));
-            }
-            n = _ZnListZnMegacoCurSignalErase(signals, n);
-        } else {
+        if (znMegacoEventGetStreamId(signal) != 0 || !znMegacoPackageItemEqual(znMegacoEventGetName(signal), &name)) {
             n = n->next;
+            continue;
+        }
+        // A brief signal still playing is complete, and the ring it leaves
+        // runs on; once it rings on, what ended is that ring, whose signal's
+        // completion was told.
+        switch (n->element.phase) {
+        case ZN_MEGACO_CUR_SIGNAL_PLAYING:
+        case ZN_MEGACO_CUR_SIGNAL_PLAYING_RINGS:
+            n = znMegacoTermBriefPlayed(term, n);
+            break;
+        case ZN_MEGACO_CUR_SIGNAL_RINGING_ON:
+            n = _ZnListZnMegacoCurSignalErase(signals, n);
+            break;
+        default:
+            generateCompleteEvent(term, signal, 0, reasonOf(signal));
+            n = _ZnListZnMegacoCurSignalErase(signals, n);
         }
     }
     _ZnListZnMegacoCurSignalList* lists = &term->currentSignalLists;

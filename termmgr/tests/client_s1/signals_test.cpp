@@ -534,3 +534,111 @@ TEST_F(Signals, ABriefSignalsRingRunsUntilWhatEndsARingEndsIt)
     EXPECT_TRUE(has(stopped, "alert/rs") && has(stopped, "Meth=SD")) << stopped;
     EXPECT_EQ(currentSignals(), 0u);
 }
+
+namespace {
+
+// Whether the class's stop of cg/rt fails.
+std::atomic<bool>& ringbackStopFails()
+{
+    static std::atomic<bool> fails{false};
+    return fails;
+}
+
+} // namespace
+
+// A stop that fails leaves the old signal playing on the line: nothing of
+// the new descriptor starts over it, whether a command brings it or an
+// event's embedded one does.
+TEST_F(Signals, NothingStartsOverASignalWhoseStopFailed)
+{
+    connect();
+    ringbackStopFails() = false;
+    znMdmTermClassRegisterStopSignalCB(lineClass_, [](ZnMdmTerm*, ZnMdmSignal* s, ZnMdmError*) {
+        note("stop", s);
+        return ringbackStopFails().load() && std::string(znMdmSignalGetId(s)) == "rt" ? 0 : 1;
+    });
+    ASSERT_TRUE(replied(modify("line/1", "Events = 70 { al/of { KeepActive, Embed { Signals { cg/bt } } } }")));
+    struct Case {
+        const char* running;
+        bool embedded;
+    };
+    const Case cases[] = {
+        {"cg/rt", false},
+        {"SignalList = 12 { cg/rt }", false},
+        {"cg/rt", true},
+        {"SignalList = 13 { cg/rt }", true},
+    };
+    for (const Case& c : cases) {
+        ringbackStopFails() = false;
+        ASSERT_TRUE(replied(modify("line/1", "Signals { }")));
+        ASSERT_TRUE(replied(modify("line/1", std::string("Signals { ") + c.running + " }")));
+        ringbackStopFails() = true;
+        forgetCalls();
+        if (c.embedded) {
+            event(0, "al", "of");
+            EXPECT_TRUE(has(notify(), "al/of")) << c.running;
+        } else {
+            modify("line/1", "Signals { cg/bt }");
+        }
+        EXPECT_TRUE(called("stop:cg/rt")) << c.running;
+        // The event thread applies the embedded descriptor under the
+        // termination's lock, which this takes after it.
+        currentSignals();
+        EXPECT_EQ(calls(), std::vector<std::string>{"stop:cg/rt"})
+            << c.running << (c.embedded ? " (embedded)" : " (command)");
+    }
+    ringbackStopFails() = false;
+}
+
+// What the class reports complete is complete whatever phase the signal is
+// in; a brief signal that leaves the line ringing leaves it so once its
+// completion is told, and the ring is the line's until something stops it.
+TEST_F(Signals, TheClassCompletingABriefSignalLeavesTheRingItPromised)
+{
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Events = 71 { g/sc { KeepActive } }")));
+    struct Case {
+        uint32_t playMs;
+        uint32_t ringsOn;
+        bool told;    // the class's report tells the completion
+        bool ringing; // and the line rings on after it
+    };
+    const Case cases[] = {
+        {600000, 0, true, false},
+        {600000, 1, true, true},
+        {0, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(replied(modify("line/1", "Signals { }")));
+        briefPlaysFor(c.playMs, c.ringsOn);
+        ASSERT_TRUE(replied(modify("line/1", "Signals { alert/rs { NotifyCompletion = { TimeOut } } }")));
+        if (c.playMs == 0) {
+            EXPECT_TRUE(has(notify(), "Meth=TO"));
+        }
+        forgetCalls();
+        znMdmTermSignalCompleted(lines_[0], "rs", "alert", nullptr, ZN_MDM_SIGNAL_COMPLETED_TIMEOUT);
+        const std::string told = notify(c.told ? 5000 : 300);
+        EXPECT_EQ(has(told, "SigID=alert/rs") && has(told, "Meth=TO"), c.told) << c.playMs << "/" << c.ringsOn;
+        EXPECT_EQ(currentSignals(), c.ringing ? 1u : 0u) << c.playMs << "/" << c.ringsOn;
+        ASSERT_TRUE(replied(modify("line/1", "Signals { }")));
+        EXPECT_EQ(calls(), c.ringing ? std::vector<std::string>{"stop:alert/rs"} : std::vector<std::string>{})
+            << c.playMs << "/" << c.ringsOn;
+        EXPECT_EQ(notify(300), "") << c.playMs << "/" << c.ringsOn;
+    }
+}
+
+// A list whose signal the class could not start plays nothing: the command
+// fails and leaves no list behind to audit, to stop or to report.
+TEST_F(Signals, AListThatCouldNotStartLeavesNothingRunning)
+{
+    connect();
+    ASSERT_TRUE(replied(modify("line/1", "Events = 72 { g/sc { KeepActive } }")));
+    const std::string refused =
+        modify("line/1", "Signals { SignalList = 14 { cg/zz { NotifyCompletion = { IntBySigDescr } } } }");
+    EXPECT_TRUE(has(refused, "513")) << refused;
+    EXPECT_EQ(currentLists(), 0u);
+    forgetCalls();
+    ASSERT_TRUE(replied(modify("line/1", "Signals { }")));
+    EXPECT_EQ(calls(), std::vector<std::string>{});
+    EXPECT_EQ(notify(300), "");
+}
