@@ -19,6 +19,7 @@
 #include "gateway/tests/phone/phone_stack.h"
 #include "media/tests/device_fixture.h"
 #include "media/tests/slic_helpers.h"
+#include "media/voice/velcor_media.h"
 #include "media/voice/velcor_media_codec.h"
 #include "media/voice/velcor_media_port.h"
 
@@ -61,6 +62,8 @@ protected:
 
     void TearDown() override
     {
+        // A caller-ID display still under way reaches no device of the next test.
+        velcor_media_callerid_shutdown();
         if (constructed) {
             znPhoneMgrDestruct(&phone);
         }

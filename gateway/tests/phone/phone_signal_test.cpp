@@ -155,6 +155,7 @@ TEST_F(PhoneSignalTest, CallerIdBlockReachesTheMediaProcessor)
     const char* ddb = "041230333231313433303031323334353637383930";
     Parameters arguments{{"", "ddb", ddb}};
     EXPECT_EQ(play("andisp", "dwa", &arguments.list), 1);
+    ASSERT_TRUE(zntest::waitFor([] { return !commands(9).empty(); }));
     auto cid = commands(9);
     ASSERT_EQ(cid.size(), 1u);
     EXPECT_EQ(cid[0].values.at("line"), 1u);
@@ -185,6 +186,7 @@ TEST_F(PhoneSignalTest, CallerIdNumberAloneOrWithheld)
 
     Parameters number{{"", "c", "5551234"}};
     EXPECT_EQ(play("andisp", "dwa", &number.list), 1);
+    ASSERT_TRUE(zntest::waitFor([] { return !commands(9).empty(); }));
     auto cid = commands(9);
     ASSERT_EQ(cid.size(), 1u);
     EXPECT_NE(recordText(cid[0]).find("5551234"), std::string::npos);
