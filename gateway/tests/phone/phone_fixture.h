@@ -86,6 +86,19 @@ protected:
         pfSimSlicClearCalls();
     }
 
+    // The line chip's requests for one line, as slicRequests() writes them.
+    static std::vector<std::string> lineRequests(int line)
+    {
+        const std::string field = " line=" + std::to_string(line);
+        std::vector<std::string> out;
+        for (const std::string& text : slicRequests()) {
+            if (text.find(field) != std::string::npos) {
+                out.push_back(text);
+            }
+        }
+        return out;
+    }
+
     static std::vector<PfSimMmpCommand> commands(uint32_t code)
     {
         std::vector<PfSimMmpCommand> out;
