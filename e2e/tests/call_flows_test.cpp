@@ -809,8 +809,15 @@ TEST_F(CallFlows, ControllerFlows)
              EXPECT_EQ(devsim("clear").rfind("ok", 0), 0u);
              const std::string shown = raw("Context = - { Modify = aaln/1 { Signals { andisp/dwa { c=5551234 } } } }");
              EXPECT_EQ(shown.find("error"), std::string::npos) << shown;
-             const std::string sent = devsim("mmp-commands");
-             EXPECT_TRUE(std::regex_search(sent, std::regex("code=9 line=1 .*" + number))) << sent;
+             // The display goes on after the reply: the record comes after a
+             // ring and two pauses.
+             const std::regex record("code=9 line=1 .*" + number);
+             std::string sent = devsim("mmp-commands");
+             for (int i = 0; i < 200 && !std::regex_search(sent, record); ++i) {
+                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                 sent = devsim("mmp-commands");
+             }
+             EXPECT_TRUE(std::regex_search(sent, record)) << sent;
          }},
         {"a Remote that refuses its first stream opens the call's IP line to its audio",
          [&] {

@@ -1,5 +1,6 @@
 #include <strings.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "unitstate/tavgw_line.h"
@@ -7,86 +8,169 @@
 #include "gateway/endpoint/znmmpclientline.h"
 #include "gateway/line/tavgw_mg_line.h"
 #include "gateway/log/velcor_log.h"
-#include "media/slic/libslic.h"
 #include "media/voice/velcor_media.h"
 #include "media/voice/velcor_media_port.h"
 
 namespace {
 
-void busyTone(int line) { velcor_media_busytone_start(line); }
+// What a signal's start leaves on its line, and so what its stop ends. The
+// ringback tone also puts the line in ringback.
+enum class Plays { Nothing, Tone, Ringback, Ring };
+
+// Each start answers whether it started what its signal plays.
+
+bool busyTone(int line)
+{
+    velcor_media_busytone_start(line);
+    return true;
+}
 
 // Dial tone opens the digit gate; digits the subscriber already dialled leave
 // at once and take the place of the tone.
-void dialTone(int line)
+bool dialTone(int line)
 {
-    if (tavgw_mg_dial_num_fifo_empty(line) != 0) {
+    const bool played = tavgw_mg_dial_num_fifo_empty(line) != 0;
+    if (played) {
         velcor_media_dialtone_start(line);
     } else {
         VELCOR_LOG_DEBUG("No Dial Tone with dial ind !");
     }
     znMmpClientOpenDigitGate(line);
     megaco_pots_dial_num_fifo_buffer_func(line);
+    return played;
 }
 
-void ringbackTone(int line)
+bool ringbackTone(int line)
 {
     znMmpClientSetPotsState(line, MEGACO_PORT_RINGBACK);
     velcor_media_ringback_start(line);
+    return true;
 }
 
-void warningTone(int line) { velcor_media_warningtone_start(line); }
+bool warningTone(int line)
+{
+    velcor_media_warningtone_start(line);
+    return true;
+}
 
 // The ring cadence and frequency are the line's own settings: "cad" and
 // "freq" change nothing.
-void ring(int line)
+bool ring(int line)
 {
     velcor_media_ring_start(line, 0);
     znMmpClientSetPotsState(line, MEGACO_PORT_RINGING);
     znMmpClientOpenDigitGate(line);
+    return true;
 }
 
-void nothing(int) {}
+bool nothing(int)
+{
+    return false;
+}
 
-void callWaitingTone(int line) { velcor_media_callwaiting_tone_start(line); }
+bool callWaitingTone(int line)
+{
+    velcor_media_callwaiting_tone_start(line);
+    return true;
+}
 
-void howlerTone(int line) { velcor_media_howlertone_start(line); }
+bool howlerTone(int line)
+{
+    velcor_media_howlertone_start(line);
+    return true;
+}
 
-void specialDialTone(int line)
+bool specialDialTone(int line)
 {
     velcor_media_xcgspec_tone_start(line);
     znMmpClientOpenDigitGate(line);
+    return true;
 }
 
-void plainDialTone(int line) { velcor_media_dialtone_start(line); }
+bool plainDialTone(int line)
+{
+    velcor_media_dialtone_start(line);
+    return true;
+}
 
 struct SignalAction {
     const char* id;
     const char* package; // null: any package
-    void (*start)(int line);
+    bool (*start)(int line);
+    Plays plays;
     const char* text;
 };
 
-// Tried in order, ignoring case.
+// Tried in order, ignoring case. Only cg names bt, dt, rt and wt, so an entry
+// stands for one signal. alert/ri rings nothing of its own, yet its stop ends
+// the line's ring as every ring signal's does.
 constexpr SignalAction SIGNAL_ACTIONS[] = {
-    {"bt", nullptr, busyTone, "Starting Busy Tone!"},
-    {"dt", nullptr, dialTone, "Starting Dial Tone!"},
-    {"rt", nullptr, ringbackTone, "Starting Ringback Tone!"},
-    {"wt", nullptr, warningTone, "Starting Callwarning Tone!"},
-    {"ri", "al", ring, "Starting Ring!"},
-    {"ct", "cg", nothing, "Starting cg/ct Tone!"},
-    {"sit", "cg", nothing, "Starting cg/sit Tone!"},
-    {"prt", "cg", nothing, "Starting cg/prt Tone!"},
-    {"cw", "cg", callWaitingTone, "Starting cg/cw Tone!"},
-    {"cr", "cg", nothing, "Starting cg/cr Tone!"},
-    {"ct", "ct", nothing, "Starting ct/ct Tone!"},
-    {"rsp", "ct", nothing, "Starting ct/rsp Tone!"},
-    {"roh", "xcg", howlerTone, "Starting xcg/roh Tone!"},
-    {"spec", "xcg", specialDialTone, "Starting xcg/spec Tone!"},
-    {"srdt", "xsrvtn", nothing, "Starting xsrvtn/srdt Tone!"},
-    {"ht", "srvtn", nothing, "Starting srvtn/ht Tone!"},
-    {"rdt", "srvtn", plainDialTone, "Starting srvtn/ht Tone!"},
-    {"ri", "alert", nothing, "Starting alert/ri Tone!"}, // "pattern" and "btd" change nothing
+    {"bt", nullptr, busyTone, Plays::Tone, "Starting Busy Tone!"},
+    {"dt", nullptr, dialTone, Plays::Tone, "Starting Dial Tone!"},
+    {"rt", nullptr, ringbackTone, Plays::Ringback, "Starting Ringback Tone!"},
+    {"wt", nullptr, warningTone, Plays::Tone, "Starting Callwarning Tone!"},
+    {"ri", "al", ring, Plays::Ring, "Starting Ring!"},
+    {"ct", "cg", nothing, Plays::Nothing, "Starting cg/ct Tone!"},
+    {"sit", "cg", nothing, Plays::Nothing, "Starting cg/sit Tone!"},
+    {"prt", "cg", nothing, Plays::Nothing, "Starting cg/prt Tone!"},
+    {"cw", "cg", callWaitingTone, Plays::Tone, "Starting cg/cw Tone!"},
+    {"cr", "cg", nothing, Plays::Nothing, "Starting cg/cr Tone!"},
+    {"ct", "ct", nothing, Plays::Nothing, "Starting ct/ct Tone!"},
+    {"rsp", "ct", nothing, Plays::Nothing, "Starting ct/rsp Tone!"},
+    {"roh", "xcg", howlerTone, Plays::Tone, "Starting xcg/roh Tone!"},
+    {"spec", "xcg", specialDialTone, Plays::Tone, "Starting xcg/spec Tone!"},
+    {"srdt", "xsrvtn", nothing, Plays::Nothing, "Starting xsrvtn/srdt Tone!"},
+    {"ht", "srvtn", nothing, Plays::Nothing, "Starting srvtn/ht Tone!"},
+    {"rdt", "srvtn", plainDialTone, Plays::Tone, "Starting srvtn/ht Tone!"},
+    {"ri", "alert", nothing, Plays::Ring, "Starting alert/ri Tone!"}, // "pattern" and "btd" change nothing
 };
+
+// The tone signal each line started last, or null once that one stopped: the
+// tone the line plays is that signal's to stop (asked for a tone while one
+// plays, the port keeps the one that plays). A line's signals start and stop
+// under its termination's lock, which orders them; the word is atomic so that
+// the threads that take that lock in turn (command workers, the event and
+// timer threads) read it whole.
+std::atomic<const SignalAction*> g_lineTone[TAVGW_LINE_COUNT];
+
+bool isSignal(const char* id, const char* package, const char* wantedId, const char* wantedPackage)
+{
+    return strcasecmp(id, wantedId) == 0 &&
+           (wantedPackage == nullptr || (package != nullptr && strcasecmp(package, wantedPackage) == 0));
+}
+
+const SignalAction* findAction(const char* id, const char* package)
+{
+    for (const SignalAction& action : SIGNAL_ACTIONS) {
+        if (isSignal(id, package, action.id, action.package)) {
+            return &action;
+        }
+    }
+    return nullptr;
+}
+
+// A ring stopped before the call moved the line on (answered, connected)
+// leaves the line as its hook is: no call is left to say otherwise. The lamp
+// shows the line's registration again.
+void stopRing(int line)
+{
+    velcor_media_ring_stop(line);
+    tavgw_line_state_to_hook(line, MEGACO_PORT_RINGING);
+}
+
+// The tone stops only while it is still this signal's: a tone another signal
+// started since is that signal's to stop. 0 when the tone would not stop.
+int stopTone(int line, const SignalAction* action)
+{
+    if (action->plays == Plays::Ringback) {
+        tavgw_line_state_to_hook(line, MEGACO_PORT_RINGBACK);
+    }
+    const SignalAction* played = action;
+    if (!tavgw_line_is_valid(line) || !g_lineTone[line].compare_exchange_strong(played, nullptr)) {
+        return 1;
+    }
+    return velcor_media_stop_tone(line) == 0 ? 1 : 0;
+}
 
 } // namespace
 
@@ -96,38 +180,47 @@ int znMmpClientStart(ZnMmpClient*, ZnEppClientEndpoint* endpoint, ZnMdmSignal* s
     if (id == nullptr || endpoint == nullptr) {
         return 0;
     }
-    const char* package = znMdmSignalGetPkg(signal);
-    int line = static_cast<int>(endpoint->line_id);
-    for (const SignalAction& action : SIGNAL_ACTIONS) {
-        if (strcasecmp(id, action.id) != 0) {
-            continue;
-        }
-        if (action.package != nullptr && (package == nullptr || strcasecmp(package, action.package) != 0)) {
-            continue;
-        }
-        VELCOR_LOG_DEBUG("%s", action.text);
-        action.start(line);
-        return 1;
+    const SignalAction* action = findAction(id, znMdmSignalGetPkg(signal));
+    if (action == nullptr) {
+        VELCOR_LOG_WARNING("Start Signal Tone Failed!");
+        return 0;
     }
-    VELCOR_LOG_WARNING("Start Signal Tone Failed!");
-    return 0;
+    int line = static_cast<int>(endpoint->line_id);
+    VELCOR_LOG_DEBUG("%s", action->text);
+    const bool tone = action->plays == Plays::Tone || action->plays == Plays::Ringback;
+    if (action->start(line) && tone && tavgw_line_is_valid(line)) {
+        g_lineTone[line] = action;
+    }
+    return 1;
 }
 
-int znMmpClientStop(ZnMmpClient*, ZnEppClientEndpoint* endpoint, ZnMdmSignal*)
+int znMmpClientStop(ZnMmpClient*, ZnEppClientEndpoint* endpoint, ZnMdmSignal* signal)
 {
     VELCOR_LOG_DEBUG("znMmpClientStop");
     if (endpoint == nullptr) {
         return 0;
     }
+    const char* id = signal != nullptr ? znMdmSignalGetId(signal) : nullptr;
+    if (id == nullptr) {
+        return 1;
+    }
+    const char* package = znMdmSignalGetPkg(signal);
     int line = static_cast<int>(endpoint->line_id);
-    libslic_set_ring_status(line, 0);
-    const int stopped = velcor_media_stop_tone(line) == 0 ? 1 : 0;
-    // A ring or ringback stopped before the call moved the line on
-    // (answered, connected) leaves the line as its hook is: no call is left
-    // to say otherwise.
-    tavgw_line_state_to_hook(line, MEGACO_PORT_RINGING);
-    tavgw_line_state_to_hook(line, MEGACO_PORT_RINGBACK);
-    return stopped;
+    if (isSignal(id, package, "dwa", "andisp")) {
+        // The display's steps end before its ring does, so none rings again.
+        velcor_media_callerid_stop(line);
+        stopRing(line);
+        return 1;
+    }
+    const SignalAction* action = findAction(id, package);
+    if (action == nullptr || action->plays == Plays::Nothing) {
+        return 1;
+    }
+    if (action->plays == Plays::Ring) {
+        stopRing(line);
+        return 1;
+    }
+    return stopTone(line, action);
 }
 
 int znMmpClientClose(ZnMmpClient*, ZnEppClientEndpoint* endpoint, void*)

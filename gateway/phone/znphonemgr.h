@@ -72,6 +72,8 @@ int znPhoneMgrOnUnregister(ZnMmpClient* client, ZnEppClientEndpoint* endpoint, v
 // Class slots.
 int znPhoneMgrStartSignal(ZnMdmTerm* term, ZnMdmSignal* signal, ZnMdmError* error);
 int znPhoneMgrStopSignal(ZnMdmTerm* term, ZnMdmSignal* signal, ZnMdmError* error);
+// A caller-ID display it starts plays on after the call: the signal then
+// says how long (playMs) and that the line rings on after it (ringsOn).
 int znPhoneMgrPlaySingle(ZnMdmTerm* term, ZnMdmSignal* signal, uint32_t notifyCompletion, ZnMdmError* error);
 int znPhoneMgrCreateMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error);
 int znPhoneMgrModifyMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error);

@@ -21,11 +21,24 @@ const char* argument(const ZnMegacoParameterList* arguments, const char* name)
     return value != nullptr ? znMegacoParameterValueGetValue(value) : nullptr;
 }
 
+// The display plays on after the call and rings the line on until its
+// signal is stopped, as a ring signal does: the stack keeps it for that, and
+// the line reads ringing meanwhile unless a call holds it.
+void showCallerId(int line, const char* number, const char* time, ZnMdmSignal* signal)
+{
+    if (velcor_media_callerid_start(line, number, time) != 0) {
+        return;
+    }
+    signal->playMs = VELCOR_MEDIA_CALLERID_SEQUENCE_MS;
+    signal->ringsOn = 1;
+    tavgw_line_set_state_unless_in_call(line, MEGACO_PORT_RINGING);
+}
+
 // Caller-ID display: the whole data block ("ddb"), or the number alone ("c")
 // unless "r" says the number is withheld or unknown. Controllers write the
 // values of "r" in any case, as every H.248 text name: "private" withholds
 // the number as "Private" does. 0 only for a block that does not decode.
-int displayCallerId(int line, const ZnMegacoParameterList* arguments)
+int displayCallerId(int line, const ZnMegacoParameterList* arguments, ZnMdmSignal* signal)
 {
     // "d", "t", "e", "n" and "pattern" may come too and change nothing.
     const char* ddb = argument(arguments, "ddb");
@@ -39,7 +52,7 @@ int displayCallerId(int line, const ZnMegacoParameterList* arguments)
         VELCOR_LOG_DEBUG("[MEGACO][PHONE] znPhoneMgrPlaySingle - velcor_media_callerid_start(ddb) line:%d \n", line);
         VELCOR_LOG_DEBUG("[MEGACO][PHONE] stAndisp.aucCaller:%s,stAndisp.aucTime:%sddbtime\n", record.aucCaller,
                          znPhoneMgrCidTime);
-        velcor_media_callerid_start(line, record.aucCaller, znPhoneMgrCidTime);
+        showCallerId(line, record.aucCaller, znPhoneMgrCidTime, signal);
         return 1;
     }
     const char* restriction = argument(arguments, "r");
@@ -53,7 +66,7 @@ int displayCallerId(int line, const ZnMegacoParameterList* arguments)
     }
     if (const char* number = argument(arguments, "c")) {
         VELCOR_LOG_DEBUG("znPhoneMgrPlaySingle - velcor_media_callerid_start(andisp/dwa c),line_id: %d \n", line);
-        velcor_media_callerid_start(line, number, nullptr);
+        showCallerId(line, number, nullptr, signal);
     }
     return 1;
 }
@@ -78,7 +91,7 @@ int znPhoneMgrPlaySingle(ZnMdmTerm* term, ZnMdmSignal* signal, uint32_t, ZnMdmEr
         if (arguments == nullptr || znMegacoParameterListIsEmpty(arguments) != 0) {
             VELCOR_LOG_DEBUG("andisp/dwa without parameters\n");
         } else {
-            return displayCallerId(line, arguments);
+            return displayCallerId(line, arguments, signal);
         }
     }
     if (isSignal(package, id, "xal", "las")) {

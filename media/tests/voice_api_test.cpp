@@ -3,6 +3,10 @@
 #include "media/voice/velcor_media_playback.h"
 
 #include "platform/pfbytes.h"
+#include "testing/spawned_process.h"
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -96,19 +100,40 @@ TEST_F(VoiceApiTest, CallerIdSequenceRingsSendsTheRecordAndRingsAgain)
     config_.cid_time_switch = 0;
     config_.cid_profile_type1 = 3;
     EXPECT_EQ(velcor_media_callerid_start(1, "5551234", nullptr), 0);
+    EXPECT_TRUE(commands(9).empty()) << "the caller waited for the record";
+    // LED blink, LED off, LED blink again; the line fed for on-hook transmission.
+    ASSERT_TRUE(zntest::waitFor([] { return slicOf(15).size() == 3; }));
+    EXPECT_EQ(slicOf(15), (std::vector<std::string>{"15 led=2 line=1", "15 led=1 line=1", "15 led=2 line=1"}));
+    EXPECT_EQ(slicOf(10).size(), 1u);
     const std::vector<PfSimMmpCommand> cid = commands(9);
     ASSERT_EQ(cid.size(), 1u);
     EXPECT_EQ(cid[0].values.at("line"), 1u);
     EXPECT_EQ(cid[0].values.at("value"), 3u);
     EXPECT_EQ(pfLoadU16(cid[0].blobs.at("record").data() + 220), 0x2000 | 0x0008 | 0x0002);
-    // LED blink, LED off, LED blink again; the line fed for on-hook transmission.
-    EXPECT_EQ(slicOf(15), (std::vector<std::string>{"15 led=2 line=1", "15 led=1 line=1", "15 led=2 line=1"}));
-    EXPECT_EQ(slicOf(10).size(), 1u);
+    EXPECT_EQ(velcor_media_callerid_stop(1), 0) << "over: nothing left to end";
 
-    clearRecords();
-    EXPECT_EQ(velcor_media_callerid_start(-1, "1", nullptr), -1);
-    EXPECT_TRUE(codes().empty());
-    EXPECT_TRUE(pfSimSlicCalls().empty());
+    for (int line : {-1, 2}) {
+        clearRecords();
+        EXPECT_EQ(velcor_media_callerid_start(line, "1", nullptr), -1) << line;
+        EXPECT_EQ(velcor_media_callerid_stop(line), 0) << line;
+        EXPECT_TRUE(codes().empty()) << line;
+        EXPECT_TRUE(pfSimSlicCalls().empty()) << line;
+    }
+}
+
+// Stopped, a display under way takes no further step; the ring it left on
+// is the caller's to stop.
+TEST_F(VoiceApiTest, CallerIdStopEndsTheSequenceAtOnce)
+{
+    EXPECT_EQ(velcor_media_callerid_start(0, "5551234", nullptr), 0);
+    ASSERT_TRUE(zntest::waitFor([] { return !slicOf(6).empty(); }));
+    EXPECT_EQ(velcor_media_callerid_stop(0), 1);
+    const std::vector<std::string> stopped = slicRequests();
+    const size_t shown = commands(9).size();
+    EXPECT_EQ(velcor_media_callerid_stop(0), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(VELCOR_MEDIA_CALLERID_SEQUENCE_MS + 500));
+    EXPECT_EQ(slicRequests(), stopped);
+    EXPECT_EQ(commands(9).size(), shown);
 }
 
 TEST_F(VoiceApiTest, JoinLeavesAnotherBridgeFirstAndSkipsTheSameOne)

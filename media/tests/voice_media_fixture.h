@@ -4,6 +4,7 @@
 #include "device_fixture.h"
 #include "media/tests/voice_app_stand_in.h"
 #include "media/tests/voice_config.h"
+#include "media/voice/velcor_media.h"
 #include "media/voice/velcor_media_codec.h"
 #include "media/voice/velcor_media_port.h"
 #include "slic_helpers.h"
@@ -31,6 +32,8 @@ protected:
     }
     void TearDown() override
     {
+        // A caller-ID display still under way reaches no device of the next test.
+        velcor_media_callerid_shutdown();
         velcor_media_port_shutdown();
         velcor_media_codec_shutdown();
         voiceApp() = VoiceAppState{};

@@ -24,8 +24,21 @@ int32_t velcor_media_howlertone_start(int line);
 int32_t velcor_media_xcgspec_tone_start(int line);
 int32_t velcor_media_callwaiting_tone_start(int line);
 int32_t velcor_media_stop_tone(int line);
-// Holds the calling thread for three seconds (ring, pause, caller ID, ring).
+// The caller-ID display plays on a thread of the line's own, never on the
+// caller's: ring; 1 s; ring off; 1 s; caller ID; 1 s; ring again, which goes
+// on until the caller stops it. This long from its start to the last ring.
+constexpr uint32_t VELCOR_MEDIA_CALLERID_SEQUENCE_MS = 3000;
+// 0 once the line's display is under way, -1 for no such line or no thread
+// to play it. A display still under way on the line ends first.
 int velcor_media_callerid_start(int line, const char* number, const char* time);
+// Ends the line's display: once it returns, no step of it acts on the line
+// any more. It waits at most for a step under way, never for a pause; the
+// ring the display left on is the caller's to stop. 1 when a display was
+// under way, else 0.
+int velcor_media_callerid_stop(int line);
+// Ends every line's display and joins the lines' threads; a later display
+// starts its line's thread again.
+void velcor_media_callerid_shutdown();
 // The caller-ID record for the number and date-time text (either may be null).
 void velcor_media_callerid_record(mmp_caller_id_data* record, const char* number, const char* time);
 int32_t velcor_media_conf_bridge_create();

@@ -6,30 +6,8 @@
 #include "media/voice/velcor_media_log.h"
 #include "media/voice/velcor_media_playback.h"
 #include "media/voice/velcor_media_port.h"
-#include "platform/pfbytes.h"
-
-#include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <ctime>
-#include <thread>
 
 namespace {
-
-constexpr size_t kCidTime = 4;
-constexpr size_t kCidNumber = 13;
-constexpr size_t kCidPrivate = 199;
-constexpr size_t kCidOne = 216;
-constexpr size_t kCidFlags = 220;
-constexpr uint16_t kCidAlways = 0x2000 | 0x0008;
-constexpr uint16_t kCidHasTime = 0x0001;
-constexpr uint16_t kCidHasNumber = 0x0002;
-constexpr uint16_t kCidWithheld = 0x0080;
-
-void pause1s()
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-}
 
 // The bridge that holds the line, or -1.
 int32_t bridgeHolding(int line)
@@ -124,58 +102,6 @@ int32_t velcor_media_callwaiting_tone_start(int line)
 int32_t velcor_media_stop_tone(int line)
 {
     return velcor_media_port_tone_stop(line);
-}
-
-void velcor_media_callerid_record(mmp_caller_id_data* record, const char* number, const char* time)
-{
-    std::memset(record, 0, sizeof *record);
-    uint8_t* b = record->bytes;
-    pfStoreU32(b, 128);
-    uint16_t flags = kCidAlways;
-    if (velcor_media_active_config().cid_time_switch != 0) {
-        char text[9] = {};
-        if (time != nullptr) {
-            std::snprintf(text, sizeof text, "%.8s", time);
-        } else {
-            const std::time_t now = std::time(nullptr);
-            std::tm local{};
-            localtime_r(&now, &local);
-            // Unsigned two-digit fields: the text is exactly MMDDhhmm, whatever the broken-down time holds.
-            std::snprintf(text, sizeof text, "%02u%02u%02u%02u", static_cast<unsigned>(local.tm_mon + 1) % 100u,
-                          static_cast<unsigned>(local.tm_mday) % 100u, static_cast<unsigned>(local.tm_hour) % 100u,
-                          static_cast<unsigned>(local.tm_min) % 100u);
-        }
-        std::memcpy(b + kCidTime, text, sizeof text);
-        flags |= kCidHasTime;
-    }
-    if (number != nullptr) {
-        const size_t n = strnlen(number, VELCOR_MEDIA_CID_NUMBER_MAX);
-        std::memcpy(b + kCidNumber, number, n);
-        flags |= kCidHasNumber;
-    } else {
-        b[kCidPrivate] = 'P';
-        flags |= kCidWithheld;
-    }
-    pfStoreU32(b + kCidOne, 1);
-    pfStoreU16(b + kCidFlags, flags);
-}
-
-int velcor_media_callerid_start(int line, const char* number, const char* time)
-{
-    if (line < 0) {
-        VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): no line id for account");
-        return -1;
-    }
-    mmp_caller_id_data record;
-    velcor_media_callerid_record(&record, number, time);
-    velcor_media_ring_start(line, 0);
-    pause1s();
-    velcor_media_ring_stop(line);
-    pause1s();
-    velcor_media_port_caller_id_start(line, static_cast<uint32_t>(velcor_media_active_config().cid_profile_type1),
-                                      &record);
-    pause1s();
-    return velcor_media_ring_start(line, 0);
 }
 
 int32_t velcor_media_conf_bridge_create()

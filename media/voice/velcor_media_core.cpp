@@ -1,6 +1,7 @@
 #include "media/voice/velcor_media_core.h"
 
 #include "media/mmp/mmp_cmd.h"
+#include "media/voice/velcor_media.h"
 #include "media/voice/velcor_media_addr.h"
 #include "media/voice/velcor_media_codec.h"
 #include "media/voice/velcor_media_log.h"
@@ -269,6 +270,8 @@ int tavgw_media_init(velcor_config* config)
 
 int tavgw_media_shutdown()
 {
+    // No display's step may reach the devices once they are closed.
+    velcor_media_callerid_shutdown();
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): Shutting down mmp");
     mmp_end();
     tavgw_media_slic_shutdown();

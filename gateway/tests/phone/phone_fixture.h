@@ -19,6 +19,7 @@
 #include "gateway/tests/phone/phone_stack.h"
 #include "media/tests/device_fixture.h"
 #include "media/tests/slic_helpers.h"
+#include "media/voice/velcor_media.h"
 #include "media/voice/velcor_media_codec.h"
 #include "media/voice/velcor_media_port.h"
 
@@ -61,6 +62,8 @@ protected:
 
     void TearDown() override
     {
+        // A caller-ID display still under way reaches no device of the next test.
+        velcor_media_callerid_shutdown();
         if (constructed) {
             znPhoneMgrDestruct(&phone);
         }
@@ -81,6 +84,19 @@ protected:
     {
         pfSimMmpClearCommands();
         pfSimSlicClearCalls();
+    }
+
+    // The line chip's requests for one line, as slicRequests() writes them.
+    static std::vector<std::string> lineRequests(int line)
+    {
+        const std::string field = " line=" + std::to_string(line);
+        std::vector<std::string> out;
+        for (const std::string& text : slicRequests()) {
+            if (text.find(field) != std::string::npos) {
+                out.push_back(text);
+            }
+        }
+        return out;
     }
 
     static std::vector<PfSimMmpCommand> commands(uint32_t code)

@@ -26,6 +26,14 @@ protected:
         return znPhoneMgrStartSignal(term, &signal, &error);
     }
 
+    int stop(const char* package, const char* id)
+    {
+        ZnMdmSignal signal{id, package, nullptr, nullptr, 0, 0};
+        ZnMdmError error;
+        znMdmErrorConstruct(&error);
+        return znPhoneMgrStopSignal(term, &signal, &error);
+    }
+
     int play(const char* package, const char* id, ZnMegacoParameterList* arguments = nullptr)
     {
         ZnMdmSignal signal{id, package, arguments, nullptr, 0, 0};
@@ -120,26 +128,85 @@ TEST_F(PhoneSignalTest, UnknownSignalsFail)
     EXPECT_EQ(znPhoneMgrStartSignal(term, nullptr, &error), 1);
 }
 
-TEST_F(PhoneSignalTest, StopRingsOffAndStopsTheTone)
+std::string ringOff()
 {
-    ZnMdmSignal signal{"bt", "cg", nullptr, nullptr, 0, 0};
+    return "6 line=1 operation=" + std::to_string(SI_CHANNEL_OP_RING_OFF);
+}
+
+// A ring stopped leaves the tone that plays beside it; the lamp shows the
+// registration again and a ringing line reads as its hook is.
+TEST_F(PhoneSignalTest, StoppedRingLeavesTheTone)
+{
+    for (const bool registered : {true, false}) {
+        SCOPED_TRACE(registered ? "registered" : "not registered");
+        g_tavgw_line_reg[1].registered = registered ? 1 : 0;
+        ASSERT_EQ(start("al", "ri"), 1);
+        ASSERT_EQ(start("cg", "bt"), 1);
+        ASSERT_EQ(g_tavgw_pots_line[1].pots_state, MEGACO_PORT_RINGING);
+        clearDevices();
+        EXPECT_EQ(stop("al", "ri"), 1);
+        const std::string lamp =
+            "15 led=" + std::to_string(registered ? LIBSLIC_PHONE_LED_ON : LIBSLIC_PHONE_LED_OFF) + " line=1";
+        EXPECT_EQ(lineRequests(1), (std::vector<std::string>{lamp, ringOff()}));
+        EXPECT_TRUE(commands(13).empty()) << "the busy tone was stopped with the ring";
+        EXPECT_EQ(g_tavgw_pots_line[1].pots_state, MEGACO_PORT_ONHOOK);
+
+        clearDevices();
+        EXPECT_EQ(stop("cg", "bt"), 1);
+        EXPECT_EQ(commands(13).size(), 1u);
+        EXPECT_TRUE(slicRequests().empty()) << "the tone's stop touched the ring";
+    }
+}
+
+// A tone stops only with the signal that played it: another signal's tone
+// played since is left on, and a ringback stopped still takes the line out
+// of ringback.
+TEST_F(PhoneSignalTest, ToneStopsOnlyWithTheSignalThatPlayedIt)
+{
+    for (const char* first : {"dt", "rt"}) {
+        SCOPED_TRACE(first);
+        g_tavgw_pots_line[1].pots_state = MEGACO_PORT_ONHOOK;
+        ASSERT_EQ(start("cg", first), 1);
+        // The subscriber dials: the tone detection ends the tone.
+        velcor_media_stop_tone(1);
+        ASSERT_EQ(start("cg", "bt"), 1);
+        clearDevices();
+        EXPECT_EQ(stop("cg", first), 1);
+        EXPECT_TRUE(commands(13).empty()) << "the busy tone was stopped";
+        EXPECT_TRUE(slicRequests().empty());
+        EXPECT_EQ(g_tavgw_pots_line[1].pots_state, MEGACO_PORT_ONHOOK);
+        EXPECT_EQ(stop("cg", "bt"), 1);
+        EXPECT_EQ(commands(13).size(), 1u);
+    }
+}
+
+TEST_F(PhoneSignalTest, SignalsThatPlayNothingStopNothing)
+{
+    ASSERT_EQ(start("al", "ri"), 1);
+    ASSERT_EQ(start("cg", "wt"), 1);
+    const std::pair<const char*, const char*> silent[] = {
+        {"cg", "ct"}, {"cg", "sit"}, {"cg", "prt"}, {"cg", "cr"}, {"ct", "ct"}, {"ct", "rsp"},
+        {"xsrvtn", "srdt"}, {"srvtn", "ht"}, {"xal", "las"}, {"al", "xx"}};
+    for (const auto& [package, id] : silent) {
+        clearDevices();
+        EXPECT_EQ(stop(package, id), 1) << package << "/" << id;
+        EXPECT_TRUE(slicRequests().empty()) << package << "/" << id;
+        EXPECT_TRUE(pfSimMmpCommands().empty()) << package << "/" << id;
+    }
+    EXPECT_EQ(g_tavgw_pots_line[1].pots_state, MEGACO_PORT_RINGING);
     ZnMdmError error;
     znMdmErrorConstruct(&error);
+    EXPECT_EQ(znPhoneMgrStopSignal(term, nullptr, &error), 1);
+}
+
+TEST_F(PhoneSignalTest, ToneThatWouldNotStopFailsTheStop)
+{
     ASSERT_EQ(start("cg", "bt"), 1);
-    clearDevices();
-    EXPECT_EQ(znPhoneMgrStopSignal(term, &signal, &error), 1);
+    pfSimMmpSetResult(13, 5);
+    EXPECT_EQ(stop("cg", "bt"), 0);
     auto stops = commands(13);
     ASSERT_EQ(stops.size(), 1u);
     EXPECT_EQ(stops[0].values.at("line"), 1u);
-    // Ring off: the channel operation of line 1.
-    char ringOff[64];
-    std::snprintf(ringOff, sizeof ringOff, "6 line=1 operation=%d", static_cast<int>(SI_CHANNEL_OP_RING_OFF));
-    EXPECT_EQ(slicRequests(), std::vector<std::string>{ringOff});
-
-    ASSERT_EQ(start("cg", "bt"), 1);
-    pfSimMmpSetResult(13, 5);
-    EXPECT_EQ(znPhoneMgrStopSignal(term, &signal, &error), 0);
-    EXPECT_EQ(znPhoneMgrStopSignal(term, nullptr, &error), 1);
 }
 
 // The stop of a line whose media are gone: a Subtract destroys the line's
@@ -214,6 +281,7 @@ TEST_F(PhoneSignalTest, CallerIdBlockReachesTheMediaProcessor)
     const char* ddb = "041230333231313433303031323334353637383930";
     Parameters arguments{{"", "ddb", ddb}};
     EXPECT_EQ(play("andisp", "dwa", &arguments.list), 1);
+    ASSERT_TRUE(zntest::waitFor([] { return !commands(9).empty(); }));
     auto cid = commands(9);
     ASSERT_EQ(cid.size(), 1u);
     EXPECT_EQ(cid[0].values.at("line"), 1u);
@@ -244,6 +312,7 @@ TEST_F(PhoneSignalTest, CallerIdNumberAloneOrWithheld)
 
     Parameters number{{"", "c", "5551234"}};
     EXPECT_EQ(play("andisp", "dwa", &number.list), 1);
+    ASSERT_TRUE(zntest::waitFor([] { return !commands(9).empty(); }));
     auto cid = commands(9);
     ASSERT_EQ(cid.size(), 1u);
     EXPECT_NE(recordText(cid[0]).find("5551234"), std::string::npos);

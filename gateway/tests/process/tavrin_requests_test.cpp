@@ -184,4 +184,47 @@ TEST_F(TavrinRequests, LinesThroughTheDeviceSimulator)
     EXPECT_NE(reply2.find("rtp/102"), std::string::npos) << reply2;
 }
 
+// While line 0 shows caller ID, the gateway's timers and both lines'
+// commands go on: the commands are answered and line 1's busy tone times out
+// and says so, all before the display's last ring. Line 0's ring signal puts
+// its first timer period in at once, on the timer thread and under line 0's
+// lock.
+TEST_F(TavrinRequests, TimersAndCommandsGoOnWhileALineShowsCallerId)
+{
+    startRegistered(11);
+    EXPECT_EQ(devsim("clear").rfind("ok", 0), 0u);
+    controllerSends("t1", "Context = - { Modify = aaln/1 { Events = 7 { g/sc }, Signals { cg/bt { Duration = 100, "
+                          "NotifyCompletion = { TimeOut } } } } }");
+    mgc->command("send\tc1\tlast\tContext = - { Modify = aaln/0 { Signals { al/ri, andisp/dwa { c=5551234 } } } }");
+    mgc->command("send\tc2\tlast\tContext = - { AuditValue = aaln/1 { Audit { } } }");
+    mgc->command("send\tc3\tlast\tContext = - { AuditValue = aaln/0 { Audit { } } }");
+
+    // The ring signal's ring, the display's first and, at its end, its last.
+    const auto ringsOfLine0 = [&] {
+        const std::string calls = devsim("slic-calls");
+        size_t rings = 0;
+        for (size_t at = calls.find("nr=6 line=0 operation=5"); at != std::string::npos;
+             at = calls.find("nr=6 line=0 operation=5", at + 1)) {
+            ++rings;
+        }
+        return rings;
+    };
+    const std::vector<std::string> awaited[] = {{"reply\tc1\t"},
+                                                {"reply\tc2\t"},
+                                                {"reply\tc3\t"},
+                                                {"request\t", "Notify = aaln/1", "g/sc", "sigid=cg/bt"}};
+    for (const std::vector<std::string>& parts : awaited) {
+        const std::vector<std::string> seen = mgc->waitLines(parts, 1);
+        ASSERT_EQ(seen.size(), 1u) << parts.front() << parts.back() << "\n" << mgc->transcript();
+        EXPECT_EQ(seen.front().find("Error"), std::string::npos) << seen.front();
+        EXPECT_LT(ringsOfLine0(), 3u) << seen.front() << " waited for the display's end";
+    }
+    // The display itself went on to its end.
+    for (int i = 0; i < 200 && ringsOfLine0() < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(ringsOfLine0(), 3u);
+    EXPECT_NE(devsim("mmp-commands").find("code=9 line=0 "), std::string::npos);
+}
+
 } // namespace
