@@ -11,6 +11,7 @@ ZnMdmTermInitialState* znMdmTermInitialStateConstructA(ZnMdmTermInitialState* st
     znMegacoEventsDescriptorConstructA(&state->events, 0, alloc);
     znMegacoDigitMapDescriptorConstructA(&state->digitMap, alloc);
     znMegacoEventBufferDescriptorConstructA(&state->eventBuffer, alloc);
+    state->userData = nullptr;
     return state;
 }
 
@@ -21,6 +22,7 @@ ZnMdmTermInitialState* znMdmTermInitialStateConstructCopy(ZnMdmTermInitialState*
     znMegacoEventsDescriptorConstructCopy(&state->events, &source->events, alloc);
     znMegacoDigitMapDescriptorConstructCopy(&state->digitMap, &source->digitMap, alloc);
     znMegacoEventBufferDescriptorConstructCopy(&state->eventBuffer, &source->eventBuffer, alloc);
+    state->userData = source->userData;
     return state;
 }
 
@@ -38,6 +40,7 @@ ZnMdmTermInitialState* znMdmTermInitialStateCopy(ZnMdmTermInitialState* state, c
     znMegacoEventsDescriptorCopy(&state->events, &source->events);
     znMegacoDigitMapDescriptorCopy(&state->digitMap, &source->digitMap);
     znMegacoEventBufferDescriptorCopy(&state->eventBuffer, &source->eventBuffer);
+    state->userData = source->userData;
     return state;
 }
 

@@ -27,6 +27,10 @@ struct ZnMdmTermInitialState {
     ZnMegacoEventsDescriptor events;        // request id 0
     ZnMegacoDigitMapDescriptor digitMap;    // unnamed, empty map
     ZnMegacoEventBufferDescriptor eventBuffer;
+    // The class's data for the termination, in place before the termination
+    // can be reached: its registration may be answered, and commands for it
+    // come, before the registration returns.
+    void* userData;
 };
 
 ZnMdmTermInitialState* znMdmTermInitialStateConstruct(ZnMdmTermInitialState* state);

@@ -50,6 +50,9 @@ ZnMegacoTerm* createIn(ZnMegacoContext* context, const char* name, uint32_t type
     term->inNullContext = 1;
     znMegacoTermSetInitialState(term, initialState);
     znMdmTermBind(&term->mdmTerm, termClass, &kTermOps, term);
+    if (initialState != nullptr) {
+        znMdmTermSetUserData(&term->mdmTerm, initialState->userData);
+    }
     return term;
 }
 

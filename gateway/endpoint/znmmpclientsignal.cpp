@@ -102,8 +102,8 @@ struct SignalAction {
 };
 
 // Tried in order, ignoring case. Only cg names bt, dt, rt and wt, so an entry
-// stands for one signal. alert/ri rings nothing of its own, yet its stop ends
-// the line's ring as every ring signal's does.
+// stands for one signal. alert/ri rings nothing, so its stop ends no ring
+// another signal started.
 constexpr SignalAction SIGNAL_ACTIONS[] = {
     {"bt", nullptr, busyTone, Plays::Tone, "Starting Busy Tone!"},
     {"dt", nullptr, dialTone, Plays::Tone, "Starting Dial Tone!"},
@@ -122,7 +122,7 @@ constexpr SignalAction SIGNAL_ACTIONS[] = {
     {"srdt", "xsrvtn", nothing, Plays::Nothing, "Starting xsrvtn/srdt Tone!"},
     {"ht", "srvtn", nothing, Plays::Nothing, "Starting srvtn/ht Tone!"},
     {"rdt", "srvtn", plainDialTone, Plays::Tone, "Starting srvtn/ht Tone!"},
-    {"ri", "alert", nothing, Plays::Ring, "Starting alert/ri Tone!"}, // "pattern" and "btd" change nothing
+    {"ri", "alert", nothing, Plays::Nothing, "Starting alert/ri Tone!"}, // "pattern" and "btd" change nothing
 };
 
 // The tone signal each line started last, or null once that one stopped: the

@@ -108,17 +108,23 @@ int znPhoneMgrOnRegister(ZnMmpClient* client, ZnEppClientEndpoint* endpoint, voi
     // Active before the ServiceChange can leave: its acceptance, handled on
     // another thread, records the line's hook, which this must not overwrite.
     znMmpClientSetPotsState(static_cast<int>(endpoint->line_id), MEGACO_PORT_ACTIVE);
+    // The link is the termination's before it can be reached: once it is
+    // accepted, the controller's commands for it come on the stack's workers.
+    auto* link = static_cast<ZnPhoneLink*>(znAllocAllocate(&znDefaultAlloc, sizeof(ZnPhoneLink)));
+    if (link != nullptr) {
+        znPhoneLinkConstruct(link, client, endpoint, manager->rtpSocketEngine);
+    }
+    initialState.userData = link;
     ZnMdmTerm* term = znMdmTermMgrRegisterPhysTerm(manager->termMgr, manager->termClass, endpoint->name,
                                                    &initialState, &serviceChange);
     int result = 0;
     if (term == nullptr) {
         VELCOR_LOG_ERROR("unable to register phy term %s", endpoint->name);
-    } else {
-        auto* link = static_cast<ZnPhoneLink*>(znAllocAllocate(&znDefaultAlloc, sizeof(ZnPhoneLink)));
         if (link != nullptr) {
-            znPhoneLinkConstruct(link, client, endpoint, manager->rtpSocketEngine);
+            znPhoneLinkDestruct(link);
+            znAllocDeallocate(&znDefaultAlloc, sizeof(ZnPhoneLink), link);
         }
-        znMdmTermSetUserData(term, link);
+    } else {
         endpoint->termination = term;
         result = 1;
     }

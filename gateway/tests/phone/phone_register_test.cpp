@@ -1,6 +1,7 @@
 #include <strings.h>
 
 #include <array>
+#include <atomic>
 #include <set>
 
 #include "gateway/tests/line/line_start.h"
@@ -48,6 +49,19 @@ TEST_F(PhoneMgrTest, RegisterMakesThePhysicalTerminationWithItsLink)
     EXPECT_EQ(link->endpoint->line_id, 1u);
     EXPECT_EQ(link->endpoint->termination, term);
     EXPECT_EQ(g_tavgw_pots_line[1].pots_state, MEGACO_PORT_ACTIVE);
+}
+
+// A controller may answer the line's ServiceChange, and send it commands,
+// before the registration returns: the line's class finds its link then.
+TEST_F(PhoneMgrTest, ALineIsServedWhileItsRegistrationIsAnswered)
+{
+    std::atomic<bool> linked{false};
+    stack->onRegister = [&](const std::string& name) {
+        ZnMdmTerm* term = stack->find(name);
+        linked = term != nullptr && znMdmTermGetUserData(term) != nullptr;
+    };
+    ASSERT_NE(registerLine(1), nullptr);
+    EXPECT_TRUE(linked.load());
 }
 
 TEST_F(PhoneMgrTest, RegisterTwiceUnregistersForcedThenRegistersRestart)

@@ -212,8 +212,9 @@ TEST_F(PhoneSignalTest, ToneThatWouldNotStopFailsTheStop)
 // The stop of a line whose media are gone: a Subtract destroys the line's
 // media, which closes it, and then stops its signals; a hang-up's
 // confirmation closes the line before the controller's stop comes; a ring
-// stopped on a line nobody lifted never opened it. The stop rings off and
-// leaves the idle line closed: no tone detection, gains or echo canceller.
+// stopped on a line nobody lifted never opened it. The stop leaves the idle
+// line closed (no tone detection, gains or echo canceller); a ring's rings
+// off with the lamp as the unregistered line shows it, a tone's rings nothing.
 TEST_F(PhoneSignalTest, AStopLeavesAClosedLineClosed)
 {
     enum class Closed { BySubtract, ByHangUp, NeverOpened };
@@ -231,6 +232,7 @@ TEST_F(PhoneSignalTest, AStopLeavesAClosedLineClosed)
     velcor_config_get_active_record()->accounts[1].active = 1;
     char ringOff[64];
     std::snprintf(ringOff, sizeof ringOff, "6 line=1 operation=%d", static_cast<int>(SI_CHANNEL_OP_RING_OFF));
+    const std::vector<std::string> ringStopped{"15 led=1 line=1", ringOff};
     for (const Case& c : cases) {
         velcor_media_port_close_line(1);
         ZnMdmError error;
@@ -263,7 +265,8 @@ TEST_F(PhoneSignalTest, AStopLeavesAClosedLineClosed)
         EXPECT_EQ(znPhoneMgrStopSignal(term, &signal, &error), 1) << c.name;
         EXPECT_EQ(pfSimMmpState().lines.count(1), 0u) << c.name << ": line 1 open in the media processor";
         EXPECT_TRUE(pfSimMmpCommands().empty()) << c.name << ": the stop commanded the media processor";
-        EXPECT_EQ(slicRequests(), std::vector<std::string>{ringOff}) << c.name;
+        EXPECT_EQ(slicRequests(), c.closed == Closed::NeverOpened ? ringStopped : std::vector<std::string>{})
+            << c.name;
         znMdmMediaStreamDestruct(&stream);
     }
 }

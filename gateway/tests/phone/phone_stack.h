@@ -117,12 +117,13 @@ private:
     }
 
     static ZnMdmTerm* registerPhys(ZnMegacoTermMgr* m, ZnMdmTermClass* termClass, const char* name,
-                                   ZnMdmTermInitialState*, ZnMegacoServiceChangeDescriptor* sc)
+                                   ZnMdmTermInitialState* initialState, ZnMegacoServiceChangeDescriptor* sc)
     {
         PhoneStack* self = of(m);
         auto t = std::make_unique<Term>();
         t->name = name;
         znMdmTermBind(&t->mdm, termClass, &physTermOps, reinterpret_cast<ZnMegacoTerm*>(t.get()));
+        znMdmTermSetUserData(&t->mdm, initialState->userData);
         ZnMdmTerm* mdm = &t->mdm;
         {
             std::lock_guard<std::mutex> lock(self->mutex_);

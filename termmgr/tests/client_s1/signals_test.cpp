@@ -498,11 +498,17 @@ TEST_F(Signals, ABriefSignalsRingRunsUntilWhatEndsARingEndsIt)
         const std::string done = notify();
         EXPECT_TRUE(has(done, "alert/rs") && has(done, "Meth=TO")) << done;
         ASSERT_EQ(currentSignals(), 1u) << end;
-        ZnMegacoLongTimer* ring = firstTimer();
-        ASSERT_NE(ring, nullptr);
-        // Timed as the line's ring, 180 s: a first 30 s, then whole periods.
-        const uint32_t periods = ring->periods;
-        EXPECT_EQ(ring->timer.interval + periods * 30000ull * 1000000ull, 180000ull * 1000000ull);
+        // Timed as the line's ring, 180 s: a first part (run at once when
+        // none is left over), then whole 30 s periods.
+        {
+            ZnMutexLock lock(&term()->lock);
+            auto* n = _ZnListZnMegacoCurSignalBegin(&term()->currentSignals);
+            ASSERT_NE(n->element.timer, nullptr);
+            const uint64_t total =
+                n->element.timer->timer.interval + n->element.timer->periods * 30000ull * 1000000ull;
+            EXPECT_GE(total, 180000ull * 1000000ull);
+            EXPECT_LE(total, 180001ull * 1000000ull);
+        }
         switch (end) {
         case NEW_DESCRIPTOR:
             ASSERT_TRUE(replied(modify("line/1", "Signals { cg/bt }")));
@@ -516,7 +522,11 @@ TEST_F(Signals, ABriefSignalsRingRunsUntilWhatEndsARingEndsIt)
             ASSERT_TRUE(replied(modify("line/1", "Events = 41 { al/of, g/sc }")));
             break;
         case RING_TIME_OUT:
-            for (uint32_t period = 0; period <= periods; ++period) {
+            // Each expiry is driven here; the timer thread runs only a first
+            // part, and the record lives until the last.
+            while (currentSignals() == 1) {
+                ZnMegacoLongTimer* ring = firstTimer();
+                ASSERT_NE(ring, nullptr);
                 znMegacoLongTimerExpire(&ring->timer, ring);
             }
             break;
