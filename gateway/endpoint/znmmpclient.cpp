@@ -1,9 +1,5 @@
 #include "gateway/endpoint/znmmpclient.h"
 
-#include <sys/msg.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -135,16 +131,8 @@ void znMmpClientHalt(ZnMmpClient* client)
     if (client->stop.exchange(1) != 0) {
         return;
     }
-    // The thread checks the flag after each message: hand it one of ours that
-    // no line owns. A full queue wakes it anyway.
-    ZnMmpClientMsg wake{};
-    wake.mtype = static_cast<long>(getpid());
-    wake.body.line = -1;
-    wake.body.command = -1;
-    int id = znMmpClientQueueGetId();
-    if (id >= 0 && msgsnd(id, &wake, ZN_MMP_CLIENT_MSG_SIZE, IPC_NOWAIT) != 0 && errno != EAGAIN) {
-        VELCOR_LOG_ERROR("the msgsnd is failure errno :%d [%s]", errno, strerror(errno));
-    }
+    // The thread looks at the flag each time a receive returns.
+    znMmpClientQueueWake();
     znThreadDestruct(&client->thread);
 }
 

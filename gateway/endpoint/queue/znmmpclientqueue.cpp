@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -106,21 +108,35 @@ namespace {
 // each receive; a message sent while others wait goes behind them. The mutex
 // is the innermost lock of the line handling: taken under the manager's
 // mutex, a line's hook mutex or its digit queue's, and nothing is taken or
-// waited for under it.
+// waited for under it (the reader's sleep lets it go).
+//
+// The reader never sleeps in the queue: a sender that finds it full could
+// not wake it there. It sleeps on `changed`, which each send and each wake
+// signal under the mutex, and takes from the queue only under the mutex, so
+// no message goes into the queue between its look and its sleep unseen.
 constexpr size_t kWaitingMost = ZN_MMP_CLIENT_WAITING_MOST;
 // How soon the reader looks again while messages of ours wait for room that
-// other processes' messages hold.
-constexpr useconds_t kWaitingPollMs = 20;
+// other processes' messages hold: nothing of ours tells when those leave.
+constexpr std::chrono::milliseconds kWaitingPoll{20};
 struct Waiting {
     std::mutex mutex;
+    std::condition_variable changed;
+    // A send or a wake since the reader last woke; cleared only by the
+    // reader's wait, which then returns, so a wake that comes before the
+    // reader sleeps still ends its next wait.
+    bool news = false;
     ZnMmpClientMsg messages[kWaitingMost];
     size_t first = 0;
-    // Changed under the mutex; read without it by the receiver, which takes
-    // the mutex only when something waits: a message that starts waiting
-    // unseen found the queue full, and the receive takes one of those.
-    std::atomic<size_t> count{0};
+    size_t count = 0;
 };
 Waiting g_waiting;
+
+// Under the waiting mutex.
+void tellReader()
+{
+    g_waiting.news = true;
+    g_waiting.changed.notify_all();
+}
 
 void logLost(const ZnMmpClientMsgBody& body, int error)
 {
@@ -184,6 +200,7 @@ void sendMessage(int32_t line, int32_t command, const char* text, uint32_t hookN
                      text != nullptr ? message.body.text : "Register");
 
     std::lock_guard<std::mutex> lock(g_waiting.mutex);
+    tellReader();
     moveWaiting();
     if (g_waiting.count == 0) {
         const int error = sendNow(message);
@@ -199,7 +216,7 @@ void sendMessage(int32_t line, int32_t command, const char* text, uint32_t hookN
                          kWaitingMost, line, command, message.body.text);
         return;
     }
-    g_waiting.messages[(g_waiting.first + g_waiting.count.load()) % kWaitingMost] = message;
+    g_waiting.messages[(g_waiting.first + g_waiting.count) % kWaitingMost] = message;
     ++g_waiting.count;
 }
 
@@ -220,30 +237,24 @@ void mgcMmpClientSendHeardEvent(int32_t line, const char* text, uint32_t call)
     sendMessage(line, ZN_MMP_CLIENT_CMD_EVENT, text, 0, call);
 }
 
+void znMmpClientQueueWake()
+{
+    std::lock_guard<std::mutex> lock(g_waiting.mutex);
+    tellReader();
+}
+
 int znMmpClientQueueReceive(ZnMmpClientMsg* message, int wait)
 {
     const long self = static_cast<long>(getpid());
-    int reopened = 0;
-    for (;;) {
-        bool stillWaiting = false;
-        if (g_waiting.count.load() != 0) {
-            // Room this receive or another process made since the last send.
-            std::lock_guard<std::mutex> lock(g_waiting.mutex);
-            moveWaiting();
-            stillWaiting = g_waiting.count.load() != 0;
-        }
+    std::unique_lock<std::mutex> lock(g_waiting.mutex);
+    for (int reopened = 0;;) {
+        // Room this receive or another process made since the last send.
+        moveWaiting();
         int id = g_queueId;
         if (id < 0 && (id = znMmpClientQueueOpen()) < 0) {
             return ZN_MMP_CLIENT_RECV_FAILED;
         }
-        // Messages of ours still waiting met a queue full of other
-        // processes' (a gateway before this one left them, or another shares
-        // the key): no receive of ours would make room for them, so the
-        // reader does not sleep in the queue but comes back a moment later
-        // with none, to look again (and at its own end: a halt's wake-up
-        // finds no room either).
-        const int flags = MSG_NOERROR | (wait != 0 && !stillWaiting ? 0 : IPC_NOWAIT);
-        ssize_t got = msgrcv(id, message, ZN_MMP_CLIENT_MSG_SIZE, self, flags);
+        const ssize_t got = msgrcv(id, message, ZN_MMP_CLIENT_MSG_SIZE, self, MSG_NOERROR | IPC_NOWAIT);
         if (got >= 0) {
             // A short message leaves the rest of the body as it was: clear it.
             if (static_cast<size_t>(got) < ZN_MMP_CLIENT_MSG_SIZE) {
@@ -252,30 +263,29 @@ int znMmpClientQueueReceive(ZnMmpClientMsg* message, int wait)
             message->body.text[ZN_MMP_CLIENT_TEXT_SIZE - 1] = '\0';
             return ZN_MMP_CLIENT_RECV_OK;
         }
-        switch (errno) {
-        case EINTR:
-            continue;
-        case ENOMSG:
-            if (wait != 0 && stillWaiting) {
-                // Back to the caller, which looks for its end before it
-                // asks again.
-                usleep(kWaitingPollMs * 1000);
+        const int error = errno;
+        if (error == ENOMSG) {
+            if (wait != 0) {
+                const auto news = [] { return g_waiting.news; };
+                if (g_waiting.count == 0) {
+                    g_waiting.changed.wait(lock, news);
+                } else {
+                    g_waiting.changed.wait_for(lock, kWaitingPoll, news);
+                }
+                g_waiting.news = false;
             }
+            // Back to the caller, which looks for its end before it asks
+            // again.
             return ZN_MMP_CLIENT_RECV_NONE;
-        case EIDRM:
-        case EINVAL:
+        }
+        if ((error == EIDRM || error == EINVAL) && reopened++ == 0) {
             // The queue went away under us: the next round opens a new one,
             // once; a fresh queue that fails the same way is a real failure.
-            if (reopened++ == 0) {
-                VELCOR_LOG_WARNING("msq %d removed, opening it again\n", id);
-                g_queueId.compare_exchange_strong(id, -1);
-                continue;
-            }
-            VELCOR_LOG_ERROR("the msgrcv is failure errno :%d [%s]", errno, strerror(errno));
-            return ZN_MMP_CLIENT_RECV_FAILED;
-        default:
-            VELCOR_LOG_ERROR("the msgrcv is failure errno :%d [%s]", errno, strerror(errno));
-            return ZN_MMP_CLIENT_RECV_FAILED;
+            VELCOR_LOG_WARNING("msq %d removed, opening it again\n", id);
+            g_queueId.compare_exchange_strong(id, -1);
+            continue;
         }
+        VELCOR_LOG_ERROR("the msgrcv is failure errno :%d [%s]", error, strerror(error));
+        return ZN_MMP_CLIENT_RECV_FAILED;
     }
 }

@@ -14,7 +14,10 @@
 // the next send or receive; at most ZN_MMP_CLIENT_WAITING_MOST (1024) wait,
 // and one more is dropped with an error logged. The reader may itself wait,
 // handling a line's register command, for the termination manager's mutex,
-// which a sender may hold or wait for: no sender waits for the reader.
+// which a sender may hold or wait for: no sender waits for the reader. The
+// reader waits for messages in the process, where every send wakes it, the
+// ones that find the queue full too: what waits for room reaches it once
+// room comes, whatever the reader was doing when it began to wait.
 //
 // The queue is private to the gateway's user (mode 0600) and every message is
 // typed with the sending process's id; the receiver takes only messages of its
@@ -95,12 +98,15 @@ enum : int {
 
 // Takes the next message of this process from the queue, first moving into
 // it what waits for room. With wait 0 it returns NONE at once when there is
-// none; with wait it may also return NONE, a moment later, while messages of
-// ours wait for room that other processes' messages hold: the caller asks
-// again. An interrupted wait is resumed; a queue removed under it is opened
-// again. A message longer than the body is cut to it. FAILED only for a
-// failure that repeating at once would not mend: the caller pauses before it
-// tries again. The text is always terminated.
+// none; with wait it sleeps until a message is sent or a wake comes, and then
+// returns NONE (the caller looks for its end and asks again); while messages
+// of ours wait for room that other processes' messages hold it returns NONE
+// a moment later anyway, having looked for room. A queue removed under it is
+// opened again. A message longer than the body is cut to it. FAILED only for
+// a failure that repeating at once would not mend: the caller pauses before
+// it tries again. The text is always terminated.
 int znMmpClientQueueReceive(ZnMmpClientMsg* message, int wait);
+// Ends the wait of a receive, or else the next one's: it returns NONE.
+void znMmpClientQueueWake();
 
 #endif

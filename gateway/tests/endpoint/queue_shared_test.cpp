@@ -1,23 +1,23 @@
 // Another process shares the line event queue and fills it with messages of
 // its own (a gateway before this one left them, or another uses the key):
 // a line event of ours waits in the process for room. It still reaches the
-// reader once there is room, with no further line event sent, and a halt
-// still ends the reader while it waits, though the halt's own wake-up finds
-// no room either.
+// reader once there is room, with no further line event sent, whether the
+// reader began to wait before or after it was sent; and a halt still ends
+// the reader while the queue has no room for the halt's wake-up either.
 
 #include <signal.h>
 #include <sys/ipc.h>
 #include <sys/msg.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <dirent.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <future>
-#include <set>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -25,80 +25,142 @@
 
 #include "gateway/endpoint/queue/znmmpclientqueue.h"
 #include "gateway/endpoint/znmmpclient.h"
-#include "gateway/tests/endpoint/ipc_namespace.h"
+#include "gateway/tests/endpoint/client_fixture.h"
 #include "gateway/tests/endpoint/line_queue_helpers.h"
 #include "testing/deadline.h"
 
 namespace {
 
-// The threads of this process.
-std::set<std::string> threadsNow()
+pid_t threadId()
 {
-    std::set<std::string> tids;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (dirent* entry = readdir(tasks)) {
-            if (entry->d_name[0] != '.') {
-                tids.insert(entry->d_name);
-            }
-        }
-        closedir(tasks);
-    }
-    return tids;
+    return static_cast<pid_t>(syscall(SYS_gettid));
 }
 
-// Whether a thread of this process not in `before` waits in a receive now:
-// in msgrcv, or between two looks at the queue.
-bool readerInReceive(const std::set<std::string>& before)
+// What the kernel tells of a thread of this process: whether it sleeps now,
+// and how often it went to sleep of itself so far.
+struct ThreadRest {
+    bool asleep = false;
+    long sleeps = -1;
+};
+
+ThreadRest restOf(pid_t tid)
 {
-    for (const std::string& tid : threadsNow()) {
-        if (before.count(tid) != 0) {
-            continue;
+    ThreadRest rest;
+    const std::string task = "/proc/self/task/" + std::to_string(tid);
+    std::ifstream stat(task + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    // The state follows the command name, which may hold anything.
+    const size_t close = text.rfind(')');
+    if (close != std::string::npos && close + 2 < text.size()) {
+        rest.asleep = text[close + 2] == 'S' || text[close + 2] == 'D';
+    }
+    std::ifstream status(task + "/status");
+    const std::string field = "voluntary_ctxt_switches:";
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0) {
+            rest.sleeps = std::stol(line.substr(field.size()));
         }
-        std::ifstream in("/proc/self/task/" + tid + "/syscall");
-        long number = -1;
-        if ((in >> number) && (number == SYS_msgrcv || number == SYS_clock_nanosleep || number == SYS_nanosleep)) {
+    }
+    return rest;
+}
+
+// Whether a reader known to be in its receive loop has gone to wait there:
+// it has slept through one wait of 20 ms, or has gone to sleep twice since.
+// Either holds for good once it holds (a wait with no end goes on; a reader
+// that looks again now and then sleeps again), so no look has to catch the
+// reader at a moment.
+bool readerWaits(pid_t tid)
+{
+    const long known = restOf(tid).sleeps;
+    zntest::Deadline deadline(10000);
+    while (deadline.nextWaitMs() > 0) {
+        const ThreadRest first = restOf(tid);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const ThreadRest second = restOf(tid);
+        if ((first.asleep && second.asleep && first.sleeps == second.sleeps) || second.sleeps >= known + 2) {
             return true;
         }
     }
     return false;
 }
 
-bool waitForReader(const std::set<std::string>& before)
-{
-    zntest::Deadline deadline(10000);
-    while (!readerInReceive(before) && deadline.nextWaitMs() > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+// A reader that asks as "Wex Client" does, again after none, until it takes a
+// message or is told to stop.
+class Reader {
+public:
+    Reader()
+        : thread_([this] {
+              tid_ = threadId();
+              ZnMmpClientMsg message{};
+              while (!stop_) {
+                  if (znMmpClientQueueReceive(&message, 1) == ZN_MMP_CLIENT_RECV_OK) {
+                      text_ = message.body.text;
+                      got_ = true;
+                      return;
+                  }
+              }
+          })
+    {
     }
-    return readerInReceive(before);
-}
 
-int noRegister(ZnMmpClient*, ZnEppClientEndpoint*, void*)
-{
-    return 1;
-}
+    // However the test ends, the reader ends: told to stop, and woken by one
+    // more event should it still wait.
+    ~Reader()
+    {
+        stop_ = true;
+        if (!got_) {
+            mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_EVENT, "end");
+        }
+        thread_.join();
+    }
 
-int noEvent(ZnMmpClient*, ZnEppClientEndpoint*, const char*, int32_t, uint32_t, void*)
-{
-    return 1;
-}
+    pid_t tid()
+    {
+        while (tid_ == 0) {
+            std::this_thread::yield();
+        }
+        return tid_;
+    }
 
-class LineQueueShared : public ::testing::Test {
+    // What it took, once it took something within a generous bound; "" else.
+    std::string taken()
+    {
+        zntest::Deadline deadline(10000);
+        for (int wait = deadline.nextWaitMs(); !got_ && wait > 0; wait = deadline.nextWaitMs()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(wait, 10)));
+        }
+        return got_ ? text_ : std::string();
+    }
+
+private:
+    std::atomic<pid_t> tid_{0};
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> got_{false};
+    std::string text_;
+    std::thread thread_;
+};
+
+class LineQueueShared : public EndpointClientTest {
 protected:
     void SetUp() override
     {
         ASSERT_GE(znMmpClientQueueOpen(), 0);
-        drainLineQueue();
+        EndpointClientTest::SetUp();
     }
 
     void TearDown() override
     {
         otherProcessDrains();
         if (halting_.valid()) {
+            // A reader the halt never reached takes one more event of ours,
+            // now that there is room, and sees the stop.
+            if (halting_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_EVENT, "end");
+            }
             halting_.wait();
         }
-        if (constructed_) {
-            znMmpClientDestruct(&client_);
-        }
+        EndpointClientTest::TearDown();
         drainLineQueue();
     }
 
@@ -153,70 +215,134 @@ protected:
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 
-    ZnMmpClient client_{};
-    bool constructed_ = false;
     std::future<void> halting_;
     pid_t child_ = -1;
     int toChild_ = -1;
 };
 
-TEST_F(LineQueueShared, AWaitingEventReachesTheReaderOnceThereIsRoom)
-{
-    ASSERT_NO_FATAL_FAILURE(startFillingProcess());
-    // The queue has no room: the off-hook waits in this process.
-    mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_EVENT, "of");
+struct RoomCase {
+    const char* name;
+    // Whether the reader waits, with nothing of ours waiting for room, when
+    // the other process fills the queue and the off-hook is sent.
+    bool readerFirst;
+};
 
-    // The reader asks as "Wex Client" does, again after none, until told to
-    // stop.
-    const std::set<std::string> before = threadsNow();
-    std::atomic<bool> stop{false};
-    std::atomic<bool> got{false};
-    std::string text;
-    std::thread reader([&] {
-        ZnMmpClientMsg message{};
-        while (!stop) {
-            if (znMmpClientQueueReceive(&message, 1) == ZN_MMP_CLIENT_RECV_OK) {
-                text = message.body.text;
-                got = true;
-                return;
-            }
-        }
-    });
-    ASSERT_TRUE(waitForReader(before)) << "the reader never began to wait";
+void PrintTo(const RoomCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LineQueueSharedRoom : public LineQueueShared, public ::testing::WithParamInterface<RoomCase> {};
+
+TEST_P(LineQueueSharedRoom, AWaitingEventReachesTheReaderOnceThereIsRoom)
+{
+    if (!GetParam().readerFirst) {
+        ASSERT_NO_FATAL_FAILURE(startFillingProcess());
+        mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_EVENT, "of");
+    }
+    Reader reader;
+    ASSERT_TRUE(readerWaits(reader.tid())) << "the reader never began to wait";
+    if (GetParam().readerFirst) {
+        // The queue has no room: the off-hook waits in this process.
+        ASSERT_NO_FATAL_FAILURE(startFillingProcess());
+        mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_EVENT, "of");
+    }
 
     // Room now, and nothing more is sent on any line.
     otherProcessDrains();
-    zntest::Deadline deadline(3000);
-    while (!got && deadline.nextWaitMs() > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    const bool arrived = got;
-    EXPECT_TRUE(arrived) << "the off-hook waits in the process while the queue is empty and its reader waits";
-    if (!arrived) {
-        // One more event moves the waiting one in, and the reader ends.
-        stop = true;
-        mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_EVENT, "end");
-    }
-    reader.join();
-    EXPECT_EQ(text, "of");
+    EXPECT_EQ(reader.taken(), "of") << "the off-hook waits in the process while the queue is empty and its reader waits";
 }
 
-TEST_F(LineQueueShared, AHaltEndsTheReaderWhileEventsWait)
-{
-    ASSERT_NO_FATAL_FAILURE(startFillingProcess());
-    mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_EVENT, "of");
+INSTANTIATE_TEST_SUITE_P(Readers, LineQueueSharedRoom,
+                         ::testing::Values(RoomCase{"ReaderStartsBehindTheEvent", false},
+                                           RoomCase{"ReaderAlreadyWaits", true}),
+                         [](const ::testing::TestParamInfo<RoomCase>& info) { return std::string(info.param.name); });
 
-    const std::set<std::string> before = threadsNow();
-    ASSERT_EQ(znMmpClientConstruct(&client_, noRegister, noEvent, noRegister, nullptr), &client_);
-    constructed_ = true;
-    ASSERT_TRUE(waitForReader(before)) << "the reader never began to wait for a message";
+struct HaltCase {
+    const char* name;
+    // Whether an off-hook of ours waits for room when the gateway halts.
+    bool eventWaits;
+    // Whether the reader is held (in the register callback) until the
+    // off-hook waits, so that it first looks with the off-hook waiting;
+    // else it waits already when the other process fills the queue.
+    bool readerHeld;
+};
+
+void PrintTo(const HaltCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LineQueueSharedHalt : public LineQueueShared, public ::testing::WithParamInterface<HaltCase> {
+protected:
+    // The "Wex Client" thread, as its first register command tells, held
+    // there until the gate opens.
+    static int noteReader(ZnMmpClient*, ZnEppClientEndpoint* endpoint, void* datum)
+    {
+        auto* self = static_cast<LineQueueSharedHalt*>(datum);
+        self->readerTid_ = threadId();
+        {
+            std::unique_lock<std::mutex> lock(self->gateMutex_);
+            self->gateChanged_.wait(lock, [self] { return self->gateOpen_; });
+        }
+        return recordRegister(nullptr, endpoint, datum);
+    }
+
+    void openGate()
+    {
+        std::lock_guard<std::mutex> lock(gateMutex_);
+        gateOpen_ = true;
+        gateChanged_.notify_all();
+    }
+
+    void TearDown() override
+    {
+        openGate();
+        LineQueueShared::TearDown();
+    }
+
+    std::atomic<pid_t> readerTid_{0};
+    std::mutex gateMutex_;
+    std::condition_variable gateChanged_;
+    bool gateOpen_ = false;
+};
+
+TEST_P(LineQueueSharedHalt, AHaltEndsTheReader)
+{
+    const HaltCase& c = GetParam();
+    if (!c.readerHeld) {
+        openGate();
+    }
+    start(noteReader);
+    mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
+    if (!c.readerHeld) {
+        ASSERT_EQ(waitCalls(1).size(), 1u);
+    }
+    while (readerTid_ == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    ASSERT_NO_FATAL_FAILURE(startFillingProcess());
+    if (c.eventWaits) {
+        mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_EVENT, "of");
+    }
+    if (c.readerHeld) {
+        openGate();
+        ASSERT_EQ(waitCalls(1).size(), 1u);
+    }
+    ASSERT_TRUE(readerWaits(readerTid_)) << "the reader never began to wait for a message";
 
     // The gateway halts; nothing frees the queue meanwhile.
-    halting_ = std::async(std::launch::async, [this] { znMmpClientHalt(&client_); });
-    EXPECT_EQ(halting_.wait_for(std::chrono::milliseconds(3000)), std::future_status::ready)
+    halting_ = std::async(std::launch::async, [this] { znMmpClientHalt(&client); });
+    EXPECT_EQ(halting_.wait_for(std::chrono::seconds(10)), std::future_status::ready)
         << "the halt still waits for the reader";
-    // Either way the test ends: the other process makes room (TearDown), the
-    // off-hook moves in, the reader takes it and sees the stop.
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Halts, LineQueueSharedHalt,
+    ::testing::Values(HaltCase{"EventsWaitBeforeTheReaderLooks", true, true},
+                      HaltCase{"EventsWaitWhileTheReaderWaits", true, false},
+                      HaltCase{"NoneOfOursWait", false, false}),
+    [](const ::testing::TestParamInfo<HaltCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

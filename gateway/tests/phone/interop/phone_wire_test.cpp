@@ -7,6 +7,7 @@
 
 #include "gateway/config/velcor_config_active.h"
 #include "gateway/config/velcor_config_ops.h"
+#include "gateway/line/tavgw_mg_line.h"
 #include "gateway/phone/znphonemgr.h"
 #include "testing/h248_mgc.h"
 #include "termmgr/tests/client_termmgr/termmgr_testkit.h"
@@ -127,7 +128,10 @@ TEST_F(PhoneWire, LineEventsReachTheControllerAsNotify)
         const std::string reply = mgc->waitLine("reply\t" + name + "\t");
         ASSERT_FALSE(reply.empty()) << mgc->transcript();
         EXPECT_EQ(reply.find("Error"), std::string::npos) << reply;
-        mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_EVENT, c.text);
+        // Heard as the line handling hears it: with the line's call count
+        // now, which moves on each time the line leaves a call (a test before
+        // this one took it out), and which the phone class checks.
+        mgcMmpClientSendHeardEvent(0, c.text, tavgw_mg_line_call(0));
         std::vector<std::string> parts = {"request\t", "Notify = aaln/0"};
         parts.insert(parts.end(), c.observed.begin(), c.observed.end());
         EXPECT_FALSE(mgc->waitLine(parts).empty()) << c.text << "\n" << mgc->transcript();
