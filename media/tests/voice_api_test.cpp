@@ -136,6 +136,22 @@ TEST_F(VoiceApiTest, CallerIdStopEndsTheSequenceAtOnce)
     EXPECT_EQ(commands(9).size(), shown);
 }
 
+// Fault: the display's thread opens the port itself at its caller-ID step
+// (velcor_media_port_caller_id_start -> openPort), so a line that the line
+// handling closed during the display (its hang-up's close, on another thread)
+// is opened again by a thread that holds none of the line's locks.
+TEST_F(VoiceApiTest, CallerIdDisplayOpensNoLineClosedDuringIt)
+{
+    ASSERT_EQ(velcor_media_callerid_start(0, "5551234", nullptr), 0);
+    ASSERT_EQ(pfSimMmpState().lines.count(0), 1u) << "the start opens the line";
+    std::thread closer([] { velcor_media_port_close_line(0); });
+    closer.join();
+    ASSERT_EQ(pfSimMmpState().lines.count(0), 0u);
+    ASSERT_TRUE(zntest::waitFor([] { return !commands(9).empty(); })) << "the display reached its record";
+    EXPECT_EQ(pfSimMmpState().lines.count(0), 0u) << "line 0 opened again in the media processor by the display";
+    EXPECT_EQ(velcor_media_port_get(0)->open, 0) << "port 0 opened again by the display's thread";
+}
+
 TEST_F(VoiceApiTest, JoinLeavesAnotherBridgeFirstAndSkipsTheSameOne)
 {
     ASSERT_EQ(mmp_open_line(1), 0);
