@@ -180,6 +180,24 @@ TEST_F(PhoneSignalTest, ToneStopsOnlyWithTheSignalThatPlayedIt)
     }
 }
 
+// Fault: a tone signal started while another's tone still plays becomes the
+// line's record although the port kept the tone that plays (a start while a
+// tone plays sends nothing). The stop of the signal whose tone plays then
+// stops nothing and the dial tone plays on; the other signal's stop ends it.
+TEST_F(PhoneSignalTest, ToneStopEndsTheToneOfTheSignalThatPlaysIt)
+{
+    ASSERT_EQ(start("cg", "dt"), 1);
+    ASSERT_EQ(tonesOnLine(1), 1u);
+    ASSERT_EQ(start("cg", "cw"), 1);
+    ASSERT_EQ(tonesOnLine(1), 1u) << "the port kept the dial tone";
+    clearDevices();
+    EXPECT_EQ(stop("cg", "dt"), 1);
+    EXPECT_EQ(commands(13).size(), 1u) << "the dial tone, dt's, still plays after dt stopped";
+    clearDevices();
+    EXPECT_EQ(stop("cg", "cw"), 1);
+    EXPECT_TRUE(commands(13).empty()) << "cw's stop ended the dial tone it never played";
+}
+
 TEST_F(PhoneSignalTest, SignalsThatPlayNothingStopNothing)
 {
     ASSERT_EQ(start("al", "ri"), 1);
