@@ -125,9 +125,8 @@ constexpr SignalAction SIGNAL_ACTIONS[] = {
     {"ri", "alert", nothing, Plays::Nothing, "Starting alert/ri Tone!"}, // "pattern" and "btd" change nothing
 };
 
-// The tone signal each line started last, or null once that one stopped: the
-// tone the line plays is that signal's to stop (asked for a tone while one
-// plays, the port keeps the one that plays). A line's signals start and stop
+// The tone signal whose tone each line plays, or null once that one
+// stopped: the tone is that signal's to stop. A line's signals start and stop
 // under its termination's lock, which orders them; the word is atomic so that
 // the threads that take that lock in turn (command workers, the event and
 // timer threads) read it whole.
@@ -147,6 +146,12 @@ const SignalAction* findAction(const char* id, const char* package)
         }
     }
     return nullptr;
+}
+
+bool tonePlays(int line)
+{
+    const velcor_media_port* port = velcor_media_port_get(line);
+    return port != nullptr && port->open != 0 && port->tone_playing != 0;
 }
 
 // A ring stopped before the call moved the line on (answered, connected)
@@ -187,8 +192,9 @@ int znMmpClientStart(ZnMmpClient*, ZnEppClientEndpoint* endpoint, ZnMdmSignal* s
     }
     int line = static_cast<int>(endpoint->line_id);
     VELCOR_LOG_DEBUG("%s", action->text);
-    const bool tone = action->plays == Plays::Tone || action->plays == Plays::Ringback;
-    if (action->start(line) && tone && tavgw_line_is_valid(line)) {
+    // Asked for a tone while one plays, the port keeps the one that plays.
+    const bool tone = (action->plays == Plays::Tone || action->plays == Plays::Ringback) && !tonePlays(line);
+    if (action->start(line) && tone && tonePlays(line) && tavgw_line_is_valid(line)) {
         g_lineTone[line] = action;
     }
     return 1;

@@ -136,10 +136,9 @@ TEST_F(VoiceApiTest, CallerIdStopEndsTheSequenceAtOnce)
     EXPECT_EQ(commands(9).size(), shown);
 }
 
-// Fault: the display's thread opens the port itself at its caller-ID step
-// (velcor_media_port_caller_id_start -> openPort), so a line that the line
-// handling closed during the display (its hang-up's close, on another thread)
-// is opened again by a thread that holds none of the line's locks.
+// A line the line handling closed during the display (its hang-up's close,
+// on another thread) gets no record: the display's thread, which holds none
+// of the line's locks, does not open it again.
 TEST_F(VoiceApiTest, CallerIdDisplayOpensNoLineClosedDuringIt)
 {
     ASSERT_EQ(velcor_media_callerid_start(0, "5551234", nullptr), 0);
@@ -147,7 +146,9 @@ TEST_F(VoiceApiTest, CallerIdDisplayOpensNoLineClosedDuringIt)
     std::thread closer([] { velcor_media_port_close_line(0); });
     closer.join();
     ASSERT_EQ(pfSimMmpState().lines.count(0), 0u);
-    ASSERT_TRUE(zntest::waitFor([] { return !commands(9).empty(); })) << "the display reached its record";
+    // Ring, ring off, record, ring: the last ring comes after the record.
+    ASSERT_TRUE(zntest::waitFor([] { return slicOf(15).size() == 3; })) << "the display reached its last ring";
+    EXPECT_TRUE(commands(9).empty()) << "a caller-ID record for a closed line";
     EXPECT_EQ(pfSimMmpState().lines.count(0), 0u) << "line 0 opened again in the media processor by the display";
     EXPECT_EQ(velcor_media_port_get(0)->open, 0) << "port 0 opened again by the display's thread";
 }

@@ -37,8 +37,15 @@ void ringOff(int line, const mmp_caller_id_data*)
     velcor_media_ring_stop(line);
 }
 
+// A line closed while the display plays (hung up, its call left) gets no
+// record: the port layer would open it again here, beside its own users.
 void callerId(int line, const mmp_caller_id_data* record)
 {
+    const velcor_media_port* port = velcor_media_port_get(line);
+    if (port == nullptr || port->open == 0) {
+        VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): line %d closed, no caller id", line);
+        return;
+    }
     velcor_media_port_caller_id_start(line, static_cast<uint32_t>(velcor_media_active_config().cid_profile_type1),
                                       record);
 }

@@ -180,10 +180,9 @@ TEST_F(PhoneSignalTest, ToneStopsOnlyWithTheSignalThatPlayedIt)
     }
 }
 
-// Fault: a tone signal started while another's tone still plays becomes the
-// line's record although the port kept the tone that plays (a start while a
-// tone plays sends nothing). The stop of the signal whose tone plays then
-// stops nothing and the dial tone plays on; the other signal's stop ends it.
+// A tone signal started while another's tone still plays plays nothing (the
+// port keeps the tone that plays): the tone stays the first signal's to stop,
+// and the other's stop leaves it playing.
 TEST_F(PhoneSignalTest, ToneStopEndsTheToneOfTheSignalThatPlaysIt)
 {
     ASSERT_EQ(start("cg", "dt"), 1);

@@ -193,7 +193,7 @@ TEST_F(TavrinRequests, TimersAndCommandsGoOnWhileALineShowsCallerId)
 {
     startRegistered(11);
     EXPECT_EQ(devsim("clear").rfind("ok", 0), 0u);
-    controllerSends("t1", "Context = - { Modify = aaln/1 { Events = 7 { g/sc }, Signals { cg/bt { Duration = 100, "
+    controllerSends("t1", "Context = - { Modify = aaln/1 { Events = 7 { g/sc }, Signals { cg/bt { Duration = 10, "
                           "NotifyCompletion = { TimeOut } } } } }");
     mgc->command("send\tc1\tlast\tContext = - { Modify = aaln/0 { Signals { al/ri, andisp/dwa { c=5551234 } } } }");
     mgc->command("send\tc2\tlast\tContext = - { AuditValue = aaln/1 { Audit { } } }");
