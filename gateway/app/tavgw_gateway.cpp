@@ -281,6 +281,9 @@ void MegacoGatewayDestruct(tavgw_gateway* gw)
     // calls into the termination manager or the entity, nor closes the
     // entity's connection on its behalf after the entity has gone.
     znMegacoSystemRemoveStack(&gw->stack);
+    // No up-call starts the line registration again now: a line still
+    // waiting its turn is not sent by a gateway that has stopped.
+    MegacoGatewayStopPhoneRegister();
     znPhoneMgrDestruct(&gw->phoneMgr);
     znMdmTermMgrDestruct(&gw->termMgr);
     znSocketEngineDestruct(&gw->rtpSocketEngine);

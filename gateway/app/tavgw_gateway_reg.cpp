@@ -3,9 +3,10 @@
 // line registrations once the gateway itself is registered.
 
 #include <pthread.h>
-#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
@@ -35,10 +36,20 @@ bool lineActive(int line)
 // Lines whose register command is still to be sent (bit n: line n), and
 // whether a thread sends them. One thread at a time: lines asked for while it
 // runs (a registration again before the lines of the first were all sent)
-// join its list, and no line is sent twice for one ask.
+// join its list, and no line is sent twice for one ask. A stop wakes the
+// thread from its pause between two lines and sends nothing more.
 std::mutex waitingMutex;
+std::condition_variable stopAsked;
 uint32_t waitingLines = 0;
 bool sending = false;
+bool stopping = false;
+
+// The line registration thread, owned by the engine: whoever starts the next
+// one or stops the registration joins the last one. Taken before
+// waitingMutex; the thread itself never takes it.
+std::mutex senderMutex;
+pthread_t sender;
+bool senderStarted = false;
 
 // A line the controller took while it waited its turn (an earlier
 // ServiceChange of it answered late) is not sent again: at the endpoint that
@@ -106,11 +117,12 @@ void MegacoGatewaySetPhoneRegisterFlag()
 
 namespace {
 
-// The next line to send, or -1 when none is left (the thread then ends).
+// The next line to send, or -1 when none is left or a stop came (the thread
+// then ends).
 int nextWaitingLine()
 {
     std::lock_guard<std::mutex> lock(waitingMutex);
-    for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
+    for (int line = 0; line < TAVGW_LINE_COUNT && !stopping; ++line) {
         if ((waitingLines & (1u << line)) != 0) {
             waitingLines &= ~(1u << line);
             return line;
@@ -134,10 +146,20 @@ void* registerLines(void*)
         }
         mgcMmpClientSendEvent(line, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
         if (line == 0) {
-            sleep(3);
+            std::unique_lock<std::mutex> lock(waitingMutex);
+            stopAsked.wait_for(lock, std::chrono::seconds(3), [] { return stopping; });
         }
     }
     return nullptr;
+}
+
+// Under senderMutex: the last thread has ended, or ends without sending.
+void joinSender()
+{
+    if (senderStarted) {
+        pthread_join(sender, nullptr);
+        senderStarted = false;
+    }
 }
 
 // The lines asked for that are active and can be named to the controller:
@@ -172,9 +194,11 @@ void registerLinesLater(uint32_t asked)
         }
         sending = true;
     }
-    pthread_t thread;
-    if (pthread_create(&thread, nullptr, registerLines, nullptr) == 0) {
-        pthread_detach(thread);
+    std::lock_guard<std::mutex> owner(senderMutex);
+    // The one before has left its last lock: this join does not wait.
+    joinSender();
+    if (pthread_create(&sender, nullptr, registerLines, nullptr) == 0) {
+        senderStarted = true;
         return;
     }
     VELCOR_LOG_ERROR("unable to start the line registration");
@@ -220,6 +244,22 @@ void MegacoGatewayStartPhoneRegister()
                         static_cast<unsigned>(unregistered));
         registerLinesLater(unregistered);
     }
+}
+
+void MegacoGatewayStopPhoneRegister()
+{
+    std::lock_guard<std::mutex> owner(senderMutex);
+    {
+        std::lock_guard<std::mutex> lock(waitingMutex);
+        stopping = true;
+        waitingLines = 0;
+    }
+    stopAsked.notify_all();
+    joinSender();
+    std::lock_guard<std::mutex> lock(waitingMutex);
+    stopping = false;
+    // Asked for while the stop ran: not sent, as if asked for before it.
+    waitingLines = 0;
 }
 
 void MegacoGatewayStartWithPhoneRegister()

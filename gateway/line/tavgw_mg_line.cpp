@@ -158,15 +158,19 @@ void confirmOnHook(int line)
     // bridge until the call lets it go.
     tavgw_mg_set_flashhook_flag(line, 0);
     velcor_call_close_line_unless_held(line);
-    VELCOR_LOG_INFO("FXS LINE %d ON HOOK\n", line);
-    setHook(line, 0, "on");
-    g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ONHOOK;
+    // The keys dialled before the hang-up, and the gate, go before the
+    // hang-up is recorded and "on" leaves: whoever reads or hears it (the
+    // endpoint client opening the gate for a dial tone) finds none of them
+    // left to release.
     g_tavgw_pots_line[line].dial_ind_enable = 0;
     {
         DialQueue& q = queueOf(line);
         ZnMutexLock lock(&q.mutex);
         std::memset(q.fifo, 0, sizeof q.fifo);
     }
+    VELCOR_LOG_INFO("FXS LINE %d ON HOOK\n", line);
+    setHook(line, 0, "on");
+    g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ONHOOK;
     if (tavgw_line_is_registered(line) != 0)
         libslic_set_phone_led(line, LIBSLIC_PHONE_LED_ON);
 }

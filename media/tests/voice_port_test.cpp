@@ -157,6 +157,23 @@ TEST_F(VoicePortTest, CloseStaysOpenThroughAFlashAndOtherwiseUndoesTheLine)
     EXPECT_EQ(velcor_media_port_get(-1), nullptr);
 }
 
+// The shutdown closes a line that a hook flash holds open: its record is
+// forgotten, so the next start opens the line again.
+TEST_F(VoicePortTest, TheShutdownClosesALineHeldOpenThroughAFlash)
+{
+    ASSERT_EQ(velcor_media_port_open_line(0), 0);
+    tavgw_mg_set_flashhook_flag(0, 1);
+    clearRecords();
+    velcor_media_port_shutdown();
+    EXPECT_EQ(velcor_media_port_get(0)->open, 0);
+    EXPECT_EQ(commands(16).size(), 1u) << "line 0 not closed in the media processor";
+    tavgw_mg_set_flashhook_flag(0, 0);
+
+    clearRecords();
+    ASSERT_EQ(velcor_media_port_open_line(0), 0);
+    EXPECT_EQ(commands(8).size(), 1u) << "line 0 not opened again";
+}
+
 TEST_F(VoicePortTest, ModeChangesSendTheRecordsOfTheNewMode)
 {
     // Current mode VOIP.

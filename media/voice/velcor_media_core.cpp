@@ -283,8 +283,7 @@ int tavgw_media_shutdown()
     velcor_media_session_shutdown();
     velcor_media_codec_shutdown();
     velcor_media_playback_shutdown();
-    velcor_media_port_deinitialize(0);
-    velcor_media_port_deinitialize(1);
+    velcor_media_port_shutdown();
     return 0;
 }
 

@@ -109,10 +109,39 @@ int velcor_media_port_init(const velcor_config*)
     return 0;
 }
 
+namespace {
+
+// Stops the line's tone and ringing; an open line is also closed in the media
+// processor and its record forgotten.
+void closePort(velcor_media_port* port, int line)
+{
+    if (port->open != 1) {
+        VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): port_deinitialize for release before off line id %d ", line);
+        mmp_tone_stop(line);
+        velcor_media_ring_stop(line);
+        return;
+    }
+    mmp_tone_stop(line);
+    port->tone_playing = 0;
+    velcor_media_ring_stop(line);
+    VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): Calling mmp_tone_detection_enable(%d,MMP_MEDIA_PATH_FORWARD,0,false)",
+                     line);
+    mmp_tone_detection_enable(line, MMP_MEDIA_PATH_FORWARD, 0, 0);
+    VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): Calling mmp_close_line(%d)", line);
+    mmp_close_line(line);
+    std::memset(port, 0, sizeof *port);
+}
+
+}  // namespace
+
 void velcor_media_port_shutdown()
 {
-    velcor_media_port_deinitialize(0);
-    velcor_media_port_deinitialize(1);
+    // A line held open through a hook flash is closed too: a record left open
+    // would keep the next start from opening its line.
+    for (int line = 0; line < 2; ++line) {
+        if (velcor_media_port* port = findPort(line))
+            closePort(port, line);
+    }
 }
 
 velcor_media_port* velcor_media_port_initialize(int line)
@@ -149,24 +178,10 @@ void velcor_media_port_deinitialize(int line)
     velcor_media_port* port = findPort(line);
     if (port == nullptr)
         return;
-    if (port->open != 1) {
-        VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): port_deinitialize for release before off line id %d ", line);
-        mmp_tone_stop(line);
-        velcor_media_ring_stop(line);
-        return;
-    }
     // The line stays open through a hook flash.
-    if (tavgw_mg_get_flashhook_flag(line) != 0)
+    if (port->open == 1 && tavgw_mg_get_flashhook_flag(line) != 0)
         return;
-    mmp_tone_stop(line);
-    port->tone_playing = 0;
-    velcor_media_ring_stop(line);
-    VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): Calling mmp_tone_detection_enable(%d,MMP_MEDIA_PATH_FORWARD,0,false)",
-                     line);
-    mmp_tone_detection_enable(line, MMP_MEDIA_PATH_FORWARD, 0, 0);
-    VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): Calling mmp_close_line(%d)", line);
-    mmp_close_line(line);
-    std::memset(port, 0, sizeof *port);
+    closePort(port, line);
 }
 
 int velcor_media_port_open_line(int line)

@@ -66,6 +66,12 @@ protected:
         for (int line = 0; line < TAVGW_LINE_COUNT; ++line)
             velcor_config_set_str(&config_->accounts[line].user_tid_name, "aaln/%d", line);
     }
+    void TearDown() override
+    {
+        // A line registration a test started ends before the records go.
+        MegacoGatewayStopPhoneRegister();
+        LineEventTest::TearDown();
+    }
 };
 
 #endif

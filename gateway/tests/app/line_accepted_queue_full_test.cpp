@@ -53,6 +53,8 @@ protected:
             znMmpClientDestruct(&client_);
         }
         znMegacoRegisterSetAppCalls(nullptr);
+        // No up-call starts one again: the line registration under way ends.
+        MegacoGatewayStopPhoneRegister();
         tavgw_mg_line_timers_stop();
         EventFlow::TearDown();
     }

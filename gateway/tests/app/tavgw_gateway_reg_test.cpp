@@ -40,6 +40,10 @@ protected:
         }
     }
 
+    // A line registration still under way reads the configuration and the
+    // lines' records that the next test's SetUp writes: it ends here.
+    void TearDown() override { MegacoGatewayStopPhoneRegister(); }
+
     static void lineRegistered(int line)
     {
         ZnMegacoTermRegResult result{};
@@ -231,6 +235,22 @@ TEST_P(LineOutOfUseWhileWaiting, IsNotSent)
         usleep(static_cast<useconds_t>(std::min(wait, 20)) * 1000);
     }
     EXPECT_TRUE(late.empty()) << "line " << late.front() << " was sent after it was taken out of use";
+}
+
+// The gateway stops while line 1 waits its turn behind line 0: the stop ends
+// the line registration, line 1 is never sent, and the next registration
+// sends its lines again.
+TEST_F(LineRestore, TheStopEndsTheLineRegistrationAndSendsNoLineStillWaiting)
+{
+    g_PhoneRegisterFlag = 1;
+    MegacoGatewayStartPhoneRegister();
+    ASSERT_EQ(commanded(1), std::vector<int32_t>{0});
+    MegacoGatewayStopPhoneRegister();
+    // Past line 1's turn.
+    EXPECT_EQ(commanded(1), std::vector<int32_t>{}) << "line 1 was sent after the stop";
+    g_PhoneRegisterFlag = 1;
+    MegacoGatewayStartPhoneRegister();
+    EXPECT_EQ(commanded(1), std::vector<int32_t>{0});
 }
 
 INSTANTIATE_TEST_SUITE_P(Registrations, LineOutOfUseWhileWaiting,

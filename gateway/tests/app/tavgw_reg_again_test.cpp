@@ -58,6 +58,8 @@ protected:
     void TearDown() override
     {
         znMegacoRegisterSetAppCalls(nullptr);
+        // No up-call starts one again: the line registration under way ends.
+        MegacoGatewayStopPhoneRegister();
         EventFlow::TearDown();
         iHeartBeatMode = 0;
         iHeartBeatCycle = 0;

@@ -91,10 +91,22 @@ TEST_F(LineEventTest, The128thDigitClearsTheQueueAnd127AreKept)
     EXPECT_EQ(nextText(1500), "none");
 }
 
+// The keys dialled before the hang-up are gone, and the gate shut, as soon as
+// the confirmed hang-up is recorded: none can leave after the "on".
 TEST_F(LineEventTest, TheConfirmedOnHookClearsTheQueue)
 {
     digit(0, 3);
+    uint32_t before = 0;
+    tavgw_mg_line_read_hook(0, &before);
     slic(0, LIBSLIC_EVENT_ON_HOOK);
+    uint32_t recorded = before;
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+    while (recorded == before && Clock::now() < end) {
+        tavgw_mg_line_read_hook(0, &recorded);
+        std::this_thread::yield();
+    }
+    ASSERT_NE(recorded, before) << "the hang-up was never confirmed";
+    EXPECT_EQ(tavgw_mg_dial_num_fifo_empty(0), 1) << "a key waits after the hang-up was recorded";
     EXPECT_EQ(nextText(), "0:on");
     g_tavgw_pots_line[0].dial_ind_enable = 1;
     megaco_pots_dial_num_fifo_buffer_func(0);
