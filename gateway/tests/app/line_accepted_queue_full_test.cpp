@@ -53,10 +53,11 @@ protected:
             znMmpClientDestruct(&client_);
         }
         znMegacoRegisterSetAppCalls(nullptr);
-        // No up-call starts one again: the line registration under way ends.
-        MegacoGatewayStopPhoneRegister();
         tavgw_mg_line_timers_stop();
         EventFlow::TearDown();
+        // The stack is gone, and an up-call it was making with it: the line
+        // registration under way ends, and none starts one again.
+        MegacoGatewayStopPhoneRegister();
     }
 
     // The register callback: holds at the gate, then takes the manager's

@@ -58,9 +58,10 @@ protected:
     void TearDown() override
     {
         znMegacoRegisterSetAppCalls(nullptr);
-        // No up-call starts one again: the line registration under way ends.
-        MegacoGatewayStopPhoneRegister();
         EventFlow::TearDown();
+        // The stack is gone, and an up-call it was making with it: the line
+        // registration under way ends, and none starts one again.
+        MegacoGatewayStopPhoneRegister();
         iHeartBeatMode = 0;
         iHeartBeatCycle = 0;
         iHeartBeatCnt = 0;
