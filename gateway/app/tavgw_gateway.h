@@ -69,7 +69,7 @@ void MegacoGatewaResetPhyTermRegStatus();
 void MegacoGatewaySetPhoneRegisterFlag();
 void MegacoGatewayStartPhoneRegister();
 // Ends the line registration thread, if one runs, sending no line that still
-// waits its turn, and returns once it has ended; the engine's stop runs it.
+// waits its turn, and returns once it is done; the engine's stop runs it.
 // A later registration starts a new one.
 void MegacoGatewayStopPhoneRegister();
 void MegacoGatewayStartWithPhoneRegister();

@@ -37,19 +37,14 @@ bool lineActive(int line)
 // whether a thread sends them. One thread at a time: lines asked for while it
 // runs (a registration again before the lines of the first were all sent)
 // join its list, and no line is sent twice for one ask. A stop wakes the
-// thread from its pause between two lines and sends nothing more.
+// thread from its pause between two lines, sends nothing more and waits
+// until the thread is done: it touches nothing once it says so, and a
+// process that ends without a stop leaves no thread to join.
 std::mutex waitingMutex;
-std::condition_variable stopAsked;
+std::condition_variable waitingChanged;
 uint32_t waitingLines = 0;
 bool sending = false;
 bool stopping = false;
-
-// The line registration thread, owned by the engine: whoever starts the next
-// one or stops the registration joins the last one. Taken before
-// waitingMutex; the thread itself never takes it.
-std::mutex senderMutex;
-pthread_t sender;
-bool senderStarted = false;
 
 // A line the controller took while it waited its turn (an earlier
 // ServiceChange of it answered late) is not sent again: at the endpoint that
@@ -129,6 +124,7 @@ int nextWaitingLine()
         }
     }
     sending = false;
+    waitingChanged.notify_all();
     return -1;
 }
 
@@ -147,19 +143,10 @@ void* registerLines(void*)
         mgcMmpClientSendEvent(line, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
         if (line == 0) {
             std::unique_lock<std::mutex> lock(waitingMutex);
-            stopAsked.wait_for(lock, std::chrono::seconds(3), [] { return stopping; });
+            waitingChanged.wait_for(lock, std::chrono::seconds(3), [] { return stopping; });
         }
     }
     return nullptr;
-}
-
-// Under senderMutex: the last thread has ended, or ends without sending.
-void joinSender()
-{
-    if (senderStarted) {
-        pthread_join(sender, nullptr);
-        senderStarted = false;
-    }
 }
 
 // The lines asked for that are active and can be named to the controller:
@@ -194,17 +181,16 @@ void registerLinesLater(uint32_t asked)
         }
         sending = true;
     }
-    std::lock_guard<std::mutex> owner(senderMutex);
-    // The one before has left its last lock: this join does not wait.
-    joinSender();
+    pthread_t sender;
     if (pthread_create(&sender, nullptr, registerLines, nullptr) == 0) {
-        senderStarted = true;
+        pthread_detach(sender);
         return;
     }
     VELCOR_LOG_ERROR("unable to start the line registration");
     std::lock_guard<std::mutex> lock(waitingMutex);
     waitingLines = 0;
     sending = false;
+    waitingChanged.notify_all();
 }
 
 } // namespace
@@ -248,18 +234,12 @@ void MegacoGatewayStartPhoneRegister()
 
 void MegacoGatewayStopPhoneRegister()
 {
-    std::lock_guard<std::mutex> owner(senderMutex);
-    {
-        std::lock_guard<std::mutex> lock(waitingMutex);
-        stopping = true;
-        waitingLines = 0;
-    }
-    stopAsked.notify_all();
-    joinSender();
-    std::lock_guard<std::mutex> lock(waitingMutex);
-    stopping = false;
-    // Asked for while the stop ran: not sent, as if asked for before it.
+    std::unique_lock<std::mutex> lock(waitingMutex);
+    stopping = true;
     waitingLines = 0;
+    waitingChanged.notify_all();
+    waitingChanged.wait(lock, [] { return !sending; });
+    stopping = false;
 }
 
 void MegacoGatewayStartWithPhoneRegister()
