@@ -115,11 +115,7 @@ TEST_F(WanNotify, AShortWriteIsAnsweredNonZeroAndLeavesLaterEventsInTheirPlaces)
         _exit(VOIP_setWanConnParam_F(filled(2).data()) != 0 ? 0 : 1);
     }
     close(said[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = read(said[0], buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<size_t>(n));
-    }
+    const std::string text = zntest::readToEnd(said[0]);
     close(said[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -21,6 +21,7 @@
 #include "platform/midware/midware.h"
 #include "platform/midware/midwaredb.h"
 #include "platform/midware/midwareschema.h"
+#include "platform/midware/tests/process/midware_state_fixture.h"
 #include "platform/pfbytes.h"
 #include "testing/spawned_process.h"
 
@@ -29,17 +30,8 @@ namespace {
 constexpr uint32_t PORT_ROW = 40;
 constexpr uid_t NOBODY = 65534;
 
-class MidwareStoreFiles : public ::testing::Test {
+class MidwareStoreFiles : public midwaretest::MidwareState {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(scratch.path().empty());
-        state = scratch.file("state");
-        setenv("PLATFORM_STATE_DIR", state.c_str(), 1);
-        midwareDbClose();
-    }
-    void TearDown() override { midwareDbClose(); }
-
     // Takes away the right to write the state folder and its files from
     // readers run by readOnly: the folder's modes for a user, its owner for
     // root (whom modes do not stop; the reader then runs as nobody).
@@ -86,11 +78,7 @@ protected:
         }
         close(fd);
         close(answer[1]);
-        std::string text;
-        char buffer[256];
-        for (ssize_t n; (n = read(answer[0], buffer, sizeof buffer)) > 0;) {
-            text.append(buffer, static_cast<size_t>(n));
-        }
+        const std::string text = zntest::readToEnd(answer[0]);
         close(answer[0]);
         int status = -1;
         waitpid(child, &status, 0);
@@ -99,9 +87,6 @@ protected:
         *errors = zntest::readWholeFile(errorFile);
         return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "the reader failed";
     }
-
-    zntest::ScratchDir scratch;
-    std::string state;
 };
 
 // Port 1's row carrying value in its bytes 8 to 11.
