@@ -162,7 +162,9 @@ TEST_F(Kelto, AStoreItCannotWriteIsSaidOnceAndStillRead)
     std::vector<std::string> argv = {KELTO_PROGRAM};
     if (root) {
         const std::string id = std::to_string(NOBODY);
+        argv = zntest::SpawnedProcess::emulator(KELTO_PROGRAM);
         argv.insert(argv.begin(), {setpriv, "--reuid=" + id, "--regid=" + id, "--clear-groups"});
+        argv.push_back(KELTO_PROGRAM);
     }
     const std::string said = scratch.file("kelto-again.out");
     ASSERT_TRUE(kelto.start(argv, environment(), said));
