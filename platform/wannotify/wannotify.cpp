@@ -42,10 +42,10 @@ int answer(ServiceState& s)
 }
 
 // Appends the event as one whole record, under the file's lock so that
-// writers at once neither mix nor cut each other's records. A tail shorter
-// than a record (left by a crash) is cut off first, and a write that does not
-// complete is cut back, so every record stays on its boundary. 0, or the
-// errno of what failed.
+// writers at once neither mix nor cut each other's records. A write that does
+// not complete is cut back, and a tail shorter than a record (a power loss
+// mid-write, or a cut-back that failed) is cut off before the next one, so
+// every record stays on its boundary. 0, or the errno of what failed.
 int append(int fd, const void* event)
 {
     struct stat st;
