@@ -1,6 +1,7 @@
 #include "platform/midware/midwaredb.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -141,10 +142,19 @@ sqlite3* openReadWrite(const std::string& path, std::string* reason)
     return db;
 }
 
+// Whether a WAL beside the database may hold writes its file does not.
+bool walLeft(const std::string& path)
+{
+    struct stat st;
+    return stat((path + "-wal").c_str(), &st) == 0 ? st.st_size > 0 : errno != ENOENT;
+}
+
 // Opens the database for reading only; nullptr when not even a read works.
 // Sharing the WAL's index with its writers when it can be had; else (it can
 // be neither opened nor made, so no writer of this user can be at work) as a
-// file that does not change while it is read.
+// file that does not change while it is read, but only when no WAL is left:
+// read that way the WAL is passed over, and the values last acknowledged
+// with it.
 sqlite3* openReadOnly(const std::string& path, std::string* reason)
 {
     std::string uri = "file:";
@@ -166,6 +176,10 @@ sqlite3* openReadOnly(const std::string& path, std::string* reason)
         *reason = failure(db);
         sqlite3_close(db);
         if (code != SQLITE_READONLY && code != SQLITE_CANTOPEN) {
+            break;
+        }
+        if (walLeft(path)) {
+            *reason += ", and its WAL is left without the index it is read through";
             break;
         }
     }

@@ -187,22 +187,29 @@ std::string readWriteRead()
 
 TEST_F(MidwareStoreFiles, AStoreThatCannotBeWrittenIsReportedOnceAndStillRead)
 {
+    // What the last writer left beside the database file.
+    enum class Left { nothing, walAndIndex, walAlone };
     struct Case {
         const char* what;
-        bool writerKilled;  // else closed: the database file alone is left
+        Left left;
         const char* expected;
     };
     const Case cases[] = {
-        {"a store closed", false, "read 7, write -6, read 7, counters 0"},
-        {"a store whose writer was killed", true, "read 8, write -6, read 8, counters 0"},
+        {"a store closed", Left::nothing, "read 7, write -6, read 7, counters 0"},
+        {"a store whose writer was killed", Left::walAndIndex, "read 8, write -6, read 8, counters 0"},
+        // Without its index the WAL cannot be read, and the database file
+        // alone holds an older value than the one acknowledged.
+        {"a store whose WAL lost its index", Left::walAlone, "read -1, write -6, read -1, counters -6"},
     };
+    int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        state = scratch.file(c.writerKilled ? "killed" : "closed");
+        state = scratch.file("state" + std::to_string(++n));
+        const bool writerKilled = c.left != Left::nothing;
         setenv("PLATFORM_STATE_DIR", state.c_str(), 1);
         ASSERT_EQ(midware_insert_entry(MIDWARE_TABLE_UNI_PORT, valueRow(7).data(), PORT_ROW), MIDWARE_OK);
         midwareDbClose();
-        if (c.writerKilled) {
+        if (writerKilled) {
             const pid_t writer = fork();
             ASSERT_GE(writer, 0);
             if (writer == 0) {
@@ -216,6 +223,9 @@ TEST_F(MidwareStoreFiles, AStoreThatCannotBeWrittenIsReportedOnceAndStillRead)
             ASSERT_EQ(waitpid(writer, &status, 0), writer);
             ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed";
             ASSERT_EQ(access((midwareDbPath() + "-wal").c_str(), F_OK), 0) << "the killed writer left its WAL";
+        }
+        if (c.left == Left::walAlone) {
+            ASSERT_EQ(unlink((midwareDbPath() + "-shm").c_str()), 0);
         }
         makeReadOnly();
 
