@@ -85,7 +85,8 @@ int deliver(PfWanService service, const void* event)
                      path.c_str());
         return -1;
     }
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Not waiting: a pipe put in the file's place has no reader to wait for.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     int error = fd >= 0 ? append(fd, event) : errno;
     if (fd >= 0) {
         close(fd);

@@ -1,5 +1,7 @@
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,26 @@ TEST_F(WanNotify, AnEventThatCannotBeRecordedIsAnsweredNonZeroAndSaidWhere)
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find(pfWanNotifyPath(PfWanService::Voip)), std::string::npos) << said;
     }
+}
+
+// Waiting for a reader would hold the caller, and lintaro's scan with it,
+// for as long as none comes.
+TEST_F(WanNotify, AnEventFileThatIsAPipeIsRefusedWithoutWaitingForAReader)
+{
+    const std::string state = scratch.file("state");
+    const std::string events = pfWanNotifyPath(PfWanService::Voip);
+    ASSERT_EQ(mkdir(state.c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(events.c_str(), 0600), 0);
+    auto answer = std::async(std::launch::async, [] { return VOIP_setWanConnParam_F(filled(1).data()); });
+    const bool prompt = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!prompt) {
+        // A reader lets the waiting call go on, so the test can end.
+        int reader = open(events.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        answer.wait();
+        close(reader);
+    }
+    EXPECT_TRUE(prompt) << "the call waited for a reader of the pipe";
+    EXPECT_NE(answer.get(), 0);
 }
 
 // A file-size limit stands in for a full disk: the second event finds room
