@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace zntest {
 
 // The whole file as bytes; empty when it cannot be read.
@@ -14,6 +16,18 @@ inline std::string readWholeFile(const std::string& path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Everything read from fd until its end (for a pipe: until every writer
+// closed it).
+inline std::string readToEnd(int fd)
+{
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return text;
 }
 
 } // namespace zntest

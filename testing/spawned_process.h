@@ -160,12 +160,13 @@ public:
         }
     }
 
-private:
     // A cross build runs its test programs under an emulator (qemu-user),
     // which does not follow an exec into another foreign binary: the
     // programs a test starts go under the same emulator, whose argument
     // vector the build gives blank-separated. Only the programs of this build
-    // are foreign: host tools (a shell, scripts) run as they are.
+    // are foreign: host tools (a shell, scripts) run as they are; one that
+    // starts a program of this build in its turn (a switch of user) puts
+    // these words before it.
     static std::vector<std::string> emulator([[maybe_unused]] const std::string& program)
     {
         std::vector<std::string> words;
@@ -181,6 +182,7 @@ private:
         return words;
     }
 
+private:
     pid_t pid_ = -1;
 };
 

@@ -300,7 +300,9 @@ int midware_get_eth_port_stat(uint32_t port, uint32_t operation, void* buffer, u
     if (buffer == nullptr || size != MIDWARE_ETH_PORT_STAT_SIZE) {
         return MIDWARE_ERR_INVALID;
     }
-    MidwareTxn txn(true);
+    // Only a clear writes: a plain read is served from a store that cannot
+    // be written too.
+    MidwareTxn txn(operation == 1);
     if (!txn.ok()) {
         return MIDWARE_ERR_STORE;
     }

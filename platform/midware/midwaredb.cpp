@@ -1,12 +1,17 @@
 #include "platform/midware/midwaredb.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
 #include "platform/common/pfdir.h"
+#include "platform/common/pfhex.h"
 
 namespace {
 
@@ -28,6 +33,8 @@ std::mutex connectionLock;
 // request must not pay for compiling the same SQL again.
 struct Connection {
     sqlite3* db = nullptr;
+    // Opened for reading only, for one transaction.
+    bool readOnly = false;
     std::unordered_map<std::string, sqlite3_stmt*> statements;
     // The same statements found by the address of their fixed text, so that
     // the SQL of a request (transaction control included) is neither copied
@@ -71,24 +78,49 @@ struct Connection {
         fixed.clear();
         sqlite3_close(db);
         db = nullptr;
+        readOnly = false;
     }
 };
 
 Connection connection;
 
-// Opens the database, made 0600 in a private state folder, in WAL mode so
-// that readers in other processes never wait for a writer.
-sqlite3* openConnection()
+// What was last said about the store not opening: said once, and again only
+// when the cause changes or the store opened in between.
+std::string reported;
+
+void report(const std::string& text)
 {
-    if (connection.db != nullptr) {
-        return connection.db;
+    if (text != reported) {
+        std::fprintf(stderr, "midware: configuration store %s\n", text.c_str());
+        reported = text;
     }
-    if (!pfPrivateDirReady(pfStateDir())) {
-        return nullptr;
+}
+
+// SQLite's message, and the system's when a system call failed under it.
+std::string failure(sqlite3* db)
+{
+    if (db == nullptr) {
+        return "out of memory";
     }
-    std::string path = midwareDbPath();
+    std::string text = sqlite3_errmsg(db);
+    int error = sqlite3_system_errno(db);
+    return error != 0 ? text + " (" + std::strerror(error) + ")" : text;
+}
+
+// Opens the database for reading and writing, made 0600 in a private state
+// folder, in WAL mode so that readers in other processes never wait for a
+// writer. The WAL is folded back into the database by the commit that brings
+// it to 8 pages (a passive checkpoint) and starts over at the next write, so
+// it stays a few pages long however many writes come, and the database grows
+// only with its rows; a WAL a reader kept from starting over is cut back to
+// 48 KiB when it does. Every commit is synced before it returns, and a
+// checkpoint syncs the database before the WAL may start over, so no
+// acknowledged write depends on pages a crash or power loss can take.
+sqlite3* openReadWrite(const std::string& path, std::string* reason)
+{
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
+        *reason = std::strerror(errno);
         return nullptr;
     }
     close(fd);
@@ -98,14 +130,97 @@ sqlite3* openConnection()
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK ||
         sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS) != SQLITE_OK ||
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_exec(db, "PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                     " PRAGMA wal_autocheckpoint=8; PRAGMA journal_size_limit=49152;",
+                     nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(db, CREATE_SQL, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        *reason = failure(db);
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
+// Whether a WAL beside the database may hold writes its file does not.
+bool walLeft(const std::string& path)
+{
+    struct stat st;
+    return stat((path + "-wal").c_str(), &st) == 0 ? st.st_size > 0 : errno != ENOENT;
+}
+
+// Opens the database for reading only; nullptr when not even a read works.
+// Sharing the WAL's index with its writers when it can be had; else (it can
+// be neither opened nor made, so no writer of this user can be at work) as a
+// file that does not change while it is read, but only when no WAL is left:
+// read that way the WAL is passed over, and the values last acknowledged
+// with it.
+sqlite3* openReadOnly(const std::string& path, std::string* reason)
+{
+    std::string uri = "file:";
+    for (char c : path) {
+        bool special = c == '%' || c == '?' || c == '#';
+        uri += special ? "%" + pfHexFormat(reinterpret_cast<const uint8_t*>(&c), 1) : std::string(1, c);
+    }
+    uri += "?immutable=1";
+    for (const std::string& name : {path, uri}) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(name.c_str(), &db,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                            nullptr) == SQLITE_OK &&
+            sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS) == SQLITE_OK &&
+            sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            return db;
+        }
+        int code = db != nullptr ? sqlite3_errcode(db) : SQLITE_NOMEM;
+        *reason = failure(db);
+        sqlite3_close(db);
+        if (code != SQLITE_READONLY && code != SQLITE_CANTOPEN) {
+            break;
+        }
+        if (walLeft(path)) {
+            *reason += ", and its WAL is left without the index it is read through";
+            break;
+        }
+    }
+    return nullptr;
+}
+
+// The process's connection for one transaction. The read-write one is kept;
+// when the store cannot be written, each read transaction opens one that
+// reads it (and a write gets none), so the store is tried again every time
+// and the process writes once it can, or reads what others wrote meanwhile.
+sqlite3* openConnection(bool write)
+{
+    if (connection.db != nullptr) {
+        return connection.db;
+    }
+    std::string dir = pfStateDir();
+    std::string path = midwareDbPath();
+    if (!pfPrivateDirReady(dir)) {
+        report(path + " not opened: its folder is missing, not this user's or open to others");
+        return nullptr;
+    }
+    std::string why;
+    connection.db = openReadWrite(path, &why);
+    if (connection.db != nullptr) {
+        reported.clear();
+        return connection.db;
+    }
+    std::string readWhy;
+    sqlite3* db = openReadOnly(path, &readWhy);
+    if (db == nullptr) {
+        report(path + " cannot be opened for writing: " + why + "; nor read: " + readWhy);
+        return nullptr;
+    }
+    report(path + " cannot be opened for writing: " + why + "; reads are served from it");
+    if (write) {
         sqlite3_close(db);
         return nullptr;
     }
     connection.db = db;
-    return connection.db;
+    connection.readOnly = true;
+    return db;
 }
 
 const char* journalTable(MidwareJournal kind)
@@ -174,7 +289,7 @@ std::string midwareDbPath()
 
 MidwareTxn::MidwareTxn(bool write) : lock_(connectionLock), write_(write)
 {
-    db_ = openConnection();
+    db_ = openConnection(write);
     open_ = db_ != nullptr && run(write ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
@@ -182,6 +297,9 @@ MidwareTxn::~MidwareTxn()
 {
     if (open_) {
         run("ROLLBACK");
+    }
+    if (connection.readOnly) {
+        connection.close();
     }
 }
 

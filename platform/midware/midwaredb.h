@@ -12,7 +12,11 @@
 // (view, table id, key bytes), the notify and save journals, the port
 // counters and the failure-injection hook. One connection per process,
 // opened on first use, with its statements compiled once; every operation
-// runs inside a MidwareTxn. Writes are synced before the commit returns.
+// runs inside a MidwareTxn. Writes are synced before the commit returns, and
+// the store's files stay a few pages beyond its rows however many writes
+// come. A store that cannot be opened for writing is said so on standard
+// error, once, with the file and the cause; reads are still served from it
+// when it can be read, each in a connection of its own.
 
 enum class MidwareView : int { running = 0, stored = 1 };
 
@@ -28,8 +32,9 @@ struct MidwareJournalEntry {
 std::string midwareDbPath();
 
 // Holds the process's connection for one transaction. ok() is false when the
-// database cannot be opened or the transaction cannot begin; nothing done
-// through an uncommitted transaction stays.
+// database cannot be opened (for writing, for a write transaction) or the
+// transaction cannot begin; nothing done through an uncommitted transaction
+// stays.
 class MidwareTxn {
 public:
     explicit MidwareTxn(bool write);

@@ -13,6 +13,10 @@
 // ("voip-wan-events.bin" or "cwmp-wan-events.bin", 60 bytes per call, created
 // 0600) and answers with the result the service was set to (0 by default;
 // PLATFORM_VOIP_RESULT or PLATFORM_CWMP_RESULT, or pfWanNotifySetResult).
+// An event that does not reach the file whole (an unusable folder or file, a
+// full disk) is answered -1 and said on standard error with the file and the
+// cause; what of it was written is cut off again, so the records that follow
+// stay on their 60-byte boundaries.
 
 constexpr size_t WAN_NOTIFY_EVENT_SIZE = 60;
 

@@ -1,12 +1,20 @@
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "management/tests/process/kelto_process_fixture.h"
 #include "platform/midware/midware.h"
 #include "platform/midware/midwareadmin.h"
+#include "platform/midware/midwaredb.h"
+#include "platform/midware/midwareschema.h"
 #include "platform/mipc/mipc.h"
 #include "platform/mipc/mipcclient.h"
 #include "testing/spawned_process.h"
@@ -112,6 +120,71 @@ TEST_F(Kelto, SecondServerOnTheSameEndpointEndsWithMinusOne)
     EXPECT_EQ(said.rfind("kelto: unable to initialize mipc: endpoint \"kelto\" is held by another process (", 0), 0u)
         << said;
     sync();
+}
+
+// A unit whose state folder went read-only: kelto, started again there,
+// says once why it cannot write its tables and answers what they hold.
+// Modes do not stop root, so as root it runs as nobody, who owns the folder.
+TEST_F(Kelto, AStoreItCannotWriteIsSaidOnceAndStillRead)
+{
+    constexpr uid_t NOBODY = 65534;
+    const std::string setpriv = "/usr/bin/setpriv";
+    const bool root = geteuid() == 0;
+    if (root && access(setpriv.c_str(), X_OK) != 0) {
+        GTEST_SKIP() << setpriv << " (util-linux) is missing";
+    }
+    // Port 1's PHY administration set to 2, then kelto killed.
+    std::vector<uint8_t> port(midwareSchemaFind(MIDWARE_TABLE_UNI_PORT)->rowSize, 0);
+    port[4] = 1;
+    ASSERT_EQ(midwareAdminPutRow(MidwareView::running, MIDWARE_TABLE_UNI_PORT, port.data(),
+                                 static_cast<uint32_t>(port.size())),
+              MIDWARE_OK);
+    midwareDbClose();
+    EXPECT_EQ(call(9, {1, 0, 0, 0, 2, 0, 0, 0}), reply(4, {}));
+    EXPECT_EQ(call(2, word(1)), reply(8, {0, 0, 0, 0, 2}));
+    mipc_client_close(&client);
+    kelto.stop();
+
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string file = midwareDbPath() + suffix;
+        if (access(file.c_str(), F_OK) == 0) {
+            ASSERT_TRUE(!root || chown(file.c_str(), NOBODY, NOBODY) == 0) << file;
+            ASSERT_EQ(chmod(file.c_str(), 0400), 0) << file;
+        }
+    }
+    ASSERT_TRUE(!root || chown(state.c_str(), NOBODY, NOBODY) == 0);
+    ASSERT_EQ(chmod(state.c_str(), 0500), 0);
+    runtime = scratch.file("run-again");
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    ASSERT_TRUE(!root || chown(runtime.c_str(), NOBODY, NOBODY) == 0);
+    ASSERT_EQ(chmod(scratch.path().c_str(), 0711), 0);
+    setenv("MIPC_RUNTIME_DIR", runtime.c_str(), 1);
+    std::vector<std::string> argv = {KELTO_PROGRAM};
+    if (root) {
+        const std::string id = std::to_string(NOBODY);
+        argv = zntest::SpawnedProcess::emulator(KELTO_PROGRAM);
+        argv.insert(argv.begin(), {setpriv, "--reuid=" + id, "--regid=" + id, "--clear-groups"});
+        argv.push_back(KELTO_PROGRAM);
+    }
+    const std::string said = scratch.file("kelto-again.out");
+    ASSERT_TRUE(kelto.start(argv, environment(), said));
+    ASSERT_TRUE(zntest::waitFor([&] { return mipc_client_open(&client, "kelto") == 0; }));
+
+    EXPECT_EQ(call(2, word(1)), reply(8, {0, 0, 0, 0, 2}));
+    std::vector<uint8_t> refused = call(9, {1, 0, 0, 0, 1, 0, 0, 0});
+    EXPECT_NE(refused, reply(4, {})) << "a write to a store that cannot be written";
+    EXPECT_EQ(call(2, word(1)), reply(8, {0, 0, 0, 0, 2}));
+    chmod(state.c_str(), 0700);
+
+    std::istringstream lines(zntest::readWholeFile(said));
+    std::vector<std::string> reports;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(midwareDbPath()) != std::string::npos) {
+            reports.push_back(line);
+        }
+    }
+    ASSERT_EQ(reports.size(), 1u) << zntest::readWholeFile(said);
+    EXPECT_NE(reports[0].find(std::strerror(EACCES)), std::string::npos) << reports[0];
 }
 
 }  // namespace

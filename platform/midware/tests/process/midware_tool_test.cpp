@@ -10,21 +10,13 @@
 #include "platform/midware/midware.h"
 #include "platform/midware/midwareadmin.h"
 #include "platform/midware/midwareschema.h"
+#include "platform/midware/tests/process/midware_state_fixture.h"
 #include "testing/spawned_process.h"
 
 namespace {
 
-class MidwareTool : public ::testing::Test {
+class MidwareTool : public midwaretest::MidwareState {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(scratch.path().empty());
-        state = scratch.file("state");
-        setenv("PLATFORM_STATE_DIR", state.c_str(), 1);
-        midwareDbClose();
-    }
-    void TearDown() override { midwareDbClose(); }
-
     // Runs the tool; its exit status, and its output in *out.
     int tool(const std::vector<std::string>& args, std::string* out)
     {
@@ -40,8 +32,6 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    zntest::ScratchDir scratch;
-    std::string state;
     int runs = 0;
 };
 
