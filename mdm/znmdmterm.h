@@ -86,8 +86,11 @@ struct ZnMdmSignal {
     ZnMegacoParameterList* arguments;
     ZnMdmMediaStream* stream;
     // Set by a play callback: how long the brief signal plays before it is
-    // complete (0: it is once played), and 1 when the line rings on after it
-    // until the signal is stopped, as after a ring signal.
+    // complete (0: it is once played), and 1 when the line rings on after it.
+    // The stack then starts the line's ring signal (al/ri) on the class as the
+    // brief signal completes, before it stops the brief one, so the ring
+    // passes from one to the other without a break and is the ring signal's
+    // from then on.
     uint32_t playMs;
     uint32_t ringsOn;
 };

@@ -113,6 +113,61 @@ void signalTimedOut(ZnMegacoLongTimer*, void* datum)
     }
 }
 
+// The line's ring signal on the stream of signal (al/ri, with nothing else
+// given).
+void constructRing(ZnMegacoSignal* ring, const ZnMegacoSignal* signal, ZnAlloc* alloc)
+{
+    ZnMegacoPackageItem name;
+    znMegacoPackageItemConstructA(&name, "al", "ri", alloc);
+    znMegacoSignalConstructA(ring, &name, alloc);
+    znMegacoPackageItemDestruct(&name);
+    znMegacoEventSetStreamId(ring, znMegacoEventGetStreamId(signal));
+}
+
+bool ringsAlready(ZnMegacoTerm* term, const ZnMegacoCurSignal* ring)
+{
+    _ZnListZnMegacoCurSignal* list = &term->currentSignals;
+    for (auto* n = _ZnListZnMegacoCurSignalBegin(list); n != _ZnListZnMegacoCurSignalEnd(list); n = n->next) {
+        if (ZnMegacoCurSignalOps::equal(&n->element, ring)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A complete brief signal's ring is the line's ring signal from now on: told
+// complete, the brief signal is no current signal any more, and the ring it
+// leaves is audited, kept and stopped as al/ri. The ring signal takes the
+// line's ring before the brief signal lets go of it, so the line rings on
+// throughout; where al/ri already rings the line, that ring is the one left.
+// Its end tells no completion: nobody asked for this ring. The next entry.
+_ZnListZnMegacoCurSignalNode* leaveRing(ZnMegacoTerm* term, _ZnListZnMegacoCurSignalNode* node)
+{
+    ZnMegacoCurSignal* current = &node->element;
+    ZnMegacoCurSignal ring;
+    ring.term = term;
+    ring.timer = nullptr;
+    ring.phase = ZN_MEGACO_CUR_SIGNAL_RINGING_ON;
+    constructRing(&ring.signal, &current->signal, term->allocator);
+    ZnMdmError error;
+    znMdmErrorConstruct(&error);
+    bool rings = false;
+    if (!ringsAlready(term, &ring) && term->mdmTerm.termClass != nullptr) {
+        ZnMdmSignal call = mdmSignal(term, &ring.signal);
+        rings = znMdmTermStartSignal(&term->mdmTerm, &call, &error) != 0;
+    }
+    znMegacoTermStopSignalOnClass(term, &current->signal, &error);
+    _ZnListZnMegacoCurSignalNode* next = _ZnListZnMegacoCurSignalErase(&term->currentSignals, node);
+    if (rings) {
+        auto* kept = _ZnListZnMegacoCurSignalInsert(&term->currentSignals, next, &ring);
+        if (kept != _ZnListZnMegacoCurSignalEnd(&term->currentSignals)) {
+            startTimer(&kept->element, znMegacoTermRingMs(term));
+        }
+    }
+    znMegacoSignalDestruct(&ring.signal);
+    return next;
+}
+
 } // namespace
 
 _ZnListZnMegacoCurSignalNode* znMegacoTermBriefPlayed(ZnMegacoTerm* term, _ZnListZnMegacoCurSignalNode* node)
@@ -124,9 +179,7 @@ _ZnListZnMegacoCurSignalNode* znMegacoTermBriefPlayed(ZnMegacoTerm* term, _ZnLis
     if (current->phase != ZN_MEGACO_CUR_SIGNAL_PLAYING_RINGS) {
         return _ZnListZnMegacoCurSignalErase(&term->currentSignals, node);
     }
-    current->phase = ZN_MEGACO_CUR_SIGNAL_RINGING_ON;
-    startTimer(current, znMegacoTermRingMs(term));
-    return node->next;
+    return leaveRing(term, node);
 }
 
 uint32_t znMegacoTermRingMs(ZnMegacoTerm* term)
@@ -206,25 +259,24 @@ int processNewSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signa
         current.signal = *signal;
         current.timer = nullptr;
         current.phase = ZN_MEGACO_CUR_SIGNAL_RUNNING;
-        uint32_t ms = started.duration;
         if (started.type == ZN_MEGACOSIGNALTYPE_BRIEF) {
             // Once played, a brief signal is complete; one that plays for a
-            // while, or leaves the line ringing, runs until then, and the
-            // ring until something stops it as it stops a ring.
-            if (started.duration == 0) {
+            // while, or leaves the line ringing, runs until then, and leaves
+            // the ring to the line's ring signal.
+            if (started.duration == 0 && !started.ringsOn) {
                 generateCompleteEvent(term, signal, 0, ZN_MEGACO_SIGNAL_REASON_TIMEOUT);
-                if (!started.ringsOn) {
-                    continue;
-                }
-                current.phase = ZN_MEGACO_CUR_SIGNAL_RINGING_ON;
-                ms = znMegacoTermRingMs(term);
-            } else {
-                current.phase = started.ringsOn ? ZN_MEGACO_CUR_SIGNAL_PLAYING_RINGS : ZN_MEGACO_CUR_SIGNAL_PLAYING;
+                continue;
             }
+            current.phase = started.ringsOn ? ZN_MEGACO_CUR_SIGNAL_PLAYING_RINGS : ZN_MEGACO_CUR_SIGNAL_PLAYING;
         }
         auto* node = _ZnListZnMegacoCurSignalPushFront(list, &current);
-        if (node != _ZnListZnMegacoCurSignalEnd(list)) {
-            startTimer(&node->element, ms);
+        if (node == _ZnListZnMegacoCurSignalEnd(list)) {
+            continue;
+        }
+        if (started.type == ZN_MEGACOSIGNALTYPE_BRIEF && started.duration == 0) {
+            znMegacoTermBriefPlayed(term, node);
+        } else {
+            startTimer(&node->element, started.duration);
         }
     }
     return 1;
@@ -283,7 +335,7 @@ int stopCurSignal(ZnMegacoTerm* term, _ZnListZnMegacoCurSignalNode** cursor, uin
 {
     ZnMegacoCurSignal* current = &(*cursor)->element;
     const int result = znMegacoTermStopSignalOnClass(term, &current->signal, error);
-    // A brief signal's ring outlives its completion, which was told.
+    // The ring a brief signal left was asked of nobody: its end tells nothing.
     if (current->phase != ZN_MEGACO_CUR_SIGNAL_RINGING_ON) {
         generateCompleteEvent(term, &current->signal, 0, reason);
     }

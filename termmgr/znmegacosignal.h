@@ -30,7 +30,7 @@ enum : uint32_t {
     ZN_MEGACO_CUR_SIGNAL_RUNNING = 0,       // on/off or timeout: ends when stopped or timed out
     ZN_MEGACO_CUR_SIGNAL_PLAYING = 1,       // brief, complete once its play time is over
     ZN_MEGACO_CUR_SIGNAL_PLAYING_RINGS = 2, // brief, and the line rings on after it
-    ZN_MEGACO_CUR_SIGNAL_RINGING_ON = 3,    // brief and complete: the ring it left runs until stopped
+    ZN_MEGACO_CUR_SIGNAL_RINGING_ON = 3,    // al/ri left by a complete brief signal: runs until stopped, tells no completion
 };
 
 // A running single signal. Copies never share the timer.
@@ -111,11 +111,13 @@ struct ZnMegacoSignalStart {
 int startSignal(ZnMegacoTerm* term, const ZnMegacoSignal* signal, ZnMegacoSignalStart* started,
                 ZnMegacoCommandReply* reply);
 // A brief signal kept while it plays is complete (its play time is over, or
-// its class says so): reported, and then gone, or, when the line rings on
-// after it, kept for that ring. The next entry.
+// its class says so): reported, and then gone; when the line rings on after
+// it, its ring passes to the line's ring signal (al/ri), started on the class
+// before the brief signal is stopped there unless al/ri runs already, and
+// listed, kept and stopped as al/ri from then on. The next entry.
 _ZnListZnMegacoCurSignalNode* znMegacoTermBriefPlayed(ZnMegacoTerm* term, _ZnListZnMegacoCurSignalNode* node);
-// How long a ring runs when nothing stops it: a brief signal's ring is timed
-// as the line's ring signal.
+// How long a ring runs when nothing stops it: the ring a brief signal leaves
+// is timed as the line's ring signal.
 uint32_t znMegacoTermRingMs(ZnMegacoTerm* term);
 // The class's stop callback for signal; 0 without a class.
 int znMegacoTermStopSignalOnClass(ZnMegacoTerm* term, const ZnMegacoSignal* signal, ZnMdmError* error);

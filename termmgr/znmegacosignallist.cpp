@@ -243,8 +243,8 @@ void znMegacoTermSignalCompleted(ZnMdmTerm* mdmTerm, const char* signalId, const
             continue;
         }
         // A brief signal still playing is complete, and the ring it leaves
-        // runs on; once it rings on, what ended is that ring, whose signal's
-        // completion was told.
+        // runs on as al/ri; that ring, once it runs, tells no completion of
+        // its own when it ends.
         switch (n->element.phase) {
         case ZN_MEGACO_CUR_SIGNAL_PLAYING:
         case ZN_MEGACO_CUR_SIGNAL_PLAYING_RINGS:

@@ -52,8 +52,17 @@ void tavgw_line_set_state_unless_in_call(int line, uint32_t state)
     if (!tavgw_line_is_valid(line))
         return;
     uint32_t was = g_tavgw_pots_line[line].pots_state.load();
-    while ((was < MEGACO_PORT_RINGING || was > MEGACO_PORT_CONNECTED) &&
+    while ((was < MEGACO_PORT_RINGING || was > MEGACO_PORT_CONNECTED) && was != MEGACO_PORT_INACTIVE &&
            !g_tavgw_pots_line[line].pots_state.compare_exchange_weak(was, state)) {
+    }
+}
+
+void tavgw_line_set_state_in_use(int line, uint32_t state)
+{
+    if (!tavgw_line_is_valid(line))
+        return;
+    uint32_t was = g_tavgw_pots_line[line].pots_state.load();
+    while (was != MEGACO_PORT_INACTIVE && !g_tavgw_pots_line[line].pots_state.compare_exchange_weak(was, state)) {
     }
 }
 

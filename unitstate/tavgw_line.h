@@ -92,13 +92,19 @@ int tavgw_line_find_by_name(const char* name);
 // The registered word of the line; 0 outside 0..1.
 uint32_t tavgw_line_is_registered(int line);
 // Stores the line's pots_state unless the line rings or is in a call: from
-// ringing (4) to the call connected (7). A call's state is its handling's
-// until the call is released (8) or its ring stops unanswered: a line's
-// registration accepted, or the gateway's own begun again or restored, which
-// all keep the line's calls, leave it. The state is read and replaced in one
-// step, so a call's state stored meanwhile stays.
+// ringing (4) to the call connected (7), or is out of use (10). A call's
+// state is its handling's until the call is released (8) or its ring stops
+// unanswered: a line's registration accepted, or the gateway's own begun
+// again or restored, which all keep the line's calls, leave it. Only the
+// configuration takes a line out of use and puts it back. The state is read
+// and replaced in one step, so a call's state stored meanwhile stays.
 // Nothing for a line outside 0..1.
 void tavgw_line_set_state_unless_in_call(int line, uint32_t state);
+// Stores the line's pots_state unless the line is out of use (10), in one
+// step: what a line's own handling stores never takes it back into use,
+// whatever order it runs in against the configuration's change.
+// Nothing for a line outside 0..1.
+void tavgw_line_set_state_in_use(int line, uint32_t state);
 
 // The line's hook as the line event handling has told it, with the number of
 // its last hook event, in one word so a reader takes both together:

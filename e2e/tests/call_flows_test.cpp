@@ -1355,4 +1355,47 @@ TEST_F(CallFlows, ALineTakenOutOfACallAfterAFlashLeavesItsFarEnd)
     EXPECT_TRUE(devsimState().idle());
 }
 
+// A call to a line on hook that nobody answers: the controller rings the
+// line in a context with an RTP termination and takes the call down before
+// the subscriber lifts the phone, in each order. The line the call opened in
+// the media processor is closed again: every open of a phone line goes
+// through the one record its close reads.
+TEST_F(CallFlows, AnUnansweredCallLeavesNoLineOpen)
+{
+    start(37);
+    ASSERT_FALSE(HasFatalFailure());
+    // The media processor's commands 8 (open) or 16 (close) for phone line 0
+    // since the last clear.
+    const auto forLine0 = [&](int code) {
+        std::istringstream rows(devsim("mmp-commands"));
+        int count = 0;
+        for (std::string row; std::getline(rows, row);) {
+            count += row.rfind("code=" + std::to_string(code) + " ", 0) == 0 && row.find(" line=0") != std::string::npos;
+        }
+        return count;
+    };
+    // {c} the call's context, {rtp} its RTP termination.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"Subtract = *", {"Context = {c} { Subtract = * }"}},
+        {"the line, then the RTP termination",
+         {"Context = {c} { Subtract = aaln/0 }", "Context = {c} { Subtract = {rtp} }"}},
+        {"the RTP termination, then the line",
+         {"Context = {c} { Subtract = {rtp} }", "Context = {c} { Subtract = aaln/0 }"}},
+    };
+    for (const auto& [name, takeDown] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(devsim("clear").rfind("ok", 0), 0u);
+        const Call c = added(ok("Context = $ { Add = aaln/0 { Signals { al/ri } }, Add = $ { " + kRtpMedia + " } }"));
+        ASSERT_TRUE(devsimState().callWired(0, kRemote)) << "the call rings line 0 in its bridge";
+        for (std::string step : takeDown) {
+            step = std::regex_replace(step, std::regex(R"(\{c\})"), c.context);
+            ok(std::regex_replace(step, std::regex(R"(\{rtp\})"), c.rtp));
+        }
+        const DevsimState after = devsimState();
+        EXPECT_EQ(after.lines.count(0), 0u) << "line 0 left open:\n" << after.text;
+        EXPECT_TRUE(after.idle());
+        EXPECT_EQ(forLine0(16), forLine0(8)) << devsim("mmp-commands");
+    }
+}
+
 } // namespace

@@ -97,4 +97,32 @@ TEST_F(LineBackInUse, ALineBackInUseIsAsItsPhoneIs)
     }
 }
 
+// Taken out of use, the line reads out of use (10) on request 5, whatever
+// order its unregistration on the line event thread, the configuration
+// update and the controller's answer to the ServiceChange come in; back in
+// use it reads as its phone is again.
+TEST_F(LineBackInUse, ALineOutOfUseReadsOutOfUse)
+{
+    constexpr uint32_t kOutOfUse = 10;
+    start(35);
+    ASSERT_FALSE(HasFatalFailure());
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        setLineActive(false);
+        ASSERT_EQ(mgc->waitLines({"request\t", "ServiceChange = aaln/0", "905"}, round, 30000).size(),
+                  static_cast<size_t>(round))
+            << mgc->transcript();
+        EXPECT_TRUE(lineReads(5, 4, 0, kOutOfUse)) << "request 5 out of use never read " << kOutOfUse;
+        // Nothing late overwrites it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        EXPECT_TRUE(lineReads(5, 4, 0, kOutOfUse)) << "request 5 no longer reads " << kOutOfUse;
+        setLineActive(true);
+        ASSERT_EQ(mgc->waitLines({"request\t", "ServiceChange = aaln/0", "900"}, starts + round, 30000).size(),
+                  starts + round)
+            << mgc->transcript();
+        ASSERT_TRUE(lineRegistered());
+        EXPECT_TRUE(lineReads(5, 4, 0, kOnHook)) << "request 5 back in use never read " << kOnHook;
+    }
+}
+
 } // namespace

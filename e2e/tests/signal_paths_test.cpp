@@ -328,15 +328,23 @@ protected:
         ASSERT_EQ(devsim("clear").rfind("ok", 0), 0u);
     }
 
-    void run(const Cell& c)
-    {
-        SCOPED_TRACE(c.name);
-        reset();
-        ASSERT_FALSE(HasFatalFailure());
-        const size_t before = completions().size();
+    // What a cell's steps did: the completions told before them, how many
+    // of the later ones they waited for, and the context an Add made.
+    struct Acted {
+        size_t before = 0;
         size_t awaited = 0;
         std::string context;
-        for (const std::string& step : c.steps) {
+    };
+
+    // Takes a cell's steps on a line that holds nothing of the last cell.
+    void act(const std::vector<std::string>& steps, Acted* acted)
+    {
+        reset();
+        ASSERT_FALSE(HasFatalFailure());
+        acted->before = completions().size();
+        std::string& context = acted->context;
+        size_t& awaited = acted->awaited;
+        for (const std::string& step : steps) {
             const std::string arg = step.size() > 2 ? step.substr(2) : "";
             if (step.rfind("M ", 0) == 0) {
                 ok("Context = - { Modify = aaln/0 { " + arg + " } }");
@@ -354,26 +362,42 @@ protected:
                 ASSERT_FALSE(HasFatalFailure()) << step;
             } else if (step.rfind("sc ", 0) == 0) {
                 ++awaited;
-                const std::vector<std::string> told = completionsSince(before, awaited);
+                const std::vector<std::string> told = completionsSince(acted->before, awaited);
                 ASSERT_GE(told.size(), awaited) << step << "\n" << mgc->transcript();
                 EXPECT_EQ(told[awaited - 1], step.substr(3));
             } else if (step.rfind("sleep ", 0) == 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(step.substr(6))));
             }
         }
-        // What the ending tells comes at once; a completion nobody asked
-        // for would come within the wait below too.
-        const size_t want = awaited + (c.sigId.empty() ? 0 : 1);
-        std::vector<std::string> told = completionsSince(before, want);
+    }
+
+    // The completions told after the steps' own, once what was to come has
+    // come (expected holds them), and then whatever else came within a wait.
+    void expectTold(const Acted& acted, const std::vector<std::string>& expected)
+    {
+        const size_t want = acted.awaited + expected.size();
+        completionsSince(acted.before, want);
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        told = completionsSince(before, want);
+        const std::vector<std::string> told = completionsSince(acted.before, want);
+        EXPECT_EQ(std::vector<std::string>(told.begin() + static_cast<long>(std::min(acted.awaited, told.size())),
+                                           told.end()),
+                  expected)
+            << mgc->transcript();
+    }
+
+    void run(const Cell& c)
+    {
+        SCOPED_TRACE(c.name);
+        Acted acted;
+        act(c.steps, &acted);
+        ASSERT_FALSE(HasFatalFailure());
+        // What the ending tells comes at once; a completion nobody asked
+        // for would come within the wait too.
         std::vector<std::string> expected;
         if (!c.sigId.empty()) {
             expected.push_back(c.sigId + " " + c.meth);
         }
-        EXPECT_EQ(std::vector<std::string>(told.begin() + static_cast<long>(std::min(awaited, told.size())), told.end()),
-                  expected)
-            << mgc->transcript();
+        expectTold(acted, expected);
 
         // A line that was not rung may still get a ring-off (a hook-on
         // resets the ringer): it must not be left ringing.
@@ -390,11 +414,90 @@ protected:
         const DevsimState media = devsimState();
         EXPECT_EQ(media.lines.count(0) == 1, c.portOpen) << media.text;
         EXPECT_EQ(potsState(), c.state);
-        if (!context.empty()) {
-            ok("Context = " + context + " { Subtract = aaln/0 }");
+        if (!acted.context.empty()) {
+            ok("Context = " + acted.context + " { Subtract = aaln/0 }");
         }
     }
 };
+
+// Two signals that ring the line share its one ringer: each holds the ring
+// while it runs, and the line rings (and reads ringing) until the last lets
+// go. A signal told complete is no current signal: the caller-ID display's
+// ring left after its completion is the line's ring signal, listed, kept and
+// stopped as al/ri. Each cell ends with the line ringing and al/ri alone
+// listed.
+struct RingCell {
+    std::string name;
+    std::vector<std::string> steps; // as a Cell's
+    std::vector<std::string> told;  // the completions told beyond what the steps waited for
+};
+
+std::vector<RingCell> ringTable()
+{
+    const std::string both = "M " + kWatch + ", Signals { al/ri, " + kDisplay + " }";
+    const std::string display = "M " + kWatch + ", Signals { " + kDisplay + " }";
+    const std::string keepRing = "M Signals { al/ri { KeepActive } }";
+    const std::string shown = "sc andisp/dwa to";
+    return {
+        {"ring kept, the display dropped once complete", {both, shown, keepRing}, {}},
+        {"ring kept, the display dropped while it plays", {both, keepRing}, {"andisp/dwa sd"}},
+        {"display kept, the ring dropped", {both, "M Signals { andisp/dwa { KeepActive } }", shown}, {}},
+        {"display complete: its ring is al/ri", {display, shown}, {}},
+        {"display's ring kept as al/ri", {display, shown, keepRing}, {}},
+    };
+}
+
+class RingOwner : public SignalPaths {
+protected:
+    // The signals an audit of aaln/0 lists, as "pkg/name" in order: the
+    // names at the Signals descriptor's own level.
+    std::string audited()
+    {
+        const std::string reply = lower(unescape(ok("Context = - { AuditValue = aaln/0 { Audit { Signals } } }")));
+        std::smatch opening;
+        if (!std::regex_search(reply, opening, std::regex(R"re(signals\s*\{)re"))) {
+            return "";
+        }
+        std::string level;
+        int depth = 1;
+        for (size_t i = static_cast<size_t>(opening.position(0) + opening.length(0)); i < reply.size() && depth > 0;
+             ++i) {
+            depth += reply[i] == '{' ? 1 : reply[i] == '}' ? -1 : 0;
+            if (depth == 1 && reply[i] != '}') {
+                level += reply[i];
+            }
+        }
+        std::string names;
+        const std::regex name("[a-z0-9]+/[a-z0-9]+");
+        for (std::sregex_iterator m(level.begin(), level.end(), name), end; m != end; ++m) {
+            names += (names.empty() ? "" : " ") + m->str();
+        }
+        return names;
+    }
+
+    void run(const RingCell& c)
+    {
+        SCOPED_TRACE(c.name);
+        Acted acted;
+        act(c.steps, &acted);
+        ASSERT_FALSE(HasFatalFailure());
+        expectTold(acted, c.told);
+        EXPECT_EQ(ringLeft(), Left::On) << devsim("slic-calls");
+        EXPECT_EQ(lastRecord("slic-calls", "nr=15 ", "led"), kLampBlink) << devsim("slic-calls");
+        EXPECT_EQ(potsState(), kRinging);
+        EXPECT_EQ(audited(), "al/ri");
+    }
+};
+
+TEST_F(RingOwner, EachRingSignalHoldsTheLinesRingUntilItsOwnStop)
+{
+    start(33);
+    ASSERT_FALSE(HasFatalFailure());
+    for (const RingCell& c : ringTable()) {
+        run(c);
+        ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the gateway ended during: " << c.name;
+    }
+}
 
 TEST_F(SignalPaths, EachWayASignalStartsAgainstEachWayItEnds)
 {

@@ -184,9 +184,11 @@ void MegacoGatewayUpdateEntityConfig()
             g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ACTIVE;
             mgcMmpClientSendEvent(line, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
         } else if (!active && registered) {
+            // Out of use before the unregistration can be handled: that
+            // leaves a line out of use as it is.
+            g_tavgw_pots_line[line].pots_state = MEGACO_PORT_INACTIVE;
             mgcMmpClientSendEvent(line, ZN_MMP_CLIENT_CMD_UNREGISTER, nullptr);
             g_tavgw_line_reg[line].registered = 0;
-            g_tavgw_pots_line[line].pots_state = MEGACO_PORT_INACTIVE;
             g_tavgw_port_service[line].service_state = TAVGW_SERVICE_UNREGISTERED;
             libslic_set_phone_led(line, 1);
         }

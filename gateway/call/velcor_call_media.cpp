@@ -172,7 +172,9 @@ int velcor_call_join_locall_call(velcor_call* call, int line)
     }
     call->role = 0;
     call->acc_id = line;
-    if (mmp_open_line(line) != 0)
+    // Through the line's port, whose record the call's leave reads to close
+    // the line: a line opened beside it would stay open after the call.
+    if (velcor_media_port_open_line(line) != 0)
         VELCOR_LOG_WARNING("unable to open local line %d", line);
     const int joined = velcor_media_conf_bridge_join(call->conf_slot, line);
     if (joined != 0) {

@@ -3,7 +3,6 @@
 #include "gateway/call/velcor_call.h"
 #include "gateway/call/velcor_call_lock.h"
 #include "gateway/log/velcor_log.h"
-#include "media/mmp/mmp_cmd.h"
 #include "media/voice/velcor_media.h"
 #include "media/voice/velcor_media_port.h"
 #include "unitstate/tavgw_line.h"
@@ -60,7 +59,7 @@ int velcor_call_pair_join(int line, int other)
     }
     const int lines[2] = {line, other};
     for (int i = 0; i < 2; ++i) {
-        if (mmp_open_line(lines[i]) != 0) {
+        if (velcor_media_port_open_line(lines[i]) != 0) {
             VELCOR_LOG_WARNING("unable to open local line %d", lines[i]);
         }
         if (velcor_media_conf_bridge_join(bridge, lines[i]) != 0) {

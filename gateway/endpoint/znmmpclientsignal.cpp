@@ -10,6 +10,7 @@
 #include "gateway/log/velcor_log.h"
 #include "media/voice/velcor_media.h"
 #include "media/voice/velcor_media_port.h"
+#include "media/voice/velcor_media_ring.h"
 
 namespace {
 
@@ -17,93 +18,81 @@ namespace {
 // ringback tone also puts the line in ringback.
 enum class Plays { Nothing, Tone, Ringback, Ring };
 
-// Each start answers whether it started what its signal plays.
-
-bool busyTone(int line)
+void busyTone(int line)
 {
     velcor_media_busytone_start(line);
-    return true;
 }
 
 // Dial tone opens the digit gate; digits the subscriber already dialled leave
 // at once and take the place of the tone.
-bool dialTone(int line)
+void dialTone(int line)
 {
-    const bool played = tavgw_mg_dial_num_fifo_empty(line) != 0;
-    if (played) {
+    if (tavgw_mg_dial_num_fifo_empty(line) != 0) {
         velcor_media_dialtone_start(line);
     } else {
         VELCOR_LOG_DEBUG("No Dial Tone with dial ind !");
     }
     znMmpClientOpenDigitGate(line);
     megaco_pots_dial_num_fifo_buffer_func(line);
-    return played;
 }
 
-bool ringbackTone(int line)
+void ringbackTone(int line)
 {
     znMmpClientSetPotsState(line, MEGACO_PORT_RINGBACK);
     velcor_media_ringback_start(line);
-    return true;
 }
 
-bool warningTone(int line)
+void warningTone(int line)
 {
     velcor_media_warningtone_start(line);
-    return true;
 }
 
 // The ring cadence and frequency are the line's own settings: "cad" and
-// "freq" change nothing.
-bool ring(int line)
+// "freq" change nothing. The ring signal holds the line's ring; a ring it
+// takes over from the caller-ID display leaves the line's state as the
+// display set it (a display in a call leaves the call's).
+void ring(int line)
 {
-    velcor_media_ring_start(line, 0);
-    znMmpClientSetPotsState(line, MEGACO_PORT_RINGING);
+    if (velcor_media_ring_hold(line, VELCOR_MEDIA_RING_SIGNAL, 1) == 1) {
+        znMmpClientSetPotsState(line, MEGACO_PORT_RINGING);
+    }
     znMmpClientOpenDigitGate(line);
-    return true;
 }
 
-bool nothing(int)
-{
-    return false;
-}
+void nothing(int) {}
 
-bool callWaitingTone(int line)
+void callWaitingTone(int line)
 {
     velcor_media_callwaiting_tone_start(line);
-    return true;
 }
 
-bool howlerTone(int line)
+void howlerTone(int line)
 {
     velcor_media_howlertone_start(line);
-    return true;
 }
 
-bool specialDialTone(int line)
+void specialDialTone(int line)
 {
     velcor_media_xcgspec_tone_start(line);
     znMmpClientOpenDigitGate(line);
-    return true;
 }
 
-bool plainDialTone(int line)
+void plainDialTone(int line)
 {
     velcor_media_dialtone_start(line);
-    return true;
 }
 
 struct SignalAction {
     const char* id;
     const char* package; // null: any package
-    bool (*start)(int line);
+    void (*start)(int line);
     Plays plays;
     const char* text;
 };
 
 // Tried in order, ignoring case. Only cg names bt, dt, rt and wt, so an entry
-// stands for one signal. alert/ri rings nothing, so its stop ends no ring
-// another signal started.
+// stands for one signal. alert/ri rings nothing, so it holds no ring and its
+// stop lets go of none.
 constexpr SignalAction SIGNAL_ACTIONS[] = {
     {"bt", nullptr, busyTone, Plays::Tone, "Starting Busy Tone!"},
     {"dt", nullptr, dialTone, Plays::Tone, "Starting Dial Tone!"},
@@ -148,19 +137,9 @@ const SignalAction* findAction(const char* id, const char* package)
     return nullptr;
 }
 
-bool tonePlays(int line)
+bool playsTone(const SignalAction* action)
 {
-    const velcor_media_port* port = velcor_media_port_get(line);
-    return port != nullptr && port->open != 0 && port->tone_playing != 0;
-}
-
-// A ring stopped before the call moved the line on (answered, connected)
-// leaves the line as its hook is: no call is left to say otherwise. The lamp
-// shows the line's registration again.
-void stopRing(int line)
-{
-    velcor_media_ring_stop(line);
-    tavgw_line_state_to_hook(line, MEGACO_PORT_RINGING);
+    return action->plays == Plays::Tone || action->plays == Plays::Ringback;
 }
 
 // The tone stops only while it is still this signal's: a tone another signal
@@ -192,9 +171,12 @@ int znMmpClientStart(ZnMmpClient*, ZnEppClientEndpoint* endpoint, ZnMdmSignal* s
     }
     int line = static_cast<int>(endpoint->line_id);
     VELCOR_LOG_DEBUG("%s", action->text);
-    // Asked for a tone while one plays, the port keeps the one that plays.
-    const bool tone = (action->plays == Plays::Tone || action->plays == Plays::Ringback) && !tonePlays(line);
-    if (action->start(line) && tone && tonePlays(line) && tavgw_line_is_valid(line)) {
+    // The tone is this signal's only when its start played one: asked for a
+    // tone while one plays, the port keeps the one that plays, and dial tone
+    // gives way to digits already dialled.
+    const uint32_t tones = velcor_media_port_tone_starts(line);
+    action->start(line);
+    if (playsTone(action) && velcor_media_port_tone_starts(line) != tones && tavgw_line_is_valid(line)) {
         g_lineTone[line] = action;
     }
     return 1;
@@ -212,10 +194,10 @@ int znMmpClientStop(ZnMmpClient*, ZnEppClientEndpoint* endpoint, ZnMdmSignal* si
     }
     const char* package = znMdmSignalGetPkg(signal);
     int line = static_cast<int>(endpoint->line_id);
+    // Each ring signal lets go of its own hold on the line's ring: the ring
+    // goes on while another holds it.
     if (isSignal(id, package, "dwa", "andisp")) {
-        // The display's steps end before its ring does, so none rings again.
         velcor_media_callerid_stop(line);
-        stopRing(line);
         return 1;
     }
     const SignalAction* action = findAction(id, package);
@@ -223,7 +205,7 @@ int znMmpClientStop(ZnMmpClient*, ZnEppClientEndpoint* endpoint, ZnMdmSignal* si
         return 1;
     }
     if (action->plays == Plays::Ring) {
-        stopRing(line);
+        velcor_media_ring_release(line, VELCOR_MEDIA_RING_SIGNAL);
         return 1;
     }
     return stopTone(line, action);

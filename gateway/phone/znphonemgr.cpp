@@ -137,7 +137,9 @@ int znPhoneMgrOnUnregister(ZnMmpClient*, ZnEppClientEndpoint* endpoint, void* da
 {
     auto* manager = static_cast<ZnPhoneMgr*>(datum);
     ZnMdmTerm* term = endpoint->termination;
-    znMmpClientSetPotsState(static_cast<int>(endpoint->line_id), MEGACO_PORT_ACTIVE);
+    // Active, not registered, unless the configuration took the line out of
+    // use, before this came or after.
+    tavgw_line_set_state_in_use(static_cast<int>(endpoint->line_id), MEGACO_PORT_ACTIVE);
     if (term == nullptr) {
         return 0;
     }
@@ -198,8 +200,9 @@ int znPhoneMgrUnregisterTerm(ZnMdmTerm* term, void* termMgr)
 {
     ZnPhoneLink* link = znPhoneMgrTermLink(term);
     int line = znPhoneLinkGetLine(link);
+    // The call state goes with the link below: active, not registered,
+    // unless the line is out of use.
     if (tavgw_line_is_valid(line)) {
-        g_tavgw_pots_line[line].pots_state = MEGACO_PORT_INACTIVE;
         g_tavgw_port_service[line].service_state = TAVGW_SERVICE_UNREGISTERED;
     }
     if (link != nullptr && link->endpoint != nullptr) {

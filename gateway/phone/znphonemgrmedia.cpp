@@ -100,9 +100,10 @@ ZnPhoneLink* znPhoneLinkConstruct(ZnPhoneLink* link, ZnMmpClient* client, ZnEppC
     return link;
 }
 
+// The line is left active, not registered, unless it is out of use.
 void znPhoneLinkDestruct(ZnPhoneLink* link)
 {
-    znMmpClientSetPotsState(znPhoneLinkGetLine(link), MEGACO_PORT_ACTIVE);
+    tavgw_line_set_state_in_use(znPhoneLinkGetLine(link), MEGACO_PORT_ACTIVE);
 }
 
 ZnPhoneMedia* znPhoneMediaConstruct(ZnPhoneMedia* media, ZnPhoneLink* link)

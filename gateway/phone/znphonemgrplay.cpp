@@ -21,9 +21,9 @@ const char* argument(const ZnMegacoParameterList* arguments, const char* name)
     return value != nullptr ? znMegacoParameterValueGetValue(value) : nullptr;
 }
 
-// The display plays on after the call and rings the line on until its
-// signal is stopped, as a ring signal does: the stack keeps it for that, and
-// the line reads ringing meanwhile unless a call holds it.
+// The display plays on after the call and rings the line on after it: the
+// stack keeps its ring as the line's ring signal once it is complete. The
+// line reads ringing meanwhile unless a call holds it.
 void showCallerId(int line, const char* number, const char* time, ZnMdmSignal* signal)
 {
     if (velcor_media_callerid_start(line, number, time) != 0) {

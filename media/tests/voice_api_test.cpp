@@ -121,13 +121,14 @@ TEST_F(VoiceApiTest, CallerIdSequenceRingsSendsTheRecordAndRingsAgain)
     }
 }
 
-// Stopped, a display under way takes no further step; the ring it left on
-// is the caller's to stop.
+// Stopped, a display under way takes no further step; the stop lets go of
+// its ring, which nothing else held.
 TEST_F(VoiceApiTest, CallerIdStopEndsTheSequenceAtOnce)
 {
     EXPECT_EQ(velcor_media_callerid_start(0, "5551234", nullptr), 0);
     ASSERT_TRUE(zntest::waitFor([] { return !slicOf(6).empty(); }));
     EXPECT_EQ(velcor_media_callerid_stop(0), 1);
+    EXPECT_EQ(slicOf(6).back(), "6 line=0 operation=" + std::to_string(SI_CHANNEL_OP_RING_OFF)) << "the line rings on";
     const std::vector<std::string> stopped = slicRequests();
     const size_t shown = commands(9).size();
     EXPECT_EQ(velcor_media_callerid_stop(0), 0);
@@ -151,6 +152,22 @@ TEST_F(VoiceApiTest, CallerIdDisplayOpensNoLineClosedDuringIt)
     EXPECT_TRUE(commands(9).empty()) << "a caller-ID record for a closed line";
     EXPECT_EQ(pfSimMmpState().lines.count(0), 0u) << "line 0 opened again in the media processor by the display";
     EXPECT_EQ(velcor_media_port_get(0)->open, 0) << "port 0 opened again by the display's thread";
+}
+
+// Once the displays are shut down (the media layer's shutdown, before it
+// closes the devices), a display asked for starts nothing and opens no line
+// until the layer starts again.
+TEST_F(VoiceApiTest, NoDisplayStartsOnceTheDisplaysAreShutDown)
+{
+    velcor_media_callerid_shutdown();
+    EXPECT_EQ(velcor_media_callerid_start(0, "5551234", nullptr), -1);
+    EXPECT_EQ(pfSimMmpState().lines.count(0), 0u) << "the refused display opened line 0";
+    EXPECT_TRUE(pfSimMmpCommands().empty());
+    EXPECT_TRUE(pfSimSlicCalls().empty());
+
+    velcor_media_callerid_init();
+    EXPECT_EQ(velcor_media_callerid_start(0, "5551234", nullptr), 0);
+    EXPECT_EQ(pfSimMmpState().lines.count(0), 1u);
 }
 
 TEST_F(VoiceApiTest, JoinLeavesAnotherBridgeFirstAndSkipsTheSameOne)

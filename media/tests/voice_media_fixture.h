@@ -28,6 +28,8 @@ protected:
         libslic_params params = slicParams();
         uint32_t failed = 0;
         ASSERT_EQ(libslic_init(&params, &failed), 0);
+        // The last test's shutdown left displays halted.
+        velcor_media_callerid_init();
         clearRecords();
     }
     void TearDown() override

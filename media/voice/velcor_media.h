@@ -14,8 +14,6 @@ constexpr uint32_t VELCOR_MEDIA_CID_SIZE = 224;
 // The calling number ends before the 'P' marker of the caller-ID record.
 constexpr uint32_t VELCOR_MEDIA_CID_NUMBER_MAX = 185;
 
-int velcor_media_ring_start(int line, int unused);
-int velcor_media_ring_stop(int line);
 int32_t velcor_media_dialtone_start(int line);
 int32_t velcor_media_ringback_start(int line);
 int32_t velcor_media_busytone_start(int line);
@@ -24,20 +22,27 @@ int32_t velcor_media_howlertone_start(int line);
 int32_t velcor_media_xcgspec_tone_start(int line);
 int32_t velcor_media_callwaiting_tone_start(int line);
 int32_t velcor_media_stop_tone(int line);
+// The bare ringer of a line, with its lamp: the ring's owner
+// (velcor_media_ring.h) drives it for every holder of the line's ring.
+int velcor_media_ring_start(int line, int unused);
+int velcor_media_ring_stop(int line);
 // The caller-ID display plays on a thread of the line's own, never on the
 // caller's: ring; 1 s; ring off; 1 s; caller ID; 1 s; ring again, which goes
 // on until the caller stops it. This long from its start to the last ring.
+// It holds the line's ring from its start until it is stopped.
 constexpr uint32_t VELCOR_MEDIA_CALLERID_SEQUENCE_MS = 3000;
-// 0 once the line's display is under way, -1 for no such line or no thread
-// to play it. A display still under way on the line ends first.
+// 0 once the line's display is under way, -1 for no such line, no thread to
+// play it, or a display shutdown not followed by an init (it then opens
+// nothing). A display still under way on the line ends first.
 int velcor_media_callerid_start(int line, const char* number, const char* time);
-// Ends the line's display: once it returns, no step of it acts on the line
-// any more. It waits at most for a step under way, never for a pause; the
-// ring the display left on is the caller's to stop. 1 when a display was
-// under way, else 0.
+// Ends the line's display and lets go of its hold on the line's ring: once it
+// returns, no step of it acts on the line any more. It waits at most for a
+// step under way, never for a pause. 1 when a display was under way, else 0.
 int velcor_media_callerid_stop(int line);
-// Ends every line's display and joins the lines' threads; a later display
-// starts its line's thread again.
+// Lets displays start (the media layer's start calls it).
+void velcor_media_callerid_init();
+// Ends every line's display and joins the lines' threads; no display starts
+// from then until the next init.
 void velcor_media_callerid_shutdown();
 // The caller-ID record for the number and date-time text (either may be null).
 void velcor_media_callerid_record(mmp_caller_id_data* record, const char* number, const char* time);

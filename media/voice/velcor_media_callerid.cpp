@@ -3,6 +3,7 @@
 #include "media/voice/velcor_media_active.h"
 #include "media/voice/velcor_media_log.h"
 #include "media/voice/velcor_media_port.h"
+#include "media/voice/velcor_media_ring.h"
 #include "platform/pfbytes.h"
 
 #include <chrono>
@@ -27,25 +28,23 @@ constexpr uint16_t kCidHasTime = 0x0001;
 constexpr uint16_t kCidHasNumber = 0x0002;
 constexpr uint16_t kCidWithheld = 0x0080;
 
+// The display's ring is its hold on the line's ring: another holder's ring
+// sounds on through its pause.
 void ringOn(int line, const mmp_caller_id_data*)
 {
-    velcor_media_ring_start(line, 0);
+    velcor_media_ring_hold(line, VELCOR_MEDIA_RING_DISPLAY, 1);
 }
 
 void ringOff(int line, const mmp_caller_id_data*)
 {
-    velcor_media_ring_stop(line);
+    velcor_media_ring_hold(line, VELCOR_MEDIA_RING_DISPLAY, 0);
 }
 
 // A line closed while the display plays (hung up, its call left) gets no
-// record: the port layer would open it again here, beside its own users.
+// record and is not opened again: the port checks and sends in one step
+// against the close.
 void callerId(int line, const mmp_caller_id_data* record)
 {
-    const velcor_media_port* port = velcor_media_port_get(line);
-    if (port == nullptr || port->open == 0) {
-        VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): line %d closed, no caller id", line);
-        return;
-    }
     velcor_media_port_caller_id_start(line, static_cast<uint32_t>(velcor_media_active_config().cid_profile_type1),
                                       record);
 }
@@ -58,7 +57,9 @@ constexpr std::chrono::milliseconds kPause{VELCOR_MEDIA_CALLERID_SEQUENCE_MS / (
 // mutex, right after its display was found to be still the line's latest:
 // a start or stop that has taken the mutex once lets no later step of the
 // display it ends act. Nothing else is done under it, so who takes it waits
-// at most for one device call.
+// at most for one device call. It comes before the line's port and ring
+// locks, which a step or a start takes under it; a termination's lock may be
+// held before it.
 struct Display {
     std::mutex mutex;
     std::condition_variable wake;
@@ -66,7 +67,7 @@ struct Display {
     uint64_t latest = 0;  // moved on by every start and stop
     bool pending = false; // the latest display is yet to begin
     bool playing = false; // the latest display has steps left
-    bool halting = false; // shutdown: the thread leaves
+    bool halting = false; // shut down: the thread leaves, and no display starts until the next init
     mmp_caller_id_data record{};
 };
 
@@ -163,10 +164,6 @@ int velcor_media_callerid_start(int line, const char* number, const char* time)
     }
     mmp_caller_id_data record;
     velcor_media_callerid_record(&record, number, time);
-    // The port is opened here, on the thread that holds the line, so the
-    // display's thread finds it open and never opens it beside the line's
-    // other users.
-    velcor_media_port_initialize(line);
     Display& d = display(line);
     std::lock_guard<std::mutex> lock(d.mutex);
     if (d.halting) {
@@ -180,10 +177,17 @@ int velcor_media_callerid_start(int line, const char* number, const char* time)
             return -1;
         }
     }
+    // The port is opened here, on the thread that holds the line, so the
+    // display's thread finds it open and never opens it beside the line's
+    // other users.
+    velcor_media_port_open_line(line);
     endLatest(&d);
     d.record = record;
     d.pending = true;
     d.playing = true;
+    // Held silent until the first step rings: a display under way that rang
+    // falls silent first, as the new one begins with its ring.
+    velcor_media_ring_hold(line, VELCOR_MEDIA_RING_DISPLAY, 0);
     return 0;
 }
 
@@ -196,7 +200,17 @@ int velcor_media_callerid_stop(int line)
     std::lock_guard<std::mutex> lock(d.mutex);
     const bool playing = d.playing;
     endLatest(&d);
+    velcor_media_ring_release(line, VELCOR_MEDIA_RING_DISPLAY);
     return playing ? 1 : 0;
+}
+
+void velcor_media_callerid_init()
+{
+    for (int line = 0; line < VELCOR_MEDIA_PORTS; ++line) {
+        Display& d = display(line);
+        std::lock_guard<std::mutex> lock(d.mutex);
+        d.halting = false;
+    }
 }
 
 void velcor_media_callerid_shutdown()
@@ -213,7 +227,5 @@ void velcor_media_callerid_shutdown()
         if (thread.joinable()) {
             thread.join();
         }
-        std::lock_guard<std::mutex> lock(d.mutex);
-        d.halting = false;
     }
 }

@@ -265,12 +265,15 @@ int tavgw_media_init(velcor_config* config)
         VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): unable to register media events %d", ret);
         return ret;
     }
+    // Displays start once the devices they play on are up.
+    velcor_media_callerid_init();
     return 0;
 }
 
 int tavgw_media_shutdown()
 {
-    // No display's step may reach the devices once they are closed.
+    // No display's step may reach the devices once they are closed, and no
+    // display starts from here on.
     velcor_media_callerid_shutdown();
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): Shutting down mmp");
     mmp_end();

@@ -6,14 +6,30 @@
 #include "media/voice/velcor_media_app.h"
 #include "media/voice/velcor_media_codec.h"
 #include "media/voice/velcor_media_log.h"
+#include "media/voice/velcor_media_ring.h"
 #include "platform/pfbytes.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
 velcor_media_port g_ports[VELCOR_MEDIA_PORTS];
+// The tones each port started, counted on across its closes.
+uint32_t g_toneStarts[VELCOR_MEDIA_PORTS];
+
+// The port lock of each line: its record and its tone count are read and
+// written only under it, so a check of the record and the act it guards
+// (open, close, a tone, the caller-ID record) are one step against every
+// other thread's. Taken after the line's display mutex and before its ring
+// lock; the callers may hold the termination's lock, the line's hook mutex
+// and the call records' line lock, none of which is taken under it.
+std::mutex& portMutex(int line)
+{
+    static std::mutex mutexes[VELCOR_MEDIA_PORTS];
+    return mutexes[line];
+}
 
 // The layout of the echo canceller record as the driver reads it.
 constexpr size_t kLecTail = 0;
@@ -58,12 +74,53 @@ void setGains(int line)
         VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): unable to set receive gain on line %d", line);
 }
 
-velcor_media_port* openPort(int line)
+// Under the port lock: the port, opened in the media processor first when
+// it is closed; null when it cannot be.
+velcor_media_port* openLocked(int line)
 {
-    velcor_media_port* port = velcor_media_port_initialize(line);
+    velcor_media_port* port = findPort(line);
     if (port == nullptr)
-        VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): unable to find port %d", line);
+        return nullptr;
+    if (port->open == 1)
+        return port;
+    std::memset(port, 0, sizeof *port);
+    port->open = 1;
+    port->line = static_cast<uint32_t>(line);
+    if (mmp_open_line(line) != 0) {
+        VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): unable to open local line %d", line);
+        port->open = 0;
+        return nullptr;
+    }
+    VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): enabling tone detection on line %d", line);
+    if (!enableToneDetection(line) || !enableToneDetection(line)) {
+        port->open = 0;
+        return nullptr;
+    }
+    setGains(line);
+    if (mmp_tone_detection_enable(line, 3, 100, 1) != 0)
+        VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): unable to enable FAX tone detection on local line 0");
+    const bool echo = velcor_media_active_config().voice[line].echo_equalizer != 0;
+    VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): (bool)config->call_echo[line_id].echo_equalizer:%d", echo ? 1 : 0);
+    velcor_media_port_set_lec_status(line, echo ? 1 : 0, 1, 1, 1);
     return port;
+}
+
+// Under the port lock.
+int32_t toneStopLocked(velcor_media_port* port, int line)
+{
+    // A closed port plays nothing: its close stopped the tone. A stop that
+    // comes after the close leaves the line closed, as its hook left it.
+    if (port->open != 1 || port->tone_playing != 1) {
+        VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): tone already stopped");
+        return 0;
+    }
+    const int32_t ret = mmp_tone_stop(line);
+    if (ret == 0) {
+        port->tone_playing = 0;
+        return 0;
+    }
+    VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): unable to stop tone: %d", line);
+    return ret;
 }
 
 mmp_foip_params foipParams(uint32_t value)
@@ -111,19 +168,19 @@ int velcor_media_port_init(const velcor_config*)
 
 namespace {
 
-// Stops the line's tone and ringing; an open line is also closed in the media
-// processor and its record forgotten.
+// Under the port lock. Stops the line's tone and ends its ring; an open line
+// is also closed in the media processor and its record forgotten.
 void closePort(velcor_media_port* port, int line)
 {
     if (port->open != 1) {
         VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): port_deinitialize for release before off line id %d ", line);
         mmp_tone_stop(line);
-        velcor_media_ring_stop(line);
+        velcor_media_ring_end(line);
         return;
     }
     mmp_tone_stop(line);
     port->tone_playing = 0;
-    velcor_media_ring_stop(line);
+    velcor_media_ring_end(line);
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): Calling mmp_tone_detection_enable(%d,MMP_MEDIA_PATH_FORWARD,0,false)",
                      line);
     mmp_tone_detection_enable(line, MMP_MEDIA_PATH_FORWARD, 0, 0);
@@ -138,39 +195,18 @@ void velcor_media_port_shutdown()
 {
     // A line held open through a hook flash is closed too: a record left open
     // would keep the next start from opening its line.
-    for (int line = 0; line < 2; ++line) {
-        if (velcor_media_port* port = findPort(line))
-            closePort(port, line);
+    for (int line = 0; line < VELCOR_MEDIA_PORTS; ++line) {
+        std::lock_guard<std::mutex> lock(portMutex(line));
+        closePort(&g_ports[line], line);
     }
 }
 
 velcor_media_port* velcor_media_port_initialize(int line)
 {
-    velcor_media_port* port = findPort(line);
-    if (port == nullptr)
+    if (findPort(line) == nullptr)
         return nullptr;
-    if (port->open == 1)
-        return port;
-    std::memset(port, 0, sizeof *port);
-    port->open = 1;
-    port->line = static_cast<uint32_t>(line);
-    if (mmp_open_line(line) != 0) {
-        VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): unable to open local line %d", line);
-        port->open = 0;
-        return nullptr;
-    }
-    VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): enabling tone detection on line %d", line);
-    if (!enableToneDetection(line) || !enableToneDetection(line)) {
-        port->open = 0;
-        return nullptr;
-    }
-    setGains(line);
-    if (mmp_tone_detection_enable(line, 3, 100, 1) != 0)
-        VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): unable to enable FAX tone detection on local line 0");
-    const bool echo = velcor_media_active_config().voice[line].echo_equalizer != 0;
-    VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): (bool)config->call_echo[line_id].echo_equalizer:%d", echo ? 1 : 0);
-    velcor_media_port_set_lec_status(line, echo ? 1 : 0, 1, 1, 1);
-    return port;
+    std::lock_guard<std::mutex> lock(portMutex(line));
+    return openLocked(line);
 }
 
 void velcor_media_port_deinitialize(int line)
@@ -178,6 +214,7 @@ void velcor_media_port_deinitialize(int line)
     velcor_media_port* port = findPort(line);
     if (port == nullptr)
         return;
+    std::lock_guard<std::mutex> lock(portMutex(line));
     // The line stays open through a hook flash.
     if (port->open == 1 && tavgw_mg_get_flashhook_flag(line) != 0)
         return;
@@ -189,8 +226,7 @@ int velcor_media_port_open_line(int line)
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): velcor_media_port_open_line - line_id: %d", line);
     if (findPort(line) == nullptr)
         return -1;
-    velcor_media_port_initialize(line);
-    return 0;
+    return velcor_media_port_initialize(line) != nullptr ? 0 : -1;
 }
 
 int velcor_media_port_close_line(int line)
@@ -204,7 +240,10 @@ int velcor_media_port_close_line(int line)
 
 int32_t velcor_media_port_tone_start(int line, uint32_t profile, uint32_t tone)
 {
-    velcor_media_port* port = openPort(line);
+    if (findPort(line) == nullptr)
+        return -1;
+    std::lock_guard<std::mutex> lock(portMutex(line));
+    velcor_media_port* port = openLocked(line);
     if (port == nullptr)
         return -1;
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): velcor_media_port_tone_start - %d %d %d", line, static_cast<int>(profile),
@@ -216,6 +255,7 @@ int32_t velcor_media_port_tone_start(int line, uint32_t profile, uint32_t tone)
     const int32_t ret = mmp_tone_start(line, profile, tone);
     if (ret == 0) {
         port->tone_playing = 1;
+        ++g_toneStarts[line];
         return 0;
     }
     VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): unable to start tone: %d %d %d", line, static_cast<int>(profile),
@@ -229,25 +269,28 @@ int32_t velcor_media_port_tone_stop(int line)
     if (port == nullptr)
         return -1;
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): velcor_media_port_tone_stop - %d", line);
-    // A closed port plays nothing: its close stopped the tone. A stop that
-    // comes after the close leaves the line closed, as its hook left it.
-    if (port->open != 1 || port->tone_playing != 1) {
-        VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): tone already stopped");
+    std::lock_guard<std::mutex> lock(portMutex(line));
+    return toneStopLocked(port, line);
+}
+
+uint32_t velcor_media_port_tone_starts(int line)
+{
+    if (findPort(line) == nullptr)
         return 0;
-    }
-    const int32_t ret = mmp_tone_stop(line);
-    if (ret == 0) {
-        port->tone_playing = 0;
-        return 0;
-    }
-    VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): unable to stop tone: %d", line);
-    return ret;
+    std::lock_guard<std::mutex> lock(portMutex(line));
+    return g_toneStarts[line];
 }
 
 int32_t velcor_media_port_caller_id_start(int line, uint32_t type, const mmp_caller_id_data* record)
 {
-    if (openPort(line) == nullptr)
+    velcor_media_port* port = findPort(line);
+    if (port == nullptr)
         return -1;
+    std::lock_guard<std::mutex> lock(portMutex(line));
+    if (port->open != 1) {
+        VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): line %d closed, no caller id", line);
+        return -1;
+    }
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): velcor_media_port_caller_id_start - %d %d", line, static_cast<int>(type));
     libslic_enable_on_hook_transmisson(line);
     const int32_t ret = mmp_caller_id_start(line, type, record);
@@ -261,7 +304,10 @@ int32_t velcor_media_port_caller_id_start(int line, uint32_t type, const mmp_cal
 int32_t velcor_media_port_caller_id_stop(int line)
 {
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): velcor_media_port_caller_id_stop enter\n");
-    if (openPort(line) == nullptr)
+    if (findPort(line) == nullptr)
+        return -1;
+    std::lock_guard<std::mutex> lock(portMutex(line));
+    if (openLocked(line) == nullptr)
         return -1;
     const int32_t ret = mmp_caller_id_stop(line);
     if (ret == 0)
@@ -415,13 +461,14 @@ int velcor_media_port_add_dial_digit(int line, uint32_t digit)
         VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): unable to find port %d", line);
         return -1;
     }
+    std::lock_guard<std::mutex> lock(portMutex(line));
     if (port->digit_count >= VELCOR_MEDIA_DIAL_DIGITS || digit > 16) {
         VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): illegal dial tone %d or dial sequence too long %d",
                          static_cast<int>(digit), static_cast<int>(port->digit_count));
         return -1;
     }
     if (port->digit_count == 0)
-        velcor_media_port_tone_stop(line);
+        toneStopLocked(port, line);
     port->dial_sequence[port->digit_count] = static_cast<char>(velcor_media_digit_to_char(digit));
     port->digit_count += 1;
     port->dial_sequence[port->digit_count] = '\0';
@@ -435,6 +482,7 @@ void velcor_media_port_dial_sequence_reset(int line)
     velcor_media_port* port = velcor_media_port_get(line);
     if (port == nullptr)
         return;
+    std::lock_guard<std::mutex> lock(portMutex(line));
     std::memset(port->dial_sequence, 0, sizeof port->dial_sequence);
     port->digit_count = 0;
     port->reserved = 0;
@@ -447,6 +495,7 @@ int velcor_media_port_dial_sequence_get(int line, char* buffer, uint32_t size)
         VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): unable to find port %d", line);
         return -1;
     }
+    std::lock_guard<std::mutex> lock(portMutex(line));
     if (port->digit_count >= size)
         return -1;
     std::memcpy(buffer, port->dial_sequence, port->digit_count);
@@ -457,6 +506,8 @@ int velcor_media_port_dial_sequence_get(int line, char* buffer, uint32_t size)
 void velcor_media_port_dial_sequence_dump(int line)
 {
     velcor_media_port* port = velcor_media_port_get(line);
-    if (port != nullptr)
-        VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): Dial sequence for port %d %s", line, port->dial_sequence);
+    if (port == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(portMutex(line));
+    VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): Dial sequence for port %d %s", line, port->dial_sequence);
 }

@@ -8,9 +8,16 @@
 
 // A port is the media layer's view of one analogue phone line (0 or 1) in
 // the media processor: whether the line is open there, whether a tone this
-// layer started plays, and the digits collected. A tone or caller-ID start
-// opens the port first when needed; a tone stop on a closed port has nothing
-// to stop and leaves it closed.
+// layer started plays, and the digits collected. A tone start opens the port
+// first when needed; a tone stop on a closed port has nothing to stop and
+// leaves it closed; the caller-ID record goes only to an open port. Every
+// phone line open and close goes through the port, so a close finds open
+// what was opened. The timer thread, the event threads, the command workers
+// and the display's thread all reach a port: its record is read and written
+// only under the line's port lock (in velcor_media_port.cpp, with its place
+// in the lock order), each function one step against the others; what lies
+// outside this file reads it through the functions below, never through the
+// record (velcor_media_port_get serves the tests of a quiet line).
 
 constexpr int VELCOR_MEDIA_PORTS = 2;
 constexpr uint32_t VELCOR_MEDIA_DIAL_DIGITS = 32;
@@ -29,10 +36,16 @@ int velcor_media_port_init(const velcor_config* config);
 void velcor_media_port_shutdown();
 velcor_media_port* velcor_media_port_initialize(int line);
 void velcor_media_port_deinitialize(int line);
+// 0 once the line is open, -1 when it cannot be opened.
 int velcor_media_port_open_line(int line);
 int velcor_media_port_close_line(int line);
 int32_t velcor_media_port_tone_start(int line, uint32_t profile, uint32_t tone);
 int32_t velcor_media_port_tone_stop(int line);
+// How many tones the port started, counted on across its closes: read
+// before and after a tone start, it tells whether that start played a tone.
+uint32_t velcor_media_port_tone_starts(int line);
+// Sends the record to the line while it is open, in one step against its
+// close; a closed line gets nothing (-1) and stays closed.
 int32_t velcor_media_port_caller_id_start(int line, uint32_t type, const mmp_caller_id_data* record);
 int32_t velcor_media_port_caller_id_stop(int line);
 int32_t velcor_media_port_set_lec_status(int line, uint8_t status, uint8_t nlp, uint8_t cng, uint8_t nlc);

@@ -9,9 +9,11 @@
 
 namespace {
 
-// Never cleared: a line that failed to start stays unusable.
-int g_failedLine0 = 0;
-int g_failedLine1 = 0;
+// Never cleared: a line that failed to start stays unusable. Written by the
+// start-up's thread while the requests' thread may read them already: each
+// word is read whole.
+std::atomic<int> g_failedLine0{0};
+std::atomic<int> g_failedLine1{0};
 
 pthread_t g_thread;
 bool g_threadExists = false;

@@ -428,7 +428,7 @@ namespace {
 // The controller puts the line in a call, or with the other line, before its
 // on-hook is confirmed: the confirmation, on the timer thread, reports "on"
 // and neither takes the line out of the bridge nor closes it; the call's
-// end does.
+// end does, and closes the other line the pair opened too.
 TEST_F(LineEventTest, AConfirmedOnHookLeavesALineThatACallHoldsInTheCall)
 {
     velcor_call* call = nullptr;
@@ -436,6 +436,7 @@ TEST_F(LineEventTest, AConfirmedOnHookLeavesALineThatACallHoldsInTheCall)
         const char* name;
         std::function<int()> join;
         std::function<void()> leave;
+        std::vector<uint32_t> closed; // by the leave
     } cases[] = {
         {"an RTP termination's call",
          [&] {
@@ -448,13 +449,15 @@ TEST_F(LineEventTest, AConfirmedOnHookLeavesALineThatACallHoldsInTheCall)
          [&] {
              velcor_call_leave_local_call(call, 0);
              tavgw_call_hangup(call);
-         }},
+         },
+         {0}},
         {"the pair of lines",
          [] {
              nextBridge(4);
              return velcor_call_pair_join(0, 1);
          },
-         [] { velcor_call_pair_leave(0, 1); }},
+         [] { velcor_call_pair_leave(0, 1); },
+         {0, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -470,7 +473,7 @@ TEST_F(LineEventTest, AConfirmedOnHookLeavesALineThatACallHoldsInTheCall)
         EXPECT_TRUE(commands(16).empty()) << "the line was closed";
         EXPECT_EQ(velcor_media_port_get(0)->open, 1);
         c.leave();
-        EXPECT_EQ(values(16, "line"), (std::vector<uint32_t>{0}));
+        EXPECT_EQ(values(16, "line"), c.closed);
         EXPECT_EQ(velcor_media_port_get(0)->open, 0);
     }
 }

@@ -50,6 +50,8 @@ protected:
         libslic_params params = slicParams();
         uint32_t failed = 0;
         ASSERT_EQ(libslic_init(&params, &failed), 0);
+        // The last test's shutdown left displays halted.
+        velcor_media_callerid_init();
         ZnMmpClientMsg stale{};
         while (znMmpClientQueueReceive(&stale, 0) == ZN_MMP_CLIENT_RECV_OK) {
         }

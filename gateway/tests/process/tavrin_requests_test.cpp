@@ -186,29 +186,22 @@ TEST_F(TavrinRequests, LinesThroughTheDeviceSimulator)
 
 // While line 0 shows caller ID, the gateway's timers and both lines'
 // commands go on: the commands are answered and line 1's busy tone times out
-// and says so, all before the display's last ring. Line 0's ring signal puts
+// and says so, all before the display is complete. Line 0's ring signal puts
 // its first timer period in at once, on the timer thread and under line 0's
-// lock.
+// lock; it holds the line's ring beside the display, so the ringer rings
+// from the ring signal's start through the display's pauses and on after it.
 TEST_F(TavrinRequests, TimersAndCommandsGoOnWhileALineShowsCallerId)
 {
     startRegistered(11);
     EXPECT_EQ(devsim("clear").rfind("ok", 0), 0u);
     controllerSends("t1", "Context = - { Modify = aaln/1 { Events = 7 { g/sc }, Signals { cg/bt { Duration = 10, "
                           "NotifyCompletion = { TimeOut } } } } }");
-    mgc->command("send\tc1\tlast\tContext = - { Modify = aaln/0 { Signals { al/ri, andisp/dwa { c=5551234 } } } }");
+    mgc->command("send\tc1\tlast\tContext = - { Modify = aaln/0 { Events = 8 { g/sc }, Signals { al/ri, andisp/dwa { "
+                 "c=5551234, NotifyCompletion = { TimeOut } } } } }");
     mgc->command("send\tc2\tlast\tContext = - { AuditValue = aaln/1 { Audit { } } }");
     mgc->command("send\tc3\tlast\tContext = - { AuditValue = aaln/0 { Audit { } } }");
 
-    // The ring signal's ring, the display's first and, at its end, its last.
-    const auto ringsOfLine0 = [&] {
-        const std::string calls = devsim("slic-calls");
-        size_t rings = 0;
-        for (size_t at = calls.find("nr=6 line=0 operation=5"); at != std::string::npos;
-             at = calls.find("nr=6 line=0 operation=5", at + 1)) {
-            ++rings;
-        }
-        return rings;
-    };
+    const std::vector<std::string> complete = {"request\t", "Notify = aaln/0", "g/sc", "sigid=andisp/dwa"};
     const std::vector<std::string> awaited[] = {{"reply\tc1\t"},
                                                 {"reply\tc2\t"},
                                                 {"reply\tc3\t"},
@@ -217,14 +210,15 @@ TEST_F(TavrinRequests, TimersAndCommandsGoOnWhileALineShowsCallerId)
         const std::vector<std::string> seen = mgc->waitLines(parts, 1);
         ASSERT_EQ(seen.size(), 1u) << parts.front() << parts.back() << "\n" << mgc->transcript();
         EXPECT_EQ(seen.front().find("Error"), std::string::npos) << seen.front();
-        EXPECT_LT(ringsOfLine0(), 3u) << seen.front() << " waited for the display's end";
+        EXPECT_TRUE(mgc->waitLines(complete, 1, 0).empty()) << seen.front() << " waited for the display's end";
     }
-    // The display itself went on to its end.
-    for (int i = 0; i < 200 && ringsOfLine0() < 3; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_EQ(ringsOfLine0(), 3u);
+    // The display itself went on to its end, its record sent, and the line
+    // rings on: the ringer went on once and never off.
+    EXPECT_EQ(mgc->waitLines(complete, 1).size(), 1u) << mgc->transcript();
     EXPECT_NE(devsim("mmp-commands").find("code=9 line=0 "), std::string::npos);
+    const std::string calls = devsim("slic-calls");
+    EXPECT_NE(calls.find("nr=6 line=0 operation=5"), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("nr=6 line=0 operation=6"), std::string::npos) << calls;
 }
 
 } // namespace

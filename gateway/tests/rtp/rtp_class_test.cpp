@@ -362,7 +362,7 @@ TEST_F(RtpClassTest, DestroyMediaHangsTheCallUp)
     EXPECT_EQ(znMdmTermDestroyMedia(&rtp->mdmTerm, &streams_.back()->stream, &error), 1);
     EXPECT_EQ(velcor_call_find_by_name("rtp/1"), nullptr);
     EXPECT_EQ(velcor_call_manager.count, 0u);
-    EXPECT_EQ(values(16, "line"), (std::vector<uint32_t>{4})); // the IP line closed
+    EXPECT_EQ(values(16, "line"), (std::vector<uint32_t>{1, 4})); // the phone line the call opened, the IP line
     EXPECT_EQ(values(4, "bridge"), (std::vector<uint32_t>{3})); // the bridge destroyed
     EXPECT_EQ(values(5, "line"), (std::vector<uint32_t>{1, 4})); // the phone line, then the IP line
 

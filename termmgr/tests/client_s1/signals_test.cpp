@@ -76,6 +76,9 @@ protected:
     {
         playMs() = ms;
         ringsOn() = rings;
+        // Under the termination's lock, as the workers and the timer thread
+        // read the class's slots under it.
+        ZnMutexLock lock(&term()->lock);
         znMdmTermClassRegisterPlaySignalCB(lineClass_, [](ZnMdmTerm*, ZnMdmSignal* s, uint32_t, ZnMdmError*) {
             s->playMs = playMs();
             s->ringsOn = ringsOn();
@@ -481,8 +484,9 @@ TEST_F(Signals, ABriefSignalReportsItsCompletionAloneOrInAList)
 }
 
 // A brief signal that plays for a while (a caller-ID display) is complete
-// when its play time is over; the ring it leaves is the line's until
-// whatever ends a ring ends it, and its completion is not told twice.
+// when its play time is over; the ring it leaves passes to the line's ring
+// signal, which takes it before the brief signal lets go, and runs until
+// whatever ends a ring ends it; the completion is not told twice.
 TEST_F(Signals, ABriefSignalsRingRunsUntilWhatEndsARingEndsIt)
 {
     connect();
@@ -494,9 +498,10 @@ TEST_F(Signals, ABriefSignalsRingRunsUntilWhatEndsARingEndsIt)
         ASSERT_TRUE(replied(modify("line/1", "Signals { }")));
         forgetCalls();
         ASSERT_TRUE(replied(modify("line/1", display)));
-        EXPECT_EQ(calls(), std::vector<std::string>{"play:alert/rs"});
         const std::string done = notify();
         EXPECT_TRUE(has(done, "alert/rs") && has(done, "Meth=TO")) << done;
+        ASSERT_TRUE(called("stop:alert/rs")) << end;
+        EXPECT_EQ(calls(), (std::vector<std::string>{"play:alert/rs", "start:al/ri", "stop:alert/rs"})) << end;
         ASSERT_EQ(currentSignals(), 1u) << end;
         // Timed as the line's ring, 180 s: a first part (run at once when
         // none is left over), then whole 30 s periods.
@@ -531,7 +536,7 @@ TEST_F(Signals, ABriefSignalsRingRunsUntilWhatEndsARingEndsIt)
             }
             break;
         }
-        EXPECT_TRUE(called("stop:alert/rs")) << end;
+        EXPECT_TRUE(called("stop:al/ri")) << end;
         EXPECT_EQ(notify(300), "") << end;
     }
     // Stopped while it still plays, it tells why.
@@ -602,7 +607,10 @@ TEST_F(Signals, NothingStartsOverASignalWhoseStopFailed)
 
 // What the class reports complete is complete whatever phase the signal is
 // in; a brief signal that leaves the line ringing leaves it so once its
-// completion is told, and the ring is the line's until something stops it.
+// completion is told: the ring passes to the line's ring signal, started
+// before the brief one is stopped, and is audited and stopped as al/ri until
+// something stops it, telling no completion. A brief signal complete at once
+// hands its ring over at once, so the class's late report ends nothing.
 TEST_F(Signals, TheClassCompletingABriefSignalLeavesTheRingItPromised)
 {
     connect();
@@ -610,15 +618,17 @@ TEST_F(Signals, TheClassCompletingABriefSignalLeavesTheRingItPromised)
     struct Case {
         uint32_t playMs;
         uint32_t ringsOn;
-        bool told;    // the class's report tells the completion
-        bool ringing; // and the line rings on after it
+        bool told;                        // the class's report tells the completion
+        std::string audited;              // what an audit lists then ("" nothing)
+        std::vector<std::string> classes; // what the class heard from the report to the empty descriptor
     };
     const Case cases[] = {
-        {600000, 0, true, false},
-        {600000, 1, true, true},
-        {0, 1, false, false},
+        {600000, 0, true, "", {}},
+        {600000, 1, true, "al/ri", {"start:al/ri", "stop:alert/rs", "stop:al/ri"}},
+        {0, 1, false, "al/ri", {"stop:al/ri"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.playMs) + "/" + std::to_string(c.ringsOn));
         ASSERT_TRUE(replied(modify("line/1", "Signals { }")));
         briefPlaysFor(c.playMs, c.ringsOn);
         ASSERT_TRUE(replied(modify("line/1", "Signals { alert/rs { NotifyCompletion = { TimeOut } } }")));
@@ -628,12 +638,21 @@ TEST_F(Signals, TheClassCompletingABriefSignalLeavesTheRingItPromised)
         forgetCalls();
         znMdmTermSignalCompleted(lines_[0], "rs", "alert", nullptr, ZN_MDM_SIGNAL_COMPLETED_TIMEOUT);
         const std::string told = notify(c.told ? 5000 : 300);
-        EXPECT_EQ(has(told, "SigID=alert/rs") && has(told, "Meth=TO"), c.told) << c.playMs << "/" << c.ringsOn;
-        EXPECT_EQ(currentSignals(), c.ringing ? 1u : 0u) << c.playMs << "/" << c.ringsOn;
+        EXPECT_EQ(has(told, "SigID=alert/rs") && has(told, "Meth=TO"), c.told);
+        ZnMegacoSignalsDescriptor audit;
+        znMegacoSignalsDescriptorConstruct(&audit);
+        znMegacoTermAuditSignals(term(), &audit);
+        std::string listed;
+        for (uint32_t i = 0; i < znMegacoSignalsDescriptorGetNumSignals(&audit); ++i) {
+            const ZnMegacoPackageItem* name = znMegacoEventGetName(znMegacoSignalsDescriptorGetSignal(&audit, i));
+            listed += std::string(i > 0 ? " " : "") + znMegacoPackageItemGetPackage(name) + "/" +
+                      znMegacoPackageItemGetItem(name);
+        }
+        znMegacoSignalsDescriptorDestruct(&audit);
+        EXPECT_EQ(listed, c.audited);
         ASSERT_TRUE(replied(modify("line/1", "Signals { }")));
-        EXPECT_EQ(calls(), c.ringing ? std::vector<std::string>{"stop:alert/rs"} : std::vector<std::string>{})
-            << c.playMs << "/" << c.ringsOn;
-        EXPECT_EQ(notify(300), "") << c.playMs << "/" << c.ringsOn;
+        EXPECT_EQ(calls(), c.classes);
+        EXPECT_EQ(notify(300), "");
     }
 }
 
