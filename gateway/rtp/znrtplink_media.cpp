@@ -292,7 +292,7 @@ int processRemote(ZnMdmTerm* term, ZnMdmMediaStreamInfo* info, ZnSdpMsgList* rem
         velcor_call_media_session_close(call);
         return 1;
     }
-    if (tavgw_call_media_channel_update(call, remote) != 0) {
+    if (tavgw_call_media_channel_update(call, remote, nullptr) != 0) {
         VELCOR_LOG_ERROR("Create Call Failed!");
         return 0;
     }
