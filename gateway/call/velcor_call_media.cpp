@@ -31,7 +31,8 @@ bool runnable(const velcor_media_session_info& info)
         return false;
     for (uint32_t i = 0; i < info.stream_count; ++i) {
         const velcor_media_codec_info& codec = info.streams[i].codec;
-        if (velcor_media_codec_find_format(&codec.encoding_name, info.streams[i].rx_pt) == nullptr)
+        if (codec.encoding_name.ptr == nullptr ||
+            velcor_media_codec_find_format(&codec.encoding_name, info.streams[i].rx_pt) == nullptr)
             return false;
     }
     return true;

@@ -201,14 +201,16 @@ TEST_F(CallRecordsTest, RemoteSdpBuildsTheSessionAndJoinsItsIpLineToTheBridge)
     EXPECT_EQ(velcor_call_get_ip_line_from_line_id(0), 255); // IP line id 0 means none
 
     EXPECT_EQ(tavgw_call_media_channel_update(nullptr, remote.get(), nullptr), -1);
-    // A Remote no session can be built from is refused before the session
-    // in place closes.
+    // A Remote no session can be built from (no media, or a stream with no
+    // codec to run) is refused before the session in place closes.
     const velcor_media_session* kept = call->session;
     pfSimMmpClearCommands();
-    SdpList bare({"v=0\r\nc=IN IP4 192.0.2.7\r\n"});
-    EXPECT_EQ(tavgw_call_media_channel_update(call, bare.get(), nullptr), -1);
-    EXPECT_EQ(call->session, kept);
-    EXPECT_TRUE(pfSimMmpCommands().empty());
+    for (const char* text : {"v=0\r\nc=IN IP4 192.0.2.7\r\n", "v=0\r\nc=IN IP4 192.0.2.7\r\nm=image 5006 udptl t38\r\n"}) {
+        SdpList refused({text});
+        EXPECT_EQ(tavgw_call_media_channel_update(call, refused.get(), nullptr), -1) << text;
+        EXPECT_EQ(call->session, kept) << text;
+        EXPECT_TRUE(pfSimMmpCommands().empty()) << text;
+    }
 }
 
 // The new session fails on the device after the old one closed (PCMA, with
