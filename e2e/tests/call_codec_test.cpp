@@ -264,19 +264,25 @@ TEST_F(CallCodec, AnOfferOfNothingTheGatewayTakesIsRefused)
     const struct {
         const char* name;
         std::string actions;
+        std::string error; // what the reply's error says
     } cases[] = {
-        {"a Local of an unknown payload alone", "Context = $ { Add = $ { " + media(localSdp("97")) + " } }"},
+        {"a Local of an unknown payload alone", "Context = $ { Add = $ { " + media(localSdp("97")) + " } }",
+         "error = 500 { \"no codec offered that the gateway takes\" }"},
         {"a Local of a disabled and an unknown codec with a Remote",
-         "Context = $ { Add = $ { " + media(localSdp("97 18") + ", " + remoteSdp("0")) + " }, Add = aaln/0 }"},
+         "Context = $ { Add = $ { " + media(localSdp("97 18") + ", " + remoteSdp("0")) + " }, Add = aaln/0 }",
+         "error = 500 { \"no codec offered that the gateway takes\" }"},
         {"a Local and a Remote that share no codec",
-         "Context = $ { Add = $ { " + media(localSdp("0") + ", " + remoteSdp("8")) + " }, Add = aaln/0 }"},
-        {"a Remote alone of a disabled codec", "Context = $ { Add = $ { " + media(remoteSdp("18")) + " } }"},
+         "Context = $ { Add = $ { " + media(localSdp("0") + ", " + remoteSdp("8")) + " }, Add = aaln/0 }",
+         "error = 500 { \"no codec offered that the remote lists too\" }"},
+        {"a Remote alone of a disabled codec", "Context = $ { Add = $ { " + media(remoteSdp("18")) + " } }",
+         "error = 500"},
     };
     start(53);
     ASSERT_FALSE(HasFatalFailure());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string reply = expect(c.actions, true);
+        EXPECT_NE(reply.find(c.error), std::string::npos) << reply;
         EXPECT_TRUE(devsimState().idle()) << reply;
         const std::string line = expect("Context = - { AuditValue = aaln/0 { Audit { } } }", false);
         EXPECT_NE(line.find("context = -"), std::string::npos) << line;

@@ -168,14 +168,16 @@ int planAnswer(ZnRtpLink* link, ZnSdpMsgList* local, ZnSdpMsgList* kept, ZnSdpMe
 {
     if (local != nullptr) {
         VELCOR_LOG_DEBUG("Update local SDP infomation");
+        bool takeable = false;
         for (uint32_t i = 0; i < znSdpMsgListGetSize(local); ++i) {
             ZnSdpMsg* offer = znSdpMsgListGetElement(local, i);
             RtpLinkPick pick;
             if (RtpLinkPickCodec(offer, far, &pick))
                 return writeAnswer(answer, offer, pick, link);
             VELCOR_LOG_WARNING("local SDP offers no supported payload");
+            takeable = takeable || (far != nullptr && RtpLinkPickCodec(offer, nullptr, &pick));
         }
-        refuse(error, far != nullptr ? kNoSharedCodec : kNoCodec);
+        refuse(error, takeable ? kNoSharedCodec : kNoCodec);
         return 0;
     }
     if (kept == nullptr || znSdpMsgListGetSize(kept) == 0)

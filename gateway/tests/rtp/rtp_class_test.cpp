@@ -330,6 +330,8 @@ TEST_F(RtpClassTest, ALaterRequestMovesTheAnswerWithTheIpLineOrChangesNothing)
         const Texts answer = replyLocal();
         EXPECT_EQ(answer.empty() ? "" : answer[0].substr(answer[0].find("m=")), step.answer);
         if (step.result == 0) {
+            EXPECT_STREQ(znMegacoErrorDescriptorGetText(znMegacoCommandReplyGetError(&reply_)),
+                         "No codec offered that the Remote lists too");
             EXPECT_TRUE(pfSimMmpCommands().empty());
             EXPECT_EQ(call->session, session);
         }
