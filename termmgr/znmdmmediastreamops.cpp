@@ -54,8 +54,20 @@ int znMdmMediaStreamCreate(ZnMdmTerm* term, ZnMdmMediaStream* stream, const ZnMe
 int znMdmMediaStreamModify(ZnMdmTerm* term, ZnMdmMediaStream* stream, const ZnMegacoStreamDescriptor* requested,
                            ZnMegacoCommandReply* reply)
 {
+    // What the stream keeps comes back when the class refuses the request:
+    // the controller, told the Modify failed, holds the stream as it was.
+    ZnMegacoStreamDescriptor kept;
+    if (znMegacoStreamDescriptorConstructCopy(&kept, stream->descriptor, stream->allocator) == nullptr) {
+        znMegacoTermSetReplyError(reply, ZN_MDM_ERR_STREAM, ZN_MDM_TEXT_MODIFY_STREAM, stream->allocator);
+        return 0;
+    }
     mergeRequest(stream->descriptor, requested);
-    return runMediaCall(znMdmTermModifyMedia, ZN_MDM_TEXT_MODIFY_STREAM, term, stream, requested, reply);
+    const int result = runMediaCall(znMdmTermModifyMedia, ZN_MDM_TEXT_MODIFY_STREAM, term, stream, requested, reply);
+    if (result == 0) {
+        znMegacoStreamDescriptorCopy(stream->descriptor, &kept);
+    }
+    znMegacoStreamDescriptorDestruct(&kept);
+    return result;
 }
 
 int znMdmMediaStreamRelease(ZnMdmMediaStream* stream, ZnMdmTerm* term, ZnMegacoCommandReply* reply)

@@ -78,7 +78,13 @@ int32_t velcor_call_select_media(ZnSdpMsg* remote);
 
 int velcor_call_create_call(uint32_t rtp_idx, const char* name);
 int velcor_call_media_channel_init(velcor_call* call, uint32_t unused, ZnSdpMsg* remote, int* status);
-int tavgw_call_media_channel_update(velcor_call* call, ZnSdpMsgList* remote);
+// The call's media session from the Remote (and the codec of the gateway's
+// Local answer, when given: see velcor_media_session_info_from_sdp_choosing),
+// its IP line joined to the call's bridge. What the new session needs is
+// checked before the old one closes; a Remote it cannot be built from
+// changes nothing, and a device step that fails brings the old session back.
+// 0, or -1 when the call goes on with the media it had.
+int tavgw_call_media_channel_update(velcor_call* call, ZnSdpMsgList* remote, ZnSdpMediaDescr* answer);
 // The call's media session, if any, ends: its IP line closes. The bridge and
 // a phone line in it stay for the next usable Remote.
 void velcor_call_media_session_close(velcor_call* call);
