@@ -20,6 +20,13 @@ constexpr uint32_t VELCOR_CALL_NAME_SIZE = 64;
 // Status of a media channel selection that found no usable description.
 constexpr int VELCOR_CALL_NOT_ACCEPTABLE = 488;
 
+// The ways a call's media pass between its phone line and its far end
+// (velcor_call_ways.h): none, to the far end, from it, or both.
+constexpr uint32_t VELCOR_CALL_NO_WAY = 0;
+constexpr uint32_t VELCOR_CALL_TO_FAR_END = 1;
+constexpr uint32_t VELCOR_CALL_FROM_FAR_END = 2;
+constexpr uint32_t VELCOR_CALL_BOTH_WAYS = 3;
+
 struct velcor_call {
     uint8_t valid;
     uint32_t index;
@@ -33,6 +40,7 @@ struct velcor_call {
     uint32_t role;                   // 1 after a reset, 0 once a line is joined
     int32_t player;
     int32_t remote_acc_id;
+    uint32_t ways;                   // VELCOR_CALL_*: both ways when the record is reset
 };
 
 struct velcor_call_manager_t {

@@ -1,6 +1,7 @@
 #include "gateway/call/velcor_call.h"
 #include "gateway/call/velcor_call_lock.h"
 #include "gateway/call/velcor_call_pair.h"
+#include "gateway/call/velcor_call_ways.h"
 
 #include "unitstate/tavgw_line.h"
 #include "gateway/config/tavgw_text.h"
@@ -111,13 +112,15 @@ int tavgw_call_media_channel_update(velcor_call* call, ZnSdpMsgList* remote)
     info->local_call = call->remote_acc_id;
     info->spare = static_cast<uint32_t>(call->acc_id);
     info->rtp_index = static_cast<int32_t>(call->rtp_idx);
+    info->ip_direction = velcor_call_ip_direction(call);
     VELCOR_LOG_DEBUG("phy_line acc_id: %d", call->acc_id);
     call->session = velcor_media_session_create(info.get());
     if (call->session == nullptr) {
         VELCOR_LOG_ERROR("unable to create media session");
         return -1;
     }
-    velcor_media_conf_bridge_join(call->conf_slot, velcor_media_session_get_line_id(call->session));
+    if (velcor_call_ip_line_bridged(call))
+        velcor_media_conf_bridge_join(call->conf_slot, velcor_media_session_get_line_id(call->session));
     return 0;
 }
 

@@ -135,16 +135,16 @@ ZnRtpLink* znRtpLinkOfTerm(const ZnMdmTerm* term)
     return znRtpLinkIsTermOfClass(term) != 0 ? static_cast<ZnRtpLink*>(znMdmTermGetUserData(term)) : nullptr;
 }
 
-int znRtpLinkCreateMedia(ZnMdmTerm* term, ZnMdmMediaStream*, ZnMdmMediaStreamInfo* info, ZnMdmError*)
+int znRtpLinkCreateMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error)
 {
     VELCOR_LOG_DEBUG("znRtpLinkCreateMedia \n");
-    return znRtpLinkProcessMedia(term, info);
+    return znRtpLinkProcessStream(term, stream, info, error);
 }
 
-int znRtpLinkModifyMedia(ZnMdmTerm* term, ZnMdmMediaStream*, ZnMdmMediaStreamInfo* info, ZnMdmError*)
+int znRtpLinkModifyMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error)
 {
     VELCOR_LOG_DEBUG("znRtpLinkModifyMedia \n");
-    return znRtpLinkProcessMedia(term, info);
+    return znRtpLinkProcessStream(term, stream, info, error);
 }
 
 int znRtpLinkFaxOfferLookup(ZnMdmTerm* term, const char** address, uint16_t* port)

@@ -63,6 +63,14 @@ int znRtpLinkDestroyMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmError*
 void znRtpLinkstatisticsfunc(ZnMdmTerm* term, ZnMegacoStatisticsDescriptor* statistics);
 // 1 success, 0 failure (the stack answers with its media error).
 int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStreamInfo* info);
+// What the create and modify slots run: the stream's mode carried out around
+// znRtpLinkProcessMedia, or refused (error set) before anything changes when
+// the media processor has no means for it. A failure leaves the call's
+// media passing the ways they did. 1 success, 0 failure.
+int znRtpLinkProcessStream(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error);
+// The network jitter (nt/jit) of these LocalControl parameters, when they
+// carry one, set on the IP line of the link's call.
+void znRtpLinkApplyNetworkJitter(const ZnRtpLink* link, const ZnMegacoParameterList* parameters);
 
 // The stack's fax offer lookup (register with
 // znMdmMediaStreamRegisterFaxOfferLookup): the media address and the local

@@ -308,10 +308,11 @@ int processRemote(ZnMdmTerm* term, ZnMdmMediaStreamInfo* info, ZnSdpMsgList* rem
     return 1;
 }
 
-void applyNetworkJitter(const ZnRtpLink* link, ZnMdmMediaStreamInfo* info)
+}  // namespace
+
+void znRtpLinkApplyNetworkJitter(const ZnRtpLink* link, const ZnMegacoParameterList* parameters)
 {
     const velcor_call* call = velcor_call_find_by_name(link->rtp_mame);
-    ZnMegacoParameterList* parameters = znMdmMediaStreamInfoGetParameters(info);
     if (call == nullptr || call->session == nullptr || parameters == nullptr)
         return;
     const int32_t ipLine = velcor_media_session_get_line_id(call->session);
@@ -327,8 +328,6 @@ void applyNetworkJitter(const ZnRtpLink* link, ZnMdmMediaStreamInfo* info)
     else
         VELCOR_LOG_WARNING("error to set nt/jit to ip_line_id %d ,ntjit is %s\n", ipLine, text);
 }
-
-}  // namespace
 
 int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStreamInfo* info)
 {
@@ -354,6 +353,6 @@ int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStreamInfo* info)
         return 0;
     if (tavgw_line_is_valid(line))
         g_tavgw_pots_line[line].pots_state = MEGACO_PORT_CONNECTED;
-    applyNetworkJitter(link, info);
+    znRtpLinkApplyNetworkJitter(link, znMdmMediaStreamInfoGetParameters(info));
     return 1;
 }

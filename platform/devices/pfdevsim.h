@@ -91,11 +91,15 @@ struct PfSimMmpLine {
     int32_t id = -1;
     std::string kind;            // "phone", "ip" or "playback"
     int32_t bridge = -1;         // the bridge that holds the line, or -1
-    // IP lines: addresses as "a.b.c.d:port" or "[v6]:port" from the opening
-    // command, and the stream settings of the last mode command ("" and -1
-    // before one).
+    // IP lines: addresses as "a.b.c.d:port" or "[v6]:port" and the
+    // direction word (1 send only, 2 receive only, 3 both) from the opening
+    // command, the RFC 2833 payloads of the last command 25, and the stream
+    // settings of the last mode command ("" and -1 before one).
     std::string local;
     std::string remote;
+    int32_t direction = -1;
+    int32_t eventRxPt = -1;
+    int32_t eventTxPt = -1;
     std::string mode;            // "voip", "vbd" or "foip"
     int32_t codec = -1;
     int32_t txPt = -1;
