@@ -7,6 +7,7 @@
 // direction word), and how many IP lines the transaction opened and closed.
 // Each flow starts a call of its own and ends with nothing left.
 
+#include <algorithm>
 #include <regex>
 
 #include "e2e/tests/unit_fixture.h"
@@ -115,8 +116,11 @@ std::vector<Flow> flows()
          {
              {addCall({mode("SendOnly"), kLocal, remote}), "", 0, kFarEnd, Path::ToFarEnd, 1, 0},
              {modifyRtp({mode("Loopback")}), "449", 0, kFarEnd, Path::ToFarEnd, 0, 0},
-             {modifyRtp({mode("SendReceive")}), "", 0, kFarEnd, Path::BothWays, 1, 1},
-             {"Context = $ { Add = $ { " + stream({mode("Loopback"), kLocal, remote}) + " } }", "449", 0, kFarEnd,
+             // What a later request without a mode carries on is the mode
+             // the call runs, not the refused one.
+             {modifyRtp({remoteAt("7100")}), "", 0, kNewFarEnd, Path::ToFarEnd, 1, 1},
+             {modifyRtp({mode("SendReceive")}), "", 0, kNewFarEnd, Path::BothWays, 1, 1},
+             {"Context = $ { Add = $ { " + stream({mode("Loopback"), kLocal, remote}) + " } }", "449", 0, kNewFarEnd,
               Path::BothWays, 0, 0},
          }},
         {"a mode given before the Remote: the IP line opens in it, with the line joining in between",

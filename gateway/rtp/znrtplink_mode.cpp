@@ -35,6 +35,15 @@ bool waysOf(uint32_t mode, uint32_t* ways)
     }
 }
 
+// A refused request leaves the stream's stored mode the one its call runs,
+// so that an audit answers it and a later request without a mode does not
+// carry out the refused one.
+void keepRunningMode(ZnMdmMediaStream* stream, uint32_t running)
+{
+    if (stream != nullptr && stream->descriptor != nullptr)
+        znMegacoStreamDescriptorSetMode(stream->descriptor, static_cast<ZnMegacoStreamMode>(running));
+}
+
 }  // namespace
 
 int znRtpLinkProcessStream(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error)
@@ -50,6 +59,7 @@ int znRtpLinkProcessStream(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMedia
         VELCOR_LOG_WARNING("%s: stream mode %u refused: the media processor cannot carry it out", link->rtp_mame,
                            mode);
         znMdmErrorSet(error, kUnsupportedValue, kUnsupportedValueText);
+        keepRunningMode(stream, link->mode);
         return 0;
     }
     const uint32_t linkMode = link->mode;
@@ -65,6 +75,7 @@ int znRtpLinkProcessStream(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMedia
     const int carried = velcor_call_set_ways(call, processed != 0 ? ways : before);
     if (processed == 0 || carried < 0) {
         link->mode = linkMode;
+        keepRunningMode(stream, linkMode);
         return 0;
     }
     // An IP line opened anew is programmed from the configuration: the
