@@ -69,7 +69,9 @@ struct PfSimMmpCommand {
 std::vector<PfSimMmpCommand> pfSimMmpCommands();
 void pfSimMmpClearCommands();
 
-void pfSimMmpSetResult(uint32_t code, int32_t result);
+// The result of the next `times` commands of that code (all of them when
+// times is not above 0), the device's own after.
+void pfSimMmpSetResult(uint32_t code, int32_t result, int times = 0);
 void pfSimMmpFailIoctl(uint32_t code);
 // Bytes the driver writes into the block at offset when it answers code.
 void pfSimMmpSetReply(uint32_t code, size_t offset, const std::vector<uint8_t>& bytes);

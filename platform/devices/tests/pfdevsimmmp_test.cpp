@@ -208,6 +208,13 @@ TEST_F(SimulatedMmp, ResultsAndRepliesATestSetsStandOverTheDevice)
     EXPECT_EQ(run(6, {{8, 9}, {12, 40}}).first, 0);
     EXPECT_EQ(pfSimMmpState().bridges.at(9), (std::vector<int32_t>{40}));
     EXPECT_TRUE(pfSimMmpState().refused.empty());
+    // A result set for two commands answers those two, the device the next.
+    pfSimMmpSetResult(16, -1, 2);
+    EXPECT_EQ(run(16, {{8, 40}}).first, -1);
+    EXPECT_EQ(run(16, {{8, 40}}).first, -1);
+    EXPECT_EQ(pfSimMmpState().lines.count(40), 1u);
+    EXPECT_EQ(run(16, {{8, 40}}).first, 0);
+    EXPECT_EQ(pfSimMmpState().lines.count(40), 0u);
 }
 
 } // namespace
