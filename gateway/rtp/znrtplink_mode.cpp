@@ -70,7 +70,9 @@ int znRtpLinkProcessStream(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMedia
     if (call != nullptr)
         call->ways = ways;
     const int processed = znRtpLinkProcessMedia(term, info);
-    if (call != nullptr)
+    // From the ways the IP line the call has now was put in, to those the
+    // call is to run in: the request's, or those it had before on a failure.
+    if (processed != 0 && call != nullptr)
         call->ways = before;
     const int carried = velcor_call_set_ways(call, processed != 0 ? ways : before);
     if (processed == 0 || carried < 0) {
