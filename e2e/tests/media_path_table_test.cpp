@@ -13,9 +13,12 @@
 #include <algorithm>
 #include <regex>
 
+#include "e2e/tests/media_text.h"
 #include "e2e/tests/unit_fixture.h"
 
 namespace {
+
+using namespace media_text;
 
 // PCMU and PCMA enabled, G.729 not.
 const std::string kCodecs =
@@ -24,44 +27,6 @@ const std::string kCodecs =
     "<codec><name>G729</name><payload_type>18</payload_type><status>0</status></codec></codecs>";
 
 const std::string kLineMedia = "Media { Stream = 1 { LocalControl { Mode = SendReceive } } }";
-
-// An SDP body as H.248 text carries it: "m=audio PORT RTP/AVP FORMATS" and
-// any attribute lines, on the gateway's choice of address ($) or the far
-// end's.
-std::string body(const std::string& address, const std::string& port, const std::string& formats,
-                 const std::vector<std::string>& attributes = {})
-{
-    std::string text = "\\nv=0\\nc=IN IP4 " + address + "\\nm=audio " + port + " RTP/AVP " + formats + "\\n";
-    for (const std::string& a : attributes) {
-        text += "a=" + a + "\\n";
-    }
-    return text;
-}
-
-std::string local(const std::string& formats, const std::vector<std::string>& attributes = {})
-{
-    return "Local { " + body("$", "$", formats, attributes) + "}";
-}
-
-std::string remote(const std::string& formats, const std::vector<std::string>& attributes = {},
-                   const std::string& port = "7000")
-{
-    return "Remote { " + body("127.0.0.3", port, formats, attributes) + "}";
-}
-
-std::string mode(const std::string& name)
-{
-    return "LocalControl { Mode = " + name + " }";
-}
-
-std::string stream(const std::vector<std::string>& parts)
-{
-    std::string text;
-    for (const std::string& part : parts) {
-        text += (text.empty() ? "" : ", ") + part;
-    }
-    return "Media { Stream = 1 { " + text + " } }";
-}
 
 // A call of aaln/0: the line and a chosen RTP termination in a new context.
 std::string call(const std::vector<std::string>& rtpParts)
@@ -172,6 +137,11 @@ struct Group {
     int unit;  // the loopback addresses of its gateway
     std::vector<Row> (*rows)();
 };
+
+void PrintTo(const Group& group, std::ostream* out)
+{
+    *out << group.name;
+}
 
 class MediaPathTable : public UnitE2e, public ::testing::WithParamInterface<Group> {
 protected:

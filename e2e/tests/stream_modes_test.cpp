@@ -10,31 +10,19 @@
 #include <algorithm>
 #include <regex>
 
+#include "e2e/tests/media_text.h"
 #include "e2e/tests/unit_fixture.h"
 
 namespace {
 
+using namespace media_text;
+
 const std::string kLineMedia = "Media { Stream = 1 { LocalControl { Mode = SendReceive } } }";
-const std::string kLocal = "Local { \\nv=0\\nc=IN IP4 $\\nm=audio $ RTP/AVP 0\\n}";
+const std::string kLocal = local("0");
 
 std::string remoteAt(const std::string& port)
 {
-    return "Remote { \\nv=0\\nc=IN IP4 127.0.0.3\\nm=audio " + port + " RTP/AVP 0\\n}";
-}
-
-std::string mode(const std::string& name)
-{
-    return "LocalControl { Mode = " + name + " }";
-}
-
-// The RTP stream with these parts (a mode, a Local, a Remote), in order.
-std::string stream(const std::vector<std::string>& parts)
-{
-    std::string text;
-    for (const std::string& part : parts) {
-        text += (text.empty() ? "" : ", ") + part;
-    }
-    return "Media { Stream = 1 { " + text + " } }";
+    return remote("0", {}, port);
 }
 
 // What the media processor runs for the call's far end: both ways between
