@@ -6,7 +6,8 @@
 namespace {
 
 // Requested values replace the stored ones where the request gives them; the
-// mode and the reserve flags always follow the request.
+// reserve flags always follow the request. A mode the request does not give
+// stays: the stream goes on in it, and an audit answers it.
 void mergeRequest(ZnMegacoStreamDescriptor* stored, const ZnMegacoStreamDescriptor* requested)
 {
     const ZnMegacoParameterList* parameters = znMegacoStreamDescriptorGetLocalControlParameters(requested);
@@ -22,7 +23,9 @@ void mergeRequest(ZnMegacoStreamDescriptor* stored, const ZnMegacoStreamDescript
         znSdpMsgListCopy(znMegacoStreamDescriptorGetRemoteList(stored),
                          znMegacoStreamDescriptorGetRemoteList(requested));
     }
-    znMegacoStreamDescriptorSetMode(stored, znMegacoStreamDescriptorGetMode(requested));
+    if (znMegacoStreamDescriptorGetMode(requested) != 0) {
+        znMegacoStreamDescriptorSetMode(stored, znMegacoStreamDescriptorGetMode(requested));
+    }
     znMegacoStreamDescriptorSetReserveGroup(stored, znMegacoStreamDescriptorGetReserveGroup(requested));
     znMegacoStreamDescriptorSetReserveValue(stored, znMegacoStreamDescriptorGetReserveValue(requested));
 }

@@ -1,6 +1,7 @@
 #include "gateway/call/velcor_call.h"
 #include "gateway/call/velcor_call_lock.h"
 #include "gateway/call/velcor_call_pair.h"
+#include "gateway/call/velcor_call_ways.h"
 
 #include "unitstate/tavgw_line.h"
 #include "gateway/config/tavgw_text.h"
@@ -38,13 +39,15 @@ bool runnable(const velcor_media_session_info& info)
     return true;
 }
 
-// The call's session from info, its IP line joined to the call's bridge.
+// The call's session from info, its IP line in the call's bridge while the
+// call's ways pass any media.
 bool startSession(velcor_call* call, const velcor_media_session_info* info)
 {
     call->session = velcor_media_session_create(info);
     if (call->session == nullptr)
         return false;
-    velcor_media_conf_bridge_join(call->conf_slot, velcor_media_session_get_line_id(call->session));
+    if (velcor_call_ip_line_bridged(call))
+        velcor_media_conf_bridge_join(call->conf_slot, velcor_media_session_get_line_id(call->session));
     return true;
 }
 
@@ -137,17 +140,34 @@ int tavgw_call_media_channel_update(velcor_call* call, ZnSdpMsgList* remote, ZnS
     info->local_call = call->remote_acc_id;
     info->spare = static_cast<uint32_t>(call->acc_id);
     info->rtp_index = static_cast<int32_t>(call->rtp_idx);
+    info->ip_direction = velcor_call_ip_direction(call);
     VELCOR_LOG_DEBUG("phy_line acc_id: %d", call->acc_id);
+    return velcor_call_media_session_replace(call, info.get());
+}
+
+int velcor_call_media_session_replace(velcor_call* call, const velcor_media_session_info* info)
+{
     std::unique_ptr<velcor_media_session_info> old;
-    if (call->session != nullptr)
+    timeval started{};
+    if (call->session != nullptr) {
         old = std::make_unique<velcor_media_session_info>(call->session->info);
+        old->phone_line = call->acc_id;
+        started = call->session->start_time;
+        // Out of the bridge first, then closed: the new line takes its local
+        // port.
+        velcor_media_conf_bridge_leave(call->conf_slot, velcor_media_session_get_line_id(call->session));
+    }
     velcor_call_media_session_close(call);
-    if (startSession(call, info.get()))
+    if (startSession(call, info))
         return 0;
     VELCOR_LOG_ERROR("unable to create media session");
     // The call goes on with the media it had.
-    if (old != nullptr && !startSession(call, old.get()))
-        VELCOR_LOG_ERROR("unable to restore the media session of call %s", call->name);
+    if (old == nullptr)
+        return -1;
+    if (startSession(call, old.get()))
+        call->session->start_time = started;
+    else
+        VELCOR_LOG_ERROR("unable to restore the media session of call %s: it is left without an IP line", call->name);
     return -1;
 }
 

@@ -128,13 +128,13 @@ ZnRtpLink* znRtpLinkOfTerm(const ZnMdmTerm* term)
 int znRtpLinkCreateMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error)
 {
     VELCOR_LOG_DEBUG("znRtpLinkCreateMedia \n");
-    return znRtpLinkProcessMedia(term, stream, info, error);
+    return znRtpLinkProcessStream(term, stream, info, error);
 }
 
 int znRtpLinkModifyMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error)
 {
     VELCOR_LOG_DEBUG("znRtpLinkModifyMedia \n");
-    return znRtpLinkProcessMedia(term, stream, info, error);
+    return znRtpLinkProcessStream(term, stream, info, error);
 }
 
 int znRtpLinkFaxOfferLookup(ZnMdmTerm* term, const char** address, uint16_t* port)

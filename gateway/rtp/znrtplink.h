@@ -68,8 +68,16 @@ void znRtpLinkstatisticsfunc(ZnMdmTerm* term, ZnMegacoStatisticsDescriptor* stat
 // text error gives when not null). stream, when not null, is the stream
 // whose stored Local and Remote a request that gives only one of them is
 // matched with. A refused request leaves the media processor, the link and
-// the call records as they were.
+// the call records as they were. The stream's mode is znRtpLinkProcessStream's.
 int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error);
+// What the create and modify slots run: the stream's mode carried out around
+// znRtpLinkProcessMedia, or refused (error set) before anything changes when
+// the media processor has no means for it. A failure leaves the call's
+// media passing the ways they did. 1 success, 0 failure.
+int znRtpLinkProcessStream(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error);
+// The network jitter (nt/jit) of these LocalControl parameters, when they
+// carry one, set on the IP line of the link's call.
+void znRtpLinkApplyNetworkJitter(const ZnRtpLink* link, const ZnMegacoParameterList* parameters);
 
 // The stack's fax offer lookup (register with
 // znMdmMediaStreamRegisterFaxOfferLookup): the media address and the local

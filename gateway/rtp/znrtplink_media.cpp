@@ -226,10 +226,11 @@ void reportFaxOffer(ZnMdmMediaStreamInfo* info)
     }
 }
 
-void applyNetworkJitter(const ZnRtpLink* link, ZnMdmMediaStreamInfo* info)
+}  // namespace
+
+void znRtpLinkApplyNetworkJitter(const ZnRtpLink* link, const ZnMegacoParameterList* parameters)
 {
     const velcor_call* call = velcor_call_find_by_name(link->rtp_mame);
-    ZnMegacoParameterList* parameters = znMdmMediaStreamInfoGetParameters(info);
     if (call == nullptr || call->session == nullptr || parameters == nullptr)
         return;
     const int32_t ipLine = velcor_media_session_get_line_id(call->session);
@@ -245,8 +246,6 @@ void applyNetworkJitter(const ZnRtpLink* link, ZnMdmMediaStreamInfo* info)
     else
         VELCOR_LOG_WARNING("error to set nt/jit to ip_line_id %d ,ntjit is %s\n", ipLine, text);
 }
-
-}  // namespace
 
 int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error)
 {
@@ -301,7 +300,6 @@ int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaS
     }
 
     const int line = phoneLineOfContext(term);
-    RtpLinkSetMode(link, znMdmMediaStreamInfoGetMode(info));
     if (answer.wrote)
         storeAnswer(link, info, local, kept, answer, line);
     if (remote != nullptr) {
@@ -327,6 +325,6 @@ int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaS
     }
     if (tavgw_line_is_valid(line))
         g_tavgw_pots_line[line].pots_state = MEGACO_PORT_CONNECTED;
-    applyNetworkJitter(link, info);
+    znRtpLinkApplyNetworkJitter(link, znMdmMediaStreamInfoGetParameters(info));
     return 1;
 }

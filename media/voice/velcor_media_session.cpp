@@ -52,7 +52,7 @@ void logAddress(const char* which, const velcor_media_sockaddr& a)
 }
 
 mmp_ip_line_params ipLineParams(const velcor_media_sockaddr& local, uint32_t localPort,
-                                const velcor_media_sockaddr& remote, uint32_t remotePort)
+                                const velcor_media_sockaddr& remote, uint32_t remotePort, uint32_t direction)
 {
     mmp_ip_line_params params{};
     uint8_t* b = reinterpret_cast<uint8_t*>(params.words);
@@ -64,7 +64,7 @@ mmp_ip_line_params ipLineParams(const velcor_media_sockaddr& local, uint32_t loc
     std::memcpy(b + 32, &remote.ipv4, 4);
     std::memcpy(b + 36, remote.ipv6, 16);
     pfStoreU32(b + 52, remotePort);
-    pfStoreU32(b + 56, 3);
+    pfStoreU32(b + 56, direction != 0 ? direction : VELCOR_MEDIA_DIRECTION_BOTH);
     return params;
 }
 
@@ -164,7 +164,8 @@ bool setUpStream(velcor_media_session* session, uint32_t i)
                      ntohl(stream.remote.ipv4), static_cast<int>(remotePort), ptime, static_cast<int>(s.codecType),
                      s.txPt);
 
-    const mmp_ip_line_params params = ipLineParams(local, localPort, stream.remote, remotePort);
+    const mmp_ip_line_params params =
+        ipLineParams(local, localPort, stream.remote, remotePort, session->info.ip_direction);
     int32_t line = -1;
     int32_t ret = mmp_open_ip_line(&params, &line);
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): mmp_open_ip_line ret: %d line_id[%d]=%d", ret, static_cast<int>(i), line);

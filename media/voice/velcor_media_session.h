@@ -51,6 +51,14 @@ struct velcor_media_stream_info {
     uint32_t rfc2198_rx_depth;
 };
 
+// Which ways an IP line carries media, the word its opening command gives
+// the media processor: to the far end, from it, or both.
+enum : uint32_t {
+    VELCOR_MEDIA_DIRECTION_SEND = 1,
+    VELCOR_MEDIA_DIRECTION_RECEIVE = 2,
+    VELCOR_MEDIA_DIRECTION_BOTH = 3,
+};
+
 struct velcor_media_session_info {
     int32_t phone_line;
     int32_t local_call;
@@ -58,6 +66,7 @@ struct velcor_media_session_info {
     int32_t rtp_index;
     uint32_t stream_count;
     velcor_media_stream_info streams[VELCOR_MEDIA_STREAMS];
+    uint32_t ip_direction;  // VELCOR_MEDIA_DIRECTION_*; 0 is both ways
 };
 
 struct velcor_media_session {

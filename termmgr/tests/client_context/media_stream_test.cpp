@@ -95,7 +95,7 @@ void seeRequest(ZnMdmMediaStreamInfo* info, void* datum)
     seen->reserveValue = znMdmMediaStreamInfoGetReserveValue(info);
 }
 
-TEST_F(StreamFixture, ModifyWithOnlyRemoteKeepsLocalAndResetsTheMode)
+TEST_F(StreamFixture, ModifyWithOnlyRemoteKeepsLocalAndTheMode)
 {
     addSdp(znMegacoStreamDescriptorGetLocalList(&stored_), "v=0\r\nc=IN IP4 10.0.0.1\r\nm=audio 5000 RTP/AVP 0\r\n");
     stored_.localSet = 1;
@@ -117,7 +117,7 @@ TEST_F(StreamFixture, ModifyWithOnlyRemoteKeepsLocalAndResetsTheMode)
     EXPECT_FALSE(seen.localGiven) << "the request gave no Local";
     EXPECT_TRUE(seen.remoteGiven);
     EXPECT_EQ(seen.remoteCount, 1u);
-    EXPECT_EQ(seen.mode, ZN_MDMSTREAMMODE_NOTSET);
+    EXPECT_EQ(seen.mode, ZN_MDMSTREAMMODE_SENDRECV) << "the stream goes on in the mode it had";
     EXPECT_EQ(seen.reserveValue, 0u);
     ASSERT_EQ(znMegacoStreamDescriptorGetNumLocal(&stored_), 1u);
     EXPECT_EQ(sdpText(znMegacoStreamDescriptorGetLocal(&stored_, 0)),
@@ -125,7 +125,7 @@ TEST_F(StreamFixture, ModifyWithOnlyRemoteKeepsLocalAndResetsTheMode)
     ASSERT_EQ(znMegacoStreamDescriptorGetNumRemote(&stored_), 1u);
     EXPECT_EQ(sdpText(znMegacoStreamDescriptorGetRemote(&stored_, 0)),
               "v=0\r\nc=IN IP4 10.0.0.3\r\nm=audio 7000 RTP/AVP 8\r\n");
-    EXPECT_EQ(znMegacoStreamDescriptorGetMode(&stored_), 0u);
+    EXPECT_EQ(znMegacoStreamDescriptorGetMode(&stored_), static_cast<uint32_t>(ZN_MEGACOSTREAMMODE_SENDRECV));
 }
 
 // A class that edits what the stream keeps (as the RTP class trims the
