@@ -10,20 +10,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "e2e/tests/media_text.h"
 #include "e2e/tests/unit_fixture.h"
 
 namespace {
 
-// PCMU and PCMA enabled, G.729 configured but disabled.
-const std::string kCodecs =
-    "<codecs>"
-    "<codec><name>PCMU</name><payload_type>0</payload_type><status>1</status></codec>"
-    "<codec><name>PCMA</name><payload_type>8</payload_type><status>1</status></codec>"
-    "<codec><name>G729</name><payload_type>18</payload_type><status>0</status></codec>"
-    "</codecs>";
+using namespace media_text;
 
-const std::string kFarEnd = "127.0.0.3:7000";
-const std::string kEvent96 = "a=rtpmap:96 telephone-event/8000\\na=fmtp:96 0-15\\n";
+const std::string kFarEnd = kFarEndAddress + ":7000";
 
 std::string lower(std::string text)
 {
@@ -31,21 +25,10 @@ std::string lower(std::string text)
     return text;
 }
 
-// A Local offer (gateway's address and port to choose) and a Remote at the
-// far end, with these formats and media attributes ("\\n" after each).
-std::string localSdp(const std::string& formats, const std::string& attributes = "")
-{
-    return "Local { \\nv=0\\nc=IN IP4 $\\nm=audio $ RTP/AVP " + formats + "\\n" + attributes + "}";
-}
-
-std::string remoteSdp(const std::string& formats, const std::string& attributes = "")
-{
-    return "Remote { \\nv=0\\nc=IN IP4 127.0.0.3\\nm=audio 7000 RTP/AVP " + formats + "\\n" + attributes + "}";
-}
-
+// A stream in send-receive with these Local and Remote descriptors.
 std::string media(const std::string& descriptors)
 {
-    return "Media { Stream = 1 { LocalControl { Mode = SendReceive }, " + descriptors + " } }";
+    return stream({mode("SendReceive"), descriptors});
 }
 
 // The body of the first "local {" or "remote {" of a reply in lower case;
@@ -163,23 +146,23 @@ TEST_F(CallCodec, TheAnswerAndTheIpLineNameOneCodec)
         std::string answerHas;  // a line the answer carries too ("" for none)
         IpLineRun run;
     } cases[] = {
-        {"Local 0 8, Remote 8 0", localSdp("0 8"), remoteSdp("8 0"), "0", "", {"2", "0", "0", "20", "101", "101"}},
-        {"Local 8 0, Remote 0 8", localSdp("8 0"), remoteSdp("0 8"), "8", "", {"1", "8", "8", "20", "101", "101"}},
-        {"a Remote led by a codec the unit lacks", localSdp("18 0 101"), remoteSdp("18 0 101"), "0 101", "",
+        {"Local 0 8, Remote 8 0", local("0 8"), remote("8 0"), "0", "", {"2", "0", "0", "20", "101", "101"}},
+        {"Local 8 0, Remote 0 8", local("8 0"), remote("0 8"), "8", "", {"1", "8", "8", "20", "101", "101"}},
+        {"a Remote led by a codec the unit lacks", local("18 0 101"), remote("18 0 101"), "0 101", "",
          {"2", "0", "0", "20", "101", "101"}},
-        {"telephone-event at 96 both ways", localSdp("0 96", kEvent96),
-         remoteSdp("0 96", "a=rtpmap:96 telephone-event/8000\\n"), "0 96", "a=fmtp:96 0-15",
+        {"telephone-event at 96 both ways", local("0 96", kEvent96),
+         remote("0 96", {"rtpmap:96 telephone-event/8000"}), "0 96", "a=fmtp:96 0-15",
          {"2", "0", "0", "20", "96", "96"}},
-        {"telephone-event received at 96, sent at 97", localSdp("8 96", kEvent96),
-         remoteSdp("8 97", "a=rtpmap:97 telephone-event/8000\\n"), "8 96", "a=rtpmap:96 telephone-event/8000",
+        {"telephone-event received at 96, sent at 97", local("8 96", kEvent96),
+         remote("8 97", {"rtpmap:97 telephone-event/8000"}), "8 96", "a=rtpmap:96 telephone-event/8000",
          {"1", "8", "8", "20", "96", "97"}},
-        {"a codec at dynamic numbers found by name", localSdp("97", "a=rtpmap:97 PCMA/8000\\n"),
-         remoteSdp("98", "a=rtpmap:98 PCMA/8000\\n"), "97", "a=rtpmap:97 pcma/8000",
+        {"a codec at dynamic numbers found by name", local("97", {"rtpmap:97 PCMA/8000"}),
+         remote("98", {"rtpmap:98 PCMA/8000"}), "97", "a=rtpmap:97 pcma/8000",
          {"1", "98", "97", "20", "101", "101"}},
-        {"ptime 30", localSdp("0"), remoteSdp("0", "a=ptime:30\\n"), "0", "", {"2", "0", "0", "30", "101", "101"}},
-        {"ptime before maxptime", localSdp("0"), remoteSdp("0", "a=maxptime:60\\na=ptime:30\\n"), "0", "",
+        {"ptime 30", local("0"), remote("0", {"ptime:30"}), "0", "", {"2", "0", "0", "30", "101", "101"}},
+        {"ptime before maxptime", local("0"), remote("0", {"maxptime:60", "ptime:30"}), "0", "",
          {"2", "0", "0", "30", "101", "101"}},
-        {"a ptime the codec does not take", localSdp("0"), remoteSdp("0", "a=ptime:25\\n"), "0", "",
+        {"a ptime the codec does not take", local("0"), remote("0", {"ptime:25"}), "0", "",
          {"2", "0", "0", "20", "101", "101"}},
     };
     start(51);
@@ -224,18 +207,18 @@ TEST_F(CallCodec, ALaterRemoteOrLocalMovesTheAnswerAndTheIpLineTogether)
         std::string codec;       // the IP line's codec type afterwards
         std::string pt;          // its payload number, both ways
     } steps[] = {
-        {"a Remote listing the answered codec second", remoteSdp("8 0"), false, "", "0", "8 0", "2", "0"},
-        {"a Remote listing another codec of the offer", remoteSdp("8"), false, "8", "8", "8", "1", "8"},
-        {"a Remote of a codec the unit lacks", remoteSdp("97", "a=rtpmap:97 iLBC/8000\\n"), true, "", "8", "8", "1", "8"},
-        {"a Remote of a disabled codec", remoteSdp("18"), true, "", "8", "8", "1", "8"},
-        {"a Local naming a codec the Remote lacks", localSdp("0"), true, "", "8", "8", "1", "8"},
-        {"a Remote listing the answered codec again", remoteSdp("0 8"), false, "", "8", "0 8", "1", "8"},
-        {"a Local naming another codec the Remote lists", localSdp("0"), false, "0", "0", "0 8", "2", "0"},
+        {"a Remote listing the answered codec second", remote("8 0"), false, "", "0", "8 0", "2", "0"},
+        {"a Remote listing another codec of the offer", remote("8"), false, "8", "8", "8", "1", "8"},
+        {"a Remote of a codec the unit lacks", remote("97", {"rtpmap:97 iLBC/8000"}), true, "", "8", "8", "1", "8"},
+        {"a Remote of a disabled codec", remote("18"), true, "", "8", "8", "1", "8"},
+        {"a Local naming a codec the Remote lacks", local("0"), true, "", "8", "8", "1", "8"},
+        {"a Remote listing the answered codec again", remote("0 8"), false, "", "8", "0 8", "1", "8"},
+        {"a Local naming another codec the Remote lists", local("0"), false, "0", "0", "0 8", "2", "0"},
     };
     start(52);
     ASSERT_FALSE(HasFatalFailure());
     std::string reply;
-    const auto [context, rtp] = call(localSdp("0 8") + ", " + remoteSdp("0"), &reply);
+    const auto [context, rtp] = call(local("0 8") + ", " + remote("0"), &reply);
     ASSERT_EQ(formats(body(reply, "local")), "0") << reply;
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
@@ -266,15 +249,15 @@ TEST_F(CallCodec, AnOfferOfNothingTheGatewayTakesIsRefused)
         std::string actions;
         std::string error; // what the reply's error says
     } cases[] = {
-        {"a Local of an unknown payload alone", "Context = $ { Add = $ { " + media(localSdp("97")) + " } }",
+        {"a Local of an unknown payload alone", "Context = $ { Add = $ { " + media(local("97")) + " } }",
          "error = 500 { \"no codec offered that the gateway takes\" }"},
         {"a Local of a disabled and an unknown codec with a Remote",
-         "Context = $ { Add = $ { " + media(localSdp("97 18") + ", " + remoteSdp("0")) + " }, Add = aaln/0 }",
+         "Context = $ { Add = $ { " + media(local("97 18") + ", " + remote("0")) + " }, Add = aaln/0 }",
          "error = 500 { \"no codec offered that the gateway takes\" }"},
         {"a Local and a Remote that share no codec",
-         "Context = $ { Add = $ { " + media(localSdp("0") + ", " + remoteSdp("8")) + " }, Add = aaln/0 }",
+         "Context = $ { Add = $ { " + media(local("0") + ", " + remote("8")) + " }, Add = aaln/0 }",
          "error = 500 { \"no codec offered that the remote lists too\" }"},
-        {"a Remote alone of a disabled codec", "Context = $ { Add = $ { " + media(remoteSdp("18")) + " } }",
+        {"a Remote alone of a disabled codec", "Context = $ { Add = $ { " + media(remote("18")) + " } }",
          "error = 500"},
     };
     start(53);

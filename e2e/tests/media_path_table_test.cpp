@@ -20,12 +20,6 @@ namespace {
 
 using namespace media_text;
 
-// PCMU and PCMA enabled, G.729 not.
-const std::string kCodecs =
-    "<codecs><codec><name>PCMU</name><payload_type>0</payload_type><status>1</status></codec>"
-    "<codec><name>PCMA</name><payload_type>8</payload_type><status>1</status></codec>"
-    "<codec><name>G729</name><payload_type>18</payload_type><status>0</status></codec></codecs>";
-
 const std::string kLineMedia = "Media { Stream = 1 { LocalControl { Mode = SendReceive } } }";
 
 // A call of aaln/0: the line and a chosen RTP termination in a new context.
@@ -38,8 +32,6 @@ std::string modify(const std::vector<std::string>& parts)
 {
     return "Context = {c} { Modify = {rtp} { " + stream(parts) + " } }";
 }
-
-const std::vector<std::string> kEvent96 = {"rtpmap:96 telephone-event/8000", "fmtp:96 0-15"};
 
 // One row. Every step but the last must be answered without an error; the
 // last is the one the row reads. {c} and {c2} stand for the contexts the

@@ -11,6 +11,16 @@ namespace media_text {
 // A far end's address.
 inline const std::string kFarEndAddress = "127.0.0.3";
 
+// The configuration's media section codecs: PCMU and PCMA enabled, G.729
+// configured but disabled.
+inline const std::string kCodecs =
+    "<codecs><codec><name>PCMU</name><payload_type>0</payload_type><status>1</status></codec>"
+    "<codec><name>PCMA</name><payload_type>8</payload_type><status>1</status></codec>"
+    "<codec><name>G729</name><payload_type>18</payload_type><status>0</status></codec></codecs>";
+
+// telephone-event at 96 with its events, as an offer's attributes.
+inline const std::vector<std::string> kEvent96 = {"rtpmap:96 telephone-event/8000", "fmtp:96 0-15"};
+
 // An SDP body: "m=audio PORT RTP/AVP FORMATS" on the address, with any
 // attribute lines ("rtpmap:96 telephone-event/8000").
 inline std::string body(const std::string& address, const std::string& port, const std::string& formats,
