@@ -6,7 +6,8 @@
 namespace {
 
 // Requested values replace the stored ones where the request gives them; the
-// mode and the reserve flags always follow the request.
+// reserve flags always follow the request. A mode the request does not give
+// stays: the stream goes on in it, and an audit answers it.
 void mergeRequest(ZnMegacoStreamDescriptor* stored, const ZnMegacoStreamDescriptor* requested)
 {
     const ZnMegacoParameterList* parameters = znMegacoStreamDescriptorGetLocalControlParameters(requested);
@@ -22,7 +23,9 @@ void mergeRequest(ZnMegacoStreamDescriptor* stored, const ZnMegacoStreamDescript
         znSdpMsgListCopy(znMegacoStreamDescriptorGetRemoteList(stored),
                          znMegacoStreamDescriptorGetRemoteList(requested));
     }
-    znMegacoStreamDescriptorSetMode(stored, znMegacoStreamDescriptorGetMode(requested));
+    if (znMegacoStreamDescriptorGetMode(requested) != 0) {
+        znMegacoStreamDescriptorSetMode(stored, znMegacoStreamDescriptorGetMode(requested));
+    }
     znMegacoStreamDescriptorSetReserveGroup(stored, znMegacoStreamDescriptorGetReserveGroup(requested));
     znMegacoStreamDescriptorSetReserveValue(stored, znMegacoStreamDescriptorGetReserveValue(requested));
 }
@@ -54,8 +57,20 @@ int znMdmMediaStreamCreate(ZnMdmTerm* term, ZnMdmMediaStream* stream, const ZnMe
 int znMdmMediaStreamModify(ZnMdmTerm* term, ZnMdmMediaStream* stream, const ZnMegacoStreamDescriptor* requested,
                            ZnMegacoCommandReply* reply)
 {
+    // What the stream keeps comes back when the class refuses the request:
+    // the controller, told the Modify failed, holds the stream as it was.
+    ZnMegacoStreamDescriptor kept;
+    if (znMegacoStreamDescriptorConstructCopy(&kept, stream->descriptor, stream->allocator) == nullptr) {
+        znMegacoTermSetReplyError(reply, ZN_MDM_ERR_STREAM, ZN_MDM_TEXT_MODIFY_STREAM, stream->allocator);
+        return 0;
+    }
     mergeRequest(stream->descriptor, requested);
-    return runMediaCall(znMdmTermModifyMedia, ZN_MDM_TEXT_MODIFY_STREAM, term, stream, requested, reply);
+    const int result = runMediaCall(znMdmTermModifyMedia, ZN_MDM_TEXT_MODIFY_STREAM, term, stream, requested, reply);
+    if (result == 0) {
+        znMegacoStreamDescriptorCopy(stream->descriptor, &kept);
+    }
+    znMegacoStreamDescriptorDestruct(&kept);
+    return result;
 }
 
 int znMdmMediaStreamRelease(ZnMdmMediaStream* stream, ZnMdmTerm* term, ZnMegacoCommandReply* reply)

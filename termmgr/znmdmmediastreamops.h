@@ -23,7 +23,8 @@ struct ZnMdmTerm;
 int znMdmMediaStreamCreate(ZnMdmTerm* term, ZnMdmMediaStream* stream, const ZnMegacoStreamDescriptor* requested,
                            ZnMegacoCommandReply* reply);
 // Merges requested into the stored descriptor first (a mode it does not give
-// becomes 0).
+// becomes 0); a request the class refuses leaves the stored descriptor as it
+// was.
 int znMdmMediaStreamModify(ZnMdmTerm* term, ZnMdmMediaStream* stream, const ZnMegacoStreamDescriptor* requested,
                            ZnMegacoCommandReply* reply);
 // The destroy callback's non-zero result, or 0 with the reply's error set.

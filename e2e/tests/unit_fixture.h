@@ -95,7 +95,7 @@ protected:
             << "<config>\n<host_addr>" << gatewayIp << "</host_addr>\n<rtp_port>" << kRtpPort << "</rtp_port>\n"
             // Event port 0: the program takes a free one.
             << "<ipc_server_port>0</ipc_server_port><ipc_client_port>0</ipc_client_port>\n<logging><log_level>3</log_level></logging>\n"
-            << "<media><configuration_file>" << dir << "/mmp_cfg.xml</configuration_file></media>\n"
+            << "<media><configuration_file>" << dir << "/mmp_cfg.xml</configuration_file>" << mediaConfig << "</media>\n"
             << "<h248_parameter><mg_port>2944</mg_port><mgc_ip>" << primary
             << "</mgc_ip><mgc_port>2944</mgc_port><bak_mgc_ip>" << backup << "</bak_mgc_ip><bak_mgc_port>2944</bak_mgc_port>"
             << "<reg_mode>0</reg_mode>" << heartbeat
@@ -297,6 +297,8 @@ protected:
     }
 
     static constexpr int kRtpPort = 6000;
+    // More of the configuration's media section (its codecs, say).
+    std::string mediaConfig;
     std::string dir;
     std::string gatewayIp;
     std::string mgcIp;

@@ -21,6 +21,7 @@ constexpr velcor_call_manager_t emptyTable()
         table.calls[i].role = 1;
         table.calls[i].player = -1;
         table.calls[i].remote_acc_id = -1;
+        table.calls[i].ways = VELCOR_CALL_BOTH_WAYS;
     }
     return table;
 }
@@ -93,6 +94,7 @@ void velcor_call_reset(velcor_call* call)
         call->player = -1;
     }
     call->remote_acc_id = -1;
+    call->ways = VELCOR_CALL_BOTH_WAYS;
 }
 
 void velcor_call_reset_all()

@@ -20,6 +20,13 @@ constexpr uint32_t VELCOR_CALL_NAME_SIZE = 64;
 // Status of a media channel selection that found no usable description.
 constexpr int VELCOR_CALL_NOT_ACCEPTABLE = 488;
 
+// The ways a call's media pass between its phone line and its far end
+// (velcor_call_ways.h): none, to the far end, from it, or both.
+constexpr uint32_t VELCOR_CALL_NO_WAY = 0;
+constexpr uint32_t VELCOR_CALL_TO_FAR_END = 1;
+constexpr uint32_t VELCOR_CALL_FROM_FAR_END = 2;
+constexpr uint32_t VELCOR_CALL_BOTH_WAYS = 3;
+
 struct velcor_call {
     uint8_t valid;
     uint32_t index;
@@ -33,6 +40,7 @@ struct velcor_call {
     uint32_t role;                   // 1 after a reset, 0 once a line is joined
     int32_t player;
     int32_t remote_acc_id;
+    uint32_t ways;                   // VELCOR_CALL_*: both ways when the record is reset
 };
 
 struct velcor_call_manager_t {
@@ -78,7 +86,18 @@ int32_t velcor_call_select_media(ZnSdpMsg* remote);
 
 int velcor_call_create_call(uint32_t rtp_idx, const char* name);
 int velcor_call_media_channel_init(velcor_call* call, uint32_t unused, ZnSdpMsg* remote, int* status);
-int tavgw_call_media_channel_update(velcor_call* call, ZnSdpMsgList* remote);
+// The call's media session from the Remote (and the codec of the gateway's
+// Local answer, when given: see velcor_media_session_info_from_sdp_choosing),
+// its IP line opened in the call's ways (velcor_call_ways.h). What the new
+// session needs is checked before the old one closes; a Remote it cannot be
+// built from changes nothing, and a device step that fails brings the old
+// session back. 0, or -1 when the call goes on with the media it had.
+int tavgw_call_media_channel_update(velcor_call* call, ZnSdpMsgList* remote, ZnSdpMediaDescr* answer);
+// The call's session opened from info in place of the one it has, its IP
+// line in the call's bridge while the call's ways pass any media. When the
+// media processor refuses it, the session the call had is opened again as it
+// was (its start kept). 0, or -1 when the call goes on with the media it had.
+int velcor_call_media_session_replace(velcor_call* call, const velcor_media_session_info* info);
 // The call's media session, if any, ends: its IP line closes. The bridge and
 // a phone line in it stay for the next usable Remote.
 void velcor_call_media_session_close(velcor_call* call);

@@ -1,6 +1,7 @@
 #include "gateway/call/velcor_call.h"
 #include "gateway/call/velcor_call_lock.h"
 #include "gateway/call/velcor_call_pair.h"
+#include "gateway/call/velcor_call_ways.h"
 
 #include "unitstate/tavgw_line.h"
 #include "gateway/config/tavgw_text.h"
@@ -21,6 +22,33 @@ bool isSavp(ZnSdpMediaDescr* media)
 {
     const char* other = znSdpMediaDescrGetOtherProtocol(media);
     return other != nullptr && std::strcmp(other, "RTP/SAVP") == 0;
+}
+
+// Whether every stream is one a session can run: an audio stream with the
+// codec it names (other streams build records without one).
+bool runnable(const velcor_media_session_info& info)
+{
+    if (info.stream_count > VELCOR_MEDIA_SESSION_LINES)
+        return false;
+    for (uint32_t i = 0; i < info.stream_count; ++i) {
+        const velcor_media_codec_info& codec = info.streams[i].codec;
+        if (codec.encoding_name.ptr == nullptr ||
+            velcor_media_codec_find_format(&codec.encoding_name, info.streams[i].rx_pt) == nullptr)
+            return false;
+    }
+    return true;
+}
+
+// The call's session from info, its IP line in the call's bridge while the
+// call's ways pass any media.
+bool startSession(velcor_call* call, const velcor_media_session_info* info)
+{
+    call->session = velcor_media_session_create(info);
+    if (call->session == nullptr)
+        return false;
+    if (velcor_call_ip_line_bridged(call))
+        velcor_media_conf_bridge_join(call->conf_slot, velcor_media_session_get_line_id(call->session));
+    return true;
 }
 
 }  // namespace
@@ -89,20 +117,21 @@ int velcor_call_media_channel_init(velcor_call* call, uint32_t, ZnSdpMsg* remote
     return VELCOR_CALL_NOT_ACCEPTABLE;
 }
 
-int tavgw_call_media_channel_update(velcor_call* call, ZnSdpMsgList* remote)
+int tavgw_call_media_channel_update(velcor_call* call, ZnSdpMsgList* remote, ZnSdpMediaDescr* answer)
 {
     VELCOR_LOG_DEBUG("%s", __func__);
     if (call == nullptr) {
         VELCOR_LOG_ERROR("call=NULL");
         return -1;
     }
-    velcor_call_media_session_close(call);
-    // The record is large (32 stream records): not on the worker's stack.
+    // The records are large (32 stream records): not on the worker's stack.
     auto info = std::make_unique<velcor_media_session_info>();
     std::memset(info.get(), 0, sizeof *info);
     // The session sends to the description the classification of the Remote
-    // looked at, wherever it stands in its message.
-    if (velcor_media_session_info_from_sdp_choosing(info.get(), remote, velcor_call_select_media) < 0) {
+    // looked at, wherever it stands in its message. Everything the new
+    // session needs is checked before the old one goes.
+    if (velcor_media_session_info_from_sdp_choosing(info.get(), remote, velcor_call_select_media, answer) < 0 ||
+        !runnable(*info)) {
         VELCOR_LOG_ERROR("unable to create session info from sdp");
         return -1;
     }
@@ -111,14 +140,35 @@ int tavgw_call_media_channel_update(velcor_call* call, ZnSdpMsgList* remote)
     info->local_call = call->remote_acc_id;
     info->spare = static_cast<uint32_t>(call->acc_id);
     info->rtp_index = static_cast<int32_t>(call->rtp_idx);
+    info->ip_direction = velcor_call_ip_direction(call);
     VELCOR_LOG_DEBUG("phy_line acc_id: %d", call->acc_id);
-    call->session = velcor_media_session_create(info.get());
-    if (call->session == nullptr) {
-        VELCOR_LOG_ERROR("unable to create media session");
-        return -1;
+    return velcor_call_media_session_replace(call, info.get());
+}
+
+int velcor_call_media_session_replace(velcor_call* call, const velcor_media_session_info* info)
+{
+    std::unique_ptr<velcor_media_session_info> old;
+    timeval started{};
+    if (call->session != nullptr) {
+        old = std::make_unique<velcor_media_session_info>(call->session->info);
+        old->phone_line = call->acc_id;
+        started = call->session->start_time;
+        // Out of the bridge first, then closed: the new line takes its local
+        // port.
+        velcor_media_conf_bridge_leave(call->conf_slot, velcor_media_session_get_line_id(call->session));
     }
-    velcor_media_conf_bridge_join(call->conf_slot, velcor_media_session_get_line_id(call->session));
-    return 0;
+    velcor_call_media_session_close(call);
+    if (startSession(call, info))
+        return 0;
+    VELCOR_LOG_ERROR("unable to create media session");
+    // The call goes on with the media it had.
+    if (old == nullptr)
+        return -1;
+    if (startSession(call, old.get()))
+        call->session->start_time = started;
+    else
+        VELCOR_LOG_ERROR("unable to restore the media session of call %s: it is left without an IP line", call->name);
+    return -1;
 }
 
 void velcor_call_media_session_close(velcor_call* call)

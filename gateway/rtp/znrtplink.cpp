@@ -3,9 +3,9 @@
 #include "gateway/config/velcor_config_active.h"
 #include "gateway/log/velcor_log.h"
 #include "media/voice/velcor_media_addr.h"
+#include "media/voice/velcor_media_format.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 ZnRtpLink* RtpLinkTermConstruct(ZnRtpLink* link, uint32_t index, const char* name)
@@ -18,12 +18,15 @@ ZnRtpLink* RtpLinkTermConstruct(ZnRtpLink* link, uint32_t index, const char* nam
     _ZnListZnVoidPtrConstruct(&link->connectedLinks, &znDefaultAlloc);
     link->mode = ZN_MDMSTREAMMODE_SENDRECV;
     link->hasRemote = 0;
+    znSdpMsgConstructA(&link->offer, &znDefaultAlloc);
+    link->hasOffer = 0;
     return link;
 }
 
 void RtpLinkTermDestruct(ZnRtpLink* link)
 {
     _ZnListZnVoidPtrDestruct(&link->connectedLinks);
+    znSdpMsgDestruct(&link->offer);
 }
 
 int RtpLinkSetRemote(ZnRtpLink* link, const char* address, uint16_t port)
@@ -79,26 +82,13 @@ const char* RtpLinkGetLocalIpAddr()
     return "127.0.0.1";
 }
 
-namespace {
-
-// A format that is a payload number: digits only.
-bool payloadOf(const char* format, int32_t* payload)
-{
-    if (format == nullptr || *format == '\0' || std::strlen(format) > 9)
-        return false;
-    for (const char* c = format; *c != '\0'; ++c) {
-        if (*c < '0' || *c > '9')
-            return false;
-    }
-    *payload = static_cast<int32_t>(std::strtol(format, nullptr, 10));
-    return true;
-}
-
-}  // namespace
-
 int RtpLinkPayloadAt(ZnSdpMediaDescr* media, uint32_t i, int32_t* payload)
 {
-    return payloadOf(znSdpMediaDescrGetFormat(media, i), payload) ? 1 : 0;
+    uint32_t number = 0;
+    if (!velcor_media_format_number(media, i, &number))
+        return 0;
+    *payload = static_cast<int32_t>(number);
+    return 1;
 }
 
 int RtpLinkIsPayloadInSdp(ZnSdpMsg* msg, int32_t payload)
@@ -135,16 +125,16 @@ ZnRtpLink* znRtpLinkOfTerm(const ZnMdmTerm* term)
     return znRtpLinkIsTermOfClass(term) != 0 ? static_cast<ZnRtpLink*>(znMdmTermGetUserData(term)) : nullptr;
 }
 
-int znRtpLinkCreateMedia(ZnMdmTerm* term, ZnMdmMediaStream*, ZnMdmMediaStreamInfo* info, ZnMdmError*)
+int znRtpLinkCreateMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error)
 {
     VELCOR_LOG_DEBUG("znRtpLinkCreateMedia \n");
-    return znRtpLinkProcessMedia(term, info);
+    return znRtpLinkProcessStream(term, stream, info, error);
 }
 
-int znRtpLinkModifyMedia(ZnMdmTerm* term, ZnMdmMediaStream*, ZnMdmMediaStreamInfo* info, ZnMdmError*)
+int znRtpLinkModifyMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error)
 {
     VELCOR_LOG_DEBUG("znRtpLinkModifyMedia \n");
-    return znRtpLinkProcessMedia(term, info);
+    return znRtpLinkProcessStream(term, stream, info, error);
 }
 
 int znRtpLinkFaxOfferLookup(ZnMdmTerm* term, const char** address, uint16_t* port)

@@ -33,6 +33,9 @@ struct ZnRtpLink {
     _ZnListZnVoidPtr connectedLinks;         // links this one sends to (default allocator)
     uint32_t mode;                           // ZnMdmStreamMode; send-receive after construction
     uint32_t hasRemote;                      // 1 when the remote port is not 0
+    ZnSdpMsg offer;                          // the Local offer last answered (default allocator), from which a
+                                             // later Remote may take another codec
+    uint32_t hasOffer;                       // 1 once offer holds one
 };
 
 ZnRtpLink* RtpLinkTermConstruct(ZnRtpLink* link, uint32_t index, const char* name);
@@ -61,8 +64,20 @@ int znRtpLinkCreateMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaSt
 int znRtpLinkModifyMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error);
 int znRtpLinkDestroyMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmError* error);
 void znRtpLinkstatisticsfunc(ZnMdmTerm* term, ZnMegacoStatisticsDescriptor* statistics);
-// 1 success, 0 failure (the stack answers with its media error).
-int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStreamInfo* info);
+// 1 success, 0 failure (the stack answers with its media error, with the
+// text error gives when not null). stream, when not null, is the stream
+// whose stored Local and Remote a request that gives only one of them is
+// matched with. A refused request leaves the media processor, the link and
+// the call records as they were. The stream's mode is znRtpLinkProcessStream's.
+int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error);
+// What the create and modify slots run: the stream's mode carried out around
+// znRtpLinkProcessMedia, or refused (error set) before anything changes when
+// the media processor has no means for it. A failure leaves the call's
+// media passing the ways they did. 1 success, 0 failure.
+int znRtpLinkProcessStream(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error);
+// The network jitter (nt/jit) of these LocalControl parameters, when they
+// carry one, set on the IP line of the link's call.
+void znRtpLinkApplyNetworkJitter(const ZnRtpLink* link, const ZnMegacoParameterList* parameters);
 
 // The stack's fax offer lookup (register with
 // znMdmMediaStreamRegisterFaxOfferLookup): the media address and the local

@@ -3,15 +3,21 @@
 #include "gateway/config/velcor_config_active.h"
 #include "gateway/log/velcor_log.h"
 #include "gateway/rtp/znrtplink.h"
+#include "gateway/rtp/znrtplink_answer.h"
+#include "mdm/znmdmerror.h"
+#include "media/voice/velcor_media_format.h"
 #include "termmgr/znmegacocontext.h"
 #include "termmgr/znmegacoterm.h"
 #include "media/voice/velcor_media.h"
 
+#include <cstdint>
 #include <cstring>
 #include <strings.h>
-#include <string>
 
 namespace {
+
+constexpr const char* kNoCodec = "No codec offered that the gateway takes";
+constexpr const char* kNoSharedCodec = "No codec offered that the Remote lists too";
 
 struct LineSearch {
     const velcor_config* config;
@@ -51,172 +57,6 @@ int phoneLineOfContext(ZnMdmTerm* term)
     return search.line;
 }
 
-void setCodeMode(int line, uint32_t mode)
-{
-    if (tavgw_line_is_valid(line))
-        g_tavgw_port_code_mode[line] = mode;
-}
-
-// Code mode of an audio payload; false for payloads without one.
-bool codeModeOf(int32_t payload, uint32_t* mode)
-{
-    switch (payload) {
-    case 8:
-        *mode = TAVGW_CODE_MODE_PCMA;
-        return true;
-    case 18:
-        *mode = TAVGW_CODE_MODE_G729;
-        return true;
-    case 0:
-        *mode = TAVGW_CODE_MODE_PCMU;
-        return true;
-    case 4:
-        *mode = TAVGW_CODE_MODE_G723;
-        return true;
-    case 2:
-        *mode = TAVGW_CODE_MODE_G726;
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool offersT38(ZnSdpMsg* msg)
-{
-    const uint32_t n = znSdpMsgGetNumOfMediaDescr(msg);
-    for (uint32_t i = 0; i < n; ++i) {
-        if (znSdpMsgGetMediaDescr(msg, i)->mediaType == znSdpKwImage)
-            return true;
-    }
-    return false;
-}
-
-// The first offered payload, in the offer's order, that an enabled codec of
-// the configuration carries; -1 for none.
-int32_t choosePayload(ZnSdpMsg* msg, const velcor_config* config)
-{
-    const uint32_t n = znSdpMsgGetNumOfMediaDescr(msg);
-    for (uint32_t m = 0; m < n; ++m) {
-        ZnSdpMediaDescr* media = znSdpMsgGetMediaDescr(msg, m);
-        const uint32_t formats = znSdpMediaDescrGetNumOfFormats(media);
-        for (uint32_t i = 0; i < formats; ++i) {
-            int32_t payload = 0;
-            if (RtpLinkPayloadAt(media, i, &payload) == 0)
-                continue;
-            for (const velcor_config_codec& codec : config->codecs) {
-                if (codec.status == 1 && codec.payload_type == payload)
-                    return payload;
-            }
-        }
-    }
-    return -1;
-}
-
-struct RememberedMedia {
-    ZnSdpKeywordCode type;
-    ZnSdpKeywordCode protocol;
-    std::string otherProtocol;
-};
-
-ZnSdpMediaDescr* addMedia(ZnSdpMsg* msg, const RememberedMedia& m, uint16_t port)
-{
-    ZnSdpMediaDescr* media = znSdpMsgAddMediaDescr(msg, m.type, port, m.protocol);
-    if (media != nullptr && !m.otherProtocol.empty())
-        znSdpMediaDescrSetOtherProtocol(media, m.otherProtocol.c_str());
-    return media;
-}
-
-enum class Rewrite { Done, Failed };
-
-// Every media description rewritten onto the link's local port with only the
-// chosen payload (audio) or "t38" (image); other descriptions are dropped.
-Rewrite rewriteOffer(ZnSdpMsg* msg, int32_t payload, const ZnRtpLink* link, int line, const velcor_config* config)
-{
-    const uint32_t n = znSdpMsgGetNumOfMediaDescr(msg);
-    if (n > ZN_RTP_LINK_MAX_MEDIA) {
-        VELCOR_LOG_ERROR("offer with %u media descriptions refused", n);
-        return Rewrite::Failed;
-    }
-    RememberedMedia remembered[ZN_RTP_LINK_MAX_MEDIA];
-    for (uint32_t i = 0; i < n; ++i) {
-        ZnSdpMediaDescr* media = znSdpMsgGetMediaDescr(msg, i);
-        remembered[i].type = media->mediaType;
-        remembered[i].protocol = media->protocol;
-        const char* other = znSdpMediaDescrGetOtherProtocol(media);
-        remembered[i].otherProtocol = other != nullptr ? other : "";
-    }
-    // T.38 refused before anything is changed.
-    for (uint32_t i = 0; i < n; ++i) {
-        if (remembered[i].type == znSdpKwImage && config->t38_enable == 0) {
-            VELCOR_LOG_ERROR("T.38 fax not enabled yet !");
-            return Rewrite::Failed;
-        }
-    }
-    znSdpMsgClearMediaDescr(msg);
-    for (uint32_t i = 0; i < n; ++i) {
-        if (remembered[i].type == znSdpKwAudio) {
-            ZnSdpMediaDescr* media = addMedia(msg, remembered[i], link->localPort);
-            if (media == nullptr)
-                return Rewrite::Failed;
-            znSdpMediaDescrAddPayloadNumber(media, payload);
-            uint32_t mode = 0;
-            if (codeModeOf(payload, &mode))
-                setCodeMode(line, mode);
-        } else if (remembered[i].type == znSdpKwImage) {
-            ZnSdpMediaDescr* media = addMedia(msg, remembered[i], link->localPort);
-            if (media == nullptr)
-                return Rewrite::Failed;
-            znSdpMediaDescrAddFormat(media, "t38");
-            setCodeMode(line, TAVGW_CODE_MODE_T38);
-        }
-    }
-    return Rewrite::Done;
-}
-
-void setLocalConnection(ZnSdpMsg* msg)
-{
-    const char* address = RtpLinkGetLocalIpAddr();
-    ZnSdpConnection* connection = znSdpMsgGetConnection(msg);
-    if (connection == nullptr)
-        znSdpMsgSetConnection(msg, znSdpKwIn, znSdpKwIp4, address);
-    else
-        znStringAssign(&connection->address, address);
-}
-
-void keepOnly(ZnSdpMsgList* list, uint32_t kept)
-{
-    while (znSdpMsgListGetSize(list) > kept + 1)
-        znSdpMsgListRemoveElement(list, kept + 1);
-    for (uint32_t i = 0; i < kept; ++i)
-        znSdpMsgListRemoveElement(list, 0);
-}
-
-// 1 done, 0 refused.
-int processLocal(ZnMdmMediaStreamInfo* info, ZnSdpMsgList* local, const ZnRtpLink* link, int line)
-{
-    VELCOR_LOG_DEBUG("Update local SDP infomation");
-    const velcor_config* config = velcor_config_get_active();
-    while (znSdpMsgListGetSize(local) > 0) {
-        ZnSdpMsg* msg = znSdpMsgListGetElement(local, 0);
-        const bool t38 = offersT38(msg);
-        int32_t payload = choosePayload(msg, config);
-        if (payload < 0 && !t38) {
-            VELCOR_LOG_WARNING("local SDP offers no supported payload");
-            znSdpMsgListRemoveElement(local, 0);
-            continue;
-        }
-        if (payload < 0)
-            payload = 0;
-        if (rewriteOffer(msg, payload, link, line, config) != Rewrite::Done)
-            return 0;
-        setLocalConnection(msg);
-        znMdmMediaStreamInfoSetReportLocalDescr(info);
-        keepOnly(local, 0);
-        break;
-    }
-    return 1;
-}
-
 // The Remote message and description the call's media come from: the first
 // message with a description the call's media selection takes (a usable
 // audio one, wherever it stands among refused or unusable streams); the
@@ -250,68 +90,147 @@ RemoteChoice chooseRemote(ZnSdpMsgList* remote)
     return first;
 }
 
-// The chosen message's address and port go to the link, and it becomes the
-// list's only message. 0 when the address does not fit the link.
-int takeRemote(ZnSdpMsgList* remote, const RemoteChoice& choice, ZnRtpLink* link)
+void keepOnly(ZnSdpMsgList* list, uint32_t kept)
+{
+    while (znSdpMsgListGetSize(list) > kept + 1)
+        znSdpMsgListRemoveElement(list, kept + 1);
+    for (uint32_t i = 0; i < kept; ++i)
+        znSdpMsgListRemoveElement(list, 0);
+}
+
+// Where the chosen Remote sends the call's media: its description's
+// connection, else its message's, and the description's port.
+struct FarEnd {
+    const char* address = nullptr;
+    uint16_t port = 0;
+};
+
+FarEnd farEndOf(const RemoteChoice& choice)
 {
     if (choice.msg == nullptr)
-        return 1;
+        return {};
     const char* address = znSdpMediaDescrGetConnectionAddress(choice.media);
     if (address == nullptr || *address == '\0')
         address = znSdpMsgGetConnectionAddress(choice.msg);
-    const uint16_t port = static_cast<uint16_t>(choice.media->port);
-    if (RtpLinkSetRemote(link, address, port) == 0) {
-        VELCOR_LOG_ERROR("remote address does not fit: %s", address != nullptr ? address : "");
-        return 0;
-    }
-    keepOnly(remote, choice.index);
-    return 1;
+    return {address != nullptr ? address : "", static_cast<uint16_t>(choice.media->port)};
 }
 
-int processRemote(ZnMdmTerm* term, ZnMdmMediaStreamInfo* info, ZnSdpMsgList* remote, const RemoteChoice& choice,
-                  ZnRtpLink* link, int line, bool hadLocal)
+// The audio description of a Remote the call's media can be sent to: the
+// one the codec of the answer must agree with. Null for none.
+ZnSdpMediaDescr* farAudio(const RemoteChoice& choice)
 {
-    VELCOR_LOG_DEBUG("Update remote SDP infomation");
-    if (takeRemote(remote, choice, link) == 0)
+    return choice.use == VELCOR_CALL_REMOTE_USABLE && choice.media != nullptr &&
+                   choice.media->mediaType == znSdpKwAudio
+               ? choice.media
+               : nullptr;
+}
+
+void refuse(ZnMdmError* error, const char* text)
+{
+    VELCOR_LOG_ERROR("%s", text);
+    if (error != nullptr)
+        znMdmErrorSet(error, 0, text);
+}
+
+// The Local the call's media follow: a new answer written from an offer, or
+// the one the stream keeps.
+struct Answer {
+    Answer() { znSdpMsgConstructA(&written, &znDefaultAlloc); }
+    ~Answer() { znSdpMsgDestruct(&written); }
+    Answer(const Answer&) = delete;
+    Answer& operator=(const Answer&) = delete;
+
+    ZnSdpMsg written;
+    bool wrote = false;
+    ZnSdpMsg* offer = nullptr;        // the offer written from
+    uint32_t codeMode = UINT32_MAX;   // of what it answers; UINT32_MAX for none
+    ZnSdpMediaDescr* audio = nullptr; // its audio description, which the IP line's codec follows
+};
+
+int writeAnswer(Answer* answer, ZnSdpMsg* offer, const RtpLinkPick& pick, const ZnRtpLink* link)
+{
+    if (RtpLinkWriteAnswer(offer, pick, link->localPort, &answer->written, &answer->codeMode) == 0)
         return 0;
-    if (!hadLocal && CALLFAXTYPE.load() != 0) {
-        const velcor_config_str& bind = velcor_config_get_active()->device_to_bind;
-        if (bind.ptr != nullptr && std::strcmp(bind.ptr, "disable") == 0) {
-            VELCOR_LOG_INFO("do not set local stream descriptor report flag");
-        } else {
-            VELCOR_LOG_INFO("set local stream descriptor report flag");
-            znMdmMediaStreamInfoSetReportLocalDescr(info);
-        }
-    }
-    velcor_call* call = velcor_call_find_by_name(znMdmTermGetId(term));
-    if (choice.use == VELCOR_CALL_REMOTE_NO_MEDIA) {
-        // A rejected or held stream: nothing may be sent, so the call keeps
-        // no IP line until a Remote it can send to comes.
-        VELCOR_LOG_INFO("remote %s:%u takes no media: the call's media session closes", link->remoteAddr,
-                        static_cast<unsigned>(link->remotePort));
-        velcor_call_media_session_close(call);
-        return 1;
-    }
-    if (tavgw_call_media_channel_update(call, remote) != 0) {
-        VELCOR_LOG_ERROR("Create Call Failed!");
-        return 0;
-    }
-    if (!tavgw_line_is_valid(line)) {
-        VELCOR_LOG_DEBUG("no phone line in the context yet");
-        return 1;
-    }
-    if (velcor_call_join_locall_call(call, line) != 0) {
-        VELCOR_LOG_ERROR("Add phy line %d Failed!", line);
-        return 0;
-    }
-    VELCOR_LOG_DEBUG("Add phy line %d Success!", line);
+    answer->wrote = true;
+    answer->offer = offer;
+    const velcor_media_codec* codec = nullptr;
+    answer->audio = RtpLinkAnswerAudio(&answer->written, &codec);
     return 1;
 }
 
-void applyNetworkJitter(const ZnRtpLink* link, ZnMdmMediaStreamInfo* info)
+// The answer of the request, decided before anything changes. A Local offer
+// is answered from its first message with a codec the gateway takes that
+// far (the Remote given or in place) lists too. With no Local, the answer
+// kept stays while far lists its codec; otherwise another codec of the
+// offer last answered that far lists is answered instead. 1, or 0 refused.
+int planAnswer(ZnRtpLink* link, ZnSdpMsgList* local, ZnSdpMsgList* kept, ZnSdpMediaDescr* far, bool remoteGiven,
+               Answer* answer, ZnMdmError* error)
+{
+    if (local != nullptr) {
+        VELCOR_LOG_DEBUG("Update local SDP infomation");
+        bool takeable = false;
+        for (uint32_t i = 0; i < znSdpMsgListGetSize(local); ++i) {
+            ZnSdpMsg* offer = znSdpMsgListGetElement(local, i);
+            RtpLinkPick pick;
+            if (RtpLinkPickCodec(offer, far, &pick))
+                return writeAnswer(answer, offer, pick, link);
+            VELCOR_LOG_WARNING("local SDP offers no supported payload");
+            takeable = takeable || (far != nullptr && RtpLinkPickCodec(offer, nullptr, &pick));
+        }
+        refuse(error, takeable ? kNoSharedCodec : kNoCodec);
+        return 0;
+    }
+    if (kept == nullptr || znSdpMsgListGetSize(kept) == 0)
+        return 1;
+    const velcor_media_codec* answered = nullptr;
+    answer->audio = RtpLinkAnswerAudio(znSdpMsgListGetElement(kept, 0), &answered);
+    if (!remoteGiven || far == nullptr || answered == nullptr || velcor_media_format_find(far, answered, nullptr))
+        return 1;
+    RtpLinkPick pick;
+    if (link->hasOffer == 0 || !RtpLinkPickCodec(&link->offer, far, &pick) || pick.codec == nullptr) {
+        refuse(error, kNoSharedCodec);
+        return 0;
+    }
+    VELCOR_LOG_INFO("the remote moves the call to payload %d", static_cast<int>(pick.payload));
+    return writeAnswer(answer, &link->offer, pick, link);
+}
+
+// The new answer goes to the stream's Local (the list the request gave, else
+// the one it keeps) and into the reply; its offer is remembered.
+void storeAnswer(ZnRtpLink* link, ZnMdmMediaStreamInfo* info, ZnSdpMsgList* local, ZnSdpMsgList* kept,
+                 const Answer& answer, int line)
+{
+    if (answer.offer != &link->offer && znSdpMsgCopy(&link->offer, answer.offer) != nullptr)
+        link->hasOffer = 1;
+    ZnSdpMsgList* target = local != nullptr ? local : kept;
+    znSdpMsgListClear(target);
+    znSdpMsgListAddElement(target, &answer.written);
+    // A Local the request did not give is answered all the same: it changed.
+    info->localDescr = target;
+    znMdmMediaStreamInfoSetReportLocalDescr(info);
+    if (answer.codeMode != UINT32_MAX && tavgw_line_is_valid(line))
+        g_tavgw_port_code_mode[line] = answer.codeMode;
+}
+
+// What the fax call type asks of a Remote given without a Local.
+void reportFaxOffer(ZnMdmMediaStreamInfo* info)
+{
+    if (CALLFAXTYPE.load() == 0)
+        return;
+    const velcor_config_str& bind = velcor_config_get_active()->device_to_bind;
+    if (bind.ptr != nullptr && std::strcmp(bind.ptr, "disable") == 0) {
+        VELCOR_LOG_INFO("do not set local stream descriptor report flag");
+    } else {
+        VELCOR_LOG_INFO("set local stream descriptor report flag");
+        znMdmMediaStreamInfoSetReportLocalDescr(info);
+    }
+}
+
+}  // namespace
+
+void znRtpLinkApplyNetworkJitter(const ZnRtpLink* link, const ZnMegacoParameterList* parameters)
 {
     const velcor_call* call = velcor_call_find_by_name(link->rtp_mame);
-    ZnMegacoParameterList* parameters = znMdmMediaStreamInfoGetParameters(info);
     if (call == nullptr || call->session == nullptr || parameters == nullptr)
         return;
     const int32_t ipLine = velcor_media_session_get_line_id(call->session);
@@ -328,9 +247,7 @@ void applyNetworkJitter(const ZnRtpLink* link, ZnMdmMediaStreamInfo* info)
         VELCOR_LOG_WARNING("error to set nt/jit to ip_line_id %d ,ntjit is %s\n", ipLine, text);
 }
 
-}  // namespace
-
-int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStreamInfo* info)
+int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error)
 {
     ZnRtpLink* link = znRtpLinkOfTerm(term);
     if (info == nullptr || link == nullptr)
@@ -338,22 +255,76 @@ int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStreamInfo* info)
     ZnSdpMsgList* local = znMdmMediaStreamInfoGetLocalDescr(info);
     ZnSdpMsgList* remote = znMdmMediaStreamInfoGetRemoteDescr(info);
     const RemoteChoice choice = remote != nullptr ? chooseRemote(remote) : RemoteChoice{};
+    // Refused before anything changes: a call in progress keeps its media as
+    // they were.
     if (choice.use == VELCOR_CALL_REMOTE_UNUSABLE) {
-        // Refused before anything changes: a call in progress keeps its
-        // media as they were.
         const char* address = znSdpMediaDescrGetConnectionAddress(choice.media);
         VELCOR_LOG_ERROR("remote address %s port %d is not one media can be sent to",
                          address != nullptr ? address : "", static_cast<int>(choice.media->port));
         return 0;
     }
+    const FarEnd farEnd = farEndOf(choice);
+    if (farEnd.address != nullptr && std::strlen(farEnd.address) >= sizeof link->remoteAddr) {
+        VELCOR_LOG_ERROR("remote address does not fit: %s", farEnd.address);
+        return 0;
+    }
+    // What the stream keeps, for a request that gives only one side.
+    const ZnMegacoStreamDescriptor* stored = stream != nullptr ? znMdmMediaStreamGetDescriptor(stream) : nullptr;
+    ZnSdpMsgList* kept = stored != nullptr && local == nullptr && znMegacoStreamDescriptorIsLocalSet(stored)
+                             ? znMegacoStreamDescriptorGetLocalList(stored)
+                             : nullptr;
+    ZnSdpMsgList* inPlace = stored != nullptr && remote == nullptr && znMegacoStreamDescriptorIsRemoteSet(stored)
+                                ? znMegacoStreamDescriptorGetRemoteList(stored)
+                                : nullptr;
+    const RemoteChoice placed = inPlace != nullptr ? chooseRemote(inPlace) : RemoteChoice{};
+    Answer answer;
+    if (planAnswer(link, local, kept, farAudio(remote != nullptr ? choice : placed), remote != nullptr, &answer,
+                   error) == 0)
+        return 0;
+
+    // The one step on the devices: the call's session follows a usable
+    // Remote, or a new answer to the Remote in place. It changes nothing
+    // when it fails.
+    velcor_call* call = velcor_call_find_by_name(znMdmTermGetId(term));
+    ZnSdpMsgList* sessionRemote = nullptr;
+    if (remote != nullptr && choice.msg != nullptr && choice.use == VELCOR_CALL_REMOTE_USABLE) {
+        keepOnly(remote, choice.index);
+        sessionRemote = remote;
+    } else if (answer.wrote && placed.use == VELCOR_CALL_REMOTE_USABLE && placed.msg != nullptr && call != nullptr &&
+               call->session != nullptr) {
+        sessionRemote = inPlace;
+    }
+    if (sessionRemote != nullptr && tavgw_call_media_channel_update(call, sessionRemote, answer.audio) != 0) {
+        VELCOR_LOG_ERROR("Create Call Failed!");
+        return 0;
+    }
+
     const int line = phoneLineOfContext(term);
-    RtpLinkSetMode(link, znMdmMediaStreamInfoGetMode(info));
-    if (local != nullptr && processLocal(info, local, link, line) == 0)
-        return 0;
-    if (remote != nullptr && processRemote(term, info, remote, choice, link, line, local != nullptr) == 0)
-        return 0;
+    if (answer.wrote)
+        storeAnswer(link, info, local, kept, answer, line);
+    if (remote != nullptr) {
+        VELCOR_LOG_DEBUG("Update remote SDP infomation");
+        if (choice.msg != nullptr)
+            RtpLinkSetRemote(link, farEnd.address, farEnd.port);
+        if (local == nullptr && !answer.wrote)
+            reportFaxOffer(info);
+        if (choice.use == VELCOR_CALL_REMOTE_NO_MEDIA) {
+            // A rejected or held stream: nothing may be sent, so the call
+            // keeps no IP line until a Remote it can send to comes.
+            VELCOR_LOG_INFO("remote %s:%u takes no media: the call's media session closes", link->remoteAddr,
+                            static_cast<unsigned>(link->remotePort));
+            velcor_call_media_session_close(call);
+        }
+    }
+    if (sessionRemote != nullptr && tavgw_line_is_valid(line)) {
+        if (velcor_call_join_locall_call(call, line) != 0) {
+            VELCOR_LOG_ERROR("Add phy line %d Failed!", line);
+            return 0;
+        }
+        VELCOR_LOG_DEBUG("Add phy line %d Success!", line);
+    }
     if (tavgw_line_is_valid(line))
         g_tavgw_pots_line[line].pots_state = MEGACO_PORT_CONNECTED;
-    applyNetworkJitter(link, info);
+    znRtpLinkApplyNetworkJitter(link, znMdmMediaStreamInfoGetParameters(info));
     return 1;
 }

@@ -159,7 +159,7 @@ TEST_F(VoiceSessionTest, StreamFromTheChosenDescription)
         SdpList list(texts);
         ASSERT_TRUE(list.ok());
         *info_ = velcor_media_session_info{};
-        ASSERT_EQ(velcor_media_session_info_from_sdp_choosing(info_.get(), list.get(), c.choose), 0) << c.name;
+        ASSERT_EQ(velcor_media_session_info_from_sdp_choosing(info_.get(), list.get(), c.choose, nullptr), 0) << c.name;
         EXPECT_EQ(info_->stream_count, 1u) << c.name;
         EXPECT_EQ(info_->streams[0].media_type, c.type) << c.name;
         EXPECT_EQ(info_->streams[0].remote.port, c.port) << c.name;
@@ -167,8 +167,79 @@ TEST_F(VoiceSessionTest, StreamFromTheChosenDescription)
     // A choice past the message's descriptions builds nothing.
     SdpList list(texts);
     EXPECT_EQ(velcor_media_session_info_from_sdp_choosing(info_.get(), list.get(),
-                                                          [](ZnSdpMsg*) -> int32_t { return 2; }),
+                                                          [](ZnSdpMsg*) -> int32_t { return 2; }, nullptr),
               -1);
+}
+
+// The IP line runs one codec: the one the gateway's Local answer names,
+// received at the answer's number and sent at the Remote's; events likewise;
+// the Remote's packet time as the codec takes it. Without an answer the
+// Remote's first codec of the table serves both ways.
+TEST_F(VoiceSessionTest, StreamTakesTheAnsweredCodecAtEachSidesNumbers)
+{
+    voiceSetCodec(&config_, 1, "PCMA", 8);
+    ASSERT_EQ(velcor_media_codec_init(&config_), 0);
+    const char* event96 = "a=rtpmap:96 telephone-event/8000\n";
+    const struct {
+        const char* name;
+        std::string remote;
+        const char* answer; // formats and attributes of the answer's m= line; null for none
+        int result;
+        const char* codec;
+        uint32_t tx, rx, txEvent, rxEvent, ptime;
+    } cases[] = {
+        {"answered first, listed second", audio("8 0"), "0\n", 0, "PCMU", 0, 0, 0, 0, 0},
+        {"dynamic numbers by name", audio("98", "a=rtpmap:98 pcma/8000\n"), "97\na=rtpmap:97 PCMA/8000\n", 0,
+         "PCMA", 98, 97, 0, 0, 0},
+        {"events at each side's number", audio("0 97", "a=rtpmap:97 telephone-event/8000\n"),
+         "0 96\na=rtpmap:96 telephone-event/8000\n", 0, "PCMU", 0, 0, 97, 96, 0},
+        {"a Remote without the answered codec", audio("0"), "8\n", -1, nullptr, 0, 0, 0, 0, 0},
+        {"no answer: the Remote's first codec the table holds", audio("18 0 101"), nullptr, 0, "PCMU", 0, 0, 101,
+         101, 0},
+        {"ptime", audio("0", "a=ptime:30\n"), nullptr, 0, "PCMU", 0, 0, 0, 0, 30},
+        {"ptime before maxptime", audio("0", "a=maxptime:60\na=ptime:30\n"), nullptr, 0, "PCMU", 0, 0, 0, 0, 30},
+        {"maxptime alone", audio("0", "a=maxptime:40\n"), nullptr, 0, "PCMU", 0, 0, 0, 0, 40},
+        {"ptime between frames", audio("0", "a=ptime:25\n"), nullptr, 0, "PCMU", 0, 0, 0, 0, 20},
+        {"ptime beyond the most", audio("0", "a=ptime:200\n"), nullptr, 0, "PCMU", 0, 0, 0, 0, 60},
+        {"ptime under a frame", audio("0", "a=ptime:5\n"), nullptr, 0, "PCMU", 0, 0, 0, 0, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SdpList remote({c.remote});
+        SdpList answer({c.answer != nullptr ? "v=0\nm=audio 4000 RTP/AVP " + std::string(c.answer) : "v=0\n"});
+        ASSERT_TRUE(remote.ok() && answer.ok());
+        ZnSdpMediaDescr* answered = c.answer != nullptr ? znSdpMsgGetMediaDescr(answer.at(0), 0) : nullptr;
+        *info_ = velcor_media_session_info{};
+        ASSERT_EQ(velcor_media_session_info_from_sdp_choosing(info_.get(), remote.get(), nullptr, answered), c.result);
+        if (c.result != 0)
+            continue;
+        const velcor_media_stream_info& st = info_->streams[0];
+        EXPECT_EQ(std::string(st.codec.encoding_name.ptr, st.codec.encoding_name.len), c.codec);
+        EXPECT_EQ(st.tx_pt, c.tx);
+        EXPECT_EQ(st.rx_pt, c.rx);
+        EXPECT_EQ(st.tx_event_pt, c.txEvent);
+        EXPECT_EQ(st.rx_event_pt, c.rxEvent);
+        EXPECT_EQ(st.ptime, c.ptime);
+    }
+
+    // What the media processor is told: each side's number, both ways.
+    SdpList remote({audio("98 97", "a=rtpmap:98 PCMA/8000\na=rtpmap:97 telephone-event/8000\n")});
+    SdpList answer({"v=0\nm=audio 4000 RTP/AVP 97 96\na=rtpmap:97 PCMA/8000\n" + std::string(event96)});
+    ASSERT_TRUE(remote.ok() && answer.ok());
+    *info_ = velcor_media_session_info{};
+    info_->local_call = -1;
+    ASSERT_EQ(velcor_media_session_info_from_sdp_choosing(info_.get(), remote.get(), nullptr,
+                                                          znSdpMsgGetMediaDescr(answer.at(0), 0)),
+              0);
+    reply(19, 72, {4});
+    ASSERT_NE(create(), nullptr);
+    const std::vector<uint8_t> mode = commands(21).at(0).blobs.at("record");
+    EXPECT_EQ(pfLoadU32(mode.data()), 1u); // PCMA
+    EXPECT_EQ(mode[4], 98);
+    EXPECT_EQ(pfLoadU32(mode.data() + 12), 1u);
+    EXPECT_EQ(mode[16], 97);
+    EXPECT_EQ(commands(25).at(0).values.at("rx_pt"), 96u);
+    EXPECT_EQ(commands(25).at(0).values.at("tx_pt"), 97u);
 }
 
 TEST_F(VoiceSessionTest, LocalCallHasNoIpLines)

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -12,6 +13,33 @@ velcor_media_codec g_codecs[VELCOR_MEDIA_CODECS];
 bool viewEquals(const velcor_media_text_view& a, const velcor_media_text_view& b)
 {
     return a.len == b.len && (a.len == 0 || std::memcmp(a.ptr, b.ptr, a.len) == 0);
+}
+
+// RFC 4566 encoding names compare without case.
+bool viewEqualsIgnoringCase(const velcor_media_text_view& a, const velcor_media_text_view& b)
+{
+    return a.len == b.len && (a.len == 0 || strncasecmp(a.ptr, b.ptr, a.len) == 0);
+}
+
+// The frame, in ms, of a codec of the media processor's type: what its
+// packets hold a whole number of (iLBC's 30 ms mode when ms asks for it).
+uint32_t frameMs(uint32_t codecType, uint32_t ms)
+{
+    switch (codecType) {
+    case 5: // G.723.1
+    case 6:
+        return 30;
+    case 14: // iLBC
+        return ms % 30 == 0 ? 30 : 20;
+    case 12: // G.722.1
+    case 13:
+    case 15: // GSM
+    case 25: // AMR
+    case 26:
+        return 20;
+    default:
+        return 10;
+    }
 }
 
 bool viewIs(const velcor_media_text_view* name, const char* text)
@@ -167,6 +195,35 @@ velcor_media_codec* velcor_media_codec_get_description(const velcor_media_text_v
     }
     VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): codec: name: %s pt=%u", viewText(name), pt);
     return nullptr;
+}
+
+velcor_media_codec* velcor_media_codec_find_format(const velcor_media_text_view* name, uint32_t pt)
+{
+    if (name == nullptr || name->ptr == nullptr)
+        return velcor_media_codec_get_description(nullptr, pt);
+    velcor_media_codec* named = nullptr;
+    for (velcor_media_codec& entry : g_codecs) {
+        if (entry.in_use != 1 || !viewEqualsIgnoringCase(entry.info.encoding_name, *name))
+            continue;
+        if (entry.info.payload_type == pt)
+            return &entry;
+        if (named == nullptr && !velcor_media_codec_is_red(&entry))
+            named = &entry;
+    }
+    return named;
+}
+
+uint32_t velcor_media_codec_fit_ptime(const velcor_media_codec* codec, uint32_t ms)
+{
+    constexpr uint32_t most = 60;
+    if (ms == 0 || codec == nullptr)
+        return ms;
+    const uint32_t frame = frameMs(velcor_media_codec_is_red(codec) ? codec->primary->codec_type : codec->codec_type, ms);
+    if (ms < frame)
+        return frame;
+    const uint32_t fitted = (ms < most ? ms : most) / frame * frame;
+    VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): ptime %u taken as %u", ms, fitted);
+    return fitted;
 }
 
 velcor_media_codec* velcor_media_codec_get_next_codec(const velcor_media_codec* codec)

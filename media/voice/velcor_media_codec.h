@@ -59,6 +59,17 @@ int velcor_media_codec_reconfigure(const velcor_config* config);
 velcor_media_codec* velcor_media_codec_alloc();
 // name may be null and pt VELCOR_MEDIA_PT_NONE, not both.
 velcor_media_codec* velcor_media_codec_get_description(const velcor_media_text_view* name, uint32_t pt);
+// The entry an SDP format names: with the encoding name of the format's
+// rtpmap (name may be null for a format without one), the entry of that
+// name, case ignored, at that payload number, else the first codec (no
+// redundancy entry) of that name at whatever number the table gives it, so
+// a codec offered at a dynamic number is found; without a name, the first
+// entry at that payload number. Null for none.
+velcor_media_codec* velcor_media_codec_find_format(const velcor_media_text_view* name, uint32_t pt);
+// The packet time the codec's IP line takes for ms asked (0, none asked,
+// gives 0): a whole number of the codec's frames (a redundancy entry's
+// primary's), one frame at least and 60 ms at most.
+uint32_t velcor_media_codec_fit_ptime(const velcor_media_codec* codec, uint32_t ms);
 velcor_media_codec* velcor_media_codec_get_next_codec(const velcor_media_codec* codec);
 void velcor_media_codec_get_vbd_params(const char* name, velcor_media_vbd_params* out);
 char* velcor_media_codec_info_to_id(const velcor_media_codec_info* info, char* buffer, uint32_t size);

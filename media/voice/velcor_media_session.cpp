@@ -3,6 +3,7 @@
 #include "media/mmp/mmp_cmd.h"
 #include "media/voice/velcor_media.h"
 #include "media/voice/velcor_media_active.h"
+#include "media/voice/velcor_media_format.h"
 #include "media/voice/velcor_media_log.h"
 #include "platform/pfbytes.h"
 #include "sdp/znsdpmedia.h"
@@ -51,7 +52,7 @@ void logAddress(const char* which, const velcor_media_sockaddr& a)
 }
 
 mmp_ip_line_params ipLineParams(const velcor_media_sockaddr& local, uint32_t localPort,
-                                const velcor_media_sockaddr& remote, uint32_t remotePort)
+                                const velcor_media_sockaddr& remote, uint32_t remotePort, uint32_t direction)
 {
     mmp_ip_line_params params{};
     uint8_t* b = reinterpret_cast<uint8_t*>(params.words);
@@ -63,7 +64,7 @@ mmp_ip_line_params ipLineParams(const velcor_media_sockaddr& local, uint32_t loc
     std::memcpy(b + 32, &remote.ipv4, 4);
     std::memcpy(b + 36, remote.ipv6, 16);
     pfStoreU32(b + 52, remotePort);
-    pfStoreU32(b + 56, 3);
+    pfStoreU32(b + 56, direction != 0 ? direction : VELCOR_MEDIA_DIRECTION_BOTH);
     return params;
 }
 
@@ -137,7 +138,7 @@ bool setUpStream(velcor_media_session* session, uint32_t i)
                      name.ptr != nullptr ? name.ptr : "", static_cast<int>(stream.tx_pt));
 
     StreamSetup s{};
-    s.codec = name.ptr != nullptr ? velcor_media_codec_get_description(&name, stream.rx_pt) : nullptr;
+    s.codec = name.ptr != nullptr ? velcor_media_codec_find_format(&name, stream.rx_pt) : nullptr;
     if (s.codec == nullptr) {
         VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): unable to find codc description: name=%.*s pt: %u",
                          static_cast<int>(name.len), name.ptr != nullptr ? name.ptr : "", stream.rx_pt);
@@ -152,7 +153,7 @@ bool setUpStream(velcor_media_session* session, uint32_t i)
     } else {
         s.codecType = velcor_media_codec_get_type(s.codec);
         s.txPt = stream.tx_pt;
-        s.rxPt = stream.tx_pt;
+        s.rxPt = stream.rx_pt;
         VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): cdec_type: %d tx_pt: %u rx_pt: %u", static_cast<int>(s.codecType),
                          s.txPt, s.rxPt);
     }
@@ -163,7 +164,8 @@ bool setUpStream(velcor_media_session* session, uint32_t i)
                      ntohl(stream.remote.ipv4), static_cast<int>(remotePort), ptime, static_cast<int>(s.codecType),
                      s.txPt);
 
-    const mmp_ip_line_params params = ipLineParams(local, localPort, stream.remote, remotePort);
+    const mmp_ip_line_params params =
+        ipLineParams(local, localPort, stream.remote, remotePort, session->info.ip_direction);
     int32_t line = -1;
     int32_t ret = mmp_open_ip_line(&params, &line);
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): mmp_open_ip_line ret: %d line_id[%d]=%d", ret, static_cast<int>(i), line);
@@ -336,8 +338,20 @@ bool velcor_media_session_start_time(const velcor_media_session* session, timeva
 
 namespace {
 
-// The stream from the message's media description of that number.
-int streamInfo(velcor_media_stream_info* stream, ZnSdpMsg* message, uint32_t description, int index)
+// The first codec of the table a description lists, with its number.
+const velcor_media_codec* firstCodec(ZnSdpMediaDescr* media, uint32_t* pt)
+{
+    for (uint32_t i = 0; i < znSdpMediaDescrGetNumOfFormats(media); ++i) {
+        if (const velcor_media_codec* entry = velcor_media_format_codec(media, i, pt); entry != nullptr)
+            return entry;
+    }
+    return nullptr;
+}
+
+// The stream from the message's media description of that number, with the
+// codec of the answer when there is one.
+int streamInfo(velcor_media_stream_info* stream, ZnSdpMsg* message, uint32_t description, int index,
+               ZnSdpMediaDescr* answer)
 {
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): si=%p remote=%p stream_idx=%d", static_cast<void*>(stream),
                      static_cast<void*>(message), index);
@@ -376,44 +390,43 @@ int streamInfo(velcor_media_stream_info* stream, ZnSdpMsg* message, uint32_t des
         break;
     }
 
-    bool chosen = false;
-    uint32_t pt = 0;
-    for (uint32_t i = 0; i < znSdpMediaDescrGetNumOfFormats(media) && !chosen; ++i) {
-        if (!leadingNumber(znSdpMediaDescrGetFormat(media, i), &pt))
+    for (uint32_t i = 0; i < znSdpMediaDescrGetNumOfFormats(media); ++i) {
+        uint32_t number = 0;
+        if (!leadingNumber(znSdpMediaDescrGetFormat(media, i), &number))
             return -1;
-        chosen = pt != VELCOR_MEDIA_DEFAULT_EVENT_PT;
     }
-    if (!chosen)
-        return -1;
-    const velcor_media_codec* entry = velcor_media_codec_get_description(nullptr, pt);
+    // One codec serves both ways: the one the Local answer names, received
+    // at the answer's number and sent at the one the Remote gives it; with
+    // no answer, the Remote's first codec the table holds.
+    uint32_t rxPt = 0;
+    const velcor_media_codec* entry = firstCodec(answer != nullptr ? answer : media, &rxPt);
+    uint32_t txPt = rxPt;
     if (entry == nullptr) {
-        VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): unable to find description for pt=%u", pt);
+        VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): no codec of the table in the %s", answer != nullptr ? "answer" : "remote");
         return -1;
     }
-    const ZnSdpRtpMap* map = velcor_media_sdp_find_rtpmap(media, pt);
+    if (answer != nullptr && !velcor_media_format_find(media, entry, &txPt)) {
+        VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): the remote does not list the answered %.*s",
+                         static_cast<int>(entry->info.encoding_name.len), entry->info.encoding_name.ptr);
+        return -1;
+    }
+    stream->codec = entry->info;
+    stream->codec.payload_type = txPt;
+    const ZnSdpRtpMap* map = velcor_media_sdp_find_rtpmap(media, txPt);
     if (map != nullptr) {
-        // The name is kept only as the codec table's own text: the SDP's
-        // storage does not outlive the call.
-        const velcor_media_text_view name = velcor_media_str_view(text(map->encodingName));
-        const velcor_media_codec* named = velcor_media_codec_get_description(&name, VELCOR_MEDIA_PT_NONE);
-        stream->codec = velcor_media_codec_info{};
-        stream->codec.media_type = stream->media_type;
-        stream->codec.payload_type = pt;
-        stream->codec.encoding_name = named != nullptr ? named->info.encoding_name : velcor_media_text_view{};
         stream->codec.clock_rate = map->clockRate;
         const int32_t channels = znSdpRtpMapGetEncodingParametersNumber(map);
         stream->codec.channels = stream->media_type == VELCOR_MEDIA_TYPE_AUDIO && text(map->encodingParameters)[0] != '\0' &&
                                          channels > 0
                                      ? static_cast<uint32_t>(channels)
                                      : 1;
-    } else {
-        stream->codec = entry->info;
     }
-    stream->tx_pt = pt;
-    stream->rx_pt = pt;
-    const ZnSdpAttribute* maxptime = velcor_media_sdp_find_attribute(media, "maxptime", nullptr);
-    if (maxptime != nullptr)
-        stream->ptime = static_cast<uint32_t>(std::strtoul(text(maxptime->value), nullptr, 10));
+    stream->tx_pt = txPt;
+    stream->rx_pt = rxPt;
+    // Events are received at the answer's number and sent at the Remote's.
+    stream->rx_event_pt = velcor_media_format_event(answer != nullptr ? answer : media);
+    stream->tx_event_pt = velcor_media_format_event(media);
+    stream->ptime = velcor_media_codec_fit_ptime(entry, velcor_media_format_ptime(media));
     return 0;
 }
 
@@ -421,11 +434,11 @@ int streamInfo(velcor_media_stream_info* stream, ZnSdpMsg* message, uint32_t des
 
 int velcor_media_session_info_from_sdp(velcor_media_session_info* info, ZnSdpMsgList* list)
 {
-    return velcor_media_session_info_from_sdp_choosing(info, list, nullptr);
+    return velcor_media_session_info_from_sdp_choosing(info, list, nullptr, nullptr);
 }
 
 int velcor_media_session_info_from_sdp_choosing(velcor_media_session_info* info, ZnSdpMsgList* list,
-                                                velcor_media_sdp_choose choose)
+                                                velcor_media_sdp_choose choose, ZnSdpMediaDescr* answer)
 {
     const uint32_t n = znSdpMsgListGetSize(list);
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): rem_streams: %u", n);
@@ -439,7 +452,7 @@ int velcor_media_session_info_from_sdp_choosing(velcor_media_session_info* info,
         ZnSdpMsg* message = znSdpMsgListGetElement(list, i);
         const int32_t chosen = choose != nullptr ? choose(message) : -1;
         if (streamInfo(&info->streams[i], message, chosen > 0 ? static_cast<uint32_t>(chosen) : 0,
-                       static_cast<int>(i)) != 0)
+                       static_cast<int>(i), answer) != 0)
             return -1;
     }
     return 0;
@@ -461,7 +474,7 @@ uint32_t velcor_media_stream_type_from_sdp(ZnSdpKeywordCode type)
 
 int velcor_media_session_stream_info_from_sdp(velcor_media_stream_info* stream, ZnSdpMsg* message, int index)
 {
-    return streamInfo(stream, message, 0, index);
+    return streamInfo(stream, message, 0, index, nullptr);
 }
 
 

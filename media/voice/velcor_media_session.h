@@ -51,6 +51,14 @@ struct velcor_media_stream_info {
     uint32_t rfc2198_rx_depth;
 };
 
+// Which ways an IP line carries media, the word its opening command gives
+// the media processor: to the far end, from it, or both.
+enum : uint32_t {
+    VELCOR_MEDIA_DIRECTION_SEND = 1,
+    VELCOR_MEDIA_DIRECTION_RECEIVE = 2,
+    VELCOR_MEDIA_DIRECTION_BOTH = 3,
+};
+
 struct velcor_media_session_info {
     int32_t phone_line;
     int32_t local_call;
@@ -58,6 +66,7 @@ struct velcor_media_session_info {
     int32_t rtp_index;
     uint32_t stream_count;
     velcor_media_stream_info streams[VELCOR_MEDIA_STREAMS];
+    uint32_t ip_direction;  // VELCOR_MEDIA_DIRECTION_*; 0 is both ways
 };
 
 struct velcor_media_session {
@@ -84,9 +93,15 @@ int velcor_media_session_info_from_sdp(velcor_media_session_info* info, ZnSdpMsg
 typedef int32_t (*velcor_media_sdp_choose)(ZnSdpMsg* message);
 // As velcor_media_session_info_from_sdp, with each stream built from the
 // description that choose gives for its message (the first when choose is
-// null).
+// null) and, when answer (the gateway's Local answer) is given, with the
+// codec it names: received at the answer's number, sent at the one the
+// Remote gives it (a Remote that does not list it gives -1), telephone-event
+// received at the answer's number. Without an answer a stream takes the
+// Remote's first codec of the table both ways. Events are sent at the
+// Remote's telephone-event number, and the packet time is the Remote's
+// ptime (else maxptime) as the codec takes it.
 int velcor_media_session_info_from_sdp_choosing(velcor_media_session_info* info, ZnSdpMsgList* list,
-                                                velcor_media_sdp_choose choose);
+                                                velcor_media_sdp_choose choose, ZnSdpMediaDescr* answer);
 int velcor_media_session_stream_info_from_sdp(velcor_media_stream_info* stream, ZnSdpMsg* message, int index);
 uint32_t velcor_media_stream_type_from_sdp(ZnSdpKeywordCode type);
 // The first attribute of that name; with a value other than none or 0, only

@@ -289,6 +289,7 @@ void pfDevSimInstall()
         s.slicBatches.clear();
         s.mmpCommands.clear();
         s.mmpResults.clear();
+        s.mmpResultsLeft.clear();
         s.mmpIoctlFailures.clear();
         s.mmpReplies.clear();
         s.mmpPlayback.clear();

@@ -69,7 +69,9 @@ struct PfSimMmpCommand {
 std::vector<PfSimMmpCommand> pfSimMmpCommands();
 void pfSimMmpClearCommands();
 
-void pfSimMmpSetResult(uint32_t code, int32_t result);
+// The result of the next `times` commands of that code (all of them when
+// times is not above 0), the device's own after.
+void pfSimMmpSetResult(uint32_t code, int32_t result, int times = 0);
 void pfSimMmpFailIoctl(uint32_t code);
 // Bytes the driver writes into the block at offset when it answers code.
 void pfSimMmpSetReply(uint32_t code, size_t offset, const std::vector<uint8_t>& bytes);
@@ -91,11 +93,15 @@ struct PfSimMmpLine {
     int32_t id = -1;
     std::string kind;            // "phone", "ip" or "playback"
     int32_t bridge = -1;         // the bridge that holds the line, or -1
-    // IP lines: addresses as "a.b.c.d:port" or "[v6]:port" from the opening
-    // command, and the stream settings of the last mode command ("" and -1
-    // before one).
+    // IP lines: addresses as "a.b.c.d:port" or "[v6]:port" and the
+    // direction word (1 send only, 2 receive only, 3 both) from the opening
+    // command, the RFC 2833 payloads of the last command 25, and the stream
+    // settings of the last mode command ("" and -1 before one).
     std::string local;
     std::string remote;
+    int32_t direction = -1;
+    int32_t eventRxPt = -1;
+    int32_t eventTxPt = -1;
     std::string mode;            // "voip", "vbd" or "foip"
     int32_t codec = -1;
     int32_t txPt = -1;

@@ -97,7 +97,8 @@ std::string orDash(int32_t number) { return number < 0 ? "-" : std::to_string(nu
 // The media processor's state, ordered by id, "-" for what is not set:
 //   bridge id=N lines=A,B
 //   line id=N kind=phone|ip|playback bridge=N [local=ADDR:PORT remote=ADDR:PORT
-//        mode=voip|vbd|foip codec=N tx_pt=N rx_pt=N ptime=N]   (IP lines)
+//        mode=voip|vbd|foip codec=N tx_pt=N rx_pt=N ptime=N dir=N
+//        ev_rx_pt=N ev_tx_pt=N]   (IP lines)
 //   refused code=N name=value ...
 std::string mmpState()
 {
@@ -115,7 +116,8 @@ std::string mmpState()
         if (line.kind == "ip") {
             out << " local=" << orDash(line.local) << " remote=" << orDash(line.remote) << " mode=" << orDash(line.mode)
                 << " codec=" << orDash(line.codec) << " tx_pt=" << orDash(line.txPt) << " rx_pt=" << orDash(line.rxPt)
-                << " ptime=" << orDash(line.ptime);
+                << " ptime=" << orDash(line.ptime) << " dir=" << orDash(line.direction)
+                << " ev_rx_pt=" << orDash(line.eventRxPt) << " ev_tx_pt=" << orDash(line.eventTxPt);
         }
         out << '\n';
     }

@@ -208,11 +208,16 @@ int mmpIoctl(State& s, unsigned long request, void* arg)
     // nothing changes. Otherwise the device does the command's work, and a
     // result a test set still stands over the device's own.
     auto forced = s.mmpResults.find(code);
-    int32_t result = forced == s.mmpResults.end() ? 0 : forced->second;
+    const bool isForced = forced != s.mmpResults.end();
+    int32_t result = isForced ? forced->second : 0;
+    if (auto left = s.mmpResultsLeft.find(code); isForced && left != s.mmpResultsLeft.end() && --left->second == 0) {
+        s.mmpResults.erase(forced);
+        s.mmpResultsLeft.erase(left);
+    }
     int32_t created = -1;
     if (result == 0) {
         const int32_t own = mmpModelRun(s.mmpModel, cmd, block, &created);
-        result = forced == s.mmpResults.end() ? own : result;
+        result = isForced ? result : own;
     }
     auto [first, last] = s.mmpReplies.equal_range(code);
     for (auto it = first; it != last; ++it) {
@@ -246,11 +251,16 @@ void pfSimMmpClearCommands()
     s.mmpCommands.clear();
 }
 
-void pfSimMmpSetResult(uint32_t code, int32_t result)
+void pfSimMmpSetResult(uint32_t code, int32_t result, int times)
 {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.mmpResults[code] = result;
+    if (times > 0) {
+        s.mmpResultsLeft[code] = times;
+    } else {
+        s.mmpResultsLeft.erase(code);
+    }
 }
 
 void pfSimMmpFailIoctl(uint32_t code)

@@ -37,6 +37,8 @@ constexpr size_t kRemoteEnd = 28;
 constexpr size_t kEndIpv4 = 4;
 constexpr size_t kEndIpv6 = 8;
 constexpr size_t kEndPort = 24;
+// The word after the two ends: which ways the line carries media.
+constexpr size_t kDirection = 56;
 // The stream settings of the voice (21) and voice-band-data (11) records.
 constexpr size_t kModeCodec = 0;
 constexpr size_t kModeTxPt = 4;
@@ -174,6 +176,7 @@ int32_t apply(MmpModel& m, const PfSimMmpCommand& cmd, uint8_t* block, int32_t* 
         if (const std::vector<uint8_t>* rec = record(cmd); result == 0 && rec != nullptr) {
             m.lines[*created].local = endpoint(*rec, kLocalEnd);
             m.lines[*created].remote = endpoint(*rec, kRemoteEnd);
+            m.lines[*created].direction = static_cast<int32_t>(pfLoadU32(rec->data() + kDirection));
         }
         return result;
     }
@@ -187,6 +190,12 @@ int32_t apply(MmpModel& m, const PfSimMmpCommand& cmd, uint8_t* block, int32_t* 
         return 0;
     case 21:
         setMode(m, line, "voip", record(cmd), true);
+        return 0;
+    case 25:
+        if (auto it = m.lines.find(line); it != m.lines.end()) {
+            it->second.eventRxPt = value(cmd, "rx_pt");
+            it->second.eventTxPt = value(cmd, "tx_pt");
+        }
         return 0;
     case 34: {
         uint32_t n = 0;

@@ -59,6 +59,7 @@ struct State {
 
     std::vector<PfSimMmpCommand> mmpCommands;
     std::map<uint32_t, int32_t> mmpResults;
+    std::map<uint32_t, int> mmpResultsLeft;  // commands a set result still answers; none: all
     std::vector<uint32_t> mmpIoctlFailures;
     std::multimap<uint32_t, MmpReply> mmpReplies;
     std::vector<uint8_t> mmpPlayback;

@@ -3,6 +3,7 @@
 #include "gateway/tests/call/gateway_media_fixture.h"
 #include "media/voice/velcor_media_addr.h"
 #include "media/voice/velcor_media_playback.h"
+#include "platform/pfbytes.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ TEST_F(CallRecordsTest, RemoteSdpBuildsTheSessionAndJoinsItsIpLineToTheBridge)
     SdpList remote({audioSdp("m=audio 5004 RTP/AVP 0\r\n")});
     nextIpLine(4);
     pfSimMmpClearCommands();
-    ASSERT_EQ(tavgw_call_media_channel_update(call, remote.get()), 0);
+    ASSERT_EQ(tavgw_call_media_channel_update(call, remote.get(), nullptr), 0);
     ASSERT_NE(call->session, nullptr);
     EXPECT_EQ(call->session->info.phone_line, 0);
     EXPECT_EQ(call->session->info.local_call, -1);
@@ -195,14 +196,54 @@ TEST_F(CallRecordsTest, RemoteSdpBuildsTheSessionAndJoinsItsIpLineToTheBridge)
     // A second remote SDP replaces the session: the old IP line is closed.
     nextIpLine(0);
     pfSimMmpClearCommands();
-    ASSERT_EQ(tavgw_call_media_channel_update(call, remote.get()), 0);
+    ASSERT_EQ(tavgw_call_media_channel_update(call, remote.get(), nullptr), 0);
     EXPECT_EQ(values(16, "line"), (std::vector<uint32_t>{4}));
     EXPECT_EQ(velcor_call_get_ip_line_from_line_id(0), 255); // IP line id 0 means none
 
-    EXPECT_EQ(tavgw_call_media_channel_update(nullptr, remote.get()), -1);
-    SdpList bare({"v=0\r\nc=IN IP4 192.0.2.7\r\n"});
-    EXPECT_EQ(tavgw_call_media_channel_update(call, bare.get()), -1);
-    EXPECT_EQ(call->session, nullptr);
+    EXPECT_EQ(tavgw_call_media_channel_update(nullptr, remote.get(), nullptr), -1);
+    // A Remote no session can be built from (no media, or a stream with no
+    // codec to run) is refused before the session in place closes.
+    const velcor_media_session* kept = call->session;
+    pfSimMmpClearCommands();
+    for (const char* text : {"v=0\r\nc=IN IP4 192.0.2.7\r\n", "v=0\r\nc=IN IP4 192.0.2.7\r\nm=image 5006 udptl t38\r\n"}) {
+        SdpList refused({text});
+        EXPECT_EQ(tavgw_call_media_channel_update(call, refused.get(), nullptr), -1) << text;
+        EXPECT_EQ(call->session, kept) << text;
+        EXPECT_TRUE(pfSimMmpCommands().empty()) << text;
+    }
+}
+
+// The new session fails on the device after the old one closed (PCMA, with
+// redundancy, has its RFC 2198 setting refused): the call gets the old
+// session back, joined to its bridge, and goes on as it was.
+TEST_F(CallRecordsTest, ASessionTheDeviceRefusesBringsTheOldOneBack)
+{
+    voiceSetCodec(config_, 1, "PCMA", 8, 0, 1, 97);
+    ASSERT_EQ(velcor_media_codec_reconfigure(config_), 0);
+    nextBridge(6);
+    ASSERT_EQ(velcor_call_create_call(1, "rtp/1"), 0);
+    velcor_call* call = velcor_call_find_by_name("rtp/1");
+    call->acc_id = 0;
+    SdpList pcmu({audioSdp("m=audio 5004 RTP/AVP 0\r\n")});
+    nextIpLine(4);
+    ASSERT_EQ(tavgw_call_media_channel_update(call, pcmu.get(), nullptr), 0);
+
+    pfSimMmpSetResult(52, -3);
+    pfSimMmpClearCommands();
+    SdpList pcma({audioSdp("m=audio 5006 RTP/AVP 8\r\n")});
+    EXPECT_EQ(tavgw_call_media_channel_update(call, pcma.get(), nullptr), -1);
+    ASSERT_NE(call->session, nullptr);
+    EXPECT_EQ(call->session->info.streams[0].remote.port, 5004u);
+    EXPECT_EQ(call->session->info.streams[0].tx_pt, 0u);
+    EXPECT_EQ(call->session->info.phone_line, 0);
+    // Both IP lines the media processor gave (4 each time) were closed, the
+    // old one and the refused one; the one opened again is in the bridge.
+    EXPECT_EQ(values(16, "line"), (std::vector<uint32_t>{4, 4}));
+    ASSERT_EQ(commands(19).size(), 2u);
+    EXPECT_EQ(pfLoadU32(commands(19).at(1).blobs.at("record").data() + 52), 5004u);
+    EXPECT_EQ(pfLoadU32(commands(21).back().blobs.at("record").data()), 2u); // PCMU
+    EXPECT_EQ(values(6, "bridge"), (std::vector<uint32_t>{6}));
+    EXPECT_EQ(velcor_call_get_ip_line_from_line_id(0), 4);
 }
 
 TEST_F(CallRecordsTest, ACallWithASessionButNoLineHasNoPhoneLine)
@@ -212,7 +253,7 @@ TEST_F(CallRecordsTest, ACallWithASessionButNoLineHasNoPhoneLine)
     velcor_call* call = velcor_call_find_by_name("rtp/1");
     SdpList remote({audioSdp("m=audio 5004 RTP/AVP 0\r\n")});
     nextIpLine(3);
-    ASSERT_EQ(tavgw_call_media_channel_update(call, remote.get()), 0);
+    ASSERT_EQ(tavgw_call_media_channel_update(call, remote.get(), nullptr), 0);
     EXPECT_EQ(call->acc_id, -1);
     EXPECT_EQ(velcor_call_get_line_from_ip_line(3), 255);
     EXPECT_EQ(velcor_call_find_by_line(-1), nullptr);
@@ -231,7 +272,7 @@ TEST_F(CallRecordsTest, JoiningALineSetsSilenceSuppressionFromItsVoiceSettings)
         ASSERT_NE(call, nullptr);
         SdpList remote({audioSdp("m=audio 5004 RTP/AVP 0\r\n")});
         nextIpLine(2);
-        ASSERT_EQ(tavgw_call_media_channel_update(call, remote.get()), 0);
+        ASSERT_EQ(tavgw_call_media_channel_update(call, remote.get(), nullptr), 0);
         pfSimMmpClearCommands();
         ASSERT_EQ(velcor_call_join_locall_call(call, c.line), 0);
         EXPECT_EQ(call->role, 0u);
@@ -289,7 +330,7 @@ TEST_F(CallRecordsTest, HangupLeavesTheBridgeClosesTheIpLineAndDestroysTheBridge
     velcor_call* call = velcor_call_find_by_name("rtp/2");
     SdpList remote({audioSdp("m=audio 5004 RTP/AVP 0\r\n")});
     nextIpLine(5);
-    ASSERT_EQ(tavgw_call_media_channel_update(call, remote.get()), 0);
+    ASSERT_EQ(tavgw_call_media_channel_update(call, remote.get(), nullptr), 0);
     reply(3, 12, {9}); // the IP line sits in the call's bridge
     pfSimMmpClearCommands();
     EXPECT_EQ(tavgw_call_hangup(call), 0);

@@ -131,7 +131,7 @@ protected:
         call->acc_id = line;
         SdpList remote({"v=0\r\nc=IN IP4 192.0.2.7\r\nm=audio 5004 RTP/AVP 0\r\n"});
         nextIpLine(ip);
-        ASSERT_EQ(tavgw_call_media_channel_update(call, remote.get()), 0);
+        ASSERT_EQ(tavgw_call_media_channel_update(call, remote.get(), nullptr), 0);
         pfSimMmpClearCommands();
     }
 };

@@ -42,11 +42,12 @@ TEST_F(RtpClassTest, LocalOfferIsAnsweredWithTheFirstEnabledPayloadOnTheLocalPor
     znSdpMsgDestruct(&parsed);
 }
 
+// An offer with nothing the gateway takes is refused and answered nothing.
 TEST_F(RtpClassTest, PayloadChoiceFollowsTheOfferAndSkipsUnsupportedMessages)
 {
     const struct {
         Texts offers;
-        const char* media; // expected m= line of the answer, or null for no answer
+        const char* media; // expected m= line of the answer, or null for a refusal
         uint32_t codeMode;
     } cases[] = {
         {{"v=0\r\nm=audio 0 RTP/AVP 0 18\r\n"}, "m=audio 4000 RTP/AVP 0\r\n", TAVGW_CODE_MODE_PCMU},
@@ -60,10 +61,12 @@ TEST_F(RtpClassTest, PayloadChoiceFollowsTheOfferAndSkipsUnsupportedMessages)
     for (const auto& c : cases) {
         ZnMegacoTerm* rtp = addRtp("rtp/0", 0, 3);
         g_tavgw_port_code_mode[0] = 9;
-        ASSERT_EQ(media(rtp, &c.offers, nullptr), 1) << c.offers[0];
+        ASSERT_EQ(media(rtp, &c.offers, nullptr), c.media != nullptr ? 1 : 0) << c.offers[0];
         const Texts answer = replyLocal();
         if (c.media == nullptr) {
             EXPECT_TRUE(answer.empty()) << c.offers[0];
+            EXPECT_STREQ(znMegacoErrorDescriptorGetText(znMegacoCommandReplyGetError(&reply_)),
+                         "No codec offered that the gateway takes");
             EXPECT_EQ(g_tavgw_port_code_mode[0], 9u);
         } else {
             ASSERT_EQ(answer.size(), 1u) << c.offers[0];
@@ -259,6 +262,96 @@ TEST_F(RtpClassTest, RemoteChangedMidCallNeverSendsWhereNothingListens)
     EXPECT_EQ(values(6, "line").at(0), 5u);
     EXPECT_EQ(values(6, "bridge").at(0), 3u);
     EXPECT_NE(call->session, nullptr);
+}
+
+// One call changed by later requests on its stream. A Remote that lists only
+// another codec of the offer moves the answer and the IP line together; one
+// that lists the answered codec keeps it; a Remote sharing no codec, or a
+// Local naming one the Remote lacks, is refused and changes nothing: no
+// device command, and the link, the line's code mode, the call's session
+// and what the stream keeps stay as they were. A Local naming another codec
+// the Remote lists moves the IP line with the answer.
+TEST_F(RtpClassTest, ALaterRequestMovesTheAnswerWithTheIpLineOrChangesNothing)
+{
+    addPhone("aaln/1");
+    ZnMegacoTerm* rtp = addRtp("rtp/1", 1, 3);
+    nextIpLine(4);
+    const Texts offer{"v=0\r\nc=IN IP4 10.0.0.9\r\nm=audio 0 RTP/AVP 0 8\r\n"};
+    const Texts pcmu{kRemote};
+    ASSERT_EQ(media(rtp, &offer, &pcmu), 1);
+    ASSERT_TRUE(has(replyLocal().at(0), "m=audio 4002 RTP/AVP 0\r\n"));
+    Stream& kept = *streams_.back();
+    velcor_call* call = velcor_call_find_by_name("rtp/1");
+    const auto sdp = [](const std::string& formats, int port) {
+        return "v=0\r\nc=IN IP4 192.0.2.7\r\nm=audio " + std::to_string(port) + " RTP/AVP " + formats + "\r\n";
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> local;  // none given when empty
+        std::vector<std::string> remote; // likewise
+        int result;
+        const char* answer;     // the reply's Local m= line, "" for none
+        uint32_t codec;         // the IP line's codec type, 0 for no new IP line
+        uint32_t pt;            // its payload number both ways
+        uint32_t codeMode;      // the line's afterwards
+        const char* storedLocal; // the m= line the stream keeps afterwards
+        uint16_t remotePort;    // the link's afterwards
+    } steps[] = {
+        {"a Remote of another codec of the offer", {}, {sdp("8", 5006)}, 1, "m=audio 4002 RTP/AVP 8\r\n", 1, 8,
+         TAVGW_CODE_MODE_PCMA, "m=audio 4002 RTP/AVP 8\r\n", 5006},
+        {"a Remote of a codec the unit lacks", {}, {sdp("4", 5008)}, 0, "", 0, 0, TAVGW_CODE_MODE_PCMA,
+         "m=audio 4002 RTP/AVP 8\r\n", 5006},
+        {"a Local the Remote lacks", {"v=0\r\nm=audio 0 RTP/AVP 0\r\n"}, {}, 0, "", 0, 0, TAVGW_CODE_MODE_PCMA,
+         "m=audio 4002 RTP/AVP 8\r\n", 5006},
+        {"a Remote listing the answered codec second", {}, {sdp("0 8", 5010)}, 1, "", 1, 8, TAVGW_CODE_MODE_PCMA,
+         "m=audio 4002 RTP/AVP 8\r\n", 5010},
+        {"a Local of another codec the Remote lists", {"v=0\r\nm=audio 0 RTP/AVP 0\r\n"}, {}, 1,
+         "m=audio 4002 RTP/AVP 0\r\n", 2, 0, TAVGW_CODE_MODE_PCMU, "m=audio 4002 RTP/AVP 0\r\n", 5010},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const velcor_media_session* session = call->session;
+        pfSimMmpClearCommands();
+        nextIpLine(5);
+        znMegacoCommandReplyDestruct(&reply_);
+        znMegacoCommandReplyConstruct(&reply_, ZN_MEGACOCOMMANDTYPE_MODIFY, &id_);
+        ZnMegacoStreamDescriptor requested;
+        znMegacoStreamDescriptorConstruct(&requested, 1);
+        if (!step.local.empty()) {
+            znMegacoStreamDescriptorSetLocalEmpty(&requested);
+            addSdp(znMegacoStreamDescriptorGetLocalList(&requested), step.local[0]);
+        }
+        if (!step.remote.empty()) {
+            znMegacoStreamDescriptorSetRemoteEmpty(&requested);
+            addSdp(znMegacoStreamDescriptorGetRemoteList(&requested), step.remote[0]);
+        }
+        EXPECT_EQ(znMdmMediaStreamModify(&rtp->mdmTerm, &kept.stream, &requested, &reply_), step.result);
+        znMegacoStreamDescriptorDestruct(&requested);
+        const Texts answer = replyLocal();
+        EXPECT_EQ(answer.empty() ? "" : answer[0].substr(answer[0].find("m=")), step.answer);
+        if (step.result == 0) {
+            EXPECT_STREQ(znMegacoErrorDescriptorGetText(znMegacoCommandReplyGetError(&reply_)),
+                         "No codec offered that the Remote lists too");
+            EXPECT_TRUE(pfSimMmpCommands().empty());
+            EXPECT_EQ(call->session, session);
+        }
+        if (step.codec != 0) {
+            ASSERT_EQ(commands(21).size(), 1u);
+            const std::vector<uint8_t> mode = commands(21).at(0).blobs.at("record");
+            EXPECT_EQ(pfLoadU32(mode.data()), step.codec);
+            EXPECT_EQ(mode[4], step.pt);
+            EXPECT_EQ(mode[16], step.pt);
+        }
+        EXPECT_EQ(g_tavgw_port_code_mode[1], step.codeMode);
+        ASSERT_EQ(znMegacoStreamDescriptorGetNumLocal(&kept.stored), 1u);
+        char buffer[512];
+        int32_t state = 0;
+        znSdpMsgEncodeToBuffer(znMegacoStreamDescriptorGetLocal(&kept.stored, 0), buffer, sizeof buffer, &state);
+        EXPECT_TRUE(has(buffer, step.storedLocal)) << buffer;
+        ASSERT_EQ(znMegacoStreamDescriptorGetNumRemote(&kept.stored), 1u);
+        EXPECT_EQ(znSdpMsgGetMediaDescr(znMegacoStreamDescriptorGetRemote(&kept.stored, 0), 0)->port, step.remotePort);
+        EXPECT_EQ(linkOf(rtp)->remotePort, step.remotePort);
+    }
 }
 
 // A Remote that refuses one stream and offers audio in another: the call's

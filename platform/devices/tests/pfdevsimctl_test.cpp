@@ -106,10 +106,14 @@ TEST_F(DevSimControl, MediaStateIsPrintedByIdAndReset)
     run(8, {{8, 1}}, 4);
     const uint32_t bridge = run(7, {}, 8);
     // From 127.0.0.1:6000 to 127.0.0.3:7000.
-    const uint32_t ip = run(19, {{12, 0x0100007F}, {32, 6000}, {40, 0x0300007F}, {60, 7000}, {68, 1}}, 72);
+    // From 127.0.0.1:6000 to 127.0.0.3:7000, receiving only; RFC 2833
+    // events received at 96 and sent at 101.
+    const uint32_t ip =
+        run(19, {{12, 0x0100007F}, {32, 6000}, {40, 0x0300007F}, {60, 7000}, {64, 2}, {68, 1}}, 72);
     run(6, {{8, bridge}, {12, ip}}, 4);
     run(6, {{8, bridge}, {12, 1}}, 4);
     run(21, {{8, ip}, {20, 20}, {260, 1}}, 4);
+    run(25, {{8, ip}, {16, 96 | 101 << 8}}, 4);
     run(4, {{8, 999}}, 4);
     pfDevClose(fd);
 
@@ -118,7 +122,8 @@ TEST_F(DevSimControl, MediaStateIsPrintedByIdAndReset)
     EXPECT_EQ(ctl({"state"}), std::make_pair("ok\nbridge id=" + b + " lines=1," + i + "\nline id=1 kind=phone bridge=" + b +
                                                  "\nline id=" + i + " kind=ip bridge=" + b +
                                                  " local=127.0.0.1:6000 remote=127.0.0.3:7000 mode=voip codec=0 tx_pt=0"
-                                                 " rx_pt=0 ptime=20\nrefused code=4 bridge=999\n",
+                                                 " rx_pt=0 ptime=20 dir=2 ev_rx_pt=96 ev_tx_pt=101"
+                                                 "\nrefused code=4 bridge=999\n",
                                              0));
     EXPECT_EQ(ctl({"reset"}).first, "ok\n");
     EXPECT_EQ(ctl({"state"}).first, "ok\n");

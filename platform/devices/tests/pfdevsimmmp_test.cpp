@@ -97,8 +97,8 @@ TEST_F(SimulatedMmp, LinesJoinBridgesAndIpLinesKeepWhatTheyWereTold)
 {
     ASSERT_EQ(run(8, {{8, 0}}).first, 0);
     const int32_t bridge = createBridge();
-    // An IP line from 192.0.2.1:6000 to [2001:db8::5]:7000.
-    std::vector<std::pair<size_t, uint32_t>> words = {{8 + 24, 6000}, {8 + 28, 1}, {8 + 52, 7000}, {68, 1}};
+    // An IP line from 192.0.2.1:6000 to [2001:db8::5]:7000 that only sends.
+    std::vector<std::pair<size_t, uint32_t>> words = {{8 + 24, 6000}, {8 + 28, 1}, {8 + 52, 7000}, {8 + 56, 1}, {68, 1}};
     in_addr local{};
     inet_pton(AF_INET, "192.0.2.1", &local);
     words.push_back({8 + 4, local.s_addr});
@@ -115,6 +115,8 @@ TEST_F(SimulatedMmp, LinesJoinBridgesAndIpLinesKeepWhatTheyWereTold)
     EXPECT_EQ(bridgeOf(ip), bridge);
     // Voice mode: codec 4, send 18, receive 96, 30 ms.
     EXPECT_EQ(run(21, {{8, static_cast<uint32_t>(ip)}, {12, 4}, {16, 18}, {20, 30}, {28, 96}, {260, 1}}).first, 0);
+    // RFC 2833 events received at 97, sent at 98.
+    EXPECT_EQ(run(25, {{8, static_cast<uint32_t>(ip)}, {16, 97 | 98 << 8}}).first, 0);
 
     PfSimMmpState state = pfSimMmpState();
     EXPECT_EQ(state.bridges.at(bridge), (std::vector<int32_t>{0, ip}));
@@ -127,6 +129,9 @@ TEST_F(SimulatedMmp, LinesJoinBridgesAndIpLinesKeepWhatTheyWereTold)
     EXPECT_EQ(line.txPt, 18);
     EXPECT_EQ(line.rxPt, 96);
     EXPECT_EQ(line.ptime, 30);
+    EXPECT_EQ(line.direction, 1);
+    EXPECT_EQ(line.eventRxPt, 97);
+    EXPECT_EQ(line.eventTxPt, 98);
     EXPECT_EQ(state.lines.at(0).kind, "phone");
     EXPECT_TRUE(state.refused.empty()) << "a line in no bridge is an answer, not a refusal";
 
@@ -203,6 +208,13 @@ TEST_F(SimulatedMmp, ResultsAndRepliesATestSetsStandOverTheDevice)
     EXPECT_EQ(run(6, {{8, 9}, {12, 40}}).first, 0);
     EXPECT_EQ(pfSimMmpState().bridges.at(9), (std::vector<int32_t>{40}));
     EXPECT_TRUE(pfSimMmpState().refused.empty());
+    // A result set for two commands answers those two, the device the next.
+    pfSimMmpSetResult(16, -1, 2);
+    EXPECT_EQ(run(16, {{8, 40}}).first, -1);
+    EXPECT_EQ(run(16, {{8, 40}}).first, -1);
+    EXPECT_EQ(pfSimMmpState().lines.count(40), 1u);
+    EXPECT_EQ(run(16, {{8, 40}}).first, 0);
+    EXPECT_EQ(pfSimMmpState().lines.count(40), 0u);
 }
 
 } // namespace

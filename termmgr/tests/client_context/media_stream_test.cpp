@@ -95,7 +95,7 @@ void seeRequest(ZnMdmMediaStreamInfo* info, void* datum)
     seen->reserveValue = znMdmMediaStreamInfoGetReserveValue(info);
 }
 
-TEST_F(StreamFixture, ModifyWithOnlyRemoteKeepsLocalAndResetsTheMode)
+TEST_F(StreamFixture, ModifyWithOnlyRemoteKeepsLocalAndTheMode)
 {
     addSdp(znMegacoStreamDescriptorGetLocalList(&stored_), "v=0\r\nc=IN IP4 10.0.0.1\r\nm=audio 5000 RTP/AVP 0\r\n");
     stored_.localSet = 1;
@@ -117,7 +117,7 @@ TEST_F(StreamFixture, ModifyWithOnlyRemoteKeepsLocalAndResetsTheMode)
     EXPECT_FALSE(seen.localGiven) << "the request gave no Local";
     EXPECT_TRUE(seen.remoteGiven);
     EXPECT_EQ(seen.remoteCount, 1u);
-    EXPECT_EQ(seen.mode, ZN_MDMSTREAMMODE_NOTSET);
+    EXPECT_EQ(seen.mode, ZN_MDMSTREAMMODE_SENDRECV) << "the stream goes on in the mode it had";
     EXPECT_EQ(seen.reserveValue, 0u);
     ASSERT_EQ(znMegacoStreamDescriptorGetNumLocal(&stored_), 1u);
     EXPECT_EQ(sdpText(znMegacoStreamDescriptorGetLocal(&stored_, 0)),
@@ -125,7 +125,60 @@ TEST_F(StreamFixture, ModifyWithOnlyRemoteKeepsLocalAndResetsTheMode)
     ASSERT_EQ(znMegacoStreamDescriptorGetNumRemote(&stored_), 1u);
     EXPECT_EQ(sdpText(znMegacoStreamDescriptorGetRemote(&stored_, 0)),
               "v=0\r\nc=IN IP4 10.0.0.3\r\nm=audio 7000 RTP/AVP 8\r\n");
-    EXPECT_EQ(znMegacoStreamDescriptorGetMode(&stored_), 0u);
+    EXPECT_EQ(znMegacoStreamDescriptorGetMode(&stored_), static_cast<uint32_t>(ZN_MEGACOSTREAMMODE_SENDRECV));
+}
+
+// A class that edits what the stream keeps (as the RTP class trims the
+// Remote to the description it takes) and then refuses: the stream keeps
+// what it had before the request, which an audit answers.
+void trimRemote(ZnMdmMediaStreamInfo* info, void*)
+{
+    znSdpMsgListRemoveElement(znMdmMediaStreamInfoGetRemoteDescr(info), 0);
+}
+
+TEST_F(StreamFixture, ARefusedModifyLeavesTheStoredStreamAsItWas)
+{
+    const char* local = "v=0\r\nc=IN IP4 10.0.0.1\r\nm=audio 5000 RTP/AVP 0\r\n";
+    const char* remote = "v=0\r\nc=IN IP4 10.0.0.2\r\nm=audio 6000 RTP/AVP 0\r\n";
+    // The call as an accepted Modify leaves it; then one the class refuses.
+    const struct {
+        std::vector<const char*> local;
+        std::vector<const char*> remote;
+        ZnMegacoStreamMode mode;
+        int result;
+    } requests[] = {
+        {{local}, {remote}, ZN_MEGACOSTREAMMODE_SENDRECV, 1},
+        {{"v=0\r\nc=IN IP4 $\r\nm=audio $ RTP/AVP 8\r\n"},
+         {"v=0\r\nc=IN IP4 10.0.0.3\r\nm=audio 7000 RTP/AVP 97\r\n",
+          "v=0\r\nc=IN IP4 10.0.0.4\r\nm=audio 7002 RTP/AVP 8\r\n"},
+         ZN_MEGACOSTREAMMODE_INACTIVE,
+         0},
+    };
+    for (const auto& r : requests) {
+        ZnMegacoStreamDescriptor requested;
+        znMegacoStreamDescriptorConstruct(&requested, 1);
+        znMegacoStreamDescriptorSetLocalEmpty(&requested);
+        for (const char* text : r.local) {
+            addSdp(znMegacoStreamDescriptorGetLocalList(&requested), text);
+        }
+        znMegacoStreamDescriptorSetRemoteEmpty(&requested);
+        for (const char* text : r.remote) {
+            addSdp(znMegacoStreamDescriptorGetRemoteList(&requested), text);
+        }
+        znMegacoStreamDescriptorSetMode(&requested, r.mode);
+        recorder_.onMedia = r.result == 0 ? trimRemote : nullptr;
+        recorder_.mediaResult = r.result;
+        EXPECT_EQ(znMdmMediaStreamModify(&term_->mdmTerm, &stream_, &requested, &reply_), r.result);
+        znMegacoStreamDescriptorDestruct(&requested);
+    }
+
+    EXPECT_EQ(znMegacoErrorDescriptorGetCode(error()), 500);
+    ASSERT_EQ(znMegacoStreamDescriptorGetNumLocal(&stored_), 1u);
+    EXPECT_EQ(sdpText(znMegacoStreamDescriptorGetLocal(&stored_, 0)), local);
+    ASSERT_EQ(znMegacoStreamDescriptorGetNumRemote(&stored_), 1u);
+    EXPECT_EQ(sdpText(znMegacoStreamDescriptorGetRemote(&stored_, 0)), remote);
+    EXPECT_EQ(znMegacoStreamDescriptorGetMode(&stored_), ZN_MEGACOSTREAMMODE_SENDRECV);
+    EXPECT_EQ(stream_.descriptor, &stored_) << "the stream still points at the record it keeps";
 }
 
 void fillLocal(ZnMdmMediaStreamInfo* info, void*)

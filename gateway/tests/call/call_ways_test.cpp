@@ -1,0 +1,137 @@
+#include "gateway/call/velcor_call.h"
+#include "gateway/call/velcor_call_ways.h"
+#include "gateway/tests/call/gateway_media_fixture.h"
+#include "media/voice/velcor_media_addr.h"
+
+namespace {
+
+std::string audioSdp(const std::string& port)
+{
+    return "v=0\r\nc=IN IP4 192.0.2.7\r\nm=audio " + port + " RTP/AVP 0\r\n";
+}
+
+// A call of phone line 0 with an IP line to 192.0.2.7:5004, on the
+// simulated media processor answering as itself (where a line sits
+// included), so the state it holds is what the call's commands built.
+class CallWaysTest : public GatewayMediaTest {
+protected:
+    void SetUp() override
+    {
+        GatewayMediaTest::SetUp();
+        // The device's own answers: no reply or result set by a test.
+        pfDevSimInstall();
+        ASSERT_EQ(velcor_media_codec_init(config_), 0);
+        velcor_media_set_local_addresses(config_);
+        ASSERT_EQ(tavgw_call_init(), 0);
+        ASSERT_EQ(velcor_call_create_call(1, "rtp/1"), 0);
+        call_ = velcor_call_find_by_name("rtp/1");
+        ASSERT_EQ(velcor_call_join_locall_call(call_, 0), 0);
+        SdpList remote({audioSdp("5004")});
+        ASSERT_EQ(tavgw_call_media_channel_update(call_, remote.get(), nullptr), 0);
+        pfSimMmpClearCommands();
+    }
+    void TearDown() override
+    {
+        tavgw_call_hangup_all();
+        GatewayMediaTest::TearDown();
+    }
+
+    // The one IP line open, its direction word and whether it shares the
+    // bridge of phone line 0; id -1 when there is not exactly one.
+    struct IpLine {
+        int32_t id = -1;
+        int32_t direction = -1;
+        bool withLine = false;
+        std::string remote;
+    };
+    static IpLine ipLine()
+    {
+        const PfSimMmpState s = pfSimMmpState();
+        IpLine out;
+        int open = 0;
+        for (const auto& [id, line] : s.lines) {
+            if (line.kind != "ip")
+                continue;
+            ++open;
+            out = IpLine{id, line.direction, line.bridge >= 0 && s.lines.count(0) != 0 && s.lines.at(0).bridge == line.bridge,
+                         line.remote};
+        }
+        EXPECT_TRUE(s.refused.empty());
+        return open == 1 ? out : IpLine{};
+    }
+
+    velcor_call* call_ = nullptr;
+};
+
+TEST_F(CallWaysTest, OneWayOpensTheIpLineInItsDirectionAndNoWayTakesItOutOfTheBridge)
+{
+    const IpLine first = ipLine();
+    ASSERT_GE(first.id, 0);
+    EXPECT_EQ(first.direction, 3);
+    EXPECT_TRUE(first.withLine);
+    const timeval started = call_->session->start_time;
+
+    EXPECT_EQ(velcor_call_set_ways(call_, VELCOR_CALL_TO_FAR_END), 1);
+    const IpLine sending = ipLine();
+    EXPECT_NE(sending.id, first.id);
+    EXPECT_EQ(sending.direction, 1);
+    EXPECT_TRUE(sending.withLine);
+    EXPECT_EQ(sending.remote, first.remote);
+    EXPECT_EQ(values(16, "line"), (std::vector<uint32_t>{static_cast<uint32_t>(first.id)}));
+    EXPECT_EQ(call_->session->start_time.tv_sec, started.tv_sec) << "the call's duration runs on";
+    EXPECT_EQ(call_->session->start_time.tv_usec, started.tv_usec);
+
+    // No way: out of the bridge, the direction kept, the line not reopened.
+    pfSimMmpClearCommands();
+    EXPECT_EQ(velcor_call_set_ways(call_, VELCOR_CALL_NO_WAY), 0);
+    const IpLine none = ipLine();
+    EXPECT_EQ(none.id, sending.id);
+    EXPECT_EQ(none.direction, 1);
+    EXPECT_FALSE(none.withLine);
+    EXPECT_GE(pfSimMmpState().lines.at(0).bridge, 0) << "the phone line stays in the call's bridge";
+    EXPECT_TRUE(commands(19).empty());
+
+    EXPECT_EQ(velcor_call_set_ways(call_, VELCOR_CALL_FROM_FAR_END), 1);
+    EXPECT_EQ(ipLine().direction, 2);
+    EXPECT_TRUE(ipLine().withLine);
+
+    // The same ways again ask nothing of the media processor.
+    pfSimMmpClearCommands();
+    EXPECT_EQ(velcor_call_set_ways(call_, VELCOR_CALL_FROM_FAR_END), 0);
+    EXPECT_TRUE(pfSimMmpCommands().empty());
+    EXPECT_EQ(velcor_call_set_ways(nullptr, VELCOR_CALL_NO_WAY), 0);
+}
+
+TEST_F(CallWaysTest, AnIpLineTheMediaProcessorRefusesLeavesTheCallAsItWas)
+{
+    const IpLine before = ipLine();
+    pfSimMmpSetResult(19, -1, 1);
+    EXPECT_EQ(velcor_call_set_ways(call_, VELCOR_CALL_TO_FAR_END), -1);
+    EXPECT_EQ(call_->ways, VELCOR_CALL_BOTH_WAYS);
+    const IpLine after = ipLine();
+    ASSERT_GE(after.id, 0) << "the old line is opened again";
+    EXPECT_EQ(after.direction, 3);
+    EXPECT_TRUE(after.withLine);
+    EXPECT_EQ(after.remote, before.remote);
+}
+
+TEST_F(CallWaysTest, AnIpLineOpenedLaterOpensInTheCallsWays)
+{
+    velcor_call_media_session_close(call_);
+    EXPECT_EQ(velcor_call_set_ways(call_, VELCOR_CALL_NO_WAY), 0);
+    pfSimMmpClearCommands();
+    SdpList remote({audioSdp("5006")});
+    ASSERT_EQ(tavgw_call_media_channel_update(call_, remote.get(), nullptr), 0);
+    EXPECT_EQ(commands(19).size(), 1u);
+    EXPECT_TRUE(commands(6).empty()) << "an IP line that passes no way never joins the bridge";
+    EXPECT_FALSE(ipLine().withLine);
+
+    EXPECT_EQ(velcor_call_set_ways(call_, VELCOR_CALL_TO_FAR_END), 1);
+    pfSimMmpClearCommands();
+    ASSERT_EQ(tavgw_call_media_channel_update(call_, remote.get(), nullptr), 0);
+    EXPECT_EQ(commands(19).size(), 1u);
+    EXPECT_EQ(ipLine().direction, 1);
+    EXPECT_TRUE(ipLine().withLine);
+}
+
+} // namespace
