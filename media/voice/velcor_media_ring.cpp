@@ -69,6 +69,22 @@ int velcor_media_ring_hold(int line, uint32_t holder, int sounding)
     return first;
 }
 
+int velcor_media_ring_sound(int line, uint32_t holder, int sounding)
+{
+    if (!isLine(line))
+        return -1;
+    Ring& ring = ringOf(line);
+    std::lock_guard<std::mutex> lock(ring.mutex);
+    if ((ring.holders & holder) == 0)
+        return 0;
+    if (sounding != 0)
+        ring.silent &= ~holder;
+    else
+        ring.silent |= holder;
+    drive(line, ring);
+    return 1;
+}
+
 int velcor_media_ring_release(int line, uint32_t holder)
 {
     if (!isLine(line))
