@@ -242,9 +242,30 @@ int znMegacoTermStopUnkeptSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescr
     return result;
 }
 
+namespace {
+
+// The brief signals of the descriptor just started that were complete at
+// once and leave the line ringing: they hand their ring over only now, so
+// an al/ri of the same descriptor, wherever it stands, is the ring they
+// leave. (Any other brief signal that leaves a ring runs on its timer.)
+void handOverRings(ZnMegacoTerm* term)
+{
+    _ZnListZnMegacoCurSignal* list = &term->currentSignals;
+    for (auto* n = _ZnListZnMegacoCurSignalBegin(list); n != _ZnListZnMegacoCurSignalEnd(list);) {
+        if (n->element.phase == ZN_MEGACO_CUR_SIGNAL_PLAYING_RINGS && n->element.timer == nullptr) {
+            n = znMegacoTermBriefPlayed(term, n);
+        } else {
+            n = n->next;
+        }
+    }
+}
+
+} // namespace
+
 int processNewSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals, ZnMegacoCommandReply* reply)
 {
     _ZnListZnMegacoCurSignal* list = &term->currentSignals;
+    int result = 1;
     for (uint32_t i = 0; i < znMegacoSignalsDescriptorGetNumSignals(signals); ++i) {
         const ZnMegacoSignal* signal = znMegacoSignalsDescriptorGetSignal(signals, i);
         if (znMegacoSignalGetKeepActive(signal)) {
@@ -252,7 +273,8 @@ int processNewSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signa
         }
         ZnMegacoSignalStart started;
         if (!startSignal(term, signal, &started, reply)) {
-            return 0;
+            result = 0;
+            break;
         }
         ZnMegacoCurSignal current;
         current.term = term;
@@ -270,16 +292,12 @@ int processNewSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signa
             current.phase = started.ringsOn ? ZN_MEGACO_CUR_SIGNAL_PLAYING_RINGS : ZN_MEGACO_CUR_SIGNAL_PLAYING;
         }
         auto* node = _ZnListZnMegacoCurSignalPushFront(list, &current);
-        if (node == _ZnListZnMegacoCurSignalEnd(list)) {
-            continue;
-        }
-        if (started.type == ZN_MEGACOSIGNALTYPE_BRIEF && started.duration == 0) {
-            znMegacoTermBriefPlayed(term, node);
-        } else {
+        if (node != _ZnListZnMegacoCurSignalEnd(list)) {
             startTimer(&node->element, started.duration);
         }
     }
-    return 1;
+    handOverRings(term);
+    return result;
 }
 
 int startSignal(ZnMegacoTerm* term, const ZnMegacoSignal* signal, ZnMegacoSignalStart* out,

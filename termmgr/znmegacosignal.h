@@ -87,7 +87,9 @@ const char* znMegacoSignalReasonText(uint32_t reason);
 int znMegacoTermProcessSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals,
                                ZnMegacoCommandReply* reply);
 // Starts the descriptor's single signals (the running ones it does not keep
-// were stopped before).
+// were stopped before); a brief signal complete at once that leaves the line
+// ringing hands its ring over once all of them started, so an al/ri among
+// them is the ring it leaves.
 int processNewSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals, ZnMegacoCommandReply* reply);
 // Stops the running single signals a descriptor does not keep (reason SD);
 // 0 when a class could not stop one (reply error set).

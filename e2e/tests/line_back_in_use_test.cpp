@@ -126,3 +126,43 @@ TEST_F(LineBackInUse, ALineOutOfUseReadsOutOfUse)
 }
 
 } // namespace
+
+namespace {
+
+// Taken out of use while the controller has not yet answered its
+// registration, the line reads out of use (10) on request 5 at once, and
+// still once the answer comes: a line out of use reads so whatever order the
+// configuration and the controller's answer come in.
+TEST_F(LineBackInUse, ALineTakenOutOfUseWhileItRegistersReadsOutOfUse)
+{
+    constexpr uint32_t kOutOfUse = 10;
+    const std::vector<std::string> registers = {"request\t", "ServiceChange = aaln/0", "900"};
+    start(39);
+    ASSERT_FALSE(HasFatalFailure());
+    setLineActive(false);
+    ASSERT_EQ(mgc->waitLines({"request\t", "ServiceChange = aaln/0", "905"}, 1, 30000).size(), 1u)
+        << mgc->transcript();
+    ASSERT_TRUE(lineReads(5, 4, 0, kOutOfUse));
+
+    mgc->command("policy\tservicechange\tignore");
+    ASSERT_FALSE(mgc->waitLine({"policy\t", "servicechange", "ignore"}).empty()) << mgc->transcript();
+    setLineActive(true);
+    ASSERT_EQ(mgc->waitLines(registers, starts + 1, 30000).size(), starts + 1) << mgc->transcript();
+    setLineActive(false);
+    // Read within a few seconds: the gateway gives the controller up when
+    // its registration stays unanswered much longer.
+    EXPECT_TRUE(lineReads(5, 4, 0, kOutOfUse, 30)) << "out of use while its registration is unanswered";
+
+    // The next copy of the registration is answered.
+    const std::vector<std::string> answered = {"replied\t", "ServiceChange = aaln/0"};
+    const size_t before = mgc->lines(answered[0], answered[1]).size();
+    mgc->command("policy\tservicechange\taccept");
+    ASSERT_FALSE(mgc->waitLine({"policy\t", "servicechange", "accept"}).empty()) << mgc->transcript();
+    ASSERT_EQ(mgc->waitLines(answered, before + 1, 30000).size(), before + 1) << mgc->transcript();
+    EXPECT_TRUE(lineReads(5, 4, 0, kOutOfUse)) << "out of use once the registration is answered";
+    // Nothing late overwrites it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(lineReads(5, 4, 0, kOutOfUse)) << "request 5 no longer reads " << kOutOfUse;
+}
+
+} // namespace

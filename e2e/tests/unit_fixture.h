@@ -190,12 +190,12 @@ protected:
         mipc_client_close(&client);
     }
 
-    // Whether line 0 reads want once it does (after a generous deadline:
-    // false): the word at offset in the reply to request (line 0 first in
-    // the request), of replySize bytes.
-    static bool lineReads(int32_t request, uint32_t replySize, uint32_t offset, uint32_t want)
+    // Whether line 0 reads want once it does (after a generous deadline, or
+    // tries readings 100 ms apart: false): the word at offset in the reply
+    // to request (line 0 first in the request), of replySize bytes.
+    static bool lineReads(int32_t request, uint32_t replySize, uint32_t offset, uint32_t want, int tries = 200)
     {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < tries; ++i) {
             MipcClient client{};
             if (mipc_client_open(&client, "tavrin") == 0) {
                 const uint8_t line[4] = {};

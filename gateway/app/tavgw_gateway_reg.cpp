@@ -84,7 +84,9 @@ void MegacoGatewayDealPhyTermReg(const ZnMegacoTermRegResult* reply)
         } else {
             g_tavgw_line_reg[line].registered = 0;
             libslic_set_phone_led(line, LED_OFF);
-            g_tavgw_pots_line[line].pots_state = MEGACO_PORT_REG_REFUSED;
+            // A line the configuration took out of use meanwhile reads so,
+            // whatever the answer.
+            g_tavgw_pots_line[line].pots_state = lineActive(line) ? MEGACO_PORT_REG_REFUSED : MEGACO_PORT_INACTIVE;
             g_tavgw_port_service[line].service_state = TAVGW_SERVICE_UNREGISTERED;
         }
     }

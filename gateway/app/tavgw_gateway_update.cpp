@@ -183,14 +183,17 @@ void MegacoGatewayUpdateEntityConfig()
         if (active && !registered) {
             g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ACTIVE;
             mgcMmpClientSendEvent(line, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
-        } else if (!active && registered) {
+        } else if (!active) {
             // Out of use before the unregistration can be handled: that
-            // leaves a line out of use as it is.
+            // leaves a line out of use as it is. A line whose registration
+            // is still unanswered is out of use too; the answer leaves it so.
             g_tavgw_pots_line[line].pots_state = MEGACO_PORT_INACTIVE;
-            mgcMmpClientSendEvent(line, ZN_MMP_CLIENT_CMD_UNREGISTER, nullptr);
-            g_tavgw_line_reg[line].registered = 0;
-            g_tavgw_port_service[line].service_state = TAVGW_SERVICE_UNREGISTERED;
-            libslic_set_phone_led(line, 1);
+            if (registered) {
+                mgcMmpClientSendEvent(line, ZN_MMP_CLIENT_CMD_UNREGISTER, nullptr);
+                g_tavgw_line_reg[line].registered = 0;
+                g_tavgw_port_service[line].service_state = TAVGW_SERVICE_UNREGISTERED;
+                libslic_set_phone_led(line, 1);
+            }
         }
     }
 

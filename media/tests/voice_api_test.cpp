@@ -139,7 +139,7 @@ TEST_F(VoiceApiTest, CallerIdStopEndsTheSequenceAtOnce)
 
 // A line the line handling closed during the display (its hang-up's close,
 // on another thread) gets no record: the display's thread, which holds none
-// of the line's locks, does not open it again.
+// of the line's locks, does not open it again, nor ring it.
 TEST_F(VoiceApiTest, CallerIdDisplayOpensNoLineClosedDuringIt)
 {
     ASSERT_EQ(velcor_media_callerid_start(0, "5551234", nullptr), 0);
@@ -147,8 +147,10 @@ TEST_F(VoiceApiTest, CallerIdDisplayOpensNoLineClosedDuringIt)
     std::thread closer([] { velcor_media_port_close_line(0); });
     closer.join();
     ASSERT_EQ(pfSimMmpState().lines.count(0), 0u);
-    // Ring, ring off, record, ring: the last ring comes after the record.
-    ASSERT_TRUE(zntest::waitFor([] { return slicOf(15).size() == 3; })) << "the display reached its last ring";
+    const size_t rang = ringsOn(0);
+    // Ring, ring off, record, ring: all of it over once the display's length has passed.
+    waitOutDisplay([rang] { return ringsOn(0) > rang; });
+    EXPECT_EQ(ringsOn(0), rang) << "the display rang the line closed during it";
     EXPECT_TRUE(commands(9).empty()) << "a caller-ID record for a closed line";
     EXPECT_EQ(pfSimMmpState().lines.count(0), 0u) << "line 0 opened again in the media processor by the display";
     EXPECT_EQ(velcor_media_port_get(0)->open, 0) << "port 0 opened again by the display's thread";

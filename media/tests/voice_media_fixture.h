@@ -4,13 +4,16 @@
 #include "device_fixture.h"
 #include "media/tests/voice_app_stand_in.h"
 #include "media/tests/voice_config.h"
+#include "media/slic/slicdrv.h"
 #include "media/voice/velcor_media.h"
 #include "media/voice/velcor_media_codec.h"
 #include "media/voice/velcor_media_port.h"
 #include "slic_helpers.h"
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Both device libraries started on the simulator, the tests' configuration
@@ -84,6 +87,28 @@ protected:
                 out.push_back(text);
         }
         return out;
+    }
+
+    // Waits out the whole length of a caller-ID display under way, with a
+    // margin, or until wrong() tells that it did what it must not: a step
+    // that acts on nothing cannot be awaited, and by then none is left.
+    template <typename Wrong>
+    static void waitOutDisplay(Wrong wrong)
+    {
+        const auto over = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(VELCOR_MEDIA_CALLERID_SEQUENCE_MS + 1000);
+        while (!wrong() && std::chrono::steady_clock::now() < over)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    // The ring-on requests of the line chip for line.
+    static size_t ringsOn(int line)
+    {
+        const std::string on = "6 line=" + std::to_string(line) + " operation=" + std::to_string(SI_CHANNEL_OP_RING_ON);
+        size_t count = 0;
+        for (const std::string& text : slicRequests())
+            count += text == on ? 1 : 0;
+        return count;
     }
 
     velcor_config config_;

@@ -8,11 +8,10 @@
 
 #include "media/tests/voice_media_fixture.h"
 #include "media/voice/velcor_media.h"
+#include "media/voice/velcor_media_ring.h"
 
-#include "media/slic/slicdrv.h"
 #include "testing/spawned_process.h"
 
-#include <algorithm>
 #include <future>
 #include <thread>
 
@@ -20,17 +19,14 @@ namespace {
 
 using VoicePortThreads = VoiceMediaTest;
 
-size_t ringsOn(int line)
-{
-    const std::string on = "6 line=" + std::to_string(line) + " operation=" + std::to_string(SI_CHANNEL_OP_RING_ON);
-    const std::vector<std::string> requests = slicRequests();
-    return static_cast<size_t>(std::count(requests.begin(), requests.end(), on));
-}
-
 // The display's thread checks the line and sends the record in one step
 // against the hang-up's close: the line closed while the display plays gets
-// no record and is not opened again. The hang-up comes once the display
-// rang, two pauses before its record, and tells nobody it is done.
+// no record and is not opened again. The close ended the display's hold on
+// the line's ring, and no later step of the display takes it again: the
+// line rings no more, and the ring the stack starts at the display's
+// completion is the line's first holder, which has the line read ringing.
+// The hang-up comes once the display rang, two pauses before its record, and
+// tells nobody it is done.
 TEST_F(VoicePortThreads, ADisplayMeetsAHangUpFromAThreadThatStaysAlive)
 {
     ASSERT_EQ(velcor_media_callerid_start(0, "5551234", nullptr), 0);
@@ -43,10 +39,17 @@ TEST_F(VoicePortThreads, ADisplayMeetsAHangUpFromAThreadThatStaysAlive)
         ended.wait();
     });
     EXPECT_TRUE(zntest::waitFor([] { return pfSimMmpState().lines.count(0) == 0; })) << "the hang-up closed the line";
-    // Ring, ring off, record, ring: the second ring comes after the record.
-    EXPECT_TRUE(zntest::waitFor([] { return ringsOn(0) == 2; })) << "the display reached its last ring";
+    // Ring, ring off, record, ring: what would act after the close is over
+    // once the display's own length has passed (a second ring could only
+    // come before then).
+    waitOutDisplay([] { return ringsOn(0) >= 2; });
+    EXPECT_EQ(ringsOn(0), 1u) << "the display rang the line the hang-up closed";
     EXPECT_TRUE(commands(9).empty()) << "a caller-ID record for a closed line";
     EXPECT_EQ(pfSimMmpState().lines.count(0), 0u) << "line 0 opened again in the media processor by the display";
+    EXPECT_EQ(velcor_media_ring_hold(0, VELCOR_MEDIA_RING_SIGNAL, 1), 1) << "the display holds the ring the close ended";
+    EXPECT_EQ(velcor_media_callerid_stop(0), 0) << "the display is still under way";
+    EXPECT_EQ(ringsOn(0), 2u);
+    velcor_media_ring_release(0, VELCOR_MEDIA_RING_SIGNAL);
     end.set_value();
     hangUp.join();
 }

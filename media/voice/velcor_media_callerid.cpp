@@ -28,16 +28,17 @@ constexpr uint16_t kCidHasTime = 0x0001;
 constexpr uint16_t kCidHasNumber = 0x0002;
 constexpr uint16_t kCidWithheld = 0x0080;
 
-// The display's ring is its hold on the line's ring: another holder's ring
-// sounds on through its pause.
+// The display's ring is its hold on the line's ring, taken at its start:
+// another holder's ring sounds on through its pause, and a hold the line's
+// close (a hang-up) ended rings no more.
 void ringOn(int line, const mmp_caller_id_data*)
 {
-    velcor_media_ring_hold(line, VELCOR_MEDIA_RING_DISPLAY, 1);
+    velcor_media_ring_sound(line, VELCOR_MEDIA_RING_DISPLAY, 1);
 }
 
 void ringOff(int line, const mmp_caller_id_data*)
 {
-    velcor_media_ring_hold(line, VELCOR_MEDIA_RING_DISPLAY, 0);
+    velcor_media_ring_sound(line, VELCOR_MEDIA_RING_DISPLAY, 0);
 }
 
 // A line closed while the display plays (hung up, its call left) gets no

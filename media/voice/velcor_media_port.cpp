@@ -301,22 +301,6 @@ int32_t velcor_media_port_caller_id_start(int line, uint32_t type, const mmp_cal
     return ret;
 }
 
-int32_t velcor_media_port_caller_id_stop(int line)
-{
-    VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): velcor_media_port_caller_id_stop enter\n");
-    if (findPort(line) == nullptr)
-        return -1;
-    std::lock_guard<std::mutex> lock(portMutex(line));
-    if (openLocked(line) == nullptr)
-        return -1;
-    const int32_t ret = mmp_caller_id_stop(line);
-    if (ret == 0)
-        VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): stop caller id succeed!%d", line);
-    else
-        VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): unable to stop caller id: %d", line);
-    return ret;
-}
-
 int32_t velcor_media_port_set_lec_status(int line, uint8_t status, uint8_t nlp, uint8_t cng, uint8_t nlc)
 {
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): Set lec params on phone line %d: status=%d nlp=%d cng=%d nlc=%d", line,

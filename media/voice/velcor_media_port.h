@@ -47,7 +47,6 @@ uint32_t velcor_media_port_tone_starts(int line);
 // Sends the record to the line while it is open, in one step against its
 // close; a closed line gets nothing (-1) and stays closed.
 int32_t velcor_media_port_caller_id_start(int line, uint32_t type, const mmp_caller_id_data* record);
-int32_t velcor_media_port_caller_id_stop(int line);
 int32_t velcor_media_port_set_lec_status(int line, uint8_t status, uint8_t nlp, uint8_t cng, uint8_t nlc);
 int velcor_media_port_lec_enable(int line, uint8_t enable);
 uint32_t velcor_media_port_get_ipline_mode(int ip_line);

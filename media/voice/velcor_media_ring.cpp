@@ -39,6 +39,17 @@ void drive(int line, Ring& ring)
         velcor_media_ring_stop(line);
 }
 
+// Under the ring's mutex: holder's hold sounding or silent, and the ringer
+// as the holds then ask.
+void sound(int line, Ring& ring, uint32_t holder, int sounding)
+{
+    if (sounding != 0)
+        ring.silent &= ~holder;
+    else
+        ring.silent |= holder;
+    drive(line, ring);
+}
+
 // Under the ring's mutex: nothing holds the ring any more. The ringer is
 // turned off even where a display's pause left it silent, so the lamp shows
 // the registration.
@@ -51,46 +62,59 @@ void letGo(int line, Ring& ring)
     tavgw_line_state_to_hook(line, MEGACO_PORT_RINGING);
 }
 
+// The line's ring record under its mutex, handed to act; -1 for no such
+// line.
+template <typename Act>
+int underLock(int line, Act act)
+{
+    if (!isLine(line))
+        return -1;
+    Ring& ring = ringOf(line);
+    std::lock_guard<std::mutex> lock(ring.mutex);
+    return act(ring);
+}
+
 } // namespace
 
 int velcor_media_ring_hold(int line, uint32_t holder, int sounding)
 {
-    if (!isLine(line))
-        return -1;
-    Ring& ring = ringOf(line);
-    std::lock_guard<std::mutex> lock(ring.mutex);
-    const int first = ring.holders == 0 ? 1 : 0;
-    ring.holders |= holder;
-    if (sounding != 0)
-        ring.silent &= ~holder;
-    else
-        ring.silent |= holder;
-    drive(line, ring);
-    return first;
+    return underLock(line, [&](Ring& ring) {
+        const int first = ring.holders == 0 ? 1 : 0;
+        ring.holders |= holder;
+        sound(line, ring, holder, sounding);
+        return first;
+    });
+}
+
+int velcor_media_ring_sound(int line, uint32_t holder, int sounding)
+{
+    return underLock(line, [&](Ring& ring) {
+        if ((ring.holders & holder) == 0)
+            return 0;
+        sound(line, ring, holder, sounding);
+        return 1;
+    });
 }
 
 int velcor_media_ring_release(int line, uint32_t holder)
 {
-    if (!isLine(line))
-        return -1;
-    Ring& ring = ringOf(line);
-    std::lock_guard<std::mutex> lock(ring.mutex);
-    if ((ring.holders & holder) == 0)
+    return underLock(line, [&](Ring& ring) {
+        if ((ring.holders & holder) == 0)
+            return 0;
+        ring.holders &= ~holder;
+        ring.silent &= ~holder;
+        if (ring.holders == 0)
+            letGo(line, ring);
+        else
+            drive(line, ring);
         return 0;
-    ring.holders &= ~holder;
-    ring.silent &= ~holder;
-    if (ring.holders == 0)
-        letGo(line, ring);
-    else
-        drive(line, ring);
-    return 0;
+    });
 }
 
 void velcor_media_ring_end(int line)
 {
-    if (!isLine(line))
-        return;
-    Ring& ring = ringOf(line);
-    std::lock_guard<std::mutex> lock(ring.mutex);
-    letGo(line, ring);
+    underLock(line, [line](Ring& ring) {
+        letGo(line, ring);
+        return 0;
+    });
 }

@@ -656,6 +656,28 @@ TEST_F(Signals, TheClassCompletingABriefSignalLeavesTheRingItPromised)
     }
 }
 
+// A brief signal complete at once leaves its ring to the line's ring signal;
+// with al/ri after it in the same descriptor, that al/ri is the ring it
+// leaves, in either order: the line has one ring signal, listed once, whose
+// one stop lets the ring go.
+TEST_F(Signals, ABriefSignalsRingAndTheRingSignalOfItsDescriptorAreOneRing)
+{
+    connect();
+    briefPlaysFor(0, 1);
+    for (const std::string signals : {"alert/rs, al/ri", "al/ri, alert/rs"}) {
+        SCOPED_TRACE(signals);
+        ASSERT_TRUE(replied(modify("line/1", "Signals { }")));
+        forgetCalls();
+        ASSERT_TRUE(replied(modify("line/1", "Signals { " + signals + " }")));
+        const std::vector<std::string> started = calls();
+        EXPECT_EQ(std::count(started.begin(), started.end(), "start:al/ri"), 1) << "al/ri started twice";
+        EXPECT_EQ(currentSignals(), 1u);
+        forgetCalls();
+        ASSERT_TRUE(replied(modify("line/1", "Signals { }")));
+        EXPECT_EQ(calls(), std::vector<std::string>{"stop:al/ri"});
+    }
+}
+
 // A list whose signal the class could not start plays nothing: the command
 // fails and leaves no list behind to audit, to stop or to report.
 TEST_F(Signals, AListThatCouldNotStartLeavesNothingRunning)
