@@ -40,14 +40,19 @@ bool runnable(const velcor_media_session_info& info)
 }
 
 // The call's session from info, its IP line in the call's bridge while the
-// call's ways pass any media.
+// call's ways pass any media; false, with no session, when the media
+// processor refuses either: an IP line outside the bridge would carry
+// nothing of what was answered.
 bool startSession(velcor_call* call, const velcor_media_session_info* info)
 {
     call->session = velcor_media_session_create(info);
     if (call->session == nullptr)
         return false;
-    if (velcor_call_ip_line_bridged(call))
-        velcor_media_conf_bridge_join(call->conf_slot, velcor_media_session_get_line_id(call->session));
+    if (velcor_call_ip_line_bridged(call) &&
+        velcor_media_conf_bridge_join(call->conf_slot, velcor_media_session_get_line_id(call->session)) != 0) {
+        velcor_call_media_session_close(call);
+        return false;
+    }
     return true;
 }
 
