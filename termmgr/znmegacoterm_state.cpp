@@ -69,14 +69,10 @@ void repointStreams(ZnMegacoTerm* term, const std::vector<uint32_t>& ids)
     }
 }
 
-void releaseStream(ZnMegacoTerm* term, ZnMdmMediaStream* stream, ZnMegacoCommandReply* reply)
+// The stream and its descriptor leave the termination.
+void eraseStream(ZnMegacoTerm* term, ZnMdmMediaStream* stream)
 {
-    if (term->context != nullptr && !term->inNullContext) {
-        ZnMutexLock lock(&term->context->mutex);
-        znMegacoTopologyDisconnectTermMedia(&term->context->graph, term, stream);
-    }
     const uint32_t id = znMegacoStreamDescriptorGetId(stream->descriptor);
-    znMdmMediaStreamRelease(stream, &term->mdmTerm, reply);
     _ZnVectorZnMdmMediaStreamErase(&term->mediaStreams, stream);
     std::vector<uint32_t> ids = streamIds(term);
     _ZnVectorZnMegacoStreamDescriptor* streams = &term->media.streams;
@@ -89,6 +85,20 @@ void releaseStream(ZnMegacoTerm* term, ZnMdmMediaStream* stream, ZnMegacoCommand
     repointStreams(term, ids);
 }
 
+void releaseStream(ZnMegacoTerm* term, ZnMdmMediaStream* stream, ZnMegacoCommandReply* reply)
+{
+    if (term->context != nullptr && !term->inNullContext) {
+        ZnMutexLock lock(&term->context->mutex);
+        znMegacoTopologyDisconnectTermMedia(&term->context->graph, term, stream);
+    }
+    znMdmMediaStreamRelease(stream, &term->mdmTerm, reply);
+    eraseStream(term, stream);
+}
+
+// A new stream the class refuses on a termination that stays (a Modify, or
+// a Move that puts it back) is not kept: the controller, told the request
+// failed, holds the termination's streams as they were. A refused Add's
+// stream goes with its termination, whose release ends what the class left.
 void addStream(ZnMegacoTerm* term, const ZnMegacoStreamDescriptor* requested, ZnMegacoCommandReply* reply)
 {
     std::vector<uint32_t> ids = streamIds(term);
@@ -101,7 +111,10 @@ void addStream(ZnMegacoTerm* term, const ZnMegacoStreamDescriptor* requested, Zn
     _ZnVectorZnMdmMediaStreamPushBack(&term->mediaStreams, &stream);
     znMdmMediaStreamDestruct(&stream);
     ZnMdmMediaStream* added = &term->mediaStreams.data[term->mediaStreams.size - 1];
-    znMdmMediaStreamCreate(&term->mdmTerm, added, requested, reply);
+    if (znMdmMediaStreamCreate(&term->mdmTerm, added, requested, reply) == 0 && reply != nullptr &&
+        znMegacoCommandReplyGetType(reply) != ZN_MEGACOCOMMANDTYPE_ADD) {
+        eraseStream(term, added);
+    }
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 // The mode of a call's RTP stream, end to end, in every way the stream gets
 // one: an Add that gives it, a Modify, a Move, a mode given before the
-// Remote, a Remote that comes after it, and back to SendReceive. After each
-// transaction the table reads what the controller was answered and what the
-// media processor runs: whether the phone line hears the far end and the far
-// end the phone line (the IP line's place in the call's bridge and its
-// direction word), and how many IP lines the transaction opened and closed.
-// Each flow starts a call of its own and ends with nothing left.
+// Remote, a Remote that comes after it, and back to SendReceive; and a
+// Modify that repeats what the call runs. After each transaction the table
+// reads what the controller was answered and what the media processor runs:
+// whether the phone line hears the far end and the far end the phone line
+// (the IP line's place in the call's bridge and its direction word), and how
+// many IP lines the transaction opened and closed. Each flow starts a call of
+// its own and ends with nothing left.
 
 #include <algorithm>
 #include <regex>
@@ -134,6 +135,13 @@ std::vector<Flow> flows()
               Path::Neither, 0, 0},
              {"Context = {c2} { Modify = {rtp} { " + stream({mode("SendOnly")}) + " } }", "", 1, kFarEnd,
               Path::ToFarEnd, 1, 1},
+         }},
+        {"a Modify repeating what the call runs opens nothing anew; a new packet time does",
+         {
+             {addCall({mode("SendReceive"), kLocal, remote}), "", 0, kFarEnd, Path::BothWays, 1, 0},
+             {modifyRtp({remote}), "", 0, kFarEnd, Path::BothWays, 0, 0},
+             {modifyRtp({mode("SendReceive"), kLocal, remote}), "", 0, kFarEnd, Path::BothWays, 0, 0},
+             {modifyRtp({media_text::remote("0", {"ptime:30"})}), "", 0, kFarEnd, Path::BothWays, 1, 1},
          }},
         {"the Subtract of an inactive call leaves nothing behind",
          {

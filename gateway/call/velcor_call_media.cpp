@@ -39,15 +39,32 @@ bool runnable(const velcor_media_session_info& info)
     return true;
 }
 
+// Whether a session opened from running has the IP line info asks for: the
+// same streams, in the same direction, on the same local port. The streams
+// compare byte for byte, so any difference, even in what no field reads,
+// counts as one. The phone line's own settings reach the IP line when the
+// line joins the call, whichever record it was opened from.
+bool runs(const velcor_media_session_info& running, const velcor_media_session_info& info)
+{
+    return running.stream_count == info.stream_count && running.ip_direction == info.ip_direction &&
+           running.rtp_index == info.rtp_index && running.local_call == info.local_call &&
+           std::memcmp(running.streams, info.streams, sizeof info.streams) == 0;
+}
+
 // The call's session from info, its IP line in the call's bridge while the
-// call's ways pass any media.
+// call's ways pass any media; false, with no session, when the media
+// processor refuses either: an IP line outside the bridge would carry
+// nothing of what was answered.
 bool startSession(velcor_call* call, const velcor_media_session_info* info)
 {
     call->session = velcor_media_session_create(info);
     if (call->session == nullptr)
         return false;
-    if (velcor_call_ip_line_bridged(call))
-        velcor_media_conf_bridge_join(call->conf_slot, velcor_media_session_get_line_id(call->session));
+    if (velcor_call_ip_line_bridged(call) &&
+        velcor_media_conf_bridge_join(call->conf_slot, velcor_media_session_get_line_id(call->session)) != 0) {
+        velcor_call_media_session_close(call);
+        return false;
+    }
     return true;
 }
 
@@ -142,6 +159,11 @@ int tavgw_call_media_channel_update(velcor_call* call, ZnSdpMsgList* remote, ZnS
     info->rtp_index = static_cast<int32_t>(call->rtp_idx);
     info->ip_direction = velcor_call_ip_direction(call);
     VELCOR_LOG_DEBUG("phy_line acc_id: %d", call->acc_id);
+    // A session that runs these streams already goes on: opening its IP line
+    // anew would cut the call's audio, start its packet counts again and end
+    // what the media processor set on it alone (a fax's mode).
+    if (call->session != nullptr && runs(call->session->info, *info))
+        return 0;
     return velcor_call_media_session_replace(call, info.get());
 }
 

@@ -67,9 +67,11 @@ void znRtpLinkstatisticsfunc(ZnMdmTerm* term, ZnMegacoStatisticsDescriptor* stat
 // 1 success, 0 failure (the stack answers with its media error, with the
 // text error gives when not null). stream, when not null, is the stream
 // whose stored Local and Remote a request that gives only one of them is
-// matched with. A refused request leaves the media processor, the link and
-// the call records as they were. The stream's mode is znRtpLinkProcessStream's.
-int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error);
+// matched with. The call's media pass the ways (VELCOR_CALL_*) afterwards.
+// A refused request leaves the media processor, the link and the call
+// records as they were: every device step comes before what it keeps.
+int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, uint32_t ways,
+                          ZnMdmError* error);
 // What the create and modify slots run: the stream's mode carried out around
 // znRtpLinkProcessMedia, or refused (error set) before anything changes when
 // the media processor has no means for it. A failure leaves the call's

@@ -1,5 +1,6 @@
 #include "unitstate/tavgw_line.h"
 #include "gateway/call/velcor_call.h"
+#include "gateway/call/velcor_call_ways.h"
 #include "gateway/config/velcor_config_active.h"
 #include "gateway/log/velcor_log.h"
 #include "gateway/rtp/znrtplink.h"
@@ -212,6 +213,28 @@ void storeAnswer(ZnRtpLink* link, ZnMdmMediaStreamInfo* info, ZnSdpMsgList* loca
         g_tavgw_port_code_mode[line] = answer.codeMode;
 }
 
+// The call's session from sessionRemote, when given, opened in the ways,
+// then the call's IP line put where the ways want it. -1 when the media
+// processor refused a step: the call's session and ways are as they were;
+// else velcor_call_set_ways's answer (1: the IP line was opened anew).
+int carryOut(velcor_call* call, ZnSdpMsgList* sessionRemote, ZnSdpMediaDescr* answer, uint32_t ways)
+{
+    if (call == nullptr)
+        return sessionRemote != nullptr ? -1 : 0;
+    const uint32_t before = call->ways;
+    call->ways = ways;
+    if (sessionRemote != nullptr && tavgw_call_media_channel_update(call, sessionRemote, answer) != 0) {
+        VELCOR_LOG_ERROR("Create Call Failed!");
+        // The session the call had came back in the bridge the new ways
+        // want: back to where its own ways had it.
+        velcor_call_set_ways(call, before);
+        call->ways = before;
+        return -1;
+    }
+    call->ways = before;
+    return velcor_call_set_ways(call, ways);
+}
+
 // What the fax call type asks of a Remote given without a Local.
 void reportFaxOffer(ZnMdmMediaStreamInfo* info)
 {
@@ -247,7 +270,8 @@ void znRtpLinkApplyNetworkJitter(const ZnRtpLink* link, const ZnMegacoParameterL
         VELCOR_LOG_WARNING("error to set nt/jit to ip_line_id %d ,ntjit is %s\n", ipLine, text);
 }
 
-int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error)
+int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, uint32_t ways,
+                          ZnMdmError* error)
 {
     ZnRtpLink* link = znRtpLinkOfTerm(term);
     if (info == nullptr || link == nullptr)
@@ -282,9 +306,10 @@ int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaS
                    error) == 0)
         return 0;
 
-    // The one step on the devices: the call's session follows a usable
-    // Remote, or a new answer to the Remote in place. It changes nothing
-    // when it fails.
+    // The steps on the devices, each changing nothing when it fails, and
+    // all of them before anything the request keeps: the call's session
+    // follows a usable Remote, or a new answer to the Remote in place, and
+    // the call's IP line passes the ways asked for.
     velcor_call* call = velcor_call_find_by_name(znMdmTermGetId(term));
     ZnSdpMsgList* sessionRemote = nullptr;
     if (remote != nullptr && choice.msg != nullptr && choice.use == VELCOR_CALL_REMOTE_USABLE) {
@@ -294,10 +319,9 @@ int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaS
                call->session != nullptr) {
         sessionRemote = inPlace;
     }
-    if (sessionRemote != nullptr && tavgw_call_media_channel_update(call, sessionRemote, answer.audio) != 0) {
-        VELCOR_LOG_ERROR("Create Call Failed!");
+    const int carried = carryOut(call, sessionRemote, answer.audio, ways);
+    if (carried < 0)
         return 0;
-    }
 
     const int line = phoneLineOfContext(term);
     if (answer.wrote)
@@ -325,6 +349,11 @@ int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaS
     }
     if (tavgw_line_is_valid(line))
         g_tavgw_pots_line[line].pots_state = MEGACO_PORT_CONNECTED;
-    znRtpLinkApplyNetworkJitter(link, znMdmMediaStreamInfoGetParameters(info));
+    // An IP line opened anew for the ways is programmed from the
+    // configuration: the stream's own jitter is set on it again.
+    const ZnMegacoParameterList* jitter = znMdmMediaStreamInfoGetParameters(info);
+    if (jitter == nullptr && carried == 1 && stream != nullptr)
+        jitter = znMegacoStreamDescriptorGetLocalControlParameters(stream->descriptor);
+    znRtpLinkApplyNetworkJitter(link, jitter);
     return 1;
 }

@@ -1,4 +1,4 @@
-#include "gateway/call/velcor_call_ways.h"
+#include "gateway/call/velcor_call.h"
 #include "gateway/log/velcor_log.h"
 #include "gateway/rtp/znrtplink.h"
 #include "mdm/znmdmerror.h"
@@ -41,7 +41,7 @@ int znRtpLinkProcessStream(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMedia
 {
     ZnRtpLink* link = znRtpLinkOfTerm(term);
     if (info == nullptr || link == nullptr)
-        return znRtpLinkProcessMedia(term, stream, info, error);
+        return znRtpLinkProcessMedia(term, stream, info, VELCOR_CALL_BOTH_WAYS, error);
     // A request without a mode keeps the stream's. A refused one leaves the
     // stored mode to the stream operations, which put back the whole stored
     // stream.
@@ -54,24 +54,8 @@ int znRtpLinkProcessStream(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMedia
         znMdmErrorSet(error, kUnsupportedValue, kUnsupportedValueText);
         return 0;
     }
-    velcor_call* call = velcor_call_find_by_name(link->rtp_mame);
-    const uint32_t before = call != nullptr ? call->ways : VELCOR_CALL_BOTH_WAYS;
-    // An IP line the request opens starts in the new ways; one it leaves in
-    // place is changed once the request's media are set.
-    if (call != nullptr)
-        call->ways = ways;
-    const int processed = znRtpLinkProcessMedia(term, stream, info, error);
-    // From the ways the IP line the call has now was put in, to those the
-    // call is to run in: the request's, or those it had before on a failure.
-    if (processed != 0 && call != nullptr)
-        call->ways = before;
-    const int carried = velcor_call_set_ways(call, processed != 0 ? ways : before);
-    if (processed == 0 || carried < 0)
+    if (znRtpLinkProcessMedia(term, stream, info, ways, error) == 0)
         return 0;
-    // An IP line opened anew is programmed from the configuration: the
-    // stream's own jitter is set on it again.
-    if (carried == 1 && stream != nullptr)
-        znRtpLinkApplyNetworkJitter(link, znMegacoStreamDescriptorGetLocalControlParameters(stream->descriptor));
     link->mode = mode;
     return 1;
 }

@@ -196,7 +196,8 @@ TEST_F(CallRecordsTest, RemoteSdpBuildsTheSessionAndJoinsItsIpLineToTheBridge)
     // A second remote SDP replaces the session: the old IP line is closed.
     nextIpLine(0);
     pfSimMmpClearCommands();
-    ASSERT_EQ(tavgw_call_media_channel_update(call, remote.get(), nullptr), 0);
+    SdpList second({audioSdp("m=audio 5006 RTP/AVP 0\r\n")});
+    ASSERT_EQ(tavgw_call_media_channel_update(call, second.get(), nullptr), 0);
     EXPECT_EQ(values(16, "line"), (std::vector<uint32_t>{4}));
     EXPECT_EQ(velcor_call_get_ip_line_from_line_id(0), 255); // IP line id 0 means none
 

@@ -115,6 +115,18 @@ TEST_F(CallWaysTest, AnIpLineTheMediaProcessorRefusesLeavesTheCallAsItWas)
     EXPECT_EQ(after.remote, before.remote);
 }
 
+TEST_F(CallWaysTest, ANewIpLineTheBridgeRefusesBringsTheOldOneBack)
+{
+    const IpLine before = ipLine();
+    pfSimMmpSetResult(6, -1, 1);
+    SdpList remote({audioSdp("5006")});
+    EXPECT_EQ(tavgw_call_media_channel_update(call_, remote.get(), nullptr), -1);
+    const IpLine after = ipLine();
+    ASSERT_GE(after.id, 0);
+    EXPECT_EQ(after.remote, before.remote) << "the call goes on with the far end it had";
+    EXPECT_TRUE(after.withLine);
+}
+
 TEST_F(CallWaysTest, AnIpLineOpenedLaterOpensInTheCallsWays)
 {
     velcor_call_media_session_close(call_);
@@ -128,10 +140,17 @@ TEST_F(CallWaysTest, AnIpLineOpenedLaterOpensInTheCallsWays)
 
     EXPECT_EQ(velcor_call_set_ways(call_, VELCOR_CALL_TO_FAR_END), 1);
     pfSimMmpClearCommands();
-    ASSERT_EQ(tavgw_call_media_channel_update(call_, remote.get(), nullptr), 0);
+    SdpList farther({audioSdp("5008")});
+    ASSERT_EQ(tavgw_call_media_channel_update(call_, farther.get(), nullptr), 0);
     EXPECT_EQ(commands(19).size(), 1u);
     EXPECT_EQ(ipLine().direction, 1);
     EXPECT_TRUE(ipLine().withLine);
+
+    // The same far end again opens nothing anew.
+    pfSimMmpClearCommands();
+    ASSERT_EQ(tavgw_call_media_channel_update(call_, farther.get(), nullptr), 0);
+    EXPECT_TRUE(pfSimMmpCommands().empty());
+    EXPECT_EQ(ipLine().direction, 1);
 }
 
 } // namespace

@@ -354,6 +354,47 @@ TEST_F(RtpClassTest, ALaterRequestMovesTheAnswerWithTheIpLineOrChangesNothing)
     }
 }
 
+// A request whose mode the media processor fails to carry out keeps nothing
+// of itself: a later Remote is answered from the offer the controller knows
+// was taken, not from the refused request's.
+TEST_F(RtpClassTest, ARequestWhoseModeTheMediaProcessorRefusesKeepsNothingOfItself)
+{
+    addPhone("aaln/1");
+    ZnMegacoTerm* rtp = addRtp("rtp/1", 1, 3);
+    nextIpLine(4);
+    const Texts offer{"v=0\r\nc=IN IP4 10.0.0.9\r\nm=audio 0 RTP/AVP 0 8\r\n"};
+    const Texts remote{"v=0\r\nc=IN IP4 192.0.2.7\r\nm=audio 5004 RTP/AVP 0 8\r\n"};
+    ASSERT_EQ(media(rtp, &offer, &remote), 1);
+    Stream& kept = *streams_.back();
+    const auto modify = [&](ZnMegacoStreamMode mode, const char* local, const char* remote) {
+        znMegacoCommandReplyDestruct(&reply_);
+        znMegacoCommandReplyConstruct(&reply_, ZN_MEGACOCOMMANDTYPE_MODIFY, &id_);
+        ZnMegacoStreamDescriptor requested;
+        znMegacoStreamDescriptorConstruct(&requested, 1);
+        znMegacoStreamDescriptorSetMode(&requested, mode);
+        if (local != nullptr) {
+            znMegacoStreamDescriptorSetLocalEmpty(&requested);
+            addSdp(znMegacoStreamDescriptorGetLocalList(&requested), local);
+        }
+        if (remote != nullptr) {
+            znMegacoStreamDescriptorSetRemoteEmpty(&requested);
+            addSdp(znMegacoStreamDescriptorGetRemoteList(&requested), remote);
+        }
+        const int result = znMdmMediaStreamModify(&rtp->mdmTerm, &kept.stream, &requested, &reply_);
+        znMegacoStreamDescriptorDestruct(&requested);
+        return result;
+    };
+    ASSERT_EQ(modify(ZN_MEGACOSTREAMMODE_INACTIVE, nullptr, nullptr), 1);
+    // Back to both ways with another offer whose answer is the codec the call
+    // runs; the media processor refuses the IP line's return to the bridge.
+    pfSimMmpSetResult(6, -1, 1);
+    EXPECT_EQ(modify(ZN_MEGACOSTREAMMODE_SENDRECV, "v=0\r\nm=audio 0 RTP/AVP 0 18\r\n", nullptr), 0);
+    EXPECT_EQ(modify(ZN_MEGACOSTREAMMODE_SENDRECV, nullptr, "v=0\r\nc=IN IP4 192.0.2.7\r\nm=audio 5006 RTP/AVP 8\r\n"), 1);
+    const Texts answer = replyLocal();
+    ASSERT_EQ(answer.size(), 1u);
+    EXPECT_TRUE(has(answer[0], "m=audio 4002 RTP/AVP 8\r\n")) << answer[0];
+}
+
 // A Remote that refuses one stream and offers audio in another: the call's
 // media go to the audio, the one description the call's media selection
 // takes, whatever stands before it. Only a Remote whose streams are all

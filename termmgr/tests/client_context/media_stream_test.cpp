@@ -325,4 +325,35 @@ TEST_F(StreamFixture, RequestCarriesParametersOnlyWhenAskedFor)
     znMegacoStreamDescriptorDestruct(&requested);
 }
 
+// A new stream the class refuses is not kept: the termination's streams and
+// what an audit answers stay as they were, and the class, which made
+// nothing, is not asked to destroy it.
+TEST_F(ContextFixture, ANewStreamTheClassRefusesIsNotKept)
+{
+    ZnMegacoTerm* term = addTerm("rtp/1", {1});
+    ZnMegacoMediaDescriptor media;
+    znMegacoMediaDescriptorConstruct(&media);
+    ZnMegacoStreamDescriptor second;
+    znMegacoStreamDescriptorConstruct(&second, 2);
+    znMegacoStreamDescriptorSetMode(&second, ZN_MEGACOSTREAMMODE_LOOPBACK);
+    znMegacoMediaDescriptorAddStream(&media, &second);
+    znMegacoStreamDescriptorDestruct(&second);
+    ZnMegacoTerminationId id;
+    znMegacoTerminationIdConstruct(&id, "rtp/1");
+    ZnMegacoCommandReply reply;
+    znMegacoCommandReplyConstruct(&reply, ZN_MEGACOCOMMANDTYPE_MODIFY, &id);
+    recorder_.mediaResult = 0;
+    znMegacoTermProcessMedia(term, &media, &reply);
+    EXPECT_FALSE(znMegacoTermReplyIsOk(&reply));
+    znMegacoCommandReplyDestruct(&reply);
+    znMegacoTerminationIdDestruct(&id);
+    znMegacoMediaDescriptorDestruct(&media);
+    EXPECT_EQ(recorder_.take(), (std::vector<std::string>{"create rtp/1/2"}));
+    EXPECT_EQ(znMegacoTermGetStream(term, 2), nullptr);
+    ASSERT_EQ(term->mediaStreams.size, 1u);
+    ASSERT_EQ(znMegacoMediaDescriptorGetNumStreams(&term->media), 1u);
+    EXPECT_EQ(term->mediaStreams.data[0].descriptor, znMegacoMediaDescriptorGetStream(&term->media, 0));
+    EXPECT_EQ(znMegacoStreamDescriptorGetId(term->mediaStreams.data[0].descriptor), 1u);
+}
+
 } // namespace
