@@ -72,9 +72,9 @@ void znRtpLinkstatisticsfunc(ZnMdmTerm* term, ZnMegacoStatisticsDescriptor* stat
 // records as they were: every device step comes before what it keeps.
 int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, uint32_t ways,
                           ZnMdmError* error);
-// What the create and modify slots run: the stream's mode carried out around
-// znRtpLinkProcessMedia, or refused (error set) before anything changes when
-// the media processor has no means for it. A failure leaves the call's
+// What the create and modify slots run: znRtpLinkProcessMedia in the ways
+// the stream's mode asks for, or a refusal (error set) before anything
+// changes when the media processor has no means for the mode. A failure leaves the call's
 // media passing the ways they did. 1 success, 0 failure.
 int znRtpLinkProcessStream(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error);
 // The network jitter (nt/jit) of these LocalControl parameters, when they
