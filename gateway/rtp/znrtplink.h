@@ -77,9 +77,6 @@ int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaS
 // changes when the media processor has no means for the mode. A failure leaves the call's
 // media passing the ways they did. 1 success, 0 failure.
 int znRtpLinkProcessStream(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error);
-// The network jitter (nt/jit) of these LocalControl parameters, when they
-// carry one, set on the IP line of the link's call.
-void znRtpLinkApplyNetworkJitter(const ZnRtpLink* link, const ZnMegacoParameterList* parameters);
 
 // The stack's fax offer lookup (register with
 // znMdmMediaStreamRegisterFaxOfferLookup): the media address and the local

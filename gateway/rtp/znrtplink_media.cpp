@@ -249,9 +249,9 @@ void reportFaxOffer(ZnMdmMediaStreamInfo* info)
     }
 }
 
-}  // namespace
-
-void znRtpLinkApplyNetworkJitter(const ZnRtpLink* link, const ZnMegacoParameterList* parameters)
+// The network jitter (nt/jit) of these LocalControl parameters, when they
+// carry one, set on the IP line of the link's call.
+void applyNetworkJitter(const ZnRtpLink* link, const ZnMegacoParameterList* parameters)
 {
     const velcor_call* call = velcor_call_find_by_name(link->rtp_mame);
     if (call == nullptr || call->session == nullptr || parameters == nullptr)
@@ -269,6 +269,8 @@ void znRtpLinkApplyNetworkJitter(const ZnRtpLink* link, const ZnMegacoParameterL
     else
         VELCOR_LOG_WARNING("error to set nt/jit to ip_line_id %d ,ntjit is %s\n", ipLine, text);
 }
+
+}  // namespace
 
 int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, uint32_t ways,
                           ZnMdmError* error)
@@ -354,6 +356,6 @@ int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaS
     const ZnMegacoParameterList* jitter = znMdmMediaStreamInfoGetParameters(info);
     if (jitter == nullptr && carried == 1 && stream != nullptr)
         jitter = znMegacoStreamDescriptorGetLocalControlParameters(stream->descriptor);
-    znRtpLinkApplyNetworkJitter(link, jitter);
+    applyNetworkJitter(link, jitter);
     return 1;
 }
