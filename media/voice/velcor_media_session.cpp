@@ -157,7 +157,7 @@ bool setUpStream(velcor_media_session* session, uint32_t i)
         VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): cdec_type: %d tx_pt: %u rx_pt: %u", static_cast<int>(s.codecType),
                          s.txPt, s.rxPt);
     }
-    const uint32_t ptime = stream.ptime != 0 ? stream.ptime : 20;
+    const uint32_t ptime = stream.ptime != 0 ? stream.ptime : velcor_media_codec_default_ptime(s.codec);
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG,
                      "%s(%d): lhost: (%u,%x) lport: %d fhost: (%u,%x) fport: %d ptime: %u codec_type: %d tx_pt: %u",
                      local.family, ntohl(local.ipv4), static_cast<int>(localPort), stream.remote.family,
