@@ -28,6 +28,17 @@ std::string call(const std::vector<std::string>& rtpParts)
     return "Context = $ { Add = aaln/0 { " + kLineMedia + " }, Add = $ { " + stream(rtpParts) + " } }";
 }
 
+// A Remote of several alternatives (session descriptions), each "FORMATS"
+// at its own port of the far end.
+std::string alternatives(const std::vector<std::pair<std::string, std::string>>& formatsAndPorts)
+{
+    std::string text = "Remote { ";
+    for (const auto& [formats, port] : formatsAndPorts) {
+        text += body(kFarEndAddress, port, formats);
+    }
+    return text + "}";
+}
+
 std::string modify(const std::vector<std::string>& parts)
 {
     return "Context = {c} { Modify = {rtp} { " + stream(parts) + " } }";
@@ -51,8 +62,8 @@ struct Row {
 
 // The IP line in its usual setting: PCMU (codec 2), payload 0 both ways,
 // 20 ms, telephone-event at 101 both ways, both directions.
-const std::string kPcmu = "127.0.0.3:7000 codec=2 pt=0/0 ptime=20 ev=101/101 dir=3";
-const std::string kPcma = "127.0.0.3:7000 codec=1 pt=8/8 ptime=20 ev=101/101 dir=3";
+const std::string kPcmu = "127.0.0.3:7000 codec=2 pt=0/0 ptime=20 jit=120 ev=101/101 dir=3";
+const std::string kPcma = "127.0.0.3:7000 codec=1 pt=8/8 ptime=20 jit=120 ev=101/101 dir=3";
 
 std::vector<Row> settingRows()
 {
@@ -68,16 +79,27 @@ std::vector<Row> settingRows()
         {"the Remote in a later Modify", {call({local("0")}), modify({remote("0")})}, "", "-", "",
          kPcmu + " | {line0 ip}"},
         {"a new far end", {call({local("0"), remote("0")}), modify({remote("0", {}, "7100")})}, "", "-",
-         "m=audio 7100", "127.0.0.3:7100 codec=2 pt=0/0 ptime=20 ev=101/101 dir=3 | {line0 ip}"},
+         "m=audio 7100", "127.0.0.3:7100 codec=2 pt=0/0 ptime=20 jit=120 ev=101/101 dir=3 | {line0 ip}"},
         {"a new codec from the Remote: the IP line and the Local answer move to it together",
          {call({local("0 8"), remote("0 8")}), modify({remote("8")})}, "", "8", "", kPcma + " | {line0 ip}"},
         {"a new codec from the Local alone", {call({local("0 8"), remote("0 8")}), modify({local("8")})}, "", "8", "",
          kPcma + " | {line0 ip}"},
         {"telephone-event at a dynamic number both ways",
          {call({local("0 96", kEvent96), remote("0 96", kEvent96)})}, "", "0 96", "",
-         "127.0.0.3:7000 codec=2 pt=0/0 ptime=20 ev=96/96 dir=3 | {line0 ip}"},
+         "127.0.0.3:7000 codec=2 pt=0/0 ptime=20 jit=120 ev=96/96 dir=3 | {line0 ip}"},
         {"the packet time the far end asks for", {call({local("0"), remote("0", {"ptime:30"})})}, "", "0", "",
-         "127.0.0.3:7000 codec=2 pt=0/0 ptime=30 ev=101/101 dir=3 | {line0 ip}"},
+         "127.0.0.3:7000 codec=2 pt=0/0 ptime=30 jit=120 ev=101/101 dir=3 | {line0 ip}"},
+        {"a Remote of alternatives answered from the second, the first sharing no codec with the Local",
+         {call({local("0"), alternatives({{"8", "7000"}, {"0", "7100"}})})}, "", "0", "m=audio 7100",
+         "127.0.0.3:7100 codec=2 pt=0/0 ptime=20 jit=120 ev=101/101 dir=3 | {line0 ip}"},
+        {"a Remote of alternatives in a later Modify answered from the third, the only one with the answered codec",
+         {call({local("0")}), modify({alternatives({{"8", "7000"}, {"18 101", "7100"}, {"8 0", "7200"}})})}, "", "-",
+         "m=audio 7200", "127.0.0.3:7200 codec=2 pt=0/0 ptime=20 jit=120 ev=101/101 dir=3 | {line0 ip}"},
+        {"a Remote of alternatives with no Local: the first with a codec the unit enables",
+         {call({alternatives({{"18", "7000"}, {"8", "7100"}})})}, "", "-", "",
+         "127.0.0.3:7100 codec=1 pt=8/8 ptime=20 jit=120 ev=101/101 dir=3 | {line0 ip}"},
+        {"a Remote of alternatives none of which shares a codec is refused",
+         {call({local("0")}), modify({alternatives({{"8", "7000"}, {"18", "7100"}})})}, "500", "-", "", "| {line0}"},
         {"an offer of nothing the unit can take is refused and opens nothing",
          {"Context = $ { Add = $ { " + stream({local("97", {"rtpmap:97 iLBC/8000"})}) + " } }"}, "*", "-", "", ""},
         {"a refused Modify changes nothing",
@@ -92,9 +114,9 @@ std::vector<Row> modeRows()
     return {
         {"inactive", {setUp, modify({mode("Inactive")})}, "", "-", "mode = inactive", kPcmu + " | {line0}"},
         {"send-only", {setUp, modify({mode("SendOnly")})}, "", "-", "mode = sendonly",
-         "127.0.0.3:7000 codec=2 pt=0/0 ptime=20 ev=101/101 dir=1 | {line0 ip}"},
+         "127.0.0.3:7000 codec=2 pt=0/0 ptime=20 jit=120 ev=101/101 dir=1 | {line0 ip}"},
         {"receive-only", {setUp, modify({mode("ReceiveOnly")})}, "", "-", "mode = receiveonly",
-         "127.0.0.3:7000 codec=2 pt=0/0 ptime=20 ev=101/101 dir=2 | {line0 ip}"},
+         "127.0.0.3:7000 codec=2 pt=0/0 ptime=20 jit=120 ev=101/101 dir=2 | {line0 ip}"},
         {"loopback is refused, the call as it was", {setUp, modify({mode("Loopback")})}, "449", "-",
          "mode = sendreceive", kPcmu + " | {line0 ip}"},
         {"back to send-receive", {setUp, modify({mode("Inactive")}), modify({mode("SendReceive")})}, "", "-",
@@ -138,7 +160,7 @@ void PrintTo(const Group& group, std::ostream* out)
 class MediaPathTable : public UnitE2e, public ::testing::WithParamInterface<Group> {
 protected:
     // What the media processor runs, as the table writes it: each IP line
-    // ("FAR-END codec=N pt=SEND/RECEIVE ptime=N ev=RECEIVE/SEND dir=N"), then
+    // ("FAR-END codec=N pt=SEND/RECEIVE ptime=N jit=N ev=RECEIVE/SEND dir=N"), then
     // "|" and each bridge with its members by id ("{line0 ip}"), by id; "" when no
     // line but the phone lines is open and no bridge is left. A refusal is
     // written as one.
@@ -151,7 +173,7 @@ protected:
                 return it != ip.fields.end() ? it->second : std::string("?");
             };
             out += (out.empty() ? "" : "; ") + f("remote") + " codec=" + f("codec") + " pt=" + f("tx_pt") + "/" +
-                   f("rx_pt") + " ptime=" + f("ptime") + " ev=" + f("ev_rx_pt") + "/" + f("ev_tx_pt") + " dir=" +
+                   f("rx_pt") + " ptime=" + f("ptime") + " jit=" + f("jit") + " ev=" + f("ev_rx_pt") + "/" + f("ev_tx_pt") + " dir=" +
                    f("dir");
         }
         if (!s.bridges.empty()) {
