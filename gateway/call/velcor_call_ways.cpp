@@ -34,31 +34,31 @@ int reopen(velcor_call* call, uint32_t direction)
     return 0;
 }
 
-// Puts the call's IP line where its ways want it: its direction always, its
-// place in the bridge when the ways changed or the line is new. -1 when the
-// media processor refused a step; *reopened tells whether the line was
-// opened anew.
-int apply(velcor_call* call, bool changed, bool* reopened)
+// Puts the call's IP line where its ways want it: in their direction, and
+// in the bridge or out of it. -1 when the media processor refused a step;
+// *reopened tells whether the line was opened anew.
+int apply(velcor_call* call, bool* reopened)
 {
     if (call->session == nullptr || call->session->info.local_call >= 0)
         return 0;
-    int result = 0;
     const uint32_t direction = velcor_call_ip_direction(call);
     if (directionOf(call->session) != direction) {
         *reopened = true;
-        result = reopen(call, direction);
-        if (call->session == nullptr)
+        if (reopen(call, direction) != 0)
             return -1;
     }
-    if (!changed && !*reopened)
-        return result;
+    const bool bridged = velcor_call_ip_line_bridged(call);
+    if (bridged == (call->ip_bridged != 0))
+        return 0;
     const int32_t ipLine = velcor_media_session_get_line_id(call->session);
-    if (!velcor_call_ip_line_bridged(call)) {
-        velcor_media_conf_bridge_leave(call->conf_slot, ipLine);
+    if (!bridged) {
+        if (velcor_media_conf_bridge_leave(call->conf_slot, ipLine) != 0)
+            return -1;
     } else if (velcor_media_conf_bridge_join(call->conf_slot, ipLine) != 0) {
-        result = -1;
+        return -1;
     }
-    return result;
+    call->ip_bridged = bridged ? 1 : 0;
+    return 0;
 }
 
 }  // namespace
@@ -83,9 +83,9 @@ int velcor_call_set_ways(velcor_call* call, uint32_t ways)
     const uint32_t before = call->ways;
     call->ways = ways;
     bool reopened = false;
-    if (apply(call, ways != before, &reopened) == 0)
+    if (apply(call, &reopened) == 0)
         return reopened ? 1 : 0;
     call->ways = before;
-    apply(call, true, &reopened);
+    apply(call, &reopened);
     return -1;
 }

@@ -12,6 +12,7 @@
 #include "media/voice/velcor_media.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <strings.h>
@@ -271,26 +272,48 @@ void storeAnswer(ZnRtpLink* link, ZnMdmMediaStreamInfo* info, ZnSdpMsgList* loca
         g_tavgw_port_code_mode[line] = answer.codeMode;
 }
 
-// The call's session from sessionRemote, when given, opened in the ways,
-// then the call's IP line put where the ways want it. -1 when the media
-// processor refused a step: the call's session and ways are as they were;
-// else velcor_call_set_ways's answer (1: the IP line was opened anew).
-int carryOut(velcor_call* call, ZnSdpMsgList* sessionRemote, ZnSdpMediaDescr* answer, uint32_t ways)
+// The network jitter (nt/jit) these LocalControl parameters carry; null for
+// none.
+const char* networkJitterOf(const ZnMegacoParameterList* parameters)
+{
+    if (parameters == nullptr)
+        return nullptr;
+    ZnMegacoPackageItem name;
+    znMegacoPackageItemConstruct(&name, "nt", "jit");
+    const ZnMegacoParameterValue* value = znMegacoParameterListGet(parameters, &name);
+    znMegacoPackageItemDestruct(&name);
+    return value != nullptr ? znMegacoParameterValueGetValue(value) : nullptr;
+}
+
+// The steps of a request on the media processor, each one the call can
+// undo: the jitter the request sets, the call's session from sessionRemote
+// (when given) opened in the ways, the call's IP line put where the ways
+// want it, and the session closed for a Remote that takes no media. -1 when
+// the media processor refused one.
+int deviceSteps(velcor_call* call, const char* jitter, ZnSdpMsgList* sessionRemote, ZnSdpMediaDescr* answer,
+                uint32_t ways, bool closeSession)
 {
     if (call == nullptr)
         return sessionRemote != nullptr ? -1 : 0;
-    const uint32_t before = call->ways;
-    call->ways = ways;
-    if (sessionRemote != nullptr && tavgw_call_media_channel_update(call, sessionRemote, answer) != 0) {
-        VELCOR_LOG_ERROR("Create Call Failed!");
-        // The session the call had came back in the bridge the new ways
-        // want: back to where its own ways had it.
-        velcor_call_set_ways(call, before);
-        call->ways = before;
+    if (jitter != nullptr && velcor_call_set_network_jitter(call, std::atoi(jitter)) != 0)
         return -1;
+    if (sessionRemote != nullptr) {
+        // Opened in the ways asked for, from the start.
+        call->ways = ways;
+        if (tavgw_call_media_channel_update(call, sessionRemote, answer) != 0) {
+            VELCOR_LOG_ERROR("Create Call Failed!");
+            return -1;
+        }
     }
-    call->ways = before;
-    return velcor_call_set_ways(call, ways);
+    if (velcor_call_set_ways(call, ways) < 0)
+        return -1;
+    if (closeSession) {
+        // A rejected or held stream: nothing may be sent, so the call keeps
+        // no IP line until a Remote it can send to comes.
+        VELCOR_LOG_INFO("the remote takes no media: the call's media session closes");
+        return velcor_call_media_session_close(call);
+    }
+    return 0;
 }
 
 // What the fax call type asks of a Remote given without a Local.
@@ -305,27 +328,6 @@ void reportFaxOffer(ZnMdmMediaStreamInfo* info)
         VELCOR_LOG_INFO("set local stream descriptor report flag");
         znMdmMediaStreamInfoSetReportLocalDescr(info);
     }
-}
-
-// The network jitter (nt/jit) of these LocalControl parameters, when they
-// carry one, set on the IP line of the link's call.
-void applyNetworkJitter(const ZnRtpLink* link, const ZnMegacoParameterList* parameters)
-{
-    const velcor_call* call = velcor_call_find_by_name(link->rtp_mame);
-    if (call == nullptr || call->session == nullptr || parameters == nullptr)
-        return;
-    const int32_t ipLine = velcor_media_session_get_line_id(call->session);
-    ZnMegacoPackageItem name;
-    znMegacoPackageItemConstruct(&name, "nt", "jit");
-    const ZnMegacoParameterValue* value = znMegacoParameterListGet(parameters, &name);
-    znMegacoPackageItemDestruct(&name);
-    const char* text = value != nullptr ? znMegacoParameterValueGetValue(value) : nullptr;
-    if (text == nullptr || ipLine == TAVGW_NO_LINE)
-        return;
-    if (velcor_media_set_ntjit(ipLine, text) == 0)
-        VELCOR_LOG_DEBUG("success set nt/jit to ip_line_id %d ,ntjit is %s\n", ipLine, text);
-    else
-        VELCOR_LOG_WARNING("error to set nt/jit to ip_line_id %d ,ntjit is %s\n", ipLine, text);
 }
 
 }  // namespace
@@ -379,11 +381,25 @@ int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaS
                call->session != nullptr) {
         sessionRemote = inPlace;
     }
-    const int carried = carryOut(call, sessionRemote, answer->audio, ways);
-    if (carried < 0)
+    const velcor_call_saved saved = velcor_call_save(call);
+    const bool closeSession = remote != nullptr && choice.use == VELCOR_CALL_REMOTE_NO_MEDIA;
+    if (deviceSteps(call, networkJitterOf(znMdmMediaStreamInfoGetParameters(info)), sessionRemote, answer->audio,
+                    ways, closeSession) != 0) {
+        velcor_call_restore(call, saved);
         return 0;
-
+    }
+    // A line of the context that is not in the call yet joins it: the last
+    // step that can be refused.
     const int line = phoneLineOfContext(term);
+    if (sessionRemote != nullptr && tavgw_line_is_valid(line) && call->acc_id != line) {
+        if (velcor_call_join_locall_call(call, line) != 0) {
+            VELCOR_LOG_ERROR("Add phy line %d Failed!", line);
+            velcor_call_restore(call, saved);
+            return 0;
+        }
+        VELCOR_LOG_DEBUG("Add phy line %d Success!", line);
+    }
+
     if (answer->wrote)
         storeAnswer(link, info, local, kept, *answer, line);
     if (remote != nullptr) {
@@ -392,28 +408,8 @@ int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaS
             RtpLinkSetRemote(link, farEnd.address, farEnd.port);
         if (local == nullptr && !answer->wrote)
             reportFaxOffer(info);
-        if (choice.use == VELCOR_CALL_REMOTE_NO_MEDIA) {
-            // A rejected or held stream: nothing may be sent, so the call
-            // keeps no IP line until a Remote it can send to comes.
-            VELCOR_LOG_INFO("remote %s:%u takes no media: the call's media session closes", link->remoteAddr,
-                            static_cast<unsigned>(link->remotePort));
-            velcor_call_media_session_close(call);
-        }
-    }
-    if (sessionRemote != nullptr && tavgw_line_is_valid(line)) {
-        if (velcor_call_join_locall_call(call, line) != 0) {
-            VELCOR_LOG_ERROR("Add phy line %d Failed!", line);
-            return 0;
-        }
-        VELCOR_LOG_DEBUG("Add phy line %d Success!", line);
     }
     if (tavgw_line_is_valid(line))
         g_tavgw_pots_line[line].pots_state = MEGACO_PORT_CONNECTED;
-    // An IP line opened anew for the ways is programmed from the
-    // configuration: the stream's own jitter is set on it again.
-    const ZnMegacoParameterList* jitter = znMdmMediaStreamInfoGetParameters(info);
-    if (jitter == nullptr && carried == 1 && stream != nullptr)
-        jitter = znMegacoStreamDescriptorGetLocalControlParameters(stream->descriptor);
-    applyNetworkJitter(link, jitter);
     return 1;
 }

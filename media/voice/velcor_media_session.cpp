@@ -313,6 +313,23 @@ void velcor_media_session_destroy(velcor_media_session* session)
     velcor_media_session_free(session);
 }
 
+int velcor_media_session_close(velcor_media_session* session)
+{
+    const uint32_t n = session->info.stream_count < VELCOR_MEDIA_SESSION_LINES ? session->info.stream_count
+                                                                               : VELCOR_MEDIA_SESSION_LINES;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (session->ip_lines[i] < 0)
+            continue;
+        if (mmp_close_line(session->ip_lines[i]) != 0) {
+            VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): the media processor keeps line %d open", session->ip_lines[i]);
+            return -1;
+        }
+        session->ip_lines[i] = -1;
+    }
+    velcor_media_session_free(session);
+    return 0;
+}
+
 int32_t velcor_media_session_get_line_id(const velcor_media_session* session)
 {
     if (session == nullptr) {
