@@ -75,12 +75,9 @@ bool startSession(velcor_call* call, const velcor_media_session_info* info)
         velcor_call_media_session_close(call);
         return false;
     }
-    if (velcor_call_ip_line_bridged(call)) {
-        if (velcor_media_conf_bridge_join(call->conf_slot, velcor_media_session_get_line_id(call->session)) != 0) {
-            velcor_call_media_session_close(call);
-            return false;
-        }
-        call->ip_bridged = 1;
+    if (velcor_call_ip_line_bridged(call) && velcor_call_ip_line_join(call) != 0) {
+        velcor_call_media_session_close(call);
+        return false;
     }
     return true;
 }
@@ -214,14 +211,12 @@ int velcor_call_media_session_close(velcor_call* call)
 {
     if (call == nullptr || call->session == nullptr)
         return 0;
-    const int32_t ipLine = velcor_media_session_get_line_id(call->session);
     const bool bridged = call->ip_bridged != 0;
-    if (bridged && velcor_media_conf_bridge_leave(call->conf_slot, ipLine) != 0)
+    if (velcor_call_ip_line_leave(call) != 0)
         return -1;
-    call->ip_bridged = 0;
     if (velcor_media_session_close(call->session) != 0) {
-        if (bridged && velcor_media_conf_bridge_join(call->conf_slot, ipLine) == 0)
-            call->ip_bridged = 1;
+        if (bridged)
+            velcor_call_ip_line_join(call);
         return -1;
     }
     call->session = nullptr;

@@ -1,6 +1,7 @@
 #include "gateway/call/velcor_call_ways.h"
 
 #include "gateway/log/velcor_log.h"
+#include "media/mmp/mmp_cmd.h"
 #include "media/voice/velcor_media.h"
 
 #include <memory>
@@ -47,18 +48,9 @@ int apply(velcor_call* call, bool* reopened)
         if (reopen(call, direction) != 0)
             return -1;
     }
-    const bool bridged = velcor_call_ip_line_bridged(call);
-    if (bridged == (call->ip_bridged != 0))
-        return 0;
-    const int32_t ipLine = velcor_media_session_get_line_id(call->session);
-    if (!bridged) {
-        if (velcor_media_conf_bridge_leave(call->conf_slot, ipLine) != 0)
-            return -1;
-    } else if (velcor_media_conf_bridge_join(call->conf_slot, ipLine) != 0) {
-        return -1;
-    }
-    call->ip_bridged = bridged ? 1 : 0;
-    return 0;
+    if (!velcor_call_ip_line_bridged(call))
+        return velcor_call_ip_line_leave(call);
+    return velcor_call_ip_line_join(call);
 }
 
 }  // namespace
@@ -68,6 +60,26 @@ uint32_t velcor_call_ip_direction(const velcor_call* call)
     if (call->ways != VELCOR_CALL_NO_WAY)
         return call->ways;
     return call->session != nullptr ? directionOf(call->session) : VELCOR_MEDIA_DIRECTION_BOTH;
+}
+
+int velcor_call_ip_line_join(velcor_call* call)
+{
+    if (call->session == nullptr || call->ip_bridged != 0)
+        return 0;
+    if (mmp_join_call(call->conf_slot, velcor_media_session_get_line_id(call->session)) != 0)
+        return -1;
+    call->ip_bridged = 1;
+    return 0;
+}
+
+int velcor_call_ip_line_leave(velcor_call* call)
+{
+    if (call->session == nullptr || call->ip_bridged == 0)
+        return 0;
+    if (mmp_leave_call(call->conf_slot, velcor_media_session_get_line_id(call->session)) != 0)
+        return -1;
+    call->ip_bridged = 0;
+    return 0;
 }
 
 bool velcor_call_ip_line_bridged(const velcor_call* call)

@@ -174,7 +174,8 @@ bool setUpStream(velcor_media_session* session, uint32_t i)
         return false;
     }
     session->ip_lines[i] = line;
-    velcor_media_set_jitter_buffer(line);
+    if (velcor_media_set_jitter_buffer(line) != 0)
+        return false;
 
     const int32_t phone = session->info.phone_line;
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): phone line id of this session is %d", phone);
