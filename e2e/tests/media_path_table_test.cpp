@@ -28,6 +28,17 @@ std::string call(const std::vector<std::string>& rtpParts)
     return "Context = $ { Add = aaln/0 { " + kLineMedia + " }, Add = $ { " + stream(rtpParts) + " } }";
 }
 
+// A Remote of several alternatives (session descriptions), each "FORMATS"
+// at its own port of the far end.
+std::string alternatives(const std::vector<std::pair<std::string, std::string>>& formatsAndPorts)
+{
+    std::string text = "Remote { ";
+    for (const auto& [formats, port] : formatsAndPorts) {
+        text += body(kFarEndAddress, port, formats);
+    }
+    return text + "}";
+}
+
 std::string modify(const std::vector<std::string>& parts)
 {
     return "Context = {c} { Modify = {rtp} { " + stream(parts) + " } }";
@@ -47,12 +58,17 @@ struct Row {
     std::string audit;
     // What the media processor runs (MediaPathTable::runs).
     std::string media;
+    // Whether the last step is run again with each media processor command
+    // it sends refused in turn, one at a time: refused, it must leave what
+    // the media processor runs and the stream's audit as they were; taken,
+    // it must run what the row says.
+    bool everyStep = false;
 };
 
 // The IP line in its usual setting: PCMU (codec 2), payload 0 both ways,
 // 20 ms, telephone-event at 101 both ways, both directions.
-const std::string kPcmu = "127.0.0.3:7000 codec=2 pt=0/0 ptime=20 ev=101/101 dir=3";
-const std::string kPcma = "127.0.0.3:7000 codec=1 pt=8/8 ptime=20 ev=101/101 dir=3";
+const std::string kPcmu = "127.0.0.3:7000 codec=2 pt=0/0 ptime=20 jit=120 ev=101/101 dir=3";
+const std::string kPcma = "127.0.0.3:7000 codec=1 pt=8/8 ptime=20 jit=120 ev=101/101 dir=3";
 
 std::vector<Row> settingRows()
 {
@@ -66,18 +82,29 @@ std::vector<Row> settingRows()
         {"a far end led by a codec the unit does not enable shares the one it does",
          {call({local("18 0"), remote("18 0")})}, "", "0", "", kPcmu + " | {line0 ip}"},
         {"the Remote in a later Modify", {call({local("0")}), modify({remote("0")})}, "", "-", "",
-         kPcmu + " | {line0 ip}"},
+         kPcmu + " | {line0 ip}", true},
         {"a new far end", {call({local("0"), remote("0")}), modify({remote("0", {}, "7100")})}, "", "-",
-         "m=audio 7100", "127.0.0.3:7100 codec=2 pt=0/0 ptime=20 ev=101/101 dir=3 | {line0 ip}"},
+         "m=audio 7100", "127.0.0.3:7100 codec=2 pt=0/0 ptime=20 jit=120 ev=101/101 dir=3 | {line0 ip}", true},
         {"a new codec from the Remote: the IP line and the Local answer move to it together",
-         {call({local("0 8"), remote("0 8")}), modify({remote("8")})}, "", "8", "", kPcma + " | {line0 ip}"},
+         {call({local("0 8"), remote("0 8")}), modify({remote("8")})}, "", "8", "", kPcma + " | {line0 ip}", true},
         {"a new codec from the Local alone", {call({local("0 8"), remote("0 8")}), modify({local("8")})}, "", "8", "",
-         kPcma + " | {line0 ip}"},
+         kPcma + " | {line0 ip}", true},
         {"telephone-event at a dynamic number both ways",
          {call({local("0 96", kEvent96), remote("0 96", kEvent96)})}, "", "0 96", "",
-         "127.0.0.3:7000 codec=2 pt=0/0 ptime=20 ev=96/96 dir=3 | {line0 ip}"},
+         "127.0.0.3:7000 codec=2 pt=0/0 ptime=20 jit=120 ev=96/96 dir=3 | {line0 ip}"},
         {"the packet time the far end asks for", {call({local("0"), remote("0", {"ptime:30"})})}, "", "0", "",
-         "127.0.0.3:7000 codec=2 pt=0/0 ptime=30 ev=101/101 dir=3 | {line0 ip}"},
+         "127.0.0.3:7000 codec=2 pt=0/0 ptime=30 jit=120 ev=101/101 dir=3 | {line0 ip}"},
+        {"a Remote of alternatives answered from the second, the first sharing no codec with the Local",
+         {call({local("0"), alternatives({{"8", "7000"}, {"0", "7100"}})})}, "", "0", "m=audio 7100",
+         "127.0.0.3:7100 codec=2 pt=0/0 ptime=20 jit=120 ev=101/101 dir=3 | {line0 ip}"},
+        {"a Remote of alternatives in a later Modify answered from the third, the only one with the answered codec",
+         {call({local("0")}), modify({alternatives({{"8", "7000"}, {"18 101", "7100"}, {"8 0", "7200"}})})}, "", "-",
+         "m=audio 7200", "127.0.0.3:7200 codec=2 pt=0/0 ptime=20 jit=120 ev=101/101 dir=3 | {line0 ip}", true},
+        {"a Remote of alternatives with no Local: the first with a codec the unit enables",
+         {call({alternatives({{"18", "7000"}, {"8", "7100"}})})}, "", "-", "",
+         "127.0.0.3:7100 codec=1 pt=8/8 ptime=20 jit=120 ev=101/101 dir=3 | {line0 ip}"},
+        {"a Remote of alternatives none of which shares a codec is refused",
+         {call({local("0")}), modify({alternatives({{"8", "7000"}, {"18", "7100"}})})}, "500", "-", "", "| {line0}"},
         {"an offer of nothing the unit can take is refused and opens nothing",
          {"Context = $ { Add = $ { " + stream({local("97", {"rtpmap:97 iLBC/8000"})}) + " } }"}, "*", "-", "", ""},
         {"a refused Modify changes nothing",
@@ -90,17 +117,53 @@ std::vector<Row> modeRows()
 {
     const std::string setUp = call({mode("SendReceive"), local("0"), remote("0")});
     return {
-        {"inactive", {setUp, modify({mode("Inactive")})}, "", "-", "mode = inactive", kPcmu + " | {line0}"},
+        {"inactive", {setUp, modify({mode("Inactive")})}, "", "-", "mode = inactive", kPcmu + " | {line0}", true},
         {"send-only", {setUp, modify({mode("SendOnly")})}, "", "-", "mode = sendonly",
-         "127.0.0.3:7000 codec=2 pt=0/0 ptime=20 ev=101/101 dir=1 | {line0 ip}"},
+         "127.0.0.3:7000 codec=2 pt=0/0 ptime=20 jit=120 ev=101/101 dir=1 | {line0 ip}", true},
         {"receive-only", {setUp, modify({mode("ReceiveOnly")})}, "", "-", "mode = receiveonly",
-         "127.0.0.3:7000 codec=2 pt=0/0 ptime=20 ev=101/101 dir=2 | {line0 ip}"},
+         "127.0.0.3:7000 codec=2 pt=0/0 ptime=20 jit=120 ev=101/101 dir=2 | {line0 ip}"},
         {"loopback is refused, the call as it was", {setUp, modify({mode("Loopback")})}, "449", "-",
          "mode = sendreceive", kPcmu + " | {line0 ip}"},
         {"back to send-receive", {setUp, modify({mode("Inactive")}), modify({mode("SendReceive")})}, "", "-",
-         "mode = sendreceive", kPcmu + " | {line0 ip}"},
+         "mode = sendreceive", kPcmu + " | {line0 ip}", true},
+        {"a new far end for an inactive call",
+         {call({mode("Inactive"), local("0"), remote("0")}), modify({remote("0", {}, "7100")})}, "", "-",
+         "m=audio 7100", "127.0.0.3:7100 codec=2 pt=0/0 ptime=20 jit=120 ev=101/101 dir=3 | {line0}", true},
         {"inactive before the Remote", {call({mode("Inactive"), local("0")}), modify({remote("0")})}, "", "-",
-         "mode = inactive", kPcmu + " | {line0}"},
+         "mode = inactive", kPcmu + " | {line0}", true},
+    };
+}
+
+// The controller's network jitter, set once, on every IP line the call opens
+// afterwards, whatever opens it; a new one where the request gives it.
+std::vector<Row> jitterRows()
+{
+    const std::string jitter = "LocalControl { Mode = SendReceive, nt/jit = 80 }";
+    const std::string setUp = call({jitter, local("0 8"), remote("0 8")});
+    const std::string pcmu80 = "127.0.0.3:7000 codec=2 pt=0/0 ptime=20 jit=80 ev=101/101 dir=3";
+    return {
+        {"set with the call", {setUp}, "", "0", "nt/jit=80", pcmu80 + " | {line0 ip}"},
+        {"the first IP line, opened by a later Remote", {call({jitter, local("0")}), modify({remote("0")})}, "", "-",
+         "", pcmu80 + " | {line0 ip}", true},
+        {"a new far end", {setUp, modify({remote("0", {}, "7100")})}, "", "-", "",
+         "127.0.0.3:7100 codec=2 pt=0/0 ptime=20 jit=80 ev=101/101 dir=3 | {line0 ip}", true},
+        {"a codec the Remote moves", {setUp, modify({remote("8")})}, "", "8", "",
+         "127.0.0.3:7000 codec=1 pt=8/8 ptime=20 jit=80 ev=101/101 dir=3 | {line0 ip}"},
+        {"a codec the Local moves", {setUp, modify({local("8")})}, "", "8", "",
+         "127.0.0.3:7000 codec=1 pt=8/8 ptime=20 jit=80 ev=101/101 dir=3 | {line0 ip}"},
+        {"a new direction", {setUp, modify({mode("SendOnly")})}, "", "-", "",
+         "127.0.0.3:7000 codec=2 pt=0/0 ptime=20 jit=80 ev=101/101 dir=1 | {line0 ip}", true},
+        {"a Move to the other line's context",
+         {setUp, "Context = $ { Add = aaln/1 { " + kLineMedia + " } }", "Context = {c2} { Move = {rtp} }"}, "", "-",
+         "", pcmu80 + " | {line1 ip}"},
+        {"a new jitter with a new far end",
+         {setUp, modify({"LocalControl { nt/jit = 60 }", remote("0", {}, "7100")})}, "", "-", "nt/jit=60",
+         "127.0.0.3:7100 codec=2 pt=0/0 ptime=20 jit=60 ev=101/101 dir=3 | {line0 ip}", true},
+        {"a new jitter alone", {setUp, modify({"LocalControl { nt/jit = 60 }"})}, "", "-", "nt/jit=60",
+         "127.0.0.3:7000 codec=2 pt=0/0 ptime=20 jit=60 ev=101/101 dir=3 | {line0 ip}", true},
+        {"a refused Modify with a new jitter keeps the old one",
+         {setUp, modify({"LocalControl { nt/jit = 60 }", remote("97", {"rtpmap:97 iLBC/8000"})})}, "*", "-",
+         "nt/jit=80", pcmu80 + " | {line0 ip}"},
     };
 }
 
@@ -138,7 +201,7 @@ void PrintTo(const Group& group, std::ostream* out)
 class MediaPathTable : public UnitE2e, public ::testing::WithParamInterface<Group> {
 protected:
     // What the media processor runs, as the table writes it: each IP line
-    // ("FAR-END codec=N pt=SEND/RECEIVE ptime=N ev=RECEIVE/SEND dir=N"), then
+    // ("FAR-END codec=N pt=SEND/RECEIVE ptime=N jit=N ev=RECEIVE/SEND dir=N"), then
     // "|" and each bridge with its members by id ("{line0 ip}"), by id; "" when no
     // line but the phone lines is open and no bridge is left. A refusal is
     // written as one.
@@ -151,7 +214,7 @@ protected:
                 return it != ip.fields.end() ? it->second : std::string("?");
             };
             out += (out.empty() ? "" : "; ") + f("remote") + " codec=" + f("codec") + " pt=" + f("tx_pt") + "/" +
-                   f("rx_pt") + " ptime=" + f("ptime") + " ev=" + f("ev_rx_pt") + "/" + f("ev_tx_pt") + " dir=" +
+                   f("rx_pt") + " ptime=" + f("ptime") + " jit=" + f("jit") + " ev=" + f("ev_rx_pt") + "/" + f("ev_tx_pt") + " dir=" +
                    f("dir");
         }
         if (!s.bridges.empty()) {
@@ -194,31 +257,69 @@ protected:
         return actions;
     }
 
+    // Sends the row's steps, from the first to the last but `spare`; false
+    // when one but the last was not answered without an error. *reply is
+    // the last reply.
+    bool sendSteps(const Row& row, size_t spare, std::map<std::string, std::string>* names, std::string* last = nullptr)
+    {
+        bool ok = true;
+        std::string reply;
+        for (size_t i = 0; i + spare < row.steps.size(); ++i) {
+            const std::string actions = substitute(row.steps[i], *names);
+            reply = lower(send(actions));
+            EXPECT_NE(reply.find("reply = "), std::string::npos) << actions << "\n" << reply;
+            const bool refused = reply.find("error = ") != std::string::npos;
+            if (i + 1 < row.steps.size()) {
+                EXPECT_FALSE(refused) << actions << "\n" << reply;
+            }
+            ok = ok && reply.find("reply = ") != std::string::npos && (i + 1 == row.steps.size() || !refused);
+            std::smatch m;
+            // A context is taken down afterwards even when its Add failed
+            // in part.
+            if (actions.rfind("Context = $", 0) == 0 &&
+                std::regex_search(reply, m, std::regex(R"(context = ([0-9]+))"))) {
+                (*names)[names->count("{c}") == 0 ? "{c}" : "{c2}"] = m[1];
+            }
+            if (!refused && std::regex_search(reply, m, std::regex(R"(add = ((?!aaln)[a-z0-9/]+) \{)"))) {
+                (*names)["{rtp}"] = m[1];
+            }
+        }
+        if (last != nullptr) {
+            *last = reply;
+        }
+        return ok;
+    }
+
+    // The stream's audit without its transaction's number; "" when the row
+    // names no RTP termination.
+    std::string audit(const std::map<std::string, std::string>& names)
+    {
+        if (names.count("{rtp}") == 0) {
+            return "";
+        }
+        const std::string reply = lower(send(substitute("Context = {c} { AuditValue = {rtp} { Audit { Media } } }", names)));
+        return std::regex_replace(reply, std::regex(R"(\bt[0-9]+\b|reply = [0-9]+)"), "");
+    }
+
+    void takeDown(const std::map<std::string, std::string>& names, const Row& row)
+    {
+        for (const char* key : {"{c2}", "{c}"}) {
+            if (names.count(key) != 0) {
+                send("Context = " + names.at(key) + " { Subtract = * }");
+            }
+        }
+        EXPECT_TRUE(devsimState().idle()) << "left by: " << row.name;
+    }
+
     void run(const Row& row)
     {
         SCOPED_TRACE(row.name);
         ASSERT_EQ(devsim("clear").rfind("ok", 0), 0u);
         std::map<std::string, std::string> names;
         std::string reply;
-        for (size_t i = 0; i < row.steps.size(); ++i) {
-            const std::string actions = substitute(row.steps[i], names);
-            reply = lower(send(actions));
-            ASSERT_NE(reply.find("reply = "), std::string::npos) << actions << "\n" << reply;
-            const bool last = i + 1 == row.steps.size();
-            const bool refused = reply.find("error = ") != std::string::npos;
-            if (!last) {
-                ASSERT_FALSE(refused) << actions << "\n" << reply;
-            }
-            std::smatch m;
-            // A context is taken down afterwards even when its Add failed
-            // in part.
-            if (actions.rfind("Context = $", 0) == 0 &&
-                std::regex_search(reply, m, std::regex(R"(context = ([0-9]+))"))) {
-                names[names.count("{c}") == 0 ? "{c}" : "{c2}"] = m[1];
-            }
-            if (!refused && std::regex_search(reply, m, std::regex(R"(add = ((?!aaln)[a-z0-9/]+) \{)"))) {
-                names["{rtp}"] = m[1];
-            }
+        if (!sendSteps(row, 0, &names, &reply)) {
+            takeDown(names, row);
+            return;
         }
         if (row.error.empty()) {
             EXPECT_EQ(reply.find("error = "), std::string::npos) << "answered: " << reply;
@@ -228,18 +329,51 @@ protected:
         }
         EXPECT_EQ(answered(reply), row.answer) << "answered: " << reply;
         if (!row.audit.empty()) {
-            const std::string audit =
-                lower(send(substitute("Context = {c} { AuditValue = {rtp} { Audit { Media } } }", names)));
-            EXPECT_NE(audit.find(row.audit), std::string::npos) << "audited: " << audit;
+            const std::string audited = audit(names);
+            EXPECT_NE(audited.find(row.audit), std::string::npos) << "audited: " << audited;
         }
         const DevsimState s = devsimState();
         EXPECT_EQ(runs(s), row.media) << s.text;
-        for (const char* key : {"{c2}", "{c}"}) {
-            if (names.count(key) != 0) {
-                send("Context = " + names[key] + " { Subtract = * }");
+        takeDown(names, row);
+        if (row.everyStep) {
+            refuseEveryStep(row);
+        }
+    }
+
+    // The row's last step with its first media processor command refused,
+    // then its second, and so on until one it does not send.
+    void refuseEveryStep(const Row& row)
+    {
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE("media processor command " + std::to_string(n) + " of the last step refused");
+            ASSERT_LT(n, 100) << "the step never ends";
+            std::map<std::string, std::string> names;
+            if (!sendSteps(row, 1, &names)) {
+                takeDown(names, row);
+                return;
+            }
+            const std::string before = runs(devsimState());
+            const std::string auditBefore = audit(names);
+            devsim("clear");
+            ASSERT_EQ(devsim("fail " + std::to_string(n)).rfind("ok", 0), 0u);
+            const std::string reply = lower(send(substitute(row.steps.back(), names)));
+            devsim("fail 0");
+            const std::string commands = devsim("mmp-commands");
+            const bool refused = reply.find("error = ") != std::string::npos;
+            const DevsimState s = devsimState();
+            if (refused) {
+                EXPECT_EQ(runs(s), before) << commands << s.text;
+                EXPECT_EQ(audit(names), auditBefore);
+            } else {
+                EXPECT_EQ(runs(s), row.media) << commands << s.text;
+            }
+            takeDown(names, row);
+            // One line for "ok", one for each command sent.
+            if (std::count(commands.begin(), commands.end(), '\n') <= n) {
+                EXPECT_FALSE(refused) << "answered: " << reply;
+                return;
             }
         }
-        EXPECT_TRUE(devsimState().idle()) << "left by: " << row.name;
     }
 };
 
@@ -256,7 +390,7 @@ TEST_P(MediaPathTable, EachWayAStreamIsSetAgainstWhatIsAnsweredAndRun)
 
 INSTANTIATE_TEST_SUITE_P(Groups, MediaPathTable,
                          ::testing::Values(Group{"Setting", 62, settingRows}, Group{"Modes", 63, modeRows},
-                                           Group{"Leaving", 64, leavingRows}),
+                                           Group{"Leaving", 64, leavingRows}, Group{"Jitter", 65, jitterRows}),
                          [](const ::testing::TestParamInfo<Group>& info) { return std::string(info.param.name); });
 
 } // namespace

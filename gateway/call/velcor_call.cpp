@@ -95,6 +95,8 @@ void velcor_call_reset(velcor_call* call)
     }
     call->remote_acc_id = -1;
     call->ways = VELCOR_CALL_BOTH_WAYS;
+    call->ip_bridged = 0;
+    call->has_nt_jit = 0;
 }
 
 void velcor_call_reset_all()

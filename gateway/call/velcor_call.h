@@ -5,6 +5,7 @@
 #include "sdp/znsdpmsg.h"
 
 #include <cstdint>
+#include <memory>
 
 // Call records: each ties one RTP (ephemeral) termination to its media: a
 // conference bridge of the media processor, the media session built from
@@ -41,6 +42,9 @@ struct velcor_call {
     int32_t player;
     int32_t remote_acc_id;
     uint32_t ways;                   // VELCOR_CALL_*: both ways when the record is reset
+    uint8_t ip_bridged;              // 1 while the session's IP line sits in the bridge
+    uint8_t has_nt_jit;              // 1 when the controller set the network jitter of the call's IP lines:
+    int32_t nt_jit;                  // nt/jit, which every IP line the call opens runs
 };
 
 struct velcor_call_manager_t {
@@ -98,9 +102,31 @@ int tavgw_call_media_channel_update(velcor_call* call, ZnSdpMsgList* remote, ZnS
 // media processor refuses it, the session the call had is opened again as it
 // was (its start kept). 0, or -1 when the call goes on with the media it had.
 int velcor_call_media_session_replace(velcor_call* call, const velcor_media_session_info* info);
-// The call's media session, if any, ends: its IP line closes. The bridge and
-// a phone line in it stay for the next usable Remote.
-void velcor_call_media_session_close(velcor_call* call);
+// The call's media session, if any, ends: its IP line leaves the bridge and
+// closes. The bridge and a phone line in it stay for the next usable Remote.
+// 0, or -1 when the media processor refused a step: the session goes on as
+// it was.
+int velcor_call_media_session_close(velcor_call* call);
+// The network jitter (nt/jit, in ms) of the call's IP line: set on the one
+// it has (0, or -1 when the media processor refuses it) and run by every one
+// it opens from then on.
+int velcor_call_set_network_jitter(velcor_call* call, int32_t ms);
+
+// A call's media as they stood before a request: its session, the ways they
+// pass and the network jitter.
+struct velcor_call_saved {
+    std::unique_ptr<velcor_media_session_info> info;  // null when the call had no session
+    timeval started;
+    uint32_t ways;
+    uint8_t has_nt_jit;
+    int32_t nt_jit;
+};
+velcor_call_saved velcor_call_save(const velcor_call* call);
+// Puts back the media of a call that a later step of a request changed: the
+// session as saved (opened anew, its start kept, unless its IP line still
+// runs the saved streams), its IP line's place in the bridge, the ways and
+// the jitter. 0, or -1 when the media processor refused a step of that too.
+int velcor_call_restore(velcor_call* call, const velcor_call_saved& saved);
 int velcor_call_media_channel_deinit(velcor_call* call);
 int velcor_call_join_locall_call(velcor_call* call, int line);
 // Undoes the join of the phone line: the line leaves the call's bridge and

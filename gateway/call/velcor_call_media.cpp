@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -51,17 +52,30 @@ bool runs(const velcor_media_session_info& running, const velcor_media_session_i
            std::memcmp(running.streams, info.streams, sizeof info.streams) == 0;
 }
 
-// The call's session from info, its IP line in the call's bridge while the
-// call's ways pass any media; false, with no session, when the media
-// processor refuses either: an IP line outside the bridge would carry
-// nothing of what was answered.
+// The network jitter the controller set, on the call's IP line.
+int setJitter(const velcor_call* call)
+{
+    if (call->has_nt_jit == 0 || call->session->info.local_call >= 0)
+        return 0;
+    const int32_t ipLine = velcor_media_session_get_line_id(call->session);
+    return velcor_media_set_ntjit(ipLine, std::to_string(call->nt_jit).c_str()) == 0 ? 0 : -1;
+}
+
+// The call's session from info, running the call's network jitter, its IP
+// line in the call's bridge while the call's ways pass any media; false,
+// with no session, when the media processor refuses any of it: an IP line
+// outside the bridge would carry nothing of what was answered.
 bool startSession(velcor_call* call, const velcor_media_session_info* info)
 {
     call->session = velcor_media_session_create(info);
+    call->ip_bridged = 0;
     if (call->session == nullptr)
         return false;
-    if (velcor_call_ip_line_bridged(call) &&
-        velcor_media_conf_bridge_join(call->conf_slot, velcor_media_session_get_line_id(call->session)) != 0) {
+    if (setJitter(call) != 0) {
+        velcor_call_media_session_close(call);
+        return false;
+    }
+    if (velcor_call_ip_line_bridged(call) && velcor_call_ip_line_join(call) != 0) {
         velcor_call_media_session_close(call);
         return false;
     }
@@ -106,8 +120,9 @@ velcor_call_remote velcor_call_remote_of(ZnSdpMsg* msg, ZnSdpMediaDescr* media)
 int velcor_call_media_channel_deinit(velcor_call* call)
 {
     VELCOR_LOG_DEBUG("%s", __func__);
-    if (call->conf_slot >= 0 && call->session != nullptr)
+    if (call->conf_slot >= 0 && call->session != nullptr && call->ip_bridged != 0)
         velcor_media_conf_bridge_leave(call->conf_slot, velcor_media_session_get_line_id(call->session));
+    call->ip_bridged = 0;
     if (call->conf_slot >= 0) {
         velcor_media_conf_bridge_destroy(call->conf_slot);
         call->conf_slot = -1;
@@ -175,11 +190,10 @@ int velcor_call_media_session_replace(velcor_call* call, const velcor_media_sess
         old = std::make_unique<velcor_media_session_info>(call->session->info);
         old->phone_line = call->acc_id;
         started = call->session->start_time;
-        // Out of the bridge first, then closed: the new line takes its local
-        // port.
-        velcor_media_conf_bridge_leave(call->conf_slot, velcor_media_session_get_line_id(call->session));
+        // Closed first: the new line takes its local port.
+        if (velcor_call_media_session_close(call) != 0)
+            return -1;
     }
-    velcor_call_media_session_close(call);
     if (startSession(call, info))
         return 0;
     VELCOR_LOG_ERROR("unable to create media session");
@@ -193,12 +207,78 @@ int velcor_call_media_session_replace(velcor_call* call, const velcor_media_sess
     return -1;
 }
 
-void velcor_call_media_session_close(velcor_call* call)
+int velcor_call_media_session_close(velcor_call* call)
 {
     if (call == nullptr || call->session == nullptr)
-        return;
-    velcor_media_session_destroy(call->session);
+        return 0;
+    const bool bridged = call->ip_bridged != 0;
+    if (velcor_call_ip_line_leave(call) != 0)
+        return -1;
+    if (velcor_media_session_close(call->session) != 0) {
+        if (bridged)
+            velcor_call_ip_line_join(call);
+        return -1;
+    }
     call->session = nullptr;
+    return 0;
+}
+
+int velcor_call_set_network_jitter(velcor_call* call, int32_t ms)
+{
+    const uint8_t had = call->has_nt_jit;
+    const int32_t before = call->nt_jit;
+    call->has_nt_jit = 1;
+    call->nt_jit = ms;
+    if (call->session == nullptr || setJitter(call) == 0)
+        return 0;
+    VELCOR_LOG_WARNING("call %s: the media processor refused nt/jit %d", call->name, static_cast<int>(ms));
+    call->has_nt_jit = had;
+    call->nt_jit = before;
+    return -1;
+}
+
+velcor_call_saved velcor_call_save(const velcor_call* call)
+{
+    velcor_call_saved saved{};
+    if (call == nullptr)
+        return saved;
+    if (call->session != nullptr) {
+        saved.info = std::make_unique<velcor_media_session_info>(call->session->info);
+        saved.started = call->session->start_time;
+    }
+    saved.ways = call->ways;
+    saved.has_nt_jit = call->has_nt_jit;
+    saved.nt_jit = call->nt_jit;
+    return saved;
+}
+
+int velcor_call_restore(velcor_call* call, const velcor_call_saved& saved)
+{
+    if (call == nullptr)
+        return 0;
+    const bool jitterMoved =
+        call->has_nt_jit != saved.has_nt_jit || (saved.has_nt_jit != 0 && call->nt_jit != saved.nt_jit);
+    call->has_nt_jit = saved.has_nt_jit;
+    call->nt_jit = saved.nt_jit;
+    call->ways = saved.ways;
+    if (saved.info == nullptr)
+        return velcor_call_media_session_close(call);
+    if (call->session == nullptr || !runs(call->session->info, *saved.info)) {
+        if (velcor_call_media_session_replace(call, saved.info.get()) != 0)
+            return -1;
+        call->session->start_time = saved.started;
+        return 0;
+    }
+    // The IP line runs the saved streams: what the request may have set on
+    // it is set back (the configuration's jitter where the controller set
+    // none), and it goes where the saved ways want it.
+    int result = 0;
+    if (jitterMoved) {
+        const int32_t ipLine = velcor_media_session_get_line_id(call->session);
+        if ((call->has_nt_jit != 0 ? setJitter(call) : velcor_media_set_jitter_buffer(ipLine)) != 0)
+            result = -1;
+    }
+    return velcor_call_set_ways(call, saved.ways) < 0 ? -1 : result;
 }
 
 int velcor_call_create_call(uint32_t rtp_idx, const char* name)
@@ -242,22 +322,19 @@ int velcor_call_join_locall_call(velcor_call* call, int line)
         VELCOR_LOG_WARNING("line %d speaks with the other line; %s goes on without it", line, call->name);
         return 0;
     }
-    call->role = 0;
-    call->acc_id = line;
     // Through the line's port, whose record the call's leave reads to close
     // the line: a line opened beside it would stay open after the call.
     if (velcor_media_port_open_line(line) != 0)
         VELCOR_LOG_WARNING("unable to open local line %d", line);
+    // A refused join leaves the call as it was, its bridge and session
+    // going on for the line's next try.
     const int joined = velcor_media_conf_bridge_join(call->conf_slot, line);
     if (joined != 0) {
         VELCOR_LOG_ERROR("Join local call failed! conf_slot = %d  Line ID = %d", call->conf_slot, line);
-        VELCOR_LOG_ERROR("unable to make call");
-        if (call->conf_slot >= 0) {
-            velcor_call_reset(call);
-            velcor_call_media_channel_deinit(call);
-        }
         return joined;
     }
+    call->role = 0;
+    call->acc_id = line;
     if (call->session != nullptr) {
         const int32_t ipLine = velcor_media_session_get_line_id(call->session);
         VELCOR_LOG_DEBUG("set silence suppression of ip_line %d", ipLine);

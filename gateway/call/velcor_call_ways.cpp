@@ -1,6 +1,7 @@
 #include "gateway/call/velcor_call_ways.h"
 
 #include "gateway/log/velcor_log.h"
+#include "media/mmp/mmp_cmd.h"
 #include "media/voice/velcor_media.h"
 
 #include <memory>
@@ -34,31 +35,22 @@ int reopen(velcor_call* call, uint32_t direction)
     return 0;
 }
 
-// Puts the call's IP line where its ways want it: its direction always, its
-// place in the bridge when the ways changed or the line is new. -1 when the
-// media processor refused a step; *reopened tells whether the line was
-// opened anew.
-int apply(velcor_call* call, bool changed, bool* reopened)
+// Puts the call's IP line where its ways want it: in their direction, and
+// in the bridge or out of it. -1 when the media processor refused a step;
+// *reopened tells whether the line was opened anew.
+int apply(velcor_call* call, bool* reopened)
 {
     if (call->session == nullptr || call->session->info.local_call >= 0)
         return 0;
-    int result = 0;
     const uint32_t direction = velcor_call_ip_direction(call);
     if (directionOf(call->session) != direction) {
         *reopened = true;
-        result = reopen(call, direction);
-        if (call->session == nullptr)
+        if (reopen(call, direction) != 0)
             return -1;
     }
-    if (!changed && !*reopened)
-        return result;
-    const int32_t ipLine = velcor_media_session_get_line_id(call->session);
-    if (!velcor_call_ip_line_bridged(call)) {
-        velcor_media_conf_bridge_leave(call->conf_slot, ipLine);
-    } else if (velcor_media_conf_bridge_join(call->conf_slot, ipLine) != 0) {
-        result = -1;
-    }
-    return result;
+    if (!velcor_call_ip_line_bridged(call))
+        return velcor_call_ip_line_leave(call);
+    return velcor_call_ip_line_join(call);
 }
 
 }  // namespace
@@ -68,6 +60,26 @@ uint32_t velcor_call_ip_direction(const velcor_call* call)
     if (call->ways != VELCOR_CALL_NO_WAY)
         return call->ways;
     return call->session != nullptr ? directionOf(call->session) : VELCOR_MEDIA_DIRECTION_BOTH;
+}
+
+int velcor_call_ip_line_join(velcor_call* call)
+{
+    if (call->session == nullptr || call->ip_bridged != 0)
+        return 0;
+    if (mmp_join_call(call->conf_slot, velcor_media_session_get_line_id(call->session)) != 0)
+        return -1;
+    call->ip_bridged = 1;
+    return 0;
+}
+
+int velcor_call_ip_line_leave(velcor_call* call)
+{
+    if (call->session == nullptr || call->ip_bridged == 0)
+        return 0;
+    if (mmp_leave_call(call->conf_slot, velcor_media_session_get_line_id(call->session)) != 0)
+        return -1;
+    call->ip_bridged = 0;
+    return 0;
 }
 
 bool velcor_call_ip_line_bridged(const velcor_call* call)
@@ -83,9 +95,9 @@ int velcor_call_set_ways(velcor_call* call, uint32_t ways)
     const uint32_t before = call->ways;
     call->ways = ways;
     bool reopened = false;
-    if (apply(call, ways != before, &reopened) == 0)
+    if (apply(call, &reopened) == 0)
         return reopened ? 1 : 0;
     call->ways = before;
-    apply(call, true, &reopened);
+    apply(call, &reopened);
     return -1;
 }

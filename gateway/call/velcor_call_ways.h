@@ -14,10 +14,15 @@
 // (VELCOR_MEDIA_DIRECTION_*), and whether that line joins the call's bridge.
 uint32_t velcor_call_ip_direction(const velcor_call* call);
 bool velcor_call_ip_line_bridged(const velcor_call* call);
+// The call's IP line into its bridge, or out of it, where the call's record
+// says it is not yet (the call knows where its line is, and asks the media
+// processor nothing else). 0, or -1 when the media processor refused.
+int velcor_call_ip_line_join(velcor_call* call);
+int velcor_call_ip_line_leave(velcor_call* call);
 
 // From now on the call's media pass these ways, its IP line (if any) put
-// where they want it. 0; 1 when the IP line was opened anew, so that what
-// was set on the old one alone is to be set again; -1 when the media
+// where they want it (opened anew, it runs the jitter the call set on the
+// old one). 0; 1 when the IP line was opened anew; -1 when the media
 // processor failed, the call's ways and IP line left as they were. A null
 // call answers 0.
 int velcor_call_set_ways(velcor_call* call, uint32_t ways);

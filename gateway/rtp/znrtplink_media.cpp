@@ -12,7 +12,9 @@
 #include "media/voice/velcor_media.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 
 namespace {
@@ -159,13 +161,17 @@ int writeAnswer(Answer* answer, ZnSdpMsg* offer, const RtpLinkPick& pick, const 
     return 1;
 }
 
+// Why no answer could be planned: no codec the gateway takes, none far
+// lists too, or a refusal already said.
+enum class Unplanned { None, NoCodec, NoSharedCodec, Refused };
+
 // The answer of the request, decided before anything changes. A Local offer
 // is answered from its first message with a codec the gateway takes that
 // far (the Remote given or in place) lists too. With no Local, the answer
 // kept stays while far lists its codec; otherwise another codec of the
-// offer last answered that far lists is answered instead. 1, or 0 refused.
-int planAnswer(ZnRtpLink* link, ZnSdpMsgList* local, ZnSdpMsgList* kept, ZnSdpMediaDescr* far, bool remoteGiven,
-               Answer* answer, ZnMdmError* error)
+// offer last answered that far lists is answered instead.
+Unplanned planAnswer(ZnRtpLink* link, ZnSdpMsgList* local, ZnSdpMsgList* kept, ZnSdpMediaDescr* far,
+                     bool remoteGiven, Answer* answer)
 {
     if (local != nullptr) {
         VELCOR_LOG_DEBUG("Update local SDP infomation");
@@ -174,26 +180,79 @@ int planAnswer(ZnRtpLink* link, ZnSdpMsgList* local, ZnSdpMsgList* kept, ZnSdpMe
             ZnSdpMsg* offer = znSdpMsgListGetElement(local, i);
             RtpLinkPick pick;
             if (RtpLinkPickCodec(offer, far, &pick))
-                return writeAnswer(answer, offer, pick, link);
+                return writeAnswer(answer, offer, pick, link) != 0 ? Unplanned::None : Unplanned::Refused;
             VELCOR_LOG_WARNING("local SDP offers no supported payload");
             takeable = takeable || (far != nullptr && RtpLinkPickCodec(offer, nullptr, &pick));
         }
-        refuse(error, takeable ? kNoSharedCodec : kNoCodec);
-        return 0;
+        return takeable ? Unplanned::NoSharedCodec : Unplanned::NoCodec;
     }
     if (kept == nullptr || znSdpMsgListGetSize(kept) == 0)
-        return 1;
+        return Unplanned::None;
     const velcor_media_codec* answered = nullptr;
     answer->audio = RtpLinkAnswerAudio(znSdpMsgListGetElement(kept, 0), &answered);
     if (!remoteGiven || far == nullptr || answered == nullptr || velcor_media_format_find(far, answered, nullptr))
-        return 1;
+        return Unplanned::None;
     RtpLinkPick pick;
-    if (link->hasOffer == 0 || !RtpLinkPickCodec(&link->offer, far, &pick) || pick.codec == nullptr) {
-        refuse(error, kNoSharedCodec);
-        return 0;
-    }
+    if (link->hasOffer == 0 || !RtpLinkPickCodec(&link->offer, far, &pick) || pick.codec == nullptr)
+        return Unplanned::NoSharedCodec;
     VELCOR_LOG_INFO("the remote moves the call to payload %d", static_cast<int>(pick.payload));
-    return writeAnswer(answer, &link->offer, pick, link);
+    return writeAnswer(answer, &link->offer, pick, link) != 0 ? Unplanned::None : Unplanned::Refused;
+}
+
+// Whether the description lists a codec the gateway takes: what a far end
+// needs when there is no Local to share one with.
+bool listsCodec(ZnSdpMediaDescr* media)
+{
+    for (uint32_t i = 0; i < znSdpMediaDescrGetNumOfFormats(media); ++i) {
+        uint32_t payload = 0;
+        if (velcor_media_format_codec(media, i, &payload) != nullptr)
+            return true;
+    }
+    return false;
+}
+
+// The answer of the request and the Remote alternative it is made against:
+// the first message of far (the Remote given or in place) with a usable
+// description that shares a codec with the Local (with no Local at all, that
+// lists a codec the gateway takes); *choice becomes it. A Remote without a
+// usable description is answered against *choice as classed. 1, or 0 refused (error
+// set) when no alternative will do.
+int planAgainst(ZnRtpLink* link, ZnSdpMsgList* local, ZnSdpMsgList* kept, ZnSdpMsgList* far, bool remoteGiven,
+                RemoteChoice* choice, std::unique_ptr<Answer>* answer, ZnMdmError* error)
+{
+    Unplanned why = Unplanned::None;
+    bool tried = false;
+    const bool anyLocal = local != nullptr || (kept != nullptr && znSdpMsgListGetSize(kept) > 0);
+    const uint32_t n = far != nullptr && choice->use == VELCOR_CALL_REMOTE_USABLE ? znSdpMsgListGetSize(far) : 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        ZnSdpMsg* msg = znSdpMsgListGetElement(far, i);
+        const int32_t selected = velcor_call_select_media(msg);
+        if (selected < 0)
+            continue;
+        tried = true;
+        const RemoteChoice alternative{i, msg, znSdpMsgGetMediaDescr(msg, static_cast<uint32_t>(selected)),
+                                       VELCOR_CALL_REMOTE_USABLE};
+        auto attempt = std::make_unique<Answer>();
+        Unplanned result = planAnswer(link, local, kept, alternative.media, remoteGiven, attempt.get());
+        if (result == Unplanned::None && !anyLocal && !listsCodec(alternative.media))
+            result = Unplanned::NoCodec;
+        if (result == Unplanned::None) {
+            *choice = alternative;
+            *answer = std::move(attempt);
+            return 1;
+        }
+        VELCOR_LOG_INFO("remote alternative %u is not taken", i);
+        why = why == Unplanned::None || result == Unplanned::NoSharedCodec ? result : why;
+    }
+    if (!tried) {
+        *answer = std::make_unique<Answer>();
+        why = planAnswer(link, local, kept, farAudio(*choice), remoteGiven, answer->get());
+        if (why == Unplanned::None)
+            return 1;
+    }
+    if (why == Unplanned::NoCodec || why == Unplanned::NoSharedCodec)
+        refuse(error, why == Unplanned::NoCodec ? kNoCodec : kNoSharedCodec);
+    return 0;
 }
 
 // The new answer goes to the stream's Local (the list the request gave, else
@@ -213,26 +272,48 @@ void storeAnswer(ZnRtpLink* link, ZnMdmMediaStreamInfo* info, ZnSdpMsgList* loca
         g_tavgw_port_code_mode[line] = answer.codeMode;
 }
 
-// The call's session from sessionRemote, when given, opened in the ways,
-// then the call's IP line put where the ways want it. -1 when the media
-// processor refused a step: the call's session and ways are as they were;
-// else velcor_call_set_ways's answer (1: the IP line was opened anew).
-int carryOut(velcor_call* call, ZnSdpMsgList* sessionRemote, ZnSdpMediaDescr* answer, uint32_t ways)
+// The network jitter (nt/jit) these LocalControl parameters carry; null for
+// none.
+const char* networkJitterOf(const ZnMegacoParameterList* parameters)
+{
+    if (parameters == nullptr)
+        return nullptr;
+    ZnMegacoPackageItem name;
+    znMegacoPackageItemConstruct(&name, "nt", "jit");
+    const ZnMegacoParameterValue* value = znMegacoParameterListGet(parameters, &name);
+    znMegacoPackageItemDestruct(&name);
+    return value != nullptr ? znMegacoParameterValueGetValue(value) : nullptr;
+}
+
+// The steps of a request on the media processor, each one the call can
+// undo: the jitter the request sets, the call's session from sessionRemote
+// (when given) opened in the ways, the call's IP line put where the ways
+// want it, and the session closed for a Remote that takes no media. -1 when
+// the media processor refused one.
+int deviceSteps(velcor_call* call, const char* jitter, ZnSdpMsgList* sessionRemote, ZnSdpMediaDescr* answer,
+                uint32_t ways, bool closeSession)
 {
     if (call == nullptr)
         return sessionRemote != nullptr ? -1 : 0;
-    const uint32_t before = call->ways;
-    call->ways = ways;
-    if (sessionRemote != nullptr && tavgw_call_media_channel_update(call, sessionRemote, answer) != 0) {
-        VELCOR_LOG_ERROR("Create Call Failed!");
-        // The session the call had came back in the bridge the new ways
-        // want: back to where its own ways had it.
-        velcor_call_set_ways(call, before);
-        call->ways = before;
+    if (jitter != nullptr && velcor_call_set_network_jitter(call, std::atoi(jitter)) != 0)
         return -1;
+    if (sessionRemote != nullptr) {
+        // Opened in the ways asked for, from the start.
+        call->ways = ways;
+        if (tavgw_call_media_channel_update(call, sessionRemote, answer) != 0) {
+            VELCOR_LOG_ERROR("Create Call Failed!");
+            return -1;
+        }
     }
-    call->ways = before;
-    return velcor_call_set_ways(call, ways);
+    if (velcor_call_set_ways(call, ways) < 0)
+        return -1;
+    if (closeSession) {
+        // A rejected or held stream: nothing may be sent, so the call keeps
+        // no IP line until a Remote it can send to comes.
+        VELCOR_LOG_INFO("the remote takes no media: the call's media session closes");
+        return velcor_call_media_session_close(call);
+    }
+    return 0;
 }
 
 // What the fax call type asks of a Remote given without a Local.
@@ -249,27 +330,6 @@ void reportFaxOffer(ZnMdmMediaStreamInfo* info)
     }
 }
 
-// The network jitter (nt/jit) of these LocalControl parameters, when they
-// carry one, set on the IP line of the link's call.
-void applyNetworkJitter(const ZnRtpLink* link, const ZnMegacoParameterList* parameters)
-{
-    const velcor_call* call = velcor_call_find_by_name(link->rtp_mame);
-    if (call == nullptr || call->session == nullptr || parameters == nullptr)
-        return;
-    const int32_t ipLine = velcor_media_session_get_line_id(call->session);
-    ZnMegacoPackageItem name;
-    znMegacoPackageItemConstruct(&name, "nt", "jit");
-    const ZnMegacoParameterValue* value = znMegacoParameterListGet(parameters, &name);
-    znMegacoPackageItemDestruct(&name);
-    const char* text = value != nullptr ? znMegacoParameterValueGetValue(value) : nullptr;
-    if (text == nullptr || ipLine == TAVGW_NO_LINE)
-        return;
-    if (velcor_media_set_ntjit(ipLine, text) == 0)
-        VELCOR_LOG_DEBUG("success set nt/jit to ip_line_id %d ,ntjit is %s\n", ipLine, text);
-    else
-        VELCOR_LOG_WARNING("error to set nt/jit to ip_line_id %d ,ntjit is %s\n", ipLine, text);
-}
-
 }  // namespace
 
 int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, uint32_t ways,
@@ -280,18 +340,13 @@ int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaS
         return 0;
     ZnSdpMsgList* local = znMdmMediaStreamInfoGetLocalDescr(info);
     ZnSdpMsgList* remote = znMdmMediaStreamInfoGetRemoteDescr(info);
-    const RemoteChoice choice = remote != nullptr ? chooseRemote(remote) : RemoteChoice{};
+    RemoteChoice choice = remote != nullptr ? chooseRemote(remote) : RemoteChoice{};
     // Refused before anything changes: a call in progress keeps its media as
     // they were.
     if (choice.use == VELCOR_CALL_REMOTE_UNUSABLE) {
         const char* address = znSdpMediaDescrGetConnectionAddress(choice.media);
         VELCOR_LOG_ERROR("remote address %s port %d is not one media can be sent to",
                          address != nullptr ? address : "", static_cast<int>(choice.media->port));
-        return 0;
-    }
-    const FarEnd farEnd = farEndOf(choice);
-    if (farEnd.address != nullptr && std::strlen(farEnd.address) >= sizeof link->remoteAddr) {
-        VELCOR_LOG_ERROR("remote address does not fit: %s", farEnd.address);
         return 0;
     }
     // What the stream keeps, for a request that gives only one side.
@@ -302,11 +357,16 @@ int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaS
     ZnSdpMsgList* inPlace = stored != nullptr && remote == nullptr && znMegacoStreamDescriptorIsRemoteSet(stored)
                                 ? znMegacoStreamDescriptorGetRemoteList(stored)
                                 : nullptr;
-    const RemoteChoice placed = inPlace != nullptr ? chooseRemote(inPlace) : RemoteChoice{};
-    Answer answer;
-    if (planAnswer(link, local, kept, farAudio(remote != nullptr ? choice : placed), remote != nullptr, &answer,
-                   error) == 0)
+    RemoteChoice placed = inPlace != nullptr ? chooseRemote(inPlace) : RemoteChoice{};
+    std::unique_ptr<Answer> answer;
+    if (planAgainst(link, local, kept, remote != nullptr ? remote : inPlace, remote != nullptr,
+                    remote != nullptr ? &choice : &placed, &answer, error) == 0)
         return 0;
+    const FarEnd farEnd = farEndOf(choice);
+    if (farEnd.address != nullptr && std::strlen(farEnd.address) >= sizeof link->remoteAddr) {
+        VELCOR_LOG_ERROR("remote address does not fit: %s", farEnd.address);
+        return 0;
+    }
 
     // The steps on the devices, each changing nothing when it fails, and
     // all of them before anything the request keeps: the call's session
@@ -317,45 +377,39 @@ int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaS
     if (remote != nullptr && choice.msg != nullptr && choice.use == VELCOR_CALL_REMOTE_USABLE) {
         keepOnly(remote, choice.index);
         sessionRemote = remote;
-    } else if (answer.wrote && placed.use == VELCOR_CALL_REMOTE_USABLE && placed.msg != nullptr && call != nullptr &&
+    } else if (answer->wrote && placed.use == VELCOR_CALL_REMOTE_USABLE && placed.msg != nullptr && call != nullptr &&
                call->session != nullptr) {
         sessionRemote = inPlace;
     }
-    const int carried = carryOut(call, sessionRemote, answer.audio, ways);
-    if (carried < 0)
+    const velcor_call_saved saved = velcor_call_save(call);
+    const bool closeSession = remote != nullptr && choice.use == VELCOR_CALL_REMOTE_NO_MEDIA;
+    if (deviceSteps(call, networkJitterOf(znMdmMediaStreamInfoGetParameters(info)), sessionRemote, answer->audio,
+                    ways, closeSession) != 0) {
+        velcor_call_restore(call, saved);
         return 0;
-
-    const int line = phoneLineOfContext(term);
-    if (answer.wrote)
-        storeAnswer(link, info, local, kept, answer, line);
-    if (remote != nullptr) {
-        VELCOR_LOG_DEBUG("Update remote SDP infomation");
-        if (choice.msg != nullptr)
-            RtpLinkSetRemote(link, farEnd.address, farEnd.port);
-        if (local == nullptr && !answer.wrote)
-            reportFaxOffer(info);
-        if (choice.use == VELCOR_CALL_REMOTE_NO_MEDIA) {
-            // A rejected or held stream: nothing may be sent, so the call
-            // keeps no IP line until a Remote it can send to comes.
-            VELCOR_LOG_INFO("remote %s:%u takes no media: the call's media session closes", link->remoteAddr,
-                            static_cast<unsigned>(link->remotePort));
-            velcor_call_media_session_close(call);
-        }
     }
-    if (sessionRemote != nullptr && tavgw_line_is_valid(line)) {
+    // A line of the context that is not in the call yet joins it: the last
+    // step that can be refused.
+    const int line = phoneLineOfContext(term);
+    if (sessionRemote != nullptr && tavgw_line_is_valid(line) && call->acc_id != line) {
         if (velcor_call_join_locall_call(call, line) != 0) {
             VELCOR_LOG_ERROR("Add phy line %d Failed!", line);
+            velcor_call_restore(call, saved);
             return 0;
         }
         VELCOR_LOG_DEBUG("Add phy line %d Success!", line);
     }
+
+    if (answer->wrote)
+        storeAnswer(link, info, local, kept, *answer, line);
+    if (remote != nullptr) {
+        VELCOR_LOG_DEBUG("Update remote SDP infomation");
+        if (choice.msg != nullptr)
+            RtpLinkSetRemote(link, farEnd.address, farEnd.port);
+        if (local == nullptr && !answer->wrote)
+            reportFaxOffer(info);
+    }
     if (tavgw_line_is_valid(line))
         g_tavgw_pots_line[line].pots_state = MEGACO_PORT_CONNECTED;
-    // An IP line opened anew for the ways is programmed from the
-    // configuration: the stream's own jitter is set on it again.
-    const ZnMegacoParameterList* jitter = znMdmMediaStreamInfoGetParameters(info);
-    if (jitter == nullptr && carried == 1 && stream != nullptr)
-        jitter = znMegacoStreamDescriptorGetLocalControlParameters(stream->descriptor);
-    applyNetworkJitter(link, jitter);
     return 1;
 }

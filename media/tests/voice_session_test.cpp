@@ -269,6 +269,38 @@ TEST_F(VoiceSessionTest, PacketTimeAndEventTypesDefault)
     EXPECT_FALSE(velcor_media_session_start_time(nullptr, &started));
 }
 
+// A far end that asks for no packet time gets each codec's own: G.723.1's
+// one frame of 30 ms, 20 ms for the others; one it asks for still wins.
+TEST_F(VoiceSessionTest, ACodecRunsAtItsOwnPacketTimeWhenTheFarEndAsksForNone)
+{
+    voiceSetCodec(&config_, 1, "G723-1", 4, 6300);
+    voiceSetCodec(&config_, 2, "G729", 18);
+    voiceSetCodec(&config_, 3, "iLBC", 97);
+    ASSERT_EQ(velcor_media_codec_init(&config_), 0);
+    const struct {
+        std::string remote;
+        uint32_t ptime;
+    } cases[] = {
+        {audio("4", "a=rtpmap:4 G723-1/8000\n"), 30}, {audio("0"), 20},
+        {audio("18", "a=rtpmap:18 G729/8000\n"), 20}, {audio("97", "a=rtpmap:97 iLBC/8000\n"), 20},
+        {audio("4", "a=rtpmap:4 G723-1/8000\na=ptime:60\n"), 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.remote);
+        clearRecords();
+        *info_ = velcor_media_session_info{};
+        info_->phone_line = 0;
+        info_->local_call = -1;
+        ASSERT_EQ(fromSdp({c.remote}), 0);
+        reply(19, 72, {1});
+        velcor_media_session* s = create();
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(pfLoadU32(commands(21).at(0).blobs.at("record").data() + 8), c.ptime);
+        velcor_media_session_destroy(s);
+        created_.pop_back();
+    }
+}
+
 TEST_F(VoiceSessionTest, RedundancyParameters)
 {
     // PCMU with a RED entry: RED at 0 (pt 97, use primary), PCMU at 1.

@@ -226,6 +226,13 @@ uint32_t velcor_media_codec_fit_ptime(const velcor_media_codec* codec, uint32_t 
     return fitted;
 }
 
+uint32_t velcor_media_codec_default_ptime(const velcor_media_codec* codec)
+{
+    constexpr uint32_t usual = 20;
+    const uint32_t frame = frameMs(velcor_media_codec_is_red(codec) ? codec->primary->codec_type : codec->codec_type, usual);
+    return frame > usual ? frame : usual;
+}
+
 velcor_media_codec* velcor_media_codec_get_next_codec(const velcor_media_codec* codec)
 {
     const long start = codec == nullptr ? 0 : (codec - g_codecs) + 1;

@@ -70,6 +70,9 @@ velcor_media_codec* velcor_media_codec_find_format(const velcor_media_text_view*
 // gives 0): a whole number of the codec's frames (a redundancy entry's
 // primary's), one frame at least and 60 ms at most.
 uint32_t velcor_media_codec_fit_ptime(const velcor_media_codec* codec, uint32_t ms);
+// The packet time the codec runs at when the far end asks for none: 30 ms
+// for G.723.1, whose one frame is that long, 20 ms for the others (RFC 3551).
+uint32_t velcor_media_codec_default_ptime(const velcor_media_codec* codec);
 velcor_media_codec* velcor_media_codec_get_next_codec(const velcor_media_codec* codec);
 void velcor_media_codec_get_vbd_params(const char* name, velcor_media_vbd_params* out);
 char* velcor_media_codec_info_to_id(const velcor_media_codec_info* info, char* buffer, uint32_t size);

@@ -157,7 +157,7 @@ bool setUpStream(velcor_media_session* session, uint32_t i)
         VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): cdec_type: %d tx_pt: %u rx_pt: %u", static_cast<int>(s.codecType),
                          s.txPt, s.rxPt);
     }
-    const uint32_t ptime = stream.ptime != 0 ? stream.ptime : 20;
+    const uint32_t ptime = stream.ptime != 0 ? stream.ptime : velcor_media_codec_default_ptime(s.codec);
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG,
                      "%s(%d): lhost: (%u,%x) lport: %d fhost: (%u,%x) fport: %d ptime: %u codec_type: %d tx_pt: %u",
                      local.family, ntohl(local.ipv4), static_cast<int>(localPort), stream.remote.family,
@@ -174,7 +174,8 @@ bool setUpStream(velcor_media_session* session, uint32_t i)
         return false;
     }
     session->ip_lines[i] = line;
-    velcor_media_set_jitter_buffer(line);
+    if (velcor_media_set_jitter_buffer(line) != 0)
+        return false;
 
     const int32_t phone = session->info.phone_line;
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): phone line id of this session is %d", phone);
@@ -311,6 +312,23 @@ void velcor_media_session_destroy(velcor_media_session* session)
         }
     }
     velcor_media_session_free(session);
+}
+
+int velcor_media_session_close(velcor_media_session* session)
+{
+    const uint32_t n = session->info.stream_count < VELCOR_MEDIA_SESSION_LINES ? session->info.stream_count
+                                                                               : VELCOR_MEDIA_SESSION_LINES;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (session->ip_lines[i] < 0)
+            continue;
+        if (mmp_close_line(session->ip_lines[i]) != 0) {
+            VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): the media processor keeps line %d open", session->ip_lines[i]);
+            return -1;
+        }
+        session->ip_lines[i] = -1;
+    }
+    velcor_media_session_free(session);
+    return 0;
 }
 
 int32_t velcor_media_session_get_line_id(const velcor_media_session* session)

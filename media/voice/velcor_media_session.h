@@ -83,6 +83,10 @@ velcor_media_session* velcor_media_session_alloc();
 void velcor_media_session_free(velcor_media_session* session);
 velcor_media_session* velcor_media_session_create(const velcor_media_session_info* info);
 void velcor_media_session_destroy(velcor_media_session* session);
+// As velcor_media_session_destroy, but a line the media processor refuses
+// to close stops it: -1, the session kept with that line and those after it
+// (a call's session has one), so that its call can go on with it.
+int velcor_media_session_close(velcor_media_session* session);
 int32_t velcor_media_session_get_line_id(const velcor_media_session* session);
 // The time the session was created; false for none or a free session.
 bool velcor_media_session_start_time(const velcor_media_session* session, timeval* out);

@@ -73,6 +73,10 @@ void pfSimMmpClearCommands();
 // times is not above 0), the device's own after.
 void pfSimMmpSetResult(uint32_t code, int32_t result, int times = 0);
 void pfSimMmpFailIoctl(uint32_t code);
+// The nth media processor command from now (1: the next), whatever its
+// code, fails as a device that refused it would: result -1, nothing changed.
+// 0 takes back a failure not yet reached.
+void pfSimMmpFailNth(int n);
 // Bytes the driver writes into the block at offset when it answers code.
 void pfSimMmpSetReply(uint32_t code, size_t offset, const std::vector<uint8_t>& bytes);
 // What a playback line read delivers.
@@ -107,6 +111,7 @@ struct PfSimMmpLine {
     int32_t txPt = -1;
     int32_t rxPt = -1;
     int32_t ptime = -1;
+    int32_t jitter = -1;         // the delay word (the third) of the last jitter buffer command
 };
 struct PfSimMmpState {
     std::map<int32_t, std::vector<int32_t>> bridges;  // each bridge's lines

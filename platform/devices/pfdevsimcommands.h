@@ -12,7 +12,7 @@ struct PfDevSimCommand {
     std::string_view words;  // what follows the name, "" for none
 };
 
-inline constexpr std::array<PfDevSimCommand, 8> PF_DEVSIM_COMMANDS = {{
+inline constexpr std::array<PfDevSimCommand, 9> PF_DEVSIM_COMMANDS = {{
     {"hook", "LINE off|on"},
     {"digits", "LINE KEYS"},
     {"mmp-event", "HEX"},
@@ -21,6 +21,7 @@ inline constexpr std::array<PfDevSimCommand, 8> PF_DEVSIM_COMMANDS = {{
     {"clear", ""},
     {"state", ""},
     {"reset", ""},
+    {"fail", "N"},
 }};
 
 // The command of that name, or nullptr.

@@ -97,7 +97,7 @@ std::string orDash(int32_t number) { return number < 0 ? "-" : std::to_string(nu
 // The media processor's state, ordered by id, "-" for what is not set:
 //   bridge id=N lines=A,B
 //   line id=N kind=phone|ip|playback bridge=N [local=ADDR:PORT remote=ADDR:PORT
-//        mode=voip|vbd|foip codec=N tx_pt=N rx_pt=N ptime=N dir=N
+//        mode=voip|vbd|foip codec=N tx_pt=N rx_pt=N ptime=N jit=N dir=N
 //        ev_rx_pt=N ev_tx_pt=N]   (IP lines)
 //   refused code=N name=value ...
 std::string mmpState()
@@ -116,7 +116,7 @@ std::string mmpState()
         if (line.kind == "ip") {
             out << " local=" << orDash(line.local) << " remote=" << orDash(line.remote) << " mode=" << orDash(line.mode)
                 << " codec=" << orDash(line.codec) << " tx_pt=" << orDash(line.txPt) << " rx_pt=" << orDash(line.rxPt)
-                << " ptime=" << orDash(line.ptime) << " dir=" << orDash(line.direction)
+                << " ptime=" << orDash(line.ptime) << " jit=" << orDash(line.jitter) << " dir=" << orDash(line.direction)
                 << " ev_rx_pt=" << orDash(line.eventRxPt) << " ev_tx_pt=" << orDash(line.eventTxPt);
         }
         out << '\n';
@@ -231,6 +231,15 @@ std::string pfDevSimControlRun(const std::string& command)
             return "ok\n";
         }
         return "error usage: mmp-event HEX (1 to 240 bytes)\n";
+    }
+    if (verb == "fail") {
+        const bool number = !first.empty() && first.size() <= 4 &&
+                            first.find_first_not_of("0123456789") == std::string::npos;
+        if (!number || !second.empty()) {
+            return "error usage: fail N\n";
+        }
+        pfSimMmpFailNth(std::atoi(first.c_str()));
+        return "ok\n";
     }
     if (!first.empty()) {
         return "error too many words\n";

@@ -200,6 +200,10 @@ int mmpIoctl(State& s, unsigned long request, void* arg)
     PfSimMmpCommand cmd = decode(block, findCommand(code), code);
     followAddress(s, block, cmd);
     s.mmpCommands.push_back(cmd);
+    if (s.mmpFailIn > 0 && --s.mmpFailIn == 0) {
+        pfStoreI32(block + 4, -1);
+        return 0;
+    }
     if (std::find(s.mmpIoctlFailures.begin(), s.mmpIoctlFailures.end(), code) != s.mmpIoctlFailures.end()) {
         errno = EIO;
         return -1;
@@ -261,6 +265,13 @@ void pfSimMmpSetResult(uint32_t code, int32_t result, int times)
     } else {
         s.mmpResultsLeft.erase(code);
     }
+}
+
+void pfSimMmpFailNth(int n)
+{
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.mmpFailIn = n > 0 ? n : 0;
 }
 
 void pfSimMmpFailIoctl(uint32_t code)

@@ -44,6 +44,8 @@ constexpr size_t kModeCodec = 0;
 constexpr size_t kModeTxPt = 4;
 constexpr size_t kModePtime = 8;
 constexpr size_t kVoipRxPt = 16;
+// The delay word of the jitter buffer record (23).
+constexpr size_t kJitterDelay = 8;
 
 int32_t value(const PfSimMmpCommand& cmd, const char* name)
 {
@@ -190,6 +192,11 @@ int32_t apply(MmpModel& m, const PfSimMmpCommand& cmd, uint8_t* block, int32_t* 
         return 0;
     case 21:
         setMode(m, line, "voip", record(cmd), true);
+        return 0;
+    case 23:
+        if (auto it = m.lines.find(line); it != m.lines.end() && record(cmd) != nullptr) {
+            it->second.jitter = static_cast<int32_t>(pfLoadU32(record(cmd)->data() + kJitterDelay));
+        }
         return 0;
     case 25:
         if (auto it = m.lines.find(line); it != m.lines.end()) {

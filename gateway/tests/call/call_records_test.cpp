@@ -295,15 +295,19 @@ TEST_F(CallRecordsTest, JoiningALineSetsSilenceSuppressionFromItsVoiceSettings)
     EXPECT_EQ(velcor_call_join_locall_call(nullptr, 1), 0);
 }
 
-TEST_F(CallRecordsTest, AFailedJoinResetsTheRecordButKeepsItAllocated)
+// A join the media processor refuses leaves the call as it was: its bridge
+// stays, and the line is not the call's.
+TEST_F(CallRecordsTest, AFailedJoinLeavesTheCallAsItWas)
 {
     nextBridge(8);
     velcor_call* call = velcor_call_alloc(0);
     pfSimMmpSetResult(6, 1);
     EXPECT_NE(velcor_call_join_locall_call(call, 0), 0);
     EXPECT_EQ(call->valid, 1);
-    EXPECT_EQ(call->conf_slot, -1);
-    EXPECT_EQ(values(4, "bridge"), (std::vector<uint32_t>{8}));
+    EXPECT_EQ(call->conf_slot, 8);
+    EXPECT_EQ(call->acc_id, -1);
+    EXPECT_EQ(velcor_call_find_by_line(0), nullptr);
+    EXPECT_TRUE(commands(4).empty()) << "the bridge is not destroyed";
 }
 
 TEST_F(CallRecordsTest, ALineInOneCallIsNotTakenByAnother)

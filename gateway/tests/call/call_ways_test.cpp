@@ -43,6 +43,7 @@ protected:
         int32_t direction = -1;
         bool withLine = false;
         std::string remote;
+        int32_t jitter = -1;
     };
     static IpLine ipLine()
     {
@@ -54,7 +55,7 @@ protected:
                 continue;
             ++open;
             out = IpLine{id, line.direction, line.bridge >= 0 && s.lines.count(0) != 0 && s.lines.at(0).bridge == line.bridge,
-                         line.remote};
+                         line.remote, line.jitter};
         }
         EXPECT_TRUE(s.refused.empty());
         return open == 1 ? out : IpLine{};
@@ -151,6 +152,63 @@ TEST_F(CallWaysTest, AnIpLineOpenedLaterOpensInTheCallsWays)
     ASSERT_EQ(tavgw_call_media_channel_update(call_, farther.get(), nullptr), 0);
     EXPECT_TRUE(pfSimMmpCommands().empty());
     EXPECT_EQ(ipLine().direction, 1);
+}
+
+// The network jitter the controller set runs on the call's IP line and on
+// every one the call opens afterwards, for a new direction, a new far end or
+// the way back from a refusal; one the media processor refuses changes
+// nothing.
+TEST_F(CallWaysTest, EveryIpLineTheCallOpensRunsTheJitterTheControllerSet)
+{
+    EXPECT_EQ(ipLine().jitter, 120) << "the configuration's";
+    ASSERT_EQ(velcor_call_set_network_jitter(call_, 80), 0);
+    EXPECT_EQ(ipLine().jitter, 80);
+
+    EXPECT_EQ(velcor_call_set_ways(call_, VELCOR_CALL_TO_FAR_END), 1);
+    EXPECT_EQ(ipLine().jitter, 80);
+    SdpList remote({audioSdp("5006")});
+    ASSERT_EQ(tavgw_call_media_channel_update(call_, remote.get(), nullptr), 0);
+    EXPECT_EQ(ipLine().remote, "192.0.2.7:5006");
+    EXPECT_EQ(ipLine().jitter, 80);
+    pfSimMmpSetResult(6, -1, 1);
+    SdpList farther({audioSdp("5008")});
+    EXPECT_EQ(tavgw_call_media_channel_update(call_, farther.get(), nullptr), -1);
+    EXPECT_EQ(ipLine().remote, "192.0.2.7:5006") << "the line the call had, opened again";
+    EXPECT_EQ(ipLine().jitter, 80);
+
+    pfSimMmpSetResult(23, -1, 1);
+    EXPECT_EQ(velcor_call_set_network_jitter(call_, 60), -1);
+    EXPECT_EQ(call_->nt_jit, 80);
+    EXPECT_EQ(ipLine().jitter, 80);
+}
+
+// What a request changed on the call is put back: the session, the ways,
+// the IP line's place in the bridge and the jitter.
+TEST_F(CallWaysTest, ARestoredCallRunsWhatItRanBefore)
+{
+    ASSERT_EQ(velcor_call_set_network_jitter(call_, 80), 0);
+    const IpLine before = ipLine();
+    const velcor_call_saved saved = velcor_call_save(call_);
+    ASSERT_EQ(velcor_call_set_network_jitter(call_, 60), 0);
+    SdpList remote({audioSdp("5006")});
+    ASSERT_EQ(tavgw_call_media_channel_update(call_, remote.get(), nullptr), 0);
+    ASSERT_EQ(velcor_call_set_ways(call_, VELCOR_CALL_NO_WAY), 0);
+    EXPECT_EQ(velcor_call_restore(call_, saved), 0);
+    const IpLine after = ipLine();
+    EXPECT_EQ(after.remote, before.remote);
+    EXPECT_EQ(after.direction, before.direction);
+    EXPECT_TRUE(after.withLine);
+    EXPECT_EQ(after.jitter, 80);
+    EXPECT_EQ(call_->ways, VELCOR_CALL_BOTH_WAYS);
+
+    // The same IP line, only its jitter and place changed.
+    ASSERT_EQ(velcor_call_set_network_jitter(call_, 60), 0);
+    ASSERT_EQ(velcor_call_set_ways(call_, VELCOR_CALL_NO_WAY), 0);
+    pfSimMmpClearCommands();
+    EXPECT_EQ(velcor_call_restore(call_, saved), 0);
+    EXPECT_TRUE(commands(19).empty()) << "the line is not opened anew";
+    EXPECT_EQ(ipLine().jitter, 80);
+    EXPECT_TRUE(ipLine().withLine);
 }
 
 } // namespace

@@ -114,6 +114,7 @@ TEST_F(DevSimControl, MediaStateIsPrintedByIdAndReset)
     run(6, {{8, bridge}, {12, 1}}, 4);
     run(21, {{8, ip}, {20, 20}, {260, 1}}, 4);
     run(25, {{8, ip}, {16, 96 | 101 << 8}}, 4);
+    run(23, {{8, ip}, {20, 80}, {28, 1}}, 4);
     run(4, {{8, 999}}, 4);
     pfDevClose(fd);
 
@@ -122,11 +123,35 @@ TEST_F(DevSimControl, MediaStateIsPrintedByIdAndReset)
     EXPECT_EQ(ctl({"state"}), std::make_pair("ok\nbridge id=" + b + " lines=1," + i + "\nline id=1 kind=phone bridge=" + b +
                                                  "\nline id=" + i + " kind=ip bridge=" + b +
                                                  " local=127.0.0.1:6000 remote=127.0.0.3:7000 mode=voip codec=0 tx_pt=0"
-                                                 " rx_pt=0 ptime=20 dir=2 ev_rx_pt=96 ev_tx_pt=101"
+                                                 " rx_pt=0 ptime=20 jit=80 dir=2 ev_rx_pt=96 ev_tx_pt=101"
                                                  "\nrefused code=4 bridge=999\n",
                                              0));
     EXPECT_EQ(ctl({"reset"}).first, "ok\n");
     EXPECT_EQ(ctl({"state"}).first, "ok\n");
+}
+
+// "fail N" fails the Nth command from then on, whatever its code, once,
+// leaving the device as it was; "fail 0" takes a pending one back.
+TEST_F(DevSimControl, TheNthCommandFromNowFailsAndChangesNothing)
+{
+    const int fd = pfDevOpen(pfDevicePath(PF_DEVICE_MMP).c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    auto run = [&](uint32_t code, uint32_t line) {
+        std::vector<uint8_t> block(1440, 0);
+        pfStoreU32(block.data(), code);
+        pfStoreU32(block.data() + 8, line);
+        EXPECT_EQ(pfDevIoctl(fd, 0xC5A06B01ul, block.data()), 0);
+        return pfLoadI32(block.data() + 4);
+    };
+    EXPECT_EQ(ctl({"fail", "2"}).first, "ok\n");
+    EXPECT_EQ(run(8, 0), 0);
+    EXPECT_EQ(run(8, 1), -1);
+    EXPECT_EQ(run(8, 1), 0);
+    EXPECT_EQ(pfDevSimControlRun("fail 1"), "ok\n");
+    EXPECT_EQ(pfDevSimControlRun("fail 0"), "ok\n");
+    EXPECT_EQ(run(16, 0), 0);
+    pfDevClose(fd);
+    EXPECT_EQ(ctl({"state"}).first, "ok\nline id=1 kind=phone bridge=-\n");
 }
 
 TEST_F(DevSimControl, BadCommandsAreRefusedWithTheirReason)
@@ -140,6 +165,9 @@ TEST_F(DevSimControl, BadCommandsAreRefusedWithTheirReason)
         {"mmp-event " + std::string(482, '0'), "error usage: mmp-event HEX (1 to 240 bytes)\n"},
         {"clear now", "error too many words\n"},
         {"state 1", "error too many words\n"},
+        {"fail", "error usage: fail N\n"},
+        {"fail -1", "error usage: fail N\n"},
+        {"fail 2 3", "error usage: fail N\n"},
         {"reboot", "error unknown command\n"},
         {"", "error unknown command\n"},
     };
