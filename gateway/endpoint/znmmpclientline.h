@@ -1,8 +1,6 @@
 #ifndef ZN_GATEWAY_ENDPOINT_ZNMMPCLIENTLINE_H
 #define ZN_GATEWAY_ENDPOINT_ZNMMPCLIENTLINE_H
 
-#include <cstdint>
-
 #include "unitstate/tavgw_line.h"
 
 // Lets the line's queued digits leave: the endpoint client and the phone
