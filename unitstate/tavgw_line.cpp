@@ -47,23 +47,24 @@ uint32_t tavgw_line_is_registered(int line)
     return tavgw_line_is_valid(line) ? g_tavgw_line_reg[line].registered.load() : 0;
 }
 
-void tavgw_line_set_state_unless_in_call(int line, uint32_t state)
+bool tavgw_line_set_state(int line, uint32_t state, uint32_t keep)
 {
     if (!tavgw_line_is_valid(line))
-        return;
-    uint32_t was = g_tavgw_pots_line[line].pots_state.load();
-    while ((was < MEGACO_PORT_RINGING || was > MEGACO_PORT_CONNECTED) && was != MEGACO_PORT_INACTIVE &&
-           !g_tavgw_pots_line[line].pots_state.compare_exchange_weak(was, state)) {
+        return false;
+    keep |= tavgw_line_state_bit(MEGACO_PORT_INACTIVE);
+    std::atomic<uint32_t>& word = g_tavgw_pots_line[line].pots_state;
+    uint32_t was = word.load();
+    while ((keep & tavgw_line_state_bit(was)) == 0) {
+        if (word.compare_exchange_weak(was, state))
+            return true;
     }
+    return false;
 }
 
-void tavgw_line_set_state_in_use(int line, uint32_t state)
+void tavgw_line_set_in_use(int line, bool inUse)
 {
-    if (!tavgw_line_is_valid(line))
-        return;
-    uint32_t was = g_tavgw_pots_line[line].pots_state.load();
-    while (was != MEGACO_PORT_INACTIVE && !g_tavgw_pots_line[line].pots_state.compare_exchange_weak(was, state)) {
-    }
+    if (tavgw_line_is_valid(line))
+        g_tavgw_pots_line[line].pots_state = inUse ? MEGACO_PORT_ACTIVE : MEGACO_PORT_INACTIVE;
 }
 
 int tavgw_mg_line_read_hook(int line, uint32_t* number)
@@ -86,8 +87,8 @@ void tavgw_line_state_to_hook(int line, uint32_t from)
 {
     if (!tavgw_line_is_valid(line))
         return;
-    g_tavgw_pots_line[line].pots_state.compare_exchange_strong(
-        from, tavgw_mg_line_is_off_hook(line) != 0 ? MEGACO_PORT_OFFHOOK : MEGACO_PORT_ONHOOK);
+    const uint32_t hook = tavgw_mg_line_is_off_hook(line) != 0 ? MEGACO_PORT_OFFHOOK : MEGACO_PORT_ONHOOK;
+    tavgw_line_set_state(line, hook, ~tavgw_line_state_bit(from));
 }
 
 int tavgw_mg_get_flashhook_flag(int line)
@@ -107,7 +108,7 @@ void tavgw_line_reset_all()
         tavgw_line_set_name(line, nullptr);
         g_tavgw_line_reg[line].registered = 0;
         g_tavgw_line_reg_saved[line] = 0;
-        g_tavgw_pots_line[line].pots_state = 0;
+        tavgw_line_set_in_use(line, true);
         g_tavgw_pots_line[line].dial_ind_enable = 0;
         g_tavgw_port_service[line].service_state = 0;
         g_tavgw_port_code_mode[line] = 0;

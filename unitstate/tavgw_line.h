@@ -91,20 +91,32 @@ void tavgw_line_set_name(int line, const char* name);
 int tavgw_line_find_by_name(const char* name);
 // The registered word of the line; 0 outside 0..1.
 uint32_t tavgw_line_is_registered(int line);
-// Stores the line's pots_state unless the line rings or is in a call: from
-// ringing (4) to the call connected (7), or is out of use (10). A call's
-// state is its handling's until the call is released (8) or its ring stops
-// unanswered: a line's registration accepted, or the gateway's own begun
-// again or restored, which all keep the line's calls, leave it. Only the
-// configuration takes a line out of use and puts it back. The state is read
-// and replaced in one step, so a call's state stored meanwhile stays.
-// Nothing for a line outside 0..1.
-void tavgw_line_set_state_unless_in_call(int line, uint32_t state);
-// Stores the line's pots_state unless the line is out of use (10), in one
-// step: what a line's own handling stores never takes it back into use,
-// whatever order it runs in against the configuration's change.
-// Nothing for a line outside 0..1.
-void tavgw_line_set_state_in_use(int line, uint32_t state);
+// The bit of a call state (pots_state) in a mask of states.
+constexpr uint32_t tavgw_line_state_bit(uint32_t state)
+{
+    return state < 32 ? 1u << state : 0;
+}
+// Ringing (4) to the call connected (7): a call's state is its handling's
+// until the call is released (8) or its ring stops unanswered. A line's
+// registration accepted, or the gateway's own begun again or restored, all
+// keep the line's calls, so they leave these as they are.
+constexpr uint32_t TAVGW_LINE_STATES_IN_CALL =
+    tavgw_line_state_bit(MEGACO_PORT_RINGING) | tavgw_line_state_bit(MEGACO_PORT_RINGBACK) |
+    tavgw_line_state_bit(MEGACO_PORT_CONNETING) | tavgw_line_state_bit(MEGACO_PORT_CONNECTED);
+
+// Every store of a line's call state by its own handling (hook, ring, call,
+// registration) goes through here: it stores `state` unless the line's state
+// is one of `keep` (a mask of tavgw_line_state_bit) or the line is out of
+// use (10). Only the configuration takes a line out of use and puts it back
+// (tavgw_line_set_in_use): a line out of use reads so whatever its handling
+// stores meanwhile, in whatever order against the configuration's change.
+// The state is judged and replaced in one step, so a state another thread
+// stores in between is judged in turn, never overwritten unseen. True when
+// stored; nothing for a line outside 0..1.
+bool tavgw_line_set_state(int line, uint32_t state, uint32_t keep = 0);
+// The configuration's own store, over any state: the line in use, not
+// registered (0), or out of use (10). Nothing for a line outside 0..1.
+void tavgw_line_set_in_use(int line, bool inUse);
 
 // The line's hook as the line event handling has told it, with the number of
 // its last hook event, in one word so a reader takes both together:
@@ -135,9 +147,9 @@ int tavgw_mg_line_read_hook(int line, uint32_t* number);
 // The same without the number.
 int tavgw_mg_line_is_off_hook(int line);
 // The line's pots_state, while it is still `from`, becomes what its hook
-// tells as above: off hook (2) or on hook (1). Replaced only over `from`, so
-// a state the line handling or a call stores meanwhile stays. Nothing for a
-// line outside 0..1.
+// tells as above: off hook (2) or on hook (1), through tavgw_line_set_state.
+// Replaced only over `from`, so a state the line handling or a call stores
+// meanwhile stays. Nothing for a line outside 0..1.
 void tavgw_line_state_to_hook(int line, uint32_t from);
 
 // Hook-flash flag, one per line: set by a detected hook flash, cleared by the

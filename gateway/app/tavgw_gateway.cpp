@@ -145,7 +145,7 @@ int MegacoGatewayOndetentddce(ZnMdmTerm* term, const char*, const char*)
 {
     const int line = lineOf(term);
     if (line >= 0) {
-        g_tavgw_pots_line[line].pots_state = MEGACO_PORT_DDCE;
+        tavgw_line_set_state(line, MEGACO_PORT_DDCE);
     }
     return 1;
 }

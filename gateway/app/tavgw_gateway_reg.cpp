@@ -86,7 +86,11 @@ void MegacoGatewayDealPhyTermReg(const ZnMegacoTermRegResult* reply)
             libslic_set_phone_led(line, LED_OFF);
             // A line the configuration took out of use meanwhile reads so,
             // whatever the answer.
-            g_tavgw_pots_line[line].pots_state = lineActive(line) ? MEGACO_PORT_REG_REFUSED : MEGACO_PORT_INACTIVE;
+            if (lineActive(line)) {
+                tavgw_line_set_state(line, MEGACO_PORT_REG_REFUSED);
+            } else {
+                tavgw_line_set_in_use(line, false);
+            }
             g_tavgw_port_service[line].service_state = TAVGW_SERVICE_UNREGISTERED;
         }
     }
@@ -102,7 +106,7 @@ void MegacoGatewaResetPhyTermRegStatus()
         g_tavgw_line_reg[line].registered = 0;
         // The gateway registers again with its calls kept: a line that rings
         // or is in a call still does, through the registration and after.
-        tavgw_line_set_state_unless_in_call(line, MEGACO_PORT_ACTIVE);
+        tavgw_line_set_state(line, MEGACO_PORT_ACTIVE, TAVGW_LINE_STATES_IN_CALL);
         libslic_set_phone_led(line, LED_OFF);
     }
 }
@@ -169,7 +173,7 @@ void registerLinesLater(uint32_t asked)
         }
         g_tavgw_line_reg[line].registered = 0;
         libslic_set_phone_led(line, LED_OFF);
-        g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ACTIVE;
+        tavgw_line_set_in_use(line, true);
         lines |= 1u << line;
     }
     if (lines == 0) {

@@ -181,13 +181,13 @@ void MegacoGatewayUpdateEntityConfig()
         const bool active = config->accounts[line].active != 0;
         const bool registered = g_tavgw_line_reg[line].registered != 0;
         if (active && !registered) {
-            g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ACTIVE;
+            tavgw_line_set_in_use(line, true);
             mgcMmpClientSendEvent(line, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
         } else if (!active) {
             // Out of use before the unregistration can be handled: that
             // leaves a line out of use as it is. A line whose registration
             // is still unanswered is out of use too; the answer leaves it so.
-            g_tavgw_pots_line[line].pots_state = MEGACO_PORT_INACTIVE;
+            tavgw_line_set_in_use(line, false);
             if (registered) {
                 mgcMmpClientSendEvent(line, ZN_MMP_CLIENT_CMD_UNREGISTER, nullptr);
                 g_tavgw_line_reg[line].registered = 0;

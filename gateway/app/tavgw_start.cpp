@@ -348,8 +348,7 @@ int tavgw_start(int first, int)
     iHeartBeatCnt = static_cast<uint32_t>(config->heart_beat_count);
     for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
         g_tavgw_pots_line[line].dial_ind_enable = 0;
-        g_tavgw_pots_line[line].pots_state =
-            config->accounts[line].active != 0 ? MEGACO_PORT_ACTIVE : MEGACO_PORT_INACTIVE;
+        tavgw_line_set_in_use(line, config->accounts[line].active != 0);
     }
     tavgw_log_listeners_add(znLogDefault());
     VELCOR_LOG_INFO("MGC init ip addr is %s bakaddr is %s ", viewOr(config->mgc_ip, ""),

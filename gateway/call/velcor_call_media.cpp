@@ -367,7 +367,7 @@ void velcor_call_line_released(int line)
 {
     if (!tavgw_line_is_valid(line))
         return;
-    g_tavgw_pots_line[line].pots_state = MEGACO_PORT_RELEASED;
+    tavgw_line_set_state(line, MEGACO_PORT_RELEASED);
     // The hook as the line's events tell it, not as the SLIC library reads
     // it: an on-hook awaiting its confirmation may still turn out a flash,
     // which sends no "of" to set the state again. Read after the release is

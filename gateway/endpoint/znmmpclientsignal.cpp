@@ -38,7 +38,7 @@ void dialTone(int line)
 
 void ringbackTone(int line)
 {
-    znMmpClientSetPotsState(line, MEGACO_PORT_RINGBACK);
+    tavgw_line_set_state(line, MEGACO_PORT_RINGBACK);
     velcor_media_ringback_start(line);
 }
 
@@ -54,7 +54,7 @@ void warningTone(int line)
 void ring(int line)
 {
     if (velcor_media_ring_hold(line, VELCOR_MEDIA_RING_SIGNAL, 1) == 1) {
-        znMmpClientSetPotsState(line, MEGACO_PORT_RINGING);
+        tavgw_line_set_state(line, MEGACO_PORT_RINGING);
     }
     znMmpClientOpenDigitGate(line);
 }

@@ -170,7 +170,7 @@ void confirmOnHook(int line)
     }
     VELCOR_LOG_INFO("FXS LINE %d ON HOOK\n", line);
     setHook(line, 0, "on");
-    g_tavgw_pots_line[line].pots_state = MEGACO_PORT_ONHOOK;
+    tavgw_line_set_state(line, MEGACO_PORT_ONHOOK);
     if (tavgw_line_is_registered(line) != 0)
         libslic_set_phone_led(line, LIBSLIC_PHONE_LED_ON);
 }
@@ -180,8 +180,7 @@ void liftLine(int line)
 {
     velcor_media_port_open_line(line);
     setHook(line, 1, "of");
-    if (g_tavgw_pots_line[line].pots_state != MEGACO_PORT_CONNECTED)
-        g_tavgw_pots_line[line].pots_state = MEGACO_PORT_OFFHOOK;
+    tavgw_line_set_state(line, MEGACO_PORT_OFFHOOK, tavgw_line_state_bit(MEGACO_PORT_CONNECTED));
     libslic_set_phone_led(line, LIBSLIC_PHONE_LED_BLINK);
     if (tavgw_line_is_registered(line) != 0)
         g_tavgw_pots_line[line].dial_ind_enable = 1;
@@ -330,7 +329,7 @@ void tavgw_mg_line_registered(int line)
     // open already: opening it again changes nothing).
     if (offHook)
         velcor_media_port_open_line(line);
-    tavgw_line_set_state_unless_in_call(line, offHook ? MEGACO_PORT_OFFHOOK : MEGACO_PORT_ONHOOK);
+    tavgw_line_set_state(line, offHook ? MEGACO_PORT_OFFHOOK : MEGACO_PORT_ONHOOK, TAVGW_LINE_STATES_IN_CALL);
 }
 
 int tavgw_mg_media_slic_event_cb(const uint8_t* event, int)

@@ -107,7 +107,7 @@ int znPhoneMgrOnRegister(ZnMmpClient* client, ZnEppClientEndpoint* endpoint, voi
 
     // Active before the ServiceChange can leave: its acceptance, handled on
     // another thread, records the line's hook, which this must not overwrite.
-    znMmpClientSetPotsState(static_cast<int>(endpoint->line_id), MEGACO_PORT_ACTIVE);
+    tavgw_line_set_state(static_cast<int>(endpoint->line_id), MEGACO_PORT_ACTIVE);
     // The link is the termination's before it can be reached: once it is
     // accepted, the controller's commands for it come on the stack's workers.
     auto* link = static_cast<ZnPhoneLink*>(znAllocAllocate(&znDefaultAlloc, sizeof(ZnPhoneLink)));
@@ -139,7 +139,7 @@ int znPhoneMgrOnUnregister(ZnMmpClient*, ZnEppClientEndpoint* endpoint, void* da
     ZnMdmTerm* term = endpoint->termination;
     // Active, not registered, unless the configuration took the line out of
     // use, before this came or after.
-    tavgw_line_set_state_in_use(static_cast<int>(endpoint->line_id), MEGACO_PORT_ACTIVE);
+    tavgw_line_set_state(static_cast<int>(endpoint->line_id), MEGACO_PORT_ACTIVE);
     if (term == nullptr) {
         return 0;
     }

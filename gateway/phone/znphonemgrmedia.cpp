@@ -103,16 +103,14 @@ ZnPhoneLink* znPhoneLinkConstruct(ZnPhoneLink* link, ZnMmpClient* client, ZnEppC
 // The line is left active, not registered, unless it is out of use.
 void znPhoneLinkDestruct(ZnPhoneLink* link)
 {
-    tavgw_line_set_state_in_use(znPhoneLinkGetLine(link), MEGACO_PORT_ACTIVE);
+    tavgw_line_set_state(znPhoneLinkGetLine(link), MEGACO_PORT_ACTIVE);
 }
 
 ZnPhoneMedia* znPhoneMediaConstruct(ZnPhoneMedia* media, ZnPhoneLink* link)
 {
     VELCOR_LOG_DEBUG("znPhoneMediaConstruct");
     int line = znPhoneLinkGetLine(link);
-    if (znMmpClientGetPotsState(line) != MEGACO_PORT_ONHOOK) {
-        znMmpClientSetPotsState(line, MEGACO_PORT_CONNETING);
-    }
+    tavgw_line_set_state(line, MEGACO_PORT_CONNETING, tavgw_line_state_bit(MEGACO_PORT_ONHOOK));
     RtpLinkTermConstruct(&media->rtpLink, 0, "");
     media->line = static_cast<uint32_t>(line);
     media->phone_link = link;
@@ -122,7 +120,7 @@ ZnPhoneMedia* znPhoneMediaConstruct(ZnPhoneMedia* media, ZnPhoneLink* link)
 void znPhoneMediaDestruct(ZnPhoneMedia* media)
 {
     ZnPhoneLink* link = media->phone_link;
-    znMmpClientSetPotsState(znPhoneLinkGetLine(link), MEGACO_PORT_RELEASED);
+    tavgw_line_set_state(znPhoneLinkGetLine(link), MEGACO_PORT_RELEASED);
     VELCOR_LOG_DEBUG("znPhoneMediaDestruct");
     RtpLinkTermDestruct(&media->rtpLink);
     if (link != nullptr) {
@@ -194,7 +192,7 @@ int znPhoneMgrDestroyMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmError
     VELCOR_LOG_DEBUG("znPhoneMgrDestroyMedia\n");
     auto* media = stream != nullptr ? static_cast<ZnPhoneMedia*>(znMdmMediaStreamGetUserData(stream)) : nullptr;
     int line = znPhoneLinkGetLine(znPhoneMgrTermLink(term));
-    znMmpClientSetPotsState(line, MEGACO_PORT_RELEASED);
+    tavgw_line_set_state(line, MEGACO_PORT_RELEASED);
     if (media != nullptr) {
         znPhoneMediaDestruct(media);
         znAllocDeallocate(&znDefaultAlloc, sizeof(ZnPhoneMedia), media);
@@ -281,9 +279,7 @@ bool freeForJoin(ZnMdmTerm* phone, int line, const velcor_call* joining)
 
 void setConnecting(int line)
 {
-    if (znMmpClientGetPotsState(line) != MEGACO_PORT_ONHOOK) {
-        znMmpClientSetPotsState(line, MEGACO_PORT_CONNETING);
-    }
+    tavgw_line_set_state(line, MEGACO_PORT_CONNETING, tavgw_line_state_bit(MEGACO_PORT_ONHOOK));
 }
 
 // Two lines in one context speak with each other through a bridge of their
@@ -299,8 +295,8 @@ int joinLines(ZnMdmTerm* term1, int line1, ZnMdmTerm* term2, int line2)
     if (velcor_call_pair_join(line1, line2) != 0) {
         return 0;
     }
-    znMmpClientSetPotsState(line1, MEGACO_PORT_CONNECTED);
-    znMmpClientSetPotsState(line2, MEGACO_PORT_CONNECTED);
+    tavgw_line_set_state(line1, MEGACO_PORT_CONNECTED);
+    tavgw_line_set_state(line2, MEGACO_PORT_CONNECTED);
     return 1;
 }
 
@@ -360,7 +356,7 @@ int znPhoneMgrMediaConnect(ZnMdmTermMgr*, ZnMdmTerm* term1, ZnMdmMediaStream*, Z
         VELCOR_LOG_ERROR("status != MGC_SUCCESS");
         return 0;
     }
-    znMmpClientSetPotsState(line, MEGACO_PORT_CONNECTED);
+    tavgw_line_set_state(line, MEGACO_PORT_CONNECTED);
     return 1;
 }
 

@@ -31,7 +31,7 @@ void showCallerId(int line, const char* number, const char* time, ZnMdmSignal* s
     }
     signal->playMs = VELCOR_MEDIA_CALLERID_SEQUENCE_MS;
     signal->ringsOn = 1;
-    tavgw_line_set_state_unless_in_call(line, MEGACO_PORT_RINGING);
+    tavgw_line_set_state(line, MEGACO_PORT_RINGING, TAVGW_LINE_STATES_IN_CALL);
 }
 
 // Caller-ID display: the whole data block ("ddb"), or the number alone ("c")

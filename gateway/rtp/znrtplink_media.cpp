@@ -55,8 +55,7 @@ int phoneLineOfContext(ZnMdmTerm* term)
         return -1;
     LineSearch search{velcor_config_get_active(), -1};
     znMegacoContextForEachTerm(context, matchLine, &search);
-    if (tavgw_line_is_valid(search.line) && g_tavgw_pots_line[search.line].pots_state != MEGACO_PORT_ONHOOK)
-        g_tavgw_pots_line[search.line].pots_state = MEGACO_PORT_CONNETING;
+    tavgw_line_set_state(search.line, MEGACO_PORT_CONNETING, tavgw_line_state_bit(MEGACO_PORT_ONHOOK));
     return search.line;
 }
 
@@ -409,7 +408,6 @@ int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaS
         if (local == nullptr && !answer->wrote)
             reportFaxOffer(info);
     }
-    if (tavgw_line_is_valid(line))
-        g_tavgw_pots_line[line].pots_state = MEGACO_PORT_CONNECTED;
+    tavgw_line_set_state(line, MEGACO_PORT_CONNECTED);
     return 1;
 }
