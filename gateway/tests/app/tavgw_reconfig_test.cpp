@@ -17,7 +17,8 @@
 
 // The indications' rereads on the reread thread, against a configuration
 // file in a temporary folder: a reread that cannot finish (its file is
-// gone) holds the thread, so what arrives meanwhile is seen to fold.
+// gone) holds the thread, so what arrives meanwhile is seen to fold. A
+// thread of the test stands for the endpoint's.
 
 namespace {
 
@@ -37,6 +38,7 @@ protected:
 
     void TearDown() override
     {
+        release("127.0.0.2");
         tavgw_reconfig_stop();
         velcor_config_set_retry_pause_max(5000);
         AppLogCapture::TearDown();
@@ -67,13 +69,38 @@ protected:
         return rereads() >= n;
     }
 
-    // The file removed and one RECONFIG: its reread begins and tries the
-    // missing file until it is written again.
-    void holdAReread()
+    // Waits until the flag is set, within the bound.
+    static bool waitSet(const std::atomic<bool>& flag, int boundMs)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(boundMs);
+        while (!flag && Clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return flag;
+    }
+
+    // The file removed and one RECONFIG, sent as the endpoint's thread
+    // would: its reread begins and tries the missing file until it is
+    // written again. The endpoint's thread then does what follows.
+    template <typename Then>
+    void holdARereadThen(Then then)
     {
         ASSERT_EQ(std::remove(path.c_str()), 0);
-        MEGACO_do_voip_ind_msg_F(MEGACO_VOIP_IND_MSG_RECONFIG, 0);
+        endpoint = std::thread([then] {
+            MEGACO_do_voip_ind_msg_F(MEGACO_VOIP_IND_MSG_RECONFIG, 0);
+            then();
+        });
         ASSERT_TRUE(waitRereads(1)) << "the reread did not begin";
+    }
+
+    // The file back, which lets a held reread finish, and the endpoint's
+    // thread joined.
+    void release(const std::string& host)
+    {
+        dir.file("velcor.xml", file(host));
+        if (endpoint.joinable()) {
+            endpoint.join();
+        }
     }
 
     static std::string hostMediaAddr()
@@ -84,39 +111,22 @@ protected:
 
     TempDir dir;
     std::string path;
+    std::thread endpoint;
 };
 
 // Hundreds of indications behind a reread under way are all taken at once
-// and cost one reread more, which reads the file as it is then.
-TEST_F(RereadThread, ABurstBehindARereadCostsOneReread)
+// and cost one reread more, which reads the file as it is then; a setter
+// received after them writes after that reread, so no reread puts the
+// file's value over the setter's.
+TEST_F(RereadThread, ABurstBehindARereadCostsOneRereadAndASetterComesAfter)
 {
-    holdAReread();
     std::atomic<bool> sent{false};
-    std::thread endpoint([&] {
+    std::atomic<bool> answered{false};
+    holdARereadThen([&] {
         for (int i = 0; i < 300; ++i) {
             MEGACO_do_voip_ind_msg_F(MEGACO_VOIP_IND_MSG_RECONFIG, 0);
         }
         sent = true;
-    });
-    const auto end = Clock::now() + std::chrono::seconds(10);
-    while (!sent && Clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_TRUE(sent) << "the indications wait for the reread under way";
-    dir.file("velcor.xml", file("127.0.0.3"));
-    endpoint.join();
-    tavgw_reconfig_wait_idle();
-    EXPECT_EQ(rereads(), 2);
-    EXPECT_EQ(hostMediaAddr(), "127.0.0.3");
-}
-
-// A setter received after an indication writes after its reread, so the
-// reread does not put the file's value over the setter's.
-TEST_F(RereadThread, ASetterAfterAnIndicationComesAfterItsReread)
-{
-    holdAReread();
-    std::atomic<bool> answered{false};
-    std::thread endpoint([&] {
         uint8_t request[MIPC_MAX_PAYLOAD] = {};
         std::memcpy(request, "10.9.9.9", 8);
         // No reply channel: the answer is dropped, the setting stays.
@@ -124,11 +134,11 @@ TEST_F(RereadThread, ASetterAfterAnIndicationComesAfterItsReread)
         tavrin_mipc_server_call(&nobody, 2, request);
         answered = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(waitSet(sent, 10000)) << "the indications wait for the reread under way";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(answered) << "the setter did not wait for the reread under way";
-    dir.file("velcor.xml", file("127.0.0.3"));
-    endpoint.join();
-    tavgw_reconfig_wait_idle();
+    release("127.0.0.3");
+    EXPECT_EQ(rereads(), 2);
     EXPECT_EQ(hostMediaAddr(), "10.9.9.9");
 }
 
@@ -136,21 +146,17 @@ TEST_F(RereadThread, ASetterAfterAnIndicationComesAfterItsReread)
 TEST_F(RereadThread, StopEndsARereadThatWaits)
 {
     velcor_config_set_retry_pause_max(60000);
-    holdAReread();
+    holdARereadThen([] {});
     std::atomic<bool> stopped{false};
     std::thread stopper([&] {
         tavgw_reconfig_stop();
         stopped = true;
     });
-    const auto end = Clock::now() + std::chrono::seconds(20);
-    while (!stopped && Clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_TRUE(stopped) << "the stop waits for the reread";
-    dir.file("velcor.xml", file("127.0.0.3"));
+    EXPECT_TRUE(waitSet(stopped, 20000)) << "the stop waits for the reread";
+    EXPECT_TRUE(toolkitHas("unable to reconfigure"));
+    release("127.0.0.3");
     stopper.join();
     EXPECT_EQ(hostMediaAddr(), "127.0.0.2");
-    EXPECT_TRUE(toolkitHas("unable to reconfigure"));
 }
 
 }  // namespace
