@@ -24,19 +24,30 @@ std::condition_variable idle;
 std::thread thread;
 bool serving = false;
 bool stopping = false;
+// Asked for and not yet taken by the thread.
 uint32_t owed = 0;
+// Taken by the thread: what the reread under way serves.
+uint32_t taken = 0;
 bool running = false;
 
-void carryOut(uint32_t work)
+// What follows a reread (or stands alone): the WAN move, then the update.
+void followUp(uint32_t work)
 {
-    if ((work & TAVGW_RECONFIG_READ) != 0) {
-        tavgw_config_do_reconfigure();
-    }
     if ((work & TAVGW_RECONFIG_WAN) != 0) {
         MegacoGatewayDealWanAddrChg();
     }
     if ((work & TAVGW_RECONFIG_UPDATE) != 0) {
         MegacoGatewayUpdateEntityConfig();
+    }
+}
+
+// As a try of the thread's reread begins, what was asked for during its
+// pause is served by that read too.
+void takeOwedAsTheReadBegins()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (running && thread.get_id() == std::this_thread::get_id()) {
+        taken |= std::exchange(owed, 0u);
     }
 }
 
@@ -48,11 +59,19 @@ void serve()
         if (stopping) {
             return;
         }
-        const uint32_t work = std::exchange(owed, 0u);
+        taken = std::exchange(owed, 0u);
         running = true;
-        lock.unlock();
-        carryOut(work);
-        lock.lock();
+        if ((taken & TAVGW_RECONFIG_READ) != 0) {
+            lock.unlock();
+            tavgw_config_do_reconfigure();
+            lock.lock();
+        }
+        const uint32_t work = std::exchange(taken, 0u);
+        if (!stopping) {
+            lock.unlock();
+            followUp(work);
+            lock.lock();
+        }
         running = false;
         idle.notify_all();
     }
@@ -69,6 +88,7 @@ void tavgw_reconfig_start()
     try {
         thread = std::thread(serve);
         serving = true;
+        velcor_config_set_try_hook(takeOwedAsTheReadBegins);
     } catch (const std::system_error& error) {
         VELCOR_LOG_ERROR("unable to start the reread thread (%s): indications are handled as they arrive",
                          error.what());
@@ -90,6 +110,7 @@ void tavgw_reconfig_stop()
     velcor_config_set_reads_stopped(1);
     thread.join();
     velcor_config_set_reads_stopped(0);
+    velcor_config_set_try_hook(nullptr);
     std::lock_guard<std::mutex> lock(mutex);
     serving = false;
     stopping = false;
@@ -109,7 +130,10 @@ void tavgw_reconfig_owe(uint32_t work)
             return;
         }
     }
-    carryOut(work);
+    if ((work & TAVGW_RECONFIG_READ) != 0) {
+        tavgw_config_do_reconfigure();
+    }
+    followUp(work);
 }
 
 void tavgw_reconfig_wait_idle()

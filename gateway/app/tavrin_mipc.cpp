@@ -258,9 +258,10 @@ void tavrin_mipc_server_call(mipc_sender* sender, int32_t id, uint8_t* buffer)
     if (which > 9) {
         return;
     }
-    // A setter writes into the record in force: what the indications before
-    // it asked for is done first, as they came first.
-    if (which >= 1 && which <= 4) {
+    // A request is answered once what the indications before it asked for
+    // is done, as they came first: a setter writes after their rereads, and
+    // a getter reads what they put in force.
+    if (which != 9) {
         tavgw_reconfig_wait_idle();
     }
     uint8_t reply[16] = {};

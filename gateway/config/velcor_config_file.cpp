@@ -23,6 +23,7 @@ std::atomic<uint32_t> retryPauseMax{5000};
 std::mutex pauseMutex;
 std::condition_variable pauseWake;
 bool readsStopped = false;
+std::atomic<velcor_config_try_hook> tryHook{nullptr};
 
 // The random pause before a try; false when the reads are stopped.
 bool pauseBeforeTry()
@@ -194,6 +195,11 @@ void velcor_config_set_retry_pause_max(uint32_t milliseconds)
     retryPauseMax.store(milliseconds == 0 ? 1 : milliseconds);
 }
 
+void velcor_config_set_try_hook(velcor_config_try_hook hook)
+{
+    tryHook.store(hook);
+}
+
 void velcor_config_set_reads_stopped(int stopped)
 {
     {
@@ -211,6 +217,9 @@ int velcor_config_init_configuration(const char* name, velcor_config* config)
     while (doc == nullptr) {
         if (!pauseBeforeTry()) {
             return -1;
+        }
+        if (const velcor_config_try_hook hook = tryHook.load()) {
+            hook();
         }
         std::string cause;
         doc = tryRead(name, &cause);

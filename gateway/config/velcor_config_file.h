@@ -17,6 +17,12 @@ int velcor_config_init_configuration(const char* name, velcor_config* config);
 // many); 5000 unless changed.
 void velcor_config_set_retry_pause_max(uint32_t milliseconds);
 
+// Called on the reading thread as each try begins, its pause over: what
+// asked for the read before then is served by the file as this try finds
+// it. Null for none.
+typedef void (*velcor_config_try_hook)();
+void velcor_config_set_try_hook(velcor_config_try_hook hook);
+
 // Stopped (non-zero): a pause under way ends at once and every read gives
 // up before its next try, so the thread that reads can be joined; 0: the
 // reads go on again.

@@ -49,14 +49,28 @@ protected:
         return "<config><host_addr>" + host + "</host_addr><logging><log_level>5</log_level></logging></config>";
     }
 
-    int rereads()
+    // Log lines that hold the text.
+    int logged(const std::string& text)
     {
         std::lock_guard<std::mutex> lock(toolkitMutex);
         int n = 0;
         for (const ToolkitLine& line : toolkitLines) {
-            n += line.text.find("Reconfiguring application") != std::string::npos ? 1 : 0;
+            n += line.text.find(text) != std::string::npos ? 1 : 0;
         }
         return n;
+    }
+
+    int rereads() { return logged("Reconfiguring application"); }
+
+    // Waits until a try of the file fails after the ones seen so far.
+    bool waitAFailedTry(int boundMs = 10000)
+    {
+        const int seen = logged("not readable");
+        const auto end = Clock::now() + std::chrono::milliseconds(boundMs);
+        while (logged("not readable") <= seen && Clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return logged("not readable") > seen;
     }
 
     // Waits until the count of rereads begun reaches n, within the bound.
@@ -114,11 +128,11 @@ protected:
     std::thread endpoint;
 };
 
-// Hundreds of indications behind a reread under way are all taken at once
-// and cost one reread more, which reads the file as it is then; a setter
-// received after them writes after that reread, so no reread puts the
-// file's value over the setter's.
-TEST_F(RereadThread, ABurstBehindARereadCostsOneRereadAndASetterComesAfter)
+// Hundreds of indications while a reread waits to read are served by its
+// read, which reads the file as it is then; a setter received after them
+// writes after that reread, so no reread puts the file's value over the
+// setter's.
+TEST_F(RereadThread, ABurstWhileARereadWaitsIsServedByItsReadAndASetterComesAfter)
 {
     std::atomic<bool> sent{false};
     std::atomic<bool> answered{false};
@@ -135,10 +149,11 @@ TEST_F(RereadThread, ABurstBehindARereadCostsOneRereadAndASetterComesAfter)
         answered = true;
     });
     EXPECT_TRUE(waitSet(sent, 10000)) << "the indications wait for the reread under way";
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // A try that begins after the last indication has taken them all.
+    ASSERT_TRUE(waitAFailedTry());
     EXPECT_FALSE(answered) << "the setter did not wait for the reread under way";
     release("127.0.0.3");
-    EXPECT_EQ(rereads(), 2);
+    EXPECT_EQ(rereads(), 1);
     EXPECT_EQ(hostMediaAddr(), "10.9.9.9");
 }
 

@@ -1,6 +1,7 @@
 // tavrin as a process under a burst of RECONFIG and WAN change indications:
-// the endpoint answers throughout, the burst costs a few rereads, not one
-// each, and the file as it is at the end is the one in force.
+// the endpoint answers throughout, each request once the indications before
+// it are carried out, the burst costs a few rereads, not one each, and the
+// file as it is at the end is the one in force.
 
 #include "gateway/tests/process/tavrin_process.h"
 
@@ -22,8 +23,8 @@ TEST_F(TavrinRereadBurst, EndpointAnswersWhileABurstFoldsIntoFewRereads)
     ASSERT_TRUE(waitWord(6, {}, 1));
     zntest::H248Mgc second;
     ASSERT_TRUE(second.start(otherIp));
-    // Request 2 with the address the media has already is answered once the
-    // rereads asked before it are done, changing nothing.
+    // Request 2 with the address the media has already, answered once the
+    // rereads asked before it are done, changes nothing.
     std::vector<uint8_t> sameMedia(32, 0);
     std::memcpy(sameMedia.data(), gatewayIp.data(), gatewayIp.size());
     auto rereadsDone = [&] {
@@ -47,10 +48,10 @@ TEST_F(TavrinRereadBurst, EndpointAnswersWhileABurstFoldsIntoFewRereads)
         const std::vector<uint8_t> indication = i % 3 == 2 ? words({2, 1}) : words({1, 0});
         ASSERT_EQ(mipc_client_send(&client, 9, indication.data(), static_cast<uint32_t>(indication.size())), 0)
             << "indication " << i;
-        if (i % 25 == 0) {
-            // Each reread pauses up to 5 s: an endpoint that waited for them
-            // would not answer within the 3 s.
-            Reply state = call(6, {}, 3000);
+        if (i % 50 == 0) {
+            // Answered once the indications before it are carried out: within
+            // a pause (up to 5 s) and a read or two, not a pause for each.
+            Reply state = call(6, {}, 10000);
             ASSERT_EQ(state.rc, 0) << "request 6 unanswered after indication " << i;
             EXPECT_EQ(state.bytes.size(), 4u);
         }
@@ -58,9 +59,7 @@ TEST_F(TavrinRereadBurst, EndpointAnswersWhileABurstFoldsIntoFewRereads)
     }
     mipc_client_close(&client);
 
-    // At most the reread under way and the one the rest of the burst folded
-    // into are still to come.
-    ASSERT_TRUE(rereadsDone()) << "request 2 waits for more than two rereads";
+    ASSERT_TRUE(rereadsDone()) << "request 2 waits for more than a pause and a read or two";
     // Few rereads, each a pause long, not one per indication.
     const int done = rereads() - before;
     EXPECT_GE(done, 1);
