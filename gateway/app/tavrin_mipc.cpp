@@ -227,9 +227,9 @@ int MEGACO_getPhyLineFaultDetectState_F(uint32_t line, uint32_t* out)
 void MEGACO_do_voip_ind_msg_F(uint32_t indication, uint32_t flags)
 {
     VELCOR_LOG_DEBUG("MEGACO_do_voip_ind_msg_F Msg ID : %d \n", static_cast<int>(indication));
-    // The reread thread does the work, so the endpoint answers on while a
-    // reread pauses; the setters' flag is taken here, in the order of the
-    // requests.
+    // Only what is owed is recorded here, for the reread thread, so a burst
+    // folds into a reread or two instead of holding the endpoint for one
+    // each; the setters' flag is taken here, in the order of the requests.
     if (indication == MEGACO_VOIP_IND_MSG_RECONFIG) {
         VELCOR_LOG_INFO(" Deal ind msg MEGACO_VOIP_IND_MSG_RECONFIG \n");
         uint32_t work = 0;
