@@ -17,6 +17,7 @@
 
 #include "core/kernel/znthread.h"
 #include "gateway/app/tavgw_gateway.h"
+#include "gateway/app/tavgw_reconfig.h"
 #include "gateway/config/tavgw_text.h"
 #include "gateway/config/velcor_config_active.h"
 #include "gateway/config/velcor_config_file.h"
@@ -300,6 +301,7 @@ int tavgw_osTaskCreate(pthread_t* thread, const char*, void* (*entry)(void*), ui
 
 void tavgw_start_gateway()
 {
+    tavgw_reconfig_start();
     MegacoGatewayStartBySig2();
     tavgw_started = 1;
 }
@@ -404,6 +406,7 @@ int tavgw_start(int first, int)
 int tavgw_shutdown()
 {
     VELCOR_LOG_DEBUG("Shutting Down");
+    tavgw_reconfig_stop();
     tavgw_media_shutdown();
     const int result = tavgw_mg_shutdown();
     tavgw_config_shutdown();

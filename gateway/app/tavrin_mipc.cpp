@@ -1,4 +1,5 @@
-// The "tavrin" endpoint's requests, one at a time on the main thread.
+// The "tavrin" endpoint's requests, one at a time on the main thread; the
+// indications' rereads on the reread thread.
 
 #include "gateway/app/tavrin_mipc.h"
 
@@ -6,6 +7,7 @@
 #include <cstring>
 
 #include "gateway/app/tavgw_gateway.h"
+#include "gateway/app/tavgw_reconfig.h"
 #include "gateway/app/tavgw_start.h"
 #include "gateway/config/tavgw_text.h"
 #include "unitstate/tavgw_line.h"
@@ -225,22 +227,25 @@ int MEGACO_getPhyLineFaultDetectState_F(uint32_t line, uint32_t* out)
 void MEGACO_do_voip_ind_msg_F(uint32_t indication, uint32_t flags)
 {
     VELCOR_LOG_DEBUG("MEGACO_do_voip_ind_msg_F Msg ID : %d \n", static_cast<int>(indication));
+    // Only what is owed is recorded here, for the reread thread, so a burst
+    // folds into a reread or two instead of holding the endpoint for one
+    // each; the setters' flag is taken here, in the order of the requests.
     if (indication == MEGACO_VOIP_IND_MSG_RECONFIG) {
         VELCOR_LOG_INFO(" Deal ind msg MEGACO_VOIP_IND_MSG_RECONFIG \n");
+        uint32_t work = 0;
         if (tavgw_mipc_cfg_pending == 1) {
             tavgw_mipc_cfg_pending = 0;
         } else {
-            tavgw_config_do_reconfigure();
+            work |= TAVGW_RECONFIG_READ;
         }
         if (tavgw_started == 1) {
-            MegacoGatewayUpdateEntityConfig();
+            work |= TAVGW_RECONFIG_UPDATE;
         }
+        tavgw_reconfig_owe(work);
     } else if (indication == MEGACO_VOIP_IND_MSG_WANCNTIND) {
         VELCOR_LOG_INFO(" Deal ind msg MEGACO_VOIP_IND_MSG_WANCNTIND \n");
         if (tavgw_started == 1 && (flags & 1) != 0) {
-            tavgw_config_do_reconfigure();
-            MegacoGatewayDealWanAddrChg();
-            MegacoGatewayUpdateEntityConfig();
+            tavgw_reconfig_owe(TAVGW_RECONFIG_READ | TAVGW_RECONFIG_WAN | TAVGW_RECONFIG_UPDATE);
         }
     } else {
         VELCOR_LOG_INFO(" Unknown ind msg Id %d \n", static_cast<int>(indication));
@@ -252,6 +257,12 @@ void tavrin_mipc_server_call(mipc_sender* sender, int32_t id, uint8_t* buffer)
     const uint32_t which = static_cast<uint32_t>(id);
     if (which > 9) {
         return;
+    }
+    // A request is answered once what the indications before it asked for
+    // is done, as they came first: a setter writes after their rereads, and
+    // a getter reads what they put in force.
+    if (which != 9) {
+        tavgw_reconfig_wait_idle();
     }
     uint8_t reply[16] = {};
     int result = 0;

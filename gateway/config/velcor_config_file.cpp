@@ -5,10 +5,11 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
-#include <thread>
 
 #include "gateway/config/velcor_config_file.h"
 #include "gateway/config/velcor_config_ops.h"
@@ -17,6 +18,20 @@
 namespace {
 
 std::atomic<uint32_t> retryPauseMax{5000};
+
+// A stop of the reads ends the pause under way at once.
+std::mutex pauseMutex;
+std::condition_variable pauseWake;
+bool readsStopped = false;
+std::atomic<velcor_config_try_hook> tryHook{nullptr};
+
+// The random pause before a try; false when the reads are stopped.
+bool pauseBeforeTry()
+{
+    const int pause = velcor_random(static_cast<int>(retryPauseMax.load()));
+    std::unique_lock<std::mutex> lock(pauseMutex);
+    return !pauseWake.wait_for(lock, std::chrono::milliseconds(pause), [] { return readsStopped; });
+}
 
 // The file sits in a folder everyone can write, often as a link to the
 // unit's stored copy: the file read, wherever the link leads, must be a
@@ -180,14 +195,32 @@ void velcor_config_set_retry_pause_max(uint32_t milliseconds)
     retryPauseMax.store(milliseconds == 0 ? 1 : milliseconds);
 }
 
+void velcor_config_set_try_hook(velcor_config_try_hook hook)
+{
+    tryHook.store(hook);
+}
+
+void velcor_config_set_reads_stopped(int stopped)
+{
+    {
+        std::lock_guard<std::mutex> lock(pauseMutex);
+        readsStopped = stopped != 0;
+    }
+    pauseWake.notify_all();
+}
+
 int velcor_config_init_configuration(const char* name, velcor_config* config)
 {
     std::memset(config, 0, sizeof *config);
     velcor_xml_node* doc = nullptr;
     std::string reported;
     while (doc == nullptr) {
-        int pause = velcor_random(static_cast<int>(retryPauseMax.load()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        if (!pauseBeforeTry()) {
+            return -1;
+        }
+        if (const velcor_config_try_hook hook = tryHook.load()) {
+            hook();
+        }
         std::string cause;
         doc = tryRead(name, &cause);
         // Said once per cause: the reader retries every few seconds for ever.
