@@ -259,7 +259,7 @@ int tavgw_init()
     if (tavgw_config_init(tavgw_config_file) < 0) {
         VELCOR_LOG_ERROR("error in configuration file");
     }
-    if (tavgw_mg_init(velcor_config_get_active_record()) < 0) {
+    if (tavgw_mg_init(nullptr) < 0) {
         VELCOR_LOG_ERROR("error in megaco media gateway initialization");
     }
     if (velcor_log_init() < 0) {
@@ -334,7 +334,7 @@ void tavgw_log_listeners_remove(ZnLog* log)
 int tavgw_start(int first, int)
 {
     (void)first;
-    velcor_config* config = velcor_config_get_active_record();
+    const velcor_config_ref config = velcor_config_get_active();
     const uint16_t mgcPort = config->mgc_port != 0 ? config->mgc_port : 2944;
     const uint16_t bakPort = config->bak_mgc_port != 0 ? config->bak_mgc_port : 2944;
     const uint16_t mgPort = config->mg_port;
@@ -388,7 +388,11 @@ int tavgw_start(int first, int)
 
     // The line timers exist before the media layer can report a hook change.
     tavgw_mg_line_timers_construct();
-    if (tavgw_media_init(config) < 0) {
+    // What the media start sets in the record (the line chip's event
+    // handler) is a change like any other.
+    int mediaStarted = 0;
+    velcor_config_change([&mediaStarted](velcor_config& next) { mediaStarted = tavgw_media_init(&next); });
+    if (mediaStarted < 0) {
         VELCOR_LOG_ERROR("error in media stack initialization");
         return -1;
     }

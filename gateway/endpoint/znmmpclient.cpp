@@ -27,7 +27,7 @@ void toolkitError(const char* text)
 // and switches, so a record held across messages may be refilled under us.
 bool lineName(int32_t line, char* name, size_t size)
 {
-    const velcor_config* config = velcor_config_get_active();
+    const velcor_config_ref config = velcor_config_get_active();
     if (line < 0 || line >= config->slic.number_of_lines || line >= VELCOR_CONFIG_LINES) {
         return false;
     }

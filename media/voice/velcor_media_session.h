@@ -67,6 +67,10 @@ struct velcor_media_session_info {
     uint32_t stream_count;
     velcor_media_stream_info streams[VELCOR_MEDIA_STREAMS];
     uint32_t ip_direction;  // VELCOR_MEDIA_DIRECTION_*; 0 is both ways
+    // The RTP address and port its IP lines listen on, the call's own for its
+    // life; a session created with port 0 takes the one in force for its
+    // rtp_index and keeps it.
+    velcor_media_sockaddr local;
 };
 
 struct velcor_media_session {

@@ -67,7 +67,7 @@ TEST_F(EndpointClientTest, LinesOutsideTheConfigurationAreDropped)
 
 TEST_F(EndpointClientTest, OneLineConfiguredDropsLineOne)
 {
-    velcor_config_get_active_record()->slic.number_of_lines = 1;
+    configInForce()->slic.number_of_lines = 1;
     start();
     mgcMmpClientSendEvent(1, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
     mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
@@ -102,15 +102,10 @@ TEST_F(EndpointClientTest, EachMessageReadsTheConfigurationInForce)
     mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
     waitCalls(1);
 
-    // A reconfiguration fills the spare record and switches to it.
-    velcor_config* before = velcor_config_get_active_record();
-    velcor_config* spare = velcor_config_get_spare();
-    *spare = *before;
-    configureLines(spare, "line/a", "line/b");
-    velcor_config_activate(spare);
+    // A reconfiguration puts a new record in force.
+    velcor_config_change([](velcor_config& next) { configureLines(&next, "line/a", "line/b"); });
     mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
     auto seen = waitCalls(2);
-    velcor_config_activate(before);
 
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].name, "aaln/0");

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "gateway/config/velcor_config_active.h"
+#include "gateway/tests/config_in_force.h"
 #include "gateway/config/velcor_config_ops.h"
 #include "gateway/line/tavgw_mg_line.h"
 #include "gateway/phone/znphonemgr.h"
@@ -32,7 +33,7 @@ protected:
         if (!mgc->start(kMgcIp)) {
             GTEST_SKIP() << "h248-mgc does not start here (Erlang megaco missing?)";
         }
-        velcor_config* config = velcor_config_get_active_record();
+        velcor_config* config = configInForce();
         std::memset(config, 0, sizeof *config);
         velcor_config_set_defaults(config);
         config->slic.number_of_lines = 2;
