@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "core/kernel/znthread.h"
 #include "gateway/app/tavgw_gateway.h"
@@ -388,10 +389,13 @@ int tavgw_start(int first, int)
 
     // The line timers exist before the media layer can report a hook change.
     tavgw_mg_line_timers_construct();
-    // What the media start sets in the record (the line chip's event
-    // handler) is a change like any other.
-    int mediaStarted = 0;
-    velcor_config_change([&mediaStarted](velcor_config& next) { mediaStarted = tavgw_media_init(&next); });
+    // The media start sets the line chip's event handler in the record it
+    // is given: a copy, whose handler is then put in force as a change like
+    // any other.
+    auto started = std::make_unique<velcor_config>();
+    velcor_config_copy(started.get(), *config);
+    const int mediaStarted = tavgw_media_init(started.get());
+    velcor_config_change([&started](velcor_config& next) { next.slic.event_cb = started->slic.event_cb; });
     if (mediaStarted < 0) {
         VELCOR_LOG_ERROR("error in media stack initialization");
         return -1;

@@ -40,7 +40,8 @@ protected:
         velcor_media_port_shutdown();
         velcor_media_codec_shutdown();
         tavgw_line_reset_all();
-        std::memset(config_, 0, sizeof *config_);
+        // The record in force, which a test may have replaced.
+        std::memset(configInForce(), 0, sizeof *configInForce());
         DeviceTest::TearDown();
     }
 
