@@ -31,6 +31,8 @@ protected:
     static void configureLines(velcor_config* config, const char* first, const char* second)
     {
         config->slic.number_of_lines = 2;
+        config->accounts[0].active = 1;
+        config->accounts[1].active = 1;
         velcor_config_set_str(&config->accounts[0].user_tid_name, "%s", first);
         velcor_config_set_str(&config->accounts[1].user_tid_name, "%s", second);
     }

@@ -32,6 +32,21 @@ TEST_F(EndpointClientTest, RegisterEventUnregisterReachTheCallbacks)
     EXPECT_EQ(seen[3].kind, "register");
 }
 
+// A change that takes a line out of use after its register message was
+// sent and before the thread handled it: the line is not registered, and
+// the messages after it are handled as ever.
+TEST_F(EndpointClientTest, ALineOutOfUseWhenItsRegisterIsHandledIsNotRegistered)
+{
+    mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
+    mgcMmpClientSendEvent(1, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
+    configInForce()->accounts[0].active = 0;
+    start();
+    auto seen = waitCalls(1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, "register");
+    EXPECT_EQ(seen[0].name, "aaln/1");
+}
+
 TEST_F(EndpointClientTest, SecondRegisterReplacesTheFirst)
 {
     start();

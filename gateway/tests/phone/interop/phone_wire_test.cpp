@@ -37,6 +37,8 @@ protected:
         std::memset(config, 0, sizeof *config);
         velcor_config_set_defaults(config);
         config->slic.number_of_lines = 2;
+        config->accounts[0].active = 1;
+        config->accounts[1].active = 1;
         velcor_config_set_str(&config->accounts[0].user_tid_name, "%s", "aaln/0");
         velcor_config_set_str(&config->accounts[1].user_tid_name, "%s", "aaln/1");
         ZnMmpClientMsg stale{};
