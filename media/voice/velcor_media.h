@@ -8,7 +8,7 @@
 // What the application calls to ring a line, play the call-progress tones,
 // send caller ID, tie lines together in conference bridges, program an IP
 // line's jitter buffer, play and record files and read a line's hook state.
-// Settings come from the active configuration.
+// Settings come from the configuration in force.
 
 constexpr uint32_t VELCOR_MEDIA_CID_SIZE = 224;
 // The calling number ends before the 'P' marker of the caller-ID record.

@@ -21,7 +21,7 @@ inline const ZnMegacoRegisterAppCalls kGatewayCalls = {
     MegacoGatewayDealPhyTermReg,
 };
 
-// The active record afresh, with its defaults and both lines in use, named
+// The record in force afresh, with its defaults and both lines in use, named
 // line/1 and line/2; the lines wait for a registration that restores them.
 inline void tavgwTestTwoLinesInUse()
 {
