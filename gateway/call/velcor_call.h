@@ -42,6 +42,7 @@ struct velcor_call {
     int32_t remote_acc_id;
     uint32_t ways;                   // VELCOR_CALL_*: both ways when the record is reset
     velcor_media_sockaddr local;     // where its IP line listens, for the call's life
+    velcor_media_jitter jitter;      // its IP line's jitter buffer, for the call's life
 };
 
 struct velcor_call_manager_t {

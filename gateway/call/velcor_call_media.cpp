@@ -161,6 +161,7 @@ int tavgw_call_media_channel_update(velcor_call* call, ZnSdpMsgList* remote, ZnS
     info->spare = static_cast<uint32_t>(call->acc_id);
     info->rtp_index = static_cast<int32_t>(call->rtp_idx);
     info->local = call->local;
+    info->jitter = call->jitter;
     info->ip_direction = velcor_call_ip_direction(call);
     VELCOR_LOG_DEBUG("phy_line acc_id: %d", call->acc_id);
     // A session that runs these streams already goes on: opening its IP line

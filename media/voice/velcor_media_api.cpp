@@ -181,17 +181,28 @@ int velcor_media_conf_bridge_exists(int32_t bridge)
     return 0;
 }
 
+velcor_media_jitter velcor_media_jitter_in_force()
+{
+    const auto held = velcor_media_active_config();
+    const velcor_config& c = *held;
+    return {static_cast<uint32_t>(c.jitter_mode), static_cast<uint32_t>(c.min_delay_ms),
+            static_cast<uint32_t>(c.max_delay_ms), static_cast<uint32_t>(c.adaptation_rate)};
+}
+
 int32_t velcor_media_set_jitter_buffer(int ip_line)
+{
+    return velcor_media_set_jitter(ip_line, velcor_media_jitter_in_force());
+}
+
+int32_t velcor_media_set_jitter(int ip_line, const velcor_media_jitter& jitter)
 {
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): ");
     mmp_jitter_buffer_params params{};
     mmp_get_jitter_buffer(ip_line, &params);
-    const auto held = velcor_media_active_config();
-    const velcor_config& c = *held;
-    params.words[0] = static_cast<uint32_t>(c.jitter_mode);
-    params.words[1] = static_cast<uint32_t>(c.min_delay_ms);
-    params.words[2] = static_cast<uint32_t>(c.max_delay_ms);
-    params.words[3] = static_cast<uint32_t>(c.adaptation_rate);
+    params.words[0] = jitter.mode;
+    params.words[1] = jitter.min_delay_ms;
+    params.words[2] = jitter.max_delay_ms;
+    params.words[3] = jitter.adaptation_rate;
     const int32_t ret = mmp_set_jitter_buffer(ip_line, &params);
     if (ret != 0)
         VELCOR_MEDIA_LOG(ZN_LOG_WARNING, "%s(%d): Set jitter buffer failed on ip_line : %d", ip_line);

@@ -176,7 +176,7 @@ bool setUpStream(velcor_media_session* session, uint32_t i)
         return false;
     }
     session->ip_lines[i] = line;
-    velcor_media_set_jitter_buffer(line);
+    velcor_media_set_jitter(line, session->info.jitter);
 
     const int32_t phone = session->info.phone_line;
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): phone line id of this session is %d", phone);
@@ -277,8 +277,10 @@ velcor_media_session* velcor_media_session_create(const velcor_media_session_inf
     // Everything the IP lines are set up with comes from one configuration.
     const velcor_media_hold hold;
     session->info = *info;
-    if (session->info.local.port == 0)
+    if (session->info.local.port == 0) {
         session->info.local = velcor_media_get_local_sockaddr(info->rtp_index);
+        session->info.jitter = velcor_media_jitter_in_force();
+    }
     if (info->local_call >= 0) {
         VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): local call %d", info->local_call);
         return session;

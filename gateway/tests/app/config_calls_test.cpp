@@ -63,13 +63,15 @@ protected:
 
     // The configuration file with these codecs on 192.0.2.1, read and put
     // in force as a RECONFIG does.
-    void reread(const std::string& codecs, const char* address = "192.0.2.1")
+    void reread(const std::string& codecs, const char* address = "192.0.2.1", int minDelay = 30)
     {
+        const std::string jitter = "<jitterbuffer><mode>1</mode><min_delay_ms>" + std::to_string(minDelay) +
+                                   "</min_delay_ms><max_delay_ms>120</max_delay_ms></jitterbuffer>";
         std::remove((dir_.path + "/velcor.xml").c_str());
         const std::string path = dir_.file("velcor.xml", std::string("<config><logging><log_level>0</log_level>"
                                                                      "</logging><host_media_addr>") +
                                                              address + "</host_media_addr><rtp_port>4000</rtp_port>" +
-                                                             codecs + "</config>");
+                                                             codecs + jitter + "</config>");
         if (!initialised_) {
             ASSERT_EQ(tavgw_config_init(path.c_str()), 0);
             initialised_ = true;
@@ -118,7 +120,8 @@ protected:
 };
 
 // A call up on PCMU keeps it when the operator puts PCMA first and the file
-// is read twice, also when its IP line is opened anew for a one-way mode.
+// is read twice, also when its IP line is opened anew for a one-way mode;
+// so does its jitter buffer.
 TEST_F(ConfigCalls, ACallUpKeepsItsCodecAcrossRereadsThatPutAnotherFirst)
 {
     reread(codecsFirst("PCMU", 0, "PCMA", 8));
@@ -127,8 +130,8 @@ TEST_F(ConfigCalls, ACallUpKeepsItsCodecAcrossRereadsThatPutAnotherFirst)
     ASSERT_EQ(media(rtp, &kOffer, &kRemote), 1);
     ASSERT_NE(replyLocal().at(0).find("m=audio 4002 RTP/AVP 0\r\n"), std::string::npos) << replyLocal().at(0);
 
-    reread(codecsFirst("PCMA", 8, "PCMU", 0));
-    reread(codecsFirst("PCMA", 8, "PCMU", 0));
+    reread(codecsFirst("PCMA", 8, "PCMU", 0), "192.0.2.1", 60);
+    reread(codecsFirst("PCMA", 8, "PCMU", 0), "192.0.2.1", 60);
     pfSimMmpClearCommands();
     nextIpLine(5);
     ASSERT_EQ(modify(rtp, ZN_MEGACOSTREAMMODE_SENDONLY, nullptr, nullptr), 1);
@@ -139,6 +142,9 @@ TEST_F(ConfigCalls, ACallUpKeepsItsCodecAcrossRereadsThatPutAnotherFirst)
     EXPECT_EQ(pfLoadU32(record.data()), 2u) << "PCMU";
     EXPECT_EQ(record[4], 0);
     EXPECT_EQ(record[16], 0);
+    const auto jitter = commands(23);
+    ASSERT_EQ(jitter.size(), 1u);
+    EXPECT_EQ(pfLoadU32(jitter.at(0).blobs.at("record").data() + 4), 30u);
 }
 
 // However the media address moves with a call up, a Modify that gives the
