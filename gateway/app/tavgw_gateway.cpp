@@ -18,6 +18,7 @@
 #include "media/mmp/mmp_cmd.h"
 #include "media/voice/velcor_media_addr.h"
 #include "media/voice/velcor_media_core.h"
+#include "media/voice/velcor_media_settings.h"
 #include "termmgr/znmdmmediastreamops.h"
 #include "termmgr/znmegacomdmtermmgr.h"
 #include "megaco/common/transport/znmegacosystem.h"
@@ -68,6 +69,9 @@ ZnMdmTerm* createEphemeral(ZnMdmTermMgr* manager, uint32_t index, const char* na
         return nullptr;
     }
     VELCOR_LOG_DEBUG("velcor_call_create_call,rtp_index:%d,termname:%s \n", static_cast<int>(index), name);
+    // The call and its link listen on the address and port of one
+    // configuration.
+    const velcor_media_hold hold;
     velcor_call* call = velcor_call_create_call(index, name) == 0 ? velcor_call_find_by_name(name) : nullptr;
     ZnMdmTerm* chosen = nullptr;
     if (call != nullptr && call->conf_slot >= 0) {
@@ -221,7 +225,7 @@ tavgw_gateway* MegacoGatewayConstruct(tavgw_gateway* gw, const char* mId, const 
 
     znMdmTermMgrConstruct(&gw->termMgr, &gw->entity, mgc, nullptr, bakMgc);
     znMdmTermMgrSetUserData(&gw->termMgr, gw);
-    gw->termMgr.maxNumberOfContexts = tavgw_max_contexts(velcor_config_get_active());
+    gw->termMgr.maxNumberOfContexts = tavgw_max_contexts(velcor_config_get_active().get());
     znMegacoRegisterSetAppCalls(&registerCalls);
 
     znMdmTermMgrRegisterSelectTermCB(&gw->termMgr, MegacoGatewaySelectTermination);
@@ -345,9 +349,10 @@ ZnMdmTerm* MegacoGatewaySelectTermination(ZnMdmTermMgr* manager, ZnMdmTerm* term
     if (znMdmTermGetType(term) == ZN_MDM_TERM_TYPE_PHYSICAL) {
         return nullptr;
     }
-    velcor_config* config = velcor_config_get_active_record();
+    velcor_config_ref config = velcor_config_get_active();
     if (config->rtp_count == 0) {
-        config->rtp_count = 1000;
+        config = velcor_config_change([](velcor_config& next) { next.rtp_count = 1000; },
+                                      [](const velcor_config_ref& next) { velcor_media_set_local_addresses(next.get()); });
     }
     if (velcor_call_manager.count >= VELCOR_CALL_MAX) {
         VELCOR_LOG_ERROR("every call record is in use");
@@ -358,7 +363,7 @@ ZnMdmTerm* MegacoGatewaySelectTermination(ZnMdmTermMgr* manager, ZnMdmTerm* term
         const uint32_t index = g_tavgw_eph_counter % count;
         ++g_tavgw_eph_counter;
         char name[ZN_RTP_LINK_NAME_SIZE];
-        if (tavgw_eph_name(config, static_cast<uint32_t>(config->digit_begin) + index, name, sizeof name) == 0 ||
+        if (tavgw_eph_name(config.get(), static_cast<uint32_t>(config->digit_begin) + index, name, sizeof name) == 0 ||
             !tavgw_text_is_name(name, sizeof name - 1)) {
             VELCOR_LOG_ERROR("ephemeral termination name of index %u is not usable", index);
             return nullptr;

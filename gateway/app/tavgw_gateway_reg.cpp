@@ -59,7 +59,7 @@ void dropWaitingLine(int line)
 
 void MegacoGatewayDealPhyTermReg(const ZnMegacoTermRegResult* reply)
 {
-    const velcor_config* config = velcor_config_get_active();
+    const velcor_config_ref config = velcor_config_get_active();
     char name[sizeof reply->name + 1];
     std::memcpy(name, reply->name, sizeof reply->name);
     name[sizeof reply->name] = '\0';

@@ -77,7 +77,7 @@ int tavgw_entity_rebind(ZnMegacoEntity* entity, const char* address, uint16_t po
 
 void MegacoGatewayDealWanAddrChg()
 {
-    const velcor_config* config = velcor_config_get_active();
+    const velcor_config_ref config = velcor_config_get_active();
     ZnMegacoEntity* entity = &g_tavgw_gateway.entity;
     const char* address = config->host_addr.ptr;
     if (!tavgw_text_is_host(address, 127)) {
@@ -124,7 +124,7 @@ void MegacoGatewayDealWanAddrChg()
 
 void MegacoGatewayUpdateEntityConfig()
 {
-    const velcor_config* config = velcor_config_get_active();
+    const velcor_config_ref config = velcor_config_get_active();
     ZnMegacoTermMgr* manager = stackManager();
     ZnMegacoEntity* entity = &g_tavgw_gateway.entity;
     ZnMutexLock lock(&manager->mutex);
@@ -207,7 +207,7 @@ void MegacoGatewayUpdateEntityConfig()
         znLogSetMask(znLogDefault(), mask);
     }
 
-    const char* host = hostOf(config);
+    const char* host = hostOf(config.get());
     const char* mid = config->reg_mode == 0 ? host : config->mid.ptr;
     const bool midOk = config->reg_mode == 0 ? tavgw_text_is_host(mid, 127) : tavgw_text_is_name(mid, 63);
     if (!midOk) {

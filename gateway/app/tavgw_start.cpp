@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "core/kernel/znthread.h"
 #include "gateway/app/tavgw_gateway.h"
@@ -260,7 +261,7 @@ int tavgw_init()
     if (tavgw_config_init(tavgw_config_file) < 0) {
         VELCOR_LOG_ERROR("error in configuration file");
     }
-    if (tavgw_mg_init(velcor_config_get_active_record()) < 0) {
+    if (tavgw_mg_init(nullptr) < 0) {
         VELCOR_LOG_ERROR("error in megaco media gateway initialization");
     }
     if (velcor_log_init() < 0) {
@@ -336,7 +337,7 @@ void tavgw_log_listeners_remove(ZnLog* log)
 int tavgw_start(int first, int)
 {
     (void)first;
-    velcor_config* config = velcor_config_get_active_record();
+    const velcor_config_ref config = velcor_config_get_active();
     const uint16_t mgcPort = config->mgc_port != 0 ? config->mgc_port : 2944;
     const uint16_t bakPort = config->bak_mgc_port != 0 ? config->bak_mgc_port : 2944;
     const uint16_t mgPort = config->mg_port;
@@ -389,7 +390,14 @@ int tavgw_start(int first, int)
 
     // The line timers exist before the media layer can report a hook change.
     tavgw_mg_line_timers_construct();
-    if (tavgw_media_init(config) < 0) {
+    // The media start sets the line chip's event handler in the record it
+    // is given: a copy, whose handler is then put in force as a change like
+    // any other.
+    auto started = std::make_unique<velcor_config>();
+    velcor_config_copy(started.get(), *config);
+    const int mediaStarted = tavgw_media_init(started.get());
+    velcor_config_change([&started](velcor_config& next) { next.slic.event_cb = started->slic.event_cb; });
+    if (mediaStarted < 0) {
         VELCOR_LOG_ERROR("error in media stack initialization");
         return -1;
     }

@@ -87,23 +87,26 @@ int MEGACO_set_h248_cfg(const uint8_t* s)
         return -1;
     }
     tavgw_mipc_cfg_pending = 1;
-    velcor_config* config = velcor_config_get_active_record();
-    config->mg_port = u16At(s);
-    setText(&config->mgc_ip, mgcIp);
+    // Built aside and put in force whole: the registration thread reads the
+    // controller's address, port and the mId of one configuration.
+    const velcor_config_ref config = velcor_config_change([&](velcor_config& next) {
+        next.mg_port = u16At(s);
+        setText(&next.mgc_ip, mgcIp);
+        next.bak_mgc_port = u16At(s + 520);
+        setText(&next.bak_mgc_ip, bakIp);
+        next.reg_mode = static_cast<int32_t>(regMode);
+        setText(&next.mid, mid);
+        next.heart_beat_type = static_cast<int32_t>(u32At(s + 596));
+        if (u16At(s + 600) != 0) {
+            next.heart_beat_cycle = u16At(s + 600);
+        }
+        if (s[602] != 0) {
+            next.heart_beat_count = s[602];
+        }
+    });
     VELCOR_LOG_DETAIL("\n\nconfig->mg.mg_port:%dconfig->h248_mg.h248_param.mgcip:%s\n\n", config->mg_port,
                       config->mgc_ip.ptr);
-    config->bak_mgc_port = u16At(s + 520);
-    setText(&config->bak_mgc_ip, bakIp);
-    config->reg_mode = static_cast<int32_t>(regMode);
     VELCOR_LOG_DETAIL("\n\n\nconfig->mg.reg_mod:%d\n\n\n\n", config->reg_mode);
-    setText(&config->mid, mid);
-    config->heart_beat_type = static_cast<int32_t>(u32At(s + 596));
-    if (u16At(s + 600) != 0) {
-        config->heart_beat_cycle = u16At(s + 600);
-    }
-    if (s[602] != 0) {
-        config->heart_beat_count = s[602];
-    }
     VELCOR_LOG_DETAIL("\n\nconfig->h248_mg.h248_param.mid:%sconfig->h248_mg.h248_param.heart_beat_mode:%d"
                       "config->h248_mg.h248_param.heart_beat_cycle:%dconfig->h248_mg.h248_param.heart_beat_count:%d"
                       "\n\n",
@@ -118,12 +121,10 @@ int MEGACO_set_local_media_addr(const char* address, uint32_t size)
         VELCOR_LOG_ERROR("local media address refused: not a dotted IPv4 address");
         return -1;
     }
-    velcor_config* config = velcor_config_get_active_record();
-    setText(&config->host_media_addr, text);
-    velcor_media_sockaddr_init(velcor_media_get_rtp_sockaddr(), config->host_media_addr.ptr,
-                               config->host_media_addr.len, config->rtp_port);
-    velcor_media_sockaddr_init(velcor_media_get_rtcp_sockaddr(), config->host_media_addr.ptr,
-                               config->host_media_addr.len, static_cast<uint16_t>(config->rtp_port + 1));
+    // The address text and the RTP and RTCP records move together; a call
+    // up keeps the address it answered with.
+    velcor_config_change([text](velcor_config& next) { setText(&next.host_media_addr, text); },
+                         [](const velcor_config_ref& next) { velcor_media_set_local_addresses(next.get()); });
     return 0;
 }
 
@@ -138,8 +139,7 @@ int MEGACO_set_h248_use_tid_cfg(const char* name, uint32_t line)
         VELCOR_LOG_ERROR("termination name refused: not a line's H.248 name");
         return -1;
     }
-    velcor_config* config = velcor_config_get_active_record();
-    setText(&config->accounts[line - 1].user_tid_name, text);
+    velcor_config_change([&](velcor_config& next) { setText(&next.accounts[line - 1].user_tid_name, text); });
     if (line == 1) {
         VELCOR_LOG_DETAIL("\n\nconfig->utidnames[LINE_ID_POST_1].user_tid_name.str.ptr:%s\n\n", text);
     } else {
@@ -151,12 +151,13 @@ int MEGACO_set_h248_use_tid_cfg(const char* name, uint32_t line)
 int MEGACO_set_h248_pots_cfg(uint32_t active, uint32_t line)
 {
     tavgw_mipc_cfg_pending = 1;
-    velcor_config* config = velcor_config_get_active_record();
+    if (line != 1 && line != 2) {
+        return 0;
+    }
+    const velcor_config_ref config = velcor_config_change(
+        [&](velcor_config& next) { next.accounts[line - 1].active = active != 0 ? 1 : 0; });
     if (line == 1) {
-        config->accounts[0].active = active != 0 ? 1 : 0;
         VELCOR_LOG_DETAIL("config->utidnames[LINE_ID_POST_1].active:%d\n\n", config->accounts[0].active);
-    } else if (line == 2) {
-        config->accounts[1].active = active != 0 ? 1 : 0;
     }
     return 0;
 }

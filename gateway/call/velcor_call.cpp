@@ -42,6 +42,8 @@ velcor_call* velcor_call_alloc(uint32_t rtp_idx)
         call->valid = 1;
         call->rtp_idx = rtp_idx;
         call->index = i;
+        call->local = velcor_media_get_local_sockaddr(static_cast<int32_t>(rtp_idx));
+        call->jitter = velcor_media_jitter_in_force();
         call->conf_slot = velcor_media_conf_bridge_create();
         call->player = -1;
         call->acc_id = -1;

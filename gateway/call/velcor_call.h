@@ -45,6 +45,8 @@ struct velcor_call {
     uint8_t ip_bridged;              // 1 while the session's IP line sits in the bridge
     uint8_t has_nt_jit;              // 1 when the controller set the network jitter of the call's IP lines:
     int32_t nt_jit;                  // nt/jit, which every IP line the call opens runs
+    velcor_media_sockaddr local;     // where its IP line listens, for the call's life
+    velcor_media_jitter jitter;      // its IP line's jitter buffer, for the call's life
 };
 
 struct velcor_call_manager_t {

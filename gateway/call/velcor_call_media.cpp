@@ -10,6 +10,7 @@
 #include "media/mmp/mmp_cmd.h"
 #include "media/voice/velcor_media.h"
 #include "media/voice/velcor_media_port.h"
+#include "media/voice/velcor_media_settings.h"
 #include "sdp/znsdpmedia.h"
 
 #include <cstdio>
@@ -156,6 +157,8 @@ int tavgw_call_media_channel_update(velcor_call* call, ZnSdpMsgList* remote, ZnS
         VELCOR_LOG_ERROR("call=NULL");
         return -1;
     }
+    // The codecs checked are those the session opens with.
+    const velcor_media_hold hold;
     // The records are large (32 stream records): not on the worker's stack.
     auto info = std::make_unique<velcor_media_session_info>();
     std::memset(info.get(), 0, sizeof *info);
@@ -172,6 +175,8 @@ int tavgw_call_media_channel_update(velcor_call* call, ZnSdpMsgList* remote, ZnS
     info->local_call = call->remote_acc_id;
     info->spare = static_cast<uint32_t>(call->acc_id);
     info->rtp_index = static_cast<int32_t>(call->rtp_idx);
+    info->local = call->local;
+    info->jitter = call->jitter;
     info->ip_direction = velcor_call_ip_direction(call);
     VELCOR_LOG_DEBUG("phy_line acc_id: %d", call->acc_id);
     // A session that runs these streams already goes on: opening its IP line
@@ -270,12 +275,12 @@ int velcor_call_restore(velcor_call* call, const velcor_call_saved& saved)
         return 0;
     }
     // The IP line runs the saved streams: what the request may have set on
-    // it is set back (the configuration's jitter where the controller set
-    // none), and it goes where the saved ways want it.
+    // it is set back (the jitter the call was made with where the controller
+    // set none), and it goes where the saved ways want it.
     int result = 0;
     if (jitterMoved) {
         const int32_t ipLine = velcor_media_session_get_line_id(call->session);
-        if ((call->has_nt_jit != 0 ? setJitter(call) : velcor_media_set_jitter_buffer(ipLine)) != 0)
+        if ((call->has_nt_jit != 0 ? setJitter(call) : velcor_media_set_jitter(ipLine, call->session->info.jitter)) != 0)
             result = -1;
     }
     return velcor_call_set_ways(call, saved.ways) < 0 ? -1 : result;
@@ -338,7 +343,7 @@ int velcor_call_join_locall_call(velcor_call* call, int line)
     if (call->session != nullptr) {
         const int32_t ipLine = velcor_media_session_get_line_id(call->session);
         VELCOR_LOG_DEBUG("set silence suppression of ip_line %d", ipLine);
-        const velcor_config* config = velcor_config_get_active();
+        const velcor_config_ref config = velcor_config_get_active();
         if (tavgw_line_is_valid(line) && config->voice[line].silence_compression != 0) {
             mmp_silence_suppression_enable(ipLine, 1);
             VELCOR_LOG_DEBUG("set ip line %d with phone_line %d silence suppression enable", ipLine, line);

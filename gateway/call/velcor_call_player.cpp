@@ -23,11 +23,11 @@ const velcor_config_str* playerSource(const velcor_config* config, const velcor_
 
 int velcor_call_start_player(velcor_call* call)
 {
-    const velcor_config* config = velcor_config_get_active();
+    const velcor_config_ref config = velcor_config_get_active();
     if (call == nullptr || call->player >= 0 || config == nullptr)
         return -1;
     VELCOR_LOG_DEBUG("%s", __func__);
-    if (const velcor_config_str* source = playerSource(config, call)) {
+    if (const velcor_config_str* source = playerSource(config.get(), call)) {
         call->player = velcor_media_player_create(source->ptr);
         if (call->player < 0) {
             VELCOR_LOG_ERROR("unable to create player");

@@ -1,6 +1,4 @@
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -10,43 +8,67 @@
 
 namespace {
 
-velcor_config records[2];
-// Readers on every thread load it without a lock.
-std::atomic<uint32_t> activeIndex{0};
+// The record in force. A reader copies the pointer under the lock and reads
+// the record without it: a record in force is never written.
+std::mutex inForceMutex;
+velcor_config_ref inForce = std::make_shared<const velcor_config>();
 char storedName[256];
-// Serialises reads into the spare record.
-std::recursive_mutex configMutex;
+// Serialises the writers: a change copies the record in force, so two
+// changes at once would lose one.
+std::recursive_mutex writerMutex;
+
+void putInForce(velcor_config_ref next)
+{
+    std::lock_guard<std::mutex> lock(inForceMutex);
+    inForce.swap(next);
+    // The record replaced is let go of here, after the lock: its last holder
+    // frees it.
+}
+
+void rebase(velcor_config_str* to, const velcor_config_str& from)
+{
+    if (from.ptr >= from.text && from.ptr < from.text + sizeof from.text)
+        to->ptr = to->text + (from.ptr - from.text);
+}
 
 }  // namespace
 
-velcor_config* velcor_config_get_active_record()
+velcor_config_ref velcor_config_get_active()
 {
-    return &records[activeIndex.load(std::memory_order_acquire)];
+    std::lock_guard<std::mutex> lock(inForceMutex);
+    return inForce;
 }
 
-const velcor_config* velcor_config_get_active()
+void velcor_config_copy(velcor_config* to, const velcor_config& from)
 {
-    return velcor_config_get_active_record();
-}
-
-velcor_config* velcor_config_get_spare()
-{
-    return &records[1 - activeIndex.load(std::memory_order_acquire)];
-}
-
-int velcor_config_activate(velcor_config* config)
-{
-    // Compared as addresses: a pointer from elsewhere has no defined
-    // distance from the records.
-    uintptr_t at = reinterpret_cast<uintptr_t>(config);
-    uintptr_t first = reinterpret_cast<uintptr_t>(&records[0]);
-    long index = static_cast<long>((at - first) / sizeof(velcor_config));
-    if (at < first || (at - first) % sizeof(velcor_config) != 0 || index > 1) {
-        VELCOR_LOG_FATAL("illegal index %d", static_cast<int>(at < first ? -1 : index));
-        std::exit(1);
+    *to = from;
+    rebase(&to->prefix_name, from.prefix_name);
+    for (int i = 0; i < VELCOR_CONFIG_CODECS; ++i)
+        rebase(&to->codecs[i].name, from.codecs[i].name);
+    rebase(&to->device_to_bind, from.device_to_bind);
+    for (int i = 0; i < VELCOR_CONFIG_LINES; ++i) {
+        rebase(&to->accounts[i].user_tid_name, from.accounts[i].user_tid_name);
+        rebase(&to->accounts[i].spare_name, from.accounts[i].spare_name);
     }
-    activeIndex.store(static_cast<uint32_t>(index), std::memory_order_release);
-    return 0;
+    rebase(&to->host_addr, from.host_addr);
+    rebase(&to->host_name, from.host_name);
+    rebase(&to->host_media_addr, from.host_media_addr);
+    rebase(&to->mgc_ip, from.mgc_ip);
+    rebase(&to->bak_mgc_ip, from.bak_mgc_ip);
+    rebase(&to->mid, from.mid);
+}
+
+velcor_config_ref velcor_config_change(const std::function<void(velcor_config&)>& change,
+                                       const velcor_config_apply& apply)
+{
+    std::lock_guard<std::recursive_mutex> lock(writerMutex);
+    auto next = std::make_shared<velcor_config>();
+    velcor_config_copy(next.get(), *velcor_config_get_active());
+    change(*next);
+    putInForce(next);
+    if (apply)
+        apply(next);
+    return next;
 }
 
 void tavgw_config_print() {}
@@ -55,35 +77,34 @@ void tavgw_config_shutdown() {}
 
 int tavgw_config_init(const char* name)
 {
-    velcor_config* active = velcor_config_get_active_record();
-    std::memset(records, 0, sizeof records);
+    std::lock_guard<std::recursive_mutex> lock(writerMutex);
+    putInForce(std::make_shared<const velcor_config>());
     if (name == nullptr) {
         VELCOR_LOG_ERROR("no configuration file provided");
         return -1;
     }
     std::snprintf(storedName, sizeof storedName, "%s", name);
-    velcor_config_init_configuration(storedName, active);
+    velcor_config_reread();
     tavgw_config_print();
     return 0;
 }
 
-velcor_config* velcor_config_read_spare()
+velcor_config_ref velcor_config_reread(const velcor_config_apply& apply)
 {
-    std::lock_guard<std::recursive_mutex> lock(configMutex);
-    velcor_config* spare = velcor_config_get_spare();
-    if (velcor_config_init_configuration(storedName, spare) < 0)
-        return nullptr;
-    return spare;
+    // Read without the writers' lock: the reader's pause keeps no setter
+    // waiting.
+    auto next = std::make_shared<velcor_config>();
+    velcor_config_init_configuration(storedName, next.get());
+    std::lock_guard<std::recursive_mutex> lock(writerMutex);
+    putInForce(next);
+    if (apply)
+        apply(next);
+    return next;
 }
 
 void tavgw_config_do_reconfig_file()
 {
     VELCOR_LOG_INFO("Reconfiguring application");
-    velcor_config* config = velcor_config_read_spare();
-    if (config == nullptr) {
-        VELCOR_LOG_ERROR("unable to reconfigure");
-        return;
-    }
-    velcor_config_activate(config);
+    velcor_config_reread();
     tavgw_config_print();
 }

@@ -1,30 +1,49 @@
 #ifndef ZN_GATEWAY_CONFIG_VELCOR_CONFIG_ACTIVE_H
 #define ZN_GATEWAY_CONFIG_VELCOR_CONFIG_ACTIVE_H
 
+#include <functional>
+#include <memory>
+
 #include "unitstate/velcor_config.h"
 
-// Two configuration records, one active. A reconfiguration reads the file
-// into the spare record under the configuration mutex and then switches, so
-// no reader ever sees a record half-filled by the file reader.
+// One configuration in force, a record nobody writes once it is in force.
+// A reread or a change builds the next record aside (from the file, or from
+// a copy of the record in force with the change) and puts it in force in one
+// step, so a reader holding a record reads one whole configuration however
+// long it holds it, and every reader after the step reads the new one.
 
 // The configuration file the start-up reads unless told otherwise.
 constexpr const char* VELCOR_CONFIG_DEFAULT_FILE = "/tmp/velcor.xml";
 
-// The active record; never null.
-velcor_config* velcor_config_get_active_record();
-const velcor_config* velcor_config_get_active();
-velcor_config* velcor_config_get_spare();
-// Makes one of the two records active; any other pointer ends the process.
-int velcor_config_activate(velcor_config* config);
+// A configuration held: it stays as it is while the holder keeps it.
+using velcor_config_ref = std::shared_ptr<const velcor_config>;
 
-// Clears both records, keeps the name and reads the file into the active
-// record; -1 without a name.
+// The record in force; never null (a cleared record before the file is read).
+velcor_config_ref velcor_config_get_active();
+
+// Copies a record; the copy's text fields point into its own texts.
+void velcor_config_copy(velcor_config* to, const velcor_config& from);
+
+// What follows a record put in force, before the next writer may start: the
+// parts of the gateway built from the record (the media layer's settings)
+// follow the records in the order they were put in force.
+using velcor_config_apply = std::function<void(const velcor_config_ref&)>;
+
+// Puts in force a copy of the record in force that change has changed, runs
+// apply (when given) with it and returns it. Writers are taken one at a
+// time, so no change is lost to another.
+velcor_config_ref velcor_config_change(const std::function<void(velcor_config&)>& change,
+                                       const velcor_config_apply& apply = nullptr);
+
+// Clears the record in force, keeps the name and reads the file into a new
+// record put in force; -1 without a name.
 int tavgw_config_init(const char* name);
-// Reads the kept file into the spare record under the mutex; returns it.
-velcor_config* velcor_config_read_spare();
-// Rereads, activates and applies the log level and the media settings.
+// Reads the kept file into a new record aside (after the reader's pause),
+// puts it in force, runs apply (when given) with it and returns it.
+velcor_config_ref velcor_config_reread(const velcor_config_apply& apply = nullptr);
+// Rereads and applies the log level and the media settings.
 void tavgw_config_do_reconfigure();
-// Rereads and activates without applying anything.
+// Rereads without applying anything.
 void tavgw_config_do_reconfig_file();
 void tavgw_config_print();
 void tavgw_config_shutdown();

@@ -5,12 +5,8 @@
 void tavgw_config_do_reconfigure()
 {
     VELCOR_LOG_INFO("Reconfiguring application");
-    velcor_config* config = velcor_config_read_spare();
-    if (config == nullptr) {
-        VELCOR_LOG_ERROR("unable to reconfigure");
-        return;
-    }
-    velcor_config_activate(config);
-    velcor_log_set_level(config->log_level);
-    velcor_media_reconfigure(config);
+    velcor_config_reread([](const velcor_config_ref& config) {
+        velcor_log_set_level(config->log_level);
+        velcor_media_reconfigure(config.get());
+    });
 }

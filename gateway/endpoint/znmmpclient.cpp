@@ -22,16 +22,14 @@ void toolkitError(const char* text)
     }
 }
 
-// The line's termination name from the configuration record in force now.
-// The record is taken per message: a reconfiguration fills the spare record
-// and switches, so a record held across messages may be refilled under us.
-bool lineName(int32_t line, char* name, size_t size)
+// The line's termination name from the configuration in force now, taken
+// per message: a line's name and use are those of the latest change.
+bool lineName(const velcor_config& config, int32_t line, char* name, size_t size)
 {
-    const velcor_config* config = velcor_config_get_active();
-    if (line < 0 || line >= config->slic.number_of_lines || line >= VELCOR_CONFIG_LINES) {
+    if (line < 0 || line >= config.slic.number_of_lines || line >= VELCOR_CONFIG_LINES) {
         return false;
     }
-    const velcor_config_str& field = config->accounts[line].user_tid_name;
+    const velcor_config_str& field = config.accounts[line].user_tid_name;
     size_t length = field.ptr != nullptr ? strnlen(field.ptr, field.len) : 0;
     if (length >= size) {
         length = size - 1;
@@ -43,9 +41,16 @@ bool lineName(int32_t line, char* name, size_t size)
 
 void handleMessage(ZnMmpClient* client, const ZnMmpClientMsgBody& body)
 {
+    const velcor_config_ref config = velcor_config_get_active();
     char name[ZN_EPP_ENDPOINT_NAME_SIZE];
-    if (!lineName(body.line, name, sizeof name)) {
+    if (!lineName(*config, body.line, name, sizeof name)) {
         VELCOR_LOG_WARNING("line %d not configured, event %s dropped\n", body.line, body.text);
+        return;
+    }
+    // A change that took the line out of use after its register message
+    // was sent, and before it was handled, leaves it unregistered.
+    if (body.command == ZN_MMP_CLIENT_CMD_REGISTER && config->accounts[body.line].active == 0) {
+        VELCOR_LOG_INFO("line %d is out of use: not registered\n", body.line);
         return;
     }
     switch (body.command) {

@@ -250,7 +250,7 @@ uint32_t tavgw_mg_now_ms()
 
 void tavgw_mg_line_timers_construct()
 {
-    const velcor_config* config = velcor_config_get_active();
+    const velcor_config_ref config = velcor_config_get_active();
     for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
         void* datum = const_cast<int*>(&kLineWords[line]);
         znTimerConstruct(&g_OnHookTimer[line], static_cast<uint32_t>(config->fhook_max_time), tavgw_mg_onhook_timer_proc,
@@ -294,7 +294,7 @@ int tavgw_mg_is_flashhook(int line)
     if (!tavgw_line_is_valid(line))
         return 0;
     const int32_t d = sinceOnHook(line);
-    const velcor_config* config = velcor_config_get_active();
+    const velcor_config_ref config = velcor_config_get_active();
     if (config->fhook_min_time <= d && d < config->fhook_max_time) {
         // "on" is never sent for the on-hook that began the flash.
         znTimerStop(&g_OnHookTimer[line]);

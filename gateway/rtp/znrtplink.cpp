@@ -1,9 +1,9 @@
 #include "gateway/rtp/znrtplink.h"
 
-#include "gateway/config/velcor_config_active.h"
 #include "gateway/log/velcor_log.h"
 #include "media/voice/velcor_media_addr.h"
 #include "media/voice/velcor_media_format.h"
+#include "media/voice/velcor_media_settings.h"
 
 #include <cstdio>
 #include <cstring>
@@ -14,7 +14,12 @@ ZnRtpLink* RtpLinkTermConstruct(ZnRtpLink* link, uint32_t index, const char* nam
     std::snprintf(link->rtp_mame, sizeof link->rtp_mame, "%s", name != nullptr ? name : "");
     link->remoteAddr[0] = '\0';
     link->remotePort = 0;
+    // Address and port from one configuration: every answer of the call
+    // names them, and its IP line listens there.
+    const velcor_media_hold hold;
     link->localPort = static_cast<uint16_t>(velcor_media_get_local_rtpport(static_cast<int32_t>(index)));
+    const char* address = velcor_media_get_local_address();
+    std::snprintf(link->localAddr, sizeof link->localAddr, "%s", *address != '\0' ? address : "127.0.0.1");
     _ZnListZnVoidPtrConstruct(&link->connectedLinks, &znDefaultAlloc);
     link->mode = ZN_MDMSTREAMMODE_SENDRECV;
     link->hasRemote = 0;
@@ -70,16 +75,10 @@ void RtpLinkDisconnect(ZnRtpLink* a, ZnRtpLink* b)
     _ZnListZnVoidPtrRemove(&b->connectedLinks, a);
 }
 
-const char* RtpLinkGetLocalIpAddr()
+const char* RtpLinkGetLocalIpAddr(const ZnRtpLink* link)
 {
-    const velcor_config_str& addr = velcor_config_get_active()->host_media_addr;
-    if (addr.ptr != nullptr && addr.len > 0) {
-        VELCOR_LOG_DEBUG("config->mg.host_media_addr.str.ptr:%s RtpLinkGetLocalIpAddr,localIpAddr :%s \n", addr.ptr,
-                         addr.ptr);
-        return addr.ptr;
-    }
-    VELCOR_LOG_DEBUG("RtpLinkGetLocalIpAddr,localIpAddr :127.0.0.1 \n");
-    return "127.0.0.1";
+    VELCOR_LOG_DEBUG("RtpLinkGetLocalIpAddr,localIpAddr :%s \n", link->localAddr);
+    return link->localAddr;
 }
 
 int RtpLinkPayloadAt(ZnSdpMediaDescr* media, uint32_t i, int32_t* payload)
@@ -142,7 +141,7 @@ int znRtpLinkFaxOfferLookup(ZnMdmTerm* term, const char** address, uint16_t* por
     const ZnRtpLink* link = znRtpLinkOfTerm(term);
     if (link == nullptr)
         return 0;
-    *address = RtpLinkGetLocalIpAddr();
+    *address = RtpLinkGetLocalIpAddr(link);
     *port = link->localPort;
     return 1;
 }

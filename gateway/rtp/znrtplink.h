@@ -29,7 +29,8 @@ struct ZnRtpLink {
     char rtp_mame[ZN_RTP_LINK_NAME_SIZE];    // the key of its call record
     char remoteAddr[ZN_RTP_LINK_ADDR_SIZE];
     uint16_t remotePort;
-    uint16_t localPort;
+    uint16_t localPort;                      // with localAddr, where the call listens for its life
+    char localAddr[128];
     _ZnListZnVoidPtr connectedLinks;         // links this one sends to (default allocator)
     uint32_t mode;                           // ZnMdmStreamMode; send-receive after construction
     uint32_t hasRemote;                      // 1 when the remote port is not 0
@@ -45,9 +46,9 @@ int RtpLinkSetRemote(ZnRtpLink* link, const char* address, uint16_t port);
 void RtpLinkSetMode(ZnRtpLink* link, uint32_t mode);
 void RtpLinkConnect(ZnRtpLink* a, ZnRtpLink* b, uint32_t mode);
 void RtpLinkDisconnect(ZnRtpLink* a, ZnRtpLink* b);
-// The gateway's media address: the configured host_media_addr, else
-// "127.0.0.1". Valid until the configuration is reread.
-const char* RtpLinkGetLocalIpAddr();
+// The media address the link's call listens on: host_media_addr as it was
+// when the link was made, else "127.0.0.1".
+const char* RtpLinkGetLocalIpAddr(const ZnRtpLink* link);
 int RtpLinkIsPayloadInSdp(ZnSdpMsg* msg, int32_t payload);
 // 1 with the number when format i of the description is a payload number
 // (digits only: "t38" is none), else 0.

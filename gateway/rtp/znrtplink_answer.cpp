@@ -85,9 +85,8 @@ bool addEvent(ZnSdpMediaDescr* media, ZnSdpMediaDescr* offered, uint32_t event)
     return znSdpMediaDescrAddAttribute(media, "fmtp", 4, value, static_cast<uint32_t>(std::strlen(value))) != nullptr;
 }
 
-void setLocalConnection(ZnSdpMsg* msg)
+void setLocalConnection(ZnSdpMsg* msg, const char* address)
 {
-    const char* address = RtpLinkGetLocalIpAddr();
     ZnSdpConnection* connection = znSdpMsgGetConnection(msg);
     if (connection == nullptr)
         znSdpMsgSetConnection(msg, znSdpKwIn, znSdpKwIp4, address);
@@ -120,8 +119,8 @@ bool RtpLinkPickCodec(ZnSdpMsg* offer, ZnSdpMediaDescr* far, RtpLinkPick* pick)
     return true;
 }
 
-int RtpLinkWriteAnswer(ZnSdpMsg* offer, const RtpLinkPick& pick, uint16_t localPort, ZnSdpMsg* answer,
-                       uint32_t* codeMode)
+int RtpLinkWriteAnswer(ZnSdpMsg* offer, const RtpLinkPick& pick, const char* localAddr, uint16_t localPort,
+                       ZnSdpMsg* answer, uint32_t* codeMode)
 {
     const uint32_t n = znSdpMsgGetNumOfMediaDescr(offer);
     if (n > ZN_RTP_LINK_MAX_MEDIA) {
@@ -151,7 +150,7 @@ int RtpLinkWriteAnswer(ZnSdpMsg* offer, const RtpLinkPick& pick, uint16_t localP
             *codeMode = TAVGW_CODE_MODE_T38;
         }
     }
-    setLocalConnection(answer);
+    setLocalConnection(answer, localAddr);
     return 1;
 }
 

@@ -30,12 +30,12 @@ bool RtpLinkPickCodec(ZnSdpMsg* offer, ZnSdpMediaDescr* far, RtpLinkPick* pick);
 // audio description on localPort with the picked payload (and
 // telephone-event, each with the offer's rtpmap and, for telephone-event,
 // its fmtp), every image one with "t38", the others dropped; the
-// connection is the gateway's media address. *codeMode is the line's code
+// connection is localAddr, the address the call listens on. *codeMode is the line's code
 // mode of what it answers (left when there is none). 1 done, 0 refused: more
 // media descriptions than ZN_RTP_LINK_MAX_MEDIA, or T.38 while it is not
 // enabled.
-int RtpLinkWriteAnswer(ZnSdpMsg* offer, const RtpLinkPick& pick, uint16_t localPort, ZnSdpMsg* answer,
-                       uint32_t* codeMode);
+int RtpLinkWriteAnswer(ZnSdpMsg* offer, const RtpLinkPick& pick, const char* localAddr, uint16_t localPort,
+                       ZnSdpMsg* answer, uint32_t* codeMode);
 
 // The first audio description of an answer and the codec it names (null
 // when none); null when there is no audio description.

@@ -7,6 +7,7 @@
 #include "gateway/rtp/znrtplink_answer.h"
 #include "mdm/znmdmerror.h"
 #include "media/voice/velcor_media_format.h"
+#include "media/voice/velcor_media_settings.h"
 #include "termmgr/znmegacocontext.h"
 #include "termmgr/znmegacoterm.h"
 #include "media/voice/velcor_media.h"
@@ -23,7 +24,7 @@ constexpr const char* kNoCodec = "No codec offered that the gateway takes";
 constexpr const char* kNoSharedCodec = "No codec offered that the Remote lists too";
 
 struct LineSearch {
-    const velcor_config* config;
+    velcor_config_ref config;
     int line;
 };
 
@@ -151,7 +152,7 @@ struct Answer {
 
 int writeAnswer(Answer* answer, ZnSdpMsg* offer, const RtpLinkPick& pick, const ZnRtpLink* link)
 {
-    if (RtpLinkWriteAnswer(offer, pick, link->localPort, &answer->written, &answer->codeMode) == 0)
+    if (RtpLinkWriteAnswer(offer, pick, link->localAddr, link->localPort, &answer->written, &answer->codeMode) == 0)
         return 0;
     answer->wrote = true;
     answer->offer = offer;
@@ -320,7 +321,8 @@ void reportFaxOffer(ZnMdmMediaStreamInfo* info)
 {
     if (CALLFAXTYPE.load() == 0)
         return;
-    const velcor_config_str& bind = velcor_config_get_active()->device_to_bind;
+    const velcor_config_ref config = velcor_config_get_active();
+    const velcor_config_str& bind = config->device_to_bind;
     if (bind.ptr != nullptr && std::strcmp(bind.ptr, "disable") == 0) {
         VELCOR_LOG_INFO("do not set local stream descriptor report flag");
     } else {
@@ -337,6 +339,8 @@ int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaS
     ZnRtpLink* link = znRtpLinkOfTerm(term);
     if (info == nullptr || link == nullptr)
         return 0;
+    // The codec the answer picks is the one the session opens.
+    const velcor_media_hold hold;
     ZnSdpMsgList* local = znMdmMediaStreamInfoGetLocalDescr(info);
     ZnSdpMsgList* remote = znMdmMediaStreamInfoGetRemoteDescr(info);
     RemoteChoice choice = remote != nullptr ? chooseRemote(remote) : RemoteChoice{};

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gateway/config/velcor_config_active.h"
+#include "gateway/tests/config_in_force.h"
 #include "gateway/config/velcor_config_ops.h"
 #include "gateway/tests/config_file_fixture.h"
 
@@ -20,53 +21,63 @@ protected:
     }
 };
 
-TEST_F(ConfigActive, InitFillsRecordZeroAndReconfigurationsAlternate)
+TEST_F(ConfigActive, InitAndEveryRereadPutANewRecordInForce)
 {
     std::string path = writeMid("first");
     ASSERT_EQ(tavgw_config_init(path.c_str()), 0);
-    const velcor_config* zero = velcor_config_get_active();
+    const velcor_config_ref zero = velcor_config_get_active();
     EXPECT_STREQ(zero->mid.ptr, "first");
-    EXPECT_EQ(velcor_config_get_spare()->mid.ptr, nullptr);
 
     writeMid("second");
     tavgw_config_do_reconfig_file();
-    const velcor_config* one = velcor_config_get_active();
+    const velcor_config_ref one = velcor_config_get_active();
     EXPECT_NE(one, zero);
     EXPECT_STREQ(one->mid.ptr, "second");
-    EXPECT_STREQ(zero->mid.ptr, "first");  // the previous record is left as it was
+    EXPECT_STREQ(zero->mid.ptr, "first");  // a record held is left as it was
     EXPECT_TRUE(toolkitHas("Reconfiguring application"));
 
     writeMid("third");
     tavgw_config_do_reconfig_file();
-    EXPECT_EQ(velcor_config_get_active(), zero);
-    EXPECT_STREQ(zero->mid.ptr, "third");
+    EXPECT_STREQ(velcor_config_get_active()->mid.ptr, "third");
+    EXPECT_STREQ(zero->mid.ptr, "first");
+    EXPECT_STREQ(one->mid.ptr, "second");
 }
 
 TEST_F(ConfigActive, SetterChangesAreNotCarriedOver)
 {
     std::string path = writeMid("abc");
     ASSERT_EQ(tavgw_config_init(path.c_str()), 0);
-    velcor_config_set_str(&velcor_config_get_active_record()->mgc_ip, "%s", "192.0.2.77");
+    velcor_config_change([](velcor_config& next) { velcor_config_set_str(&next.mgc_ip, "%s", "192.0.2.77"); });
+    EXPECT_STREQ(velcor_config_get_active()->mgc_ip.ptr, "192.0.2.77");
     tavgw_config_do_reconfig_file();
     EXPECT_STREQ(velcor_config_get_active()->mgc_ip.ptr, "127.0.0.3");
 }
 
-TEST_F(ConfigActive, NoNameLeavesBothRecordsCleared)
+// A change is made on a copy: the record held before is as it was, and the
+// copy's texts are its own.
+TEST_F(ConfigActive, ChangeCopiesTheRecordInForce)
+{
+    std::string path = writeMid("abc");
+    ASSERT_EQ(tavgw_config_init(path.c_str()), 0);
+    const velcor_config_ref before = velcor_config_get_active();
+    const velcor_config_ref after =
+        velcor_config_change([](velcor_config& next) { velcor_config_set_str(&next.mid, "%s", "changed"); });
+    EXPECT_EQ(velcor_config_get_active(), after);
+    EXPECT_STREQ(before->mid.ptr, "abc");
+    EXPECT_STREQ(after->mid.ptr, "changed");
+    EXPECT_STREQ(after->mgc_ip.ptr, "127.0.0.3");
+    EXPECT_EQ(after->mgc_ip.ptr, after->mgc_ip.text);
+    EXPECT_EQ(after->mg_port, before->mg_port);
+}
+
+TEST_F(ConfigActive, NoNameLeavesAClearedRecord)
 {
     std::string path = writeMid("abc");
     ASSERT_EQ(tavgw_config_init(path.c_str()), 0);
     EXPECT_EQ(tavgw_config_init(nullptr), -1);
     EXPECT_TRUE(toolkitHas("no configuration file provided"));
     EXPECT_EQ(velcor_config_get_active()->mid.ptr, nullptr);
-    EXPECT_EQ(velcor_config_get_spare()->mid.ptr, nullptr);
     EXPECT_EQ(velcor_config_get_active()->mg_port, 0);
-}
-
-TEST_F(ConfigActive, ForeignRecordEndsTheProcess)
-{
-    velcor_config foreign;
-    EXPECT_EXIT(velcor_config_activate(&foreign), ::testing::ExitedWithCode(1), "");
-    EXPECT_EQ(velcor_config_activate(velcor_config_get_spare()), 0);
 }
 
 TEST(ConfigRandom, Ranges)
@@ -84,7 +95,7 @@ TEST(ConfigRandom, Ranges)
 }
 
 // Readers on their own threads see only whole records while the file is
-// read into the spare record on another thread.
+// read into a new record on another thread.
 TEST_F(ConfigActive, ReadersNeverSeeAHalfFilledRecord)
 {
     std::string path = writeMid("round0");
@@ -101,7 +112,7 @@ TEST_F(ConfigActive, ReadersNeverSeeAHalfFilledRecord)
         for (int r = 0; r < 3; ++r)
             readers.emplace_back([&] {
                 while (!stop.load()) {
-                    const velcor_config* c = velcor_config_get_active();
+                    const velcor_config_ref c = velcor_config_get_active();
                     std::string mid = c->mid.ptr != nullptr ? std::string(c->mid.ptr, c->mid.len) : "";
                     if ((mid != before && mid != after) || c->mg_port != 2944)
                         ++bad;

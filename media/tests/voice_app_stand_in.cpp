@@ -6,9 +6,10 @@ VoiceAppState& voiceApp()
     return state;
 }
 
-const velcor_config* velcor_config_get_active()
+std::shared_ptr<const velcor_config> velcor_config_get_active()
 {
-    return voiceApp().active;
+    // The tests' record, which they own: held by nobody.
+    return std::shared_ptr<const velcor_config>(std::shared_ptr<const velcor_config>(), voiceApp().active);
 }
 
 int velcor_call_get_ip_line_from_line_id(int line)

@@ -1,5 +1,6 @@
 #include "media/tests/voice_config.h"
 #include "media/voice/velcor_media_codec.h"
+#include "media/voice/velcor_media_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,9 @@ protected:
     void SetUp() override { voiceDefaults(&config_); }
     void TearDown() override { velcor_media_codec_shutdown(); }
 
-    velcor_media_codec* entry(int i)
+    const velcor_media_codec* entry(int i)
     {
-        velcor_media_codec* e = nullptr;
+        const velcor_media_codec* e = nullptr;
         for (int n = 0; n <= i; ++n) {
             e = velcor_media_codec_get_next_codec(e);
             if (e == nullptr)
@@ -31,8 +32,8 @@ TEST_F(VoiceCodecTest, RedundantCodecGetsRedEntryFirstLinkedBothWays)
     voiceSetCodec(&config_, 0, "PCMU", 0, 0, 2, 97);
     ASSERT_EQ(velcor_media_codec_init(&config_), 0);
 
-    velcor_media_codec* red = entry(0);
-    velcor_media_codec* pcmu = entry(1);
+    const velcor_media_codec* red = entry(0);
+    const velcor_media_codec* pcmu = entry(1);
     ASSERT_NE(red, nullptr);
     ASSERT_NE(pcmu, nullptr);
     EXPECT_EQ(entry(2), nullptr);
@@ -52,7 +53,7 @@ TEST_F(VoiceCodecTest, RedundantCodecGetsRedEntryFirstLinkedBothWays)
     EXPECT_EQ(velcor_media_codec_get_primary(red), pcmu);
     EXPECT_EQ(velcor_media_codec_get_red(pcmu), red);
     EXPECT_EQ(velcor_media_codec_get_info(red)->rfc2198_depth, 2u);
-    EXPECT_EQ(velcor_media_codec_get_info(pcmu)->encoding_name.ptr, config_.codecs[0].name.text);
+    EXPECT_STREQ(velcor_media_codec_get_info(pcmu)->encoding_name.ptr, config_.codecs[0].name.text);
 }
 
 TEST_F(VoiceCodecTest, DisabledCodecAddsNothingAndBitrateBecomesAttribute)
@@ -63,7 +64,7 @@ TEST_F(VoiceCodecTest, DisabledCodecAddsNothingAndBitrateBecomesAttribute)
     ASSERT_EQ(velcor_media_codec_init(&config_), 0);
     ASSERT_NE(entry(1), nullptr);
     EXPECT_EQ(entry(2), nullptr);
-    velcor_media_codec* g729 = entry(1);
+    const velcor_media_codec* g729 = entry(1);
     EXPECT_EQ(g729->attr_count, 1);
     EXPECT_STREQ(g729->attr_name.ptr, "bitrate");
     EXPECT_STREQ(g729->attr_value.ptr, "8000");
@@ -148,14 +149,18 @@ TEST_F(VoiceCodecTest, ReconfigureClearsAndRebuilds)
     ASSERT_EQ(velcor_media_codec_reconfigure(&next), 0);
     ASSERT_NE(entry(0), nullptr);
     EXPECT_EQ(entry(1), nullptr);
-    EXPECT_EQ(velcor_media_codec_get_info(entry(0))->encoding_name.ptr, next.codecs[0].name.text);
+    // The entry's name is its own: no view into the record it was built from.
+    const velcor_media_text_view name = velcor_media_codec_get_info(entry(0))->encoding_name;
+    EXPECT_EQ(std::string(name.ptr, name.len), std::string(next.codecs[0].name.text));
+    EXPECT_NE(name.ptr, next.codecs[0].name.text);
 }
 
 TEST_F(VoiceCodecTest, TableExhaustionAnswersNone)
 {
+    velcor_media_codec_table table{};
     for (int i = 0; i < VELCOR_MEDIA_CODECS; ++i)
-        ASSERT_NE(velcor_media_codec_alloc(), nullptr);
-    EXPECT_EQ(velcor_media_codec_alloc(), nullptr);
+        ASSERT_NE(velcor_media_codec_alloc(&table), nullptr);
+    EXPECT_EQ(velcor_media_codec_alloc(&table), nullptr);
     EXPECT_EQ(velcor_media_codec_init(&config_), 0);
     velcor_media_codec_shutdown();
     EXPECT_EQ(velcor_media_codec_get_next_codec(nullptr), nullptr);

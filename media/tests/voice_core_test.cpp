@@ -115,8 +115,8 @@ TEST_F(VoiceCoreTest, StartUpConfiguresTheProcessorAndRegistersItsEvents)
     EXPECT_EQ(reg[0].blobs.at("mask"), (std::vector<uint8_t>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1}));
     EXPECT_EQ(config_.slic.event_cb, velcor_media_slic_event_cb);
     EXPECT_NE(velcor_media_codec_get_next_codec(nullptr), nullptr);
-    EXPECT_EQ(velcor_media_get_rtp_sockaddr()->port, 4000u);
-    EXPECT_EQ(velcor_media_get_rtcp_sockaddr()->port, 4001u);
+    EXPECT_EQ(velcor_media_get_rtp_sockaddr().port, 4000u);
+    EXPECT_EQ(velcor_media_get_rtcp_sockaddr().port, 4001u);
 }
 
 TEST_F(VoiceCoreTest, HookChangeReachesTheHandlerThroughTheLoopbackSocketOnTheSlicThread)
@@ -260,9 +260,9 @@ TEST_F(VoiceCoreTest, ReconfigureRebuildsCodecsAndAddresses)
     voiceSetCodec(&next, 1, "PCMA", 8);
     voiceSetStr(&next.host_media_addr, "192.0.2.9");
     EXPECT_EQ(velcor_media_reconfigure(&next), 0);
-    EXPECT_EQ(velcor_media_get_rtp_sockaddr()->port, 5000u);
-    EXPECT_EQ(velcor_media_get_rtcp_sockaddr()->port, 5001u);
-    EXPECT_EQ(velcor_media_get_rtp_sockaddr()->ipv4, inet_addr("192.0.2.9"));
+    EXPECT_EQ(velcor_media_get_rtp_sockaddr().port, 5000u);
+    EXPECT_EQ(velcor_media_get_rtcp_sockaddr().port, 5001u);
+    EXPECT_EQ(velcor_media_get_rtp_sockaddr().ipv4, inet_addr("192.0.2.9"));
     const velcor_media_text_view pcma = velcor_media_str_view("PCMA");
     EXPECT_NE(velcor_media_codec_get_description(&pcma, 8), nullptr);
     // The table refers to the new record's texts.
@@ -271,8 +271,10 @@ TEST_F(VoiceCoreTest, ReconfigureRebuildsCodecsAndAddresses)
 
 TEST_F(VoiceCoreTest, LocalRtpPortsAndAddresses)
 {
+    // The ports and addresses are those of the record last put in force.
     config_.rtp_port = 4000;
     config_.rtp_count = 8;
+    velcor_media_set_local_addresses(&config_);
     const struct {
         int32_t index;
         uint32_t port;
@@ -280,6 +282,7 @@ TEST_F(VoiceCoreTest, LocalRtpPortsAndAddresses)
     for (const auto& c : cases)
         EXPECT_EQ(velcor_media_get_local_rtpport(c.index), c.port) << c.index;
     config_.rtp_port = 65534;
+    velcor_media_set_local_addresses(&config_);
     EXPECT_EQ(velcor_media_get_local_rtpport(1), 65534u); // wraps to 0: the configured port
 
     velcor_media_sockaddr a{};
@@ -304,8 +307,10 @@ TEST_F(VoiceCoreTest, LocalRtpPortsAndAddresses)
     EXPECT_EQ(a.port, 13u);
 
     voiceSetStr(&config_.host_addr, "192.0.2.5");
+    velcor_media_set_local_addresses(&config_);
     EXPECT_STREQ(velcor_media_get_host_addr(), "192.0.2.5");
-    voiceApp().active = nullptr;
+    const velcor_config cleared{};
+    velcor_media_set_local_addresses(&cleared);
     EXPECT_STREQ(velcor_media_get_host_addr(), "");
 }
 

@@ -132,7 +132,7 @@ TEST_F(VoiceSessionTest, StreamInfoEdgeCases)
     // Without rtpmap the table's description is taken; direction from the mode.
     ASSERT_EQ(fromSdp({audio("0", "a=recvonly\n")}), 0);
     EXPECT_EQ(info_->streams[0].direction, 2u);
-    EXPECT_EQ(info_->streams[0].codec.encoding_name.ptr, config_.codecs[0].name.text);
+    EXPECT_STREQ(info_->streams[0].codec.encoding_name.ptr, config_.codecs[0].name.text);
     EXPECT_EQ(info_->streams[0].ptime, 0u);
     // Another protocol: transport 3.
     ASSERT_EQ(fromSdp({"v=0\nc=IN IP4 192.0.2.7\nm=audio 5004 RTP/SAVP 0\n"}), 0);

@@ -8,7 +8,7 @@
 // What the application calls to ring a line, play the call-progress tones,
 // send caller ID, tie lines together in conference bridges, program an IP
 // line's jitter buffer, play and record files and read a line's hook state.
-// Settings come from the active configuration.
+// Settings come from the configuration in force.
 
 constexpr uint32_t VELCOR_MEDIA_CID_SIZE = 224;
 // The calling number ends before the 'P' marker of the caller-ID record.
@@ -53,6 +53,19 @@ int velcor_media_conf_bridge_leave(int32_t bridge, int line);
 int32_t velcor_media_conf_bridge_of_line(int line);
 int velcor_media_conf_bridge_has_line(int32_t bridge, int line);
 int velcor_media_conf_bridge_exists(int32_t bridge);
+// An IP line's jitter buffer settings.
+struct velcor_media_jitter {
+    uint32_t mode;
+    uint32_t min_delay_ms;
+    uint32_t max_delay_ms;
+    uint32_t adaptation_rate;
+};
+// Those of the configuration in force.
+velcor_media_jitter velcor_media_jitter_in_force();
+// Programs the IP line's jitter buffer with them; the media processor's
+// result.
+int32_t velcor_media_set_jitter(int ip_line, const velcor_media_jitter& jitter);
+// With those in force.
 int32_t velcor_media_set_jitter_buffer(int ip_line);
 int32_t velcor_media_player_create(const char* file);
 int32_t velcor_media_recorder_create(const char* file);

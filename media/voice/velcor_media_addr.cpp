@@ -2,16 +2,12 @@
 
 #include "media/voice/velcor_media_active.h"
 #include "media/voice/velcor_media_log.h"
+#include "media/voice/velcor_media_settings.h"
 
 #include <arpa/inet.h>
+#include <cstdio>
 #include <cstring>
-
-namespace {
-
-velcor_media_sockaddr g_rtp;
-velcor_media_sockaddr g_rtcp;
-
-} // namespace
+#include <memory>
 
 int velcor_media_sockaddr_init(velcor_media_sockaddr* record, const char* text, uint32_t length, uint32_t port)
 {
@@ -60,25 +56,34 @@ const void* velcor_media_sockaddr_get_addr(const velcor_media_sockaddr* record)
 
 void velcor_media_set_local_addresses(const velcor_config* config)
 {
+    // Built aside and put in force whole: a session opened meanwhile reads
+    // the address and ports before or after, never a mix.
+    auto local = std::make_shared<velcor_media_local>();
     const velcor_config_str& addr = config->host_media_addr;
     const uint32_t length = addr.ptr != nullptr ? addr.len : 0;
-    velcor_media_sockaddr_init(&g_rtp, addr.ptr, length, config->rtp_port);
-    velcor_media_sockaddr_init(&g_rtcp, addr.ptr, length, (config->rtp_port + 1u) % 65536u);
+    std::snprintf(local->address, sizeof local->address, "%.*s", static_cast<int>(length), length != 0 ? addr.ptr : "");
+    std::snprintf(local->host, sizeof local->host, "%s", velcor_media_config_text(config->host_addr));
+    velcor_media_sockaddr_init(&local->rtp, addr.ptr, length, config->rtp_port);
+    velcor_media_sockaddr_init(&local->rtcp, addr.ptr, length, (config->rtp_port + 1u) % 65536u);
+    local->rtp_port = config->rtp_port;
+    local->rtp_count = config->rtp_count;
+    velcor_media_put_local(std::move(local));
 }
 
-velcor_media_sockaddr* velcor_media_get_rtp_sockaddr()
+velcor_media_sockaddr velcor_media_get_rtp_sockaddr()
 {
-    return &g_rtp;
+    return velcor_media_local_read().rtp;
 }
 
-velcor_media_sockaddr* velcor_media_get_rtcp_sockaddr()
+velcor_media_sockaddr velcor_media_get_rtcp_sockaddr()
 {
-    return &g_rtcp;
+    return velcor_media_local_read().rtcp;
 }
 
-uint32_t velcor_media_get_local_rtpport(int32_t index)
+namespace {
+
+uint32_t rtpPort(const velcor_media_local& c, int32_t index)
 {
-    const velcor_config& c = velcor_media_active_config();
     if (index >= 0 && index <= c.rtp_count - 1) {
         const uint32_t port = (c.rtp_port + 2u * static_cast<uint32_t>(index)) % 65536u;
         VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): LOCAL RTP PORT %d", static_cast<int>(port));
@@ -88,7 +93,28 @@ uint32_t velcor_media_get_local_rtpport(int32_t index)
     return c.rtp_port;
 }
 
+} // namespace
+
+uint32_t velcor_media_get_local_rtpport(int32_t index)
+{
+    return rtpPort(velcor_media_local_read(), index);
+}
+
+velcor_media_sockaddr velcor_media_get_local_sockaddr(int32_t index)
+{
+    // Address and port from one record.
+    const velcor_media_local& c = velcor_media_local_read();
+    velcor_media_sockaddr local = c.rtp;
+    local.port = rtpPort(c, index);
+    return local;
+}
+
+const char* velcor_media_get_local_address()
+{
+    return velcor_media_local_read().address;
+}
+
 const char* velcor_media_get_host_addr()
 {
-    return velcor_media_config_text(velcor_media_active_config().host_addr);
+    return velcor_media_local_read().host;
 }

@@ -29,12 +29,18 @@ static_assert(sizeof(velcor_media_sockaddr) == 28 && offsetof(velcor_media_socka
 int velcor_media_sockaddr_init(velcor_media_sockaddr* record, const char* text, uint32_t length, uint32_t port);
 const void* velcor_media_sockaddr_get_addr(const velcor_media_sockaddr* record);
 
-// Fills the local RTP and RTCP records from host_media_addr and rtp_port.
+// Puts in force the local address record of host_media_addr, host_addr,
+// rtp_port and rtp_count; the getters read the record the thread reads
+// (velcor_media_local_read), a text while the thread reads that record.
 void velcor_media_set_local_addresses(const velcor_config* config);
-velcor_media_sockaddr* velcor_media_get_rtp_sockaddr();
-velcor_media_sockaddr* velcor_media_get_rtcp_sockaddr();
+velcor_media_sockaddr velcor_media_get_rtp_sockaddr();
+velcor_media_sockaddr velcor_media_get_rtcp_sockaddr();
 // The configured RTP port + 2 x index for an index below rtp_count.
 uint32_t velcor_media_get_local_rtpport(int32_t index);
+// The RTP address a call of that index listens on: address and port.
+velcor_media_sockaddr velcor_media_get_local_sockaddr(int32_t index);
+// host_media_addr's text, empty for none.
+const char* velcor_media_get_local_address();
 const char* velcor_media_get_host_addr();
 
 #endif

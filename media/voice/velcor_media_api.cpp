@@ -36,7 +36,8 @@ int velcor_media_ring_stop(int line)
 
 int32_t velcor_media_dialtone_start(int line)
 {
-    const velcor_config& c = velcor_media_active_config();
+    const auto held = velcor_media_active_config();
+    const velcor_config& c = *held;
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): line_id=%d profile_id: %d tone_id: %d", line, c.dial_tone_profile_id,
                      c.dial_tone_id);
     velcor_media_port_tone_start(line, static_cast<uint32_t>(c.dial_tone_profile_id),
@@ -46,7 +47,8 @@ int32_t velcor_media_dialtone_start(int line)
 
 int32_t velcor_media_ringback_start(int line)
 {
-    const velcor_config& c = velcor_media_active_config();
+    const auto held = velcor_media_active_config();
+    const velcor_config& c = *held;
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): line_id=%d profile_id: %d tone_id: %d", line, c.ringback_tone_profile_id,
                      c.ringback_tone_id);
     return velcor_media_port_tone_start(line, static_cast<uint32_t>(c.ringback_tone_profile_id),
@@ -55,7 +57,8 @@ int32_t velcor_media_ringback_start(int line)
 
 int32_t velcor_media_busytone_start(int line)
 {
-    const velcor_config& c = velcor_media_active_config();
+    const auto held = velcor_media_active_config();
+    const velcor_config& c = *held;
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): ");
     return velcor_media_port_tone_start(line, static_cast<uint32_t>(c.busy_tone_profile_id),
                                         static_cast<uint32_t>(c.busy_tone_id));
@@ -63,7 +66,8 @@ int32_t velcor_media_busytone_start(int line)
 
 int32_t velcor_media_warningtone_start(int line)
 {
-    const velcor_config& c = velcor_media_active_config();
+    const auto held = velcor_media_active_config();
+    const velcor_config& c = *held;
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): ");
     return velcor_media_port_tone_start(line, static_cast<uint32_t>(c.wan_tone_profile_id),
                                         static_cast<uint32_t>(c.wan_tone_id));
@@ -71,7 +75,8 @@ int32_t velcor_media_warningtone_start(int line)
 
 int32_t velcor_media_howlertone_start(int line)
 {
-    const velcor_config& c = velcor_media_active_config();
+    const auto held = velcor_media_active_config();
+    const velcor_config& c = *held;
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): ");
     return velcor_media_port_tone_start(line, static_cast<uint32_t>(c.howler_tone_profile_id),
                                         static_cast<uint32_t>(c.howler_tone));
@@ -81,7 +86,8 @@ int32_t velcor_media_howlertone_start(int line)
 // and the call-waiting tone the special pair.
 int32_t velcor_media_xcgspec_tone_start(int line)
 {
-    const velcor_config& c = velcor_media_active_config();
+    const auto held = velcor_media_active_config();
+    const velcor_config& c = *held;
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): line_id=%d profile_id: %d tone_id: %d", line,
                      c.callwaiting_tone_profile_id, c.callwaiting_tone_id);
     velcor_media_port_tone_start(line, static_cast<uint32_t>(c.callwaiting_tone_profile_id),
@@ -91,7 +97,8 @@ int32_t velcor_media_xcgspec_tone_start(int line)
 
 int32_t velcor_media_callwaiting_tone_start(int line)
 {
-    const velcor_config& c = velcor_media_active_config();
+    const auto held = velcor_media_active_config();
+    const velcor_config& c = *held;
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): line_id=%d profile_id: %d tone_id: %d", line, c.xcgspec_tone_profile_id,
                      c.xcgspec_tone_id);
     velcor_media_port_tone_start(line, static_cast<uint32_t>(c.xcgspec_tone_profile_id),
@@ -174,16 +181,28 @@ int velcor_media_conf_bridge_exists(int32_t bridge)
     return 0;
 }
 
+velcor_media_jitter velcor_media_jitter_in_force()
+{
+    const auto held = velcor_media_active_config();
+    const velcor_config& c = *held;
+    return {static_cast<uint32_t>(c.jitter_mode), static_cast<uint32_t>(c.min_delay_ms),
+            static_cast<uint32_t>(c.max_delay_ms), static_cast<uint32_t>(c.adaptation_rate)};
+}
+
 int32_t velcor_media_set_jitter_buffer(int ip_line)
+{
+    return velcor_media_set_jitter(ip_line, velcor_media_jitter_in_force());
+}
+
+int32_t velcor_media_set_jitter(int ip_line, const velcor_media_jitter& jitter)
 {
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): ");
     mmp_jitter_buffer_params params{};
     mmp_get_jitter_buffer(ip_line, &params);
-    const velcor_config& c = velcor_media_active_config();
-    params.words[0] = static_cast<uint32_t>(c.jitter_mode);
-    params.words[1] = static_cast<uint32_t>(c.min_delay_ms);
-    params.words[2] = static_cast<uint32_t>(c.max_delay_ms);
-    params.words[3] = static_cast<uint32_t>(c.adaptation_rate);
+    params.words[0] = jitter.mode;
+    params.words[1] = jitter.min_delay_ms;
+    params.words[2] = jitter.max_delay_ms;
+    params.words[3] = jitter.adaptation_rate;
     const int32_t ret = mmp_set_jitter_buffer(ip_line, &params);
     if (ret != 0)
         VELCOR_MEDIA_LOG(ZN_LOG_WARNING, "%s(%d): Set jitter buffer failed on ip_line : %d", ip_line);

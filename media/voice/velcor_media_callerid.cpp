@@ -46,7 +46,7 @@ void ringOff(int line, const mmp_caller_id_data*)
 // against the close.
 void callerId(int line, const mmp_caller_id_data* record)
 {
-    velcor_media_port_caller_id_start(line, static_cast<uint32_t>(velcor_media_active_config().cid_profile_type1),
+    velcor_media_port_caller_id_start(line, static_cast<uint32_t>(velcor_media_active_config()->cid_profile_type1),
                                       record);
 }
 
@@ -129,7 +129,7 @@ void velcor_media_callerid_record(mmp_caller_id_data* record, const char* number
     uint8_t* b = record->bytes;
     pfStoreU32(b, 128);
     uint16_t flags = kCidAlways;
-    if (velcor_media_active_config().cid_time_switch != 0) {
+    if (velcor_media_active_config()->cid_time_switch != 0) {
         char text[9] = {};
         if (time != nullptr) {
             std::snprintf(text, sizeof text, "%.8s", time);

@@ -1,14 +1,33 @@
 #include "media/voice/velcor_media_codec.h"
 
 #include "media/voice/velcor_media_log.h"
+#include "media/voice/velcor_media_settings.h"
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 #include <strings.h>
 
 namespace {
 
-velcor_media_codec g_codecs[VELCOR_MEDIA_CODECS];
+// The text of a codec name for as long as the process runs: a call copies
+// the name's view with what it agreed, and no table put in force later, nor
+// the end of the table it was read from, changes or frees what it reads.
+// The names are those of the configured codecs, so few.
+const char* internedName(const velcor_config_str& name)
+{
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> names;
+    const std::string_view text = name.ptr != nullptr ? std::string_view(name.ptr, name.len) : std::string_view();
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = names.find(text);
+    if (found == names.end())
+        found = names.emplace(text).first;
+    return found->c_str();
+}
 
 bool viewEquals(const velcor_media_text_view& a, const velcor_media_text_view& b)
 {
@@ -52,12 +71,11 @@ const char* viewText(const velcor_media_text_view* name)
     return name != nullptr && name->ptr != nullptr ? name->ptr : "NULL";
 }
 
-// The configuration's name field as a view; a field never set is empty.
+// The configuration's name field as a view of its interned text; a field
+// never set is empty.
 velcor_media_text_view configName(const velcor_config_str& name)
 {
-    if (name.ptr == nullptr)
-        return velcor_media_str_view("");
-    return {name.ptr, name.len};
+    return velcor_media_str_view(internedName(name));
 }
 
 void fillShared(velcor_media_codec* entry, const velcor_config_codec& codec)
@@ -72,17 +90,17 @@ void fillShared(velcor_media_codec* entry, const velcor_config_codec& codec)
     entry->ptime = static_cast<uint16_t>(codec.ptime);
 }
 
-velcor_media_codec* allocForInit()
+velcor_media_codec* allocForInit(velcor_media_codec_table* table)
 {
-    velcor_media_codec* entry = velcor_media_codec_alloc();
+    velcor_media_codec* entry = velcor_media_codec_alloc(table);
     if (entry == nullptr)
         VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): unable to allocate codec,because codec count out of bounts max: 32");
     return entry;
 }
 
-velcor_media_codec* addRed(const velcor_config_codec& codec)
+velcor_media_codec* addRed(velcor_media_codec_table* table, const velcor_config_codec& codec)
 {
-    velcor_media_codec* red = allocForInit();
+    velcor_media_codec* red = allocForInit(table);
     if (red == nullptr)
         return nullptr;
     VELCOR_MEDIA_LOG(VELCOR_MEDIA_LOG_DETAIL, "%s(%d): Adding Redundancy for codec: %s", configName(codec.name).ptr);
@@ -100,9 +118,10 @@ velcor_media_codec* addRed(const velcor_config_codec& codec)
     return red;
 }
 
-void addCodec(const velcor_config_codec& codec, uint32_t codecType, velcor_media_codec* red)
+void addCodec(velcor_media_codec_table* table, const velcor_config_codec& codec, uint32_t codecType,
+              velcor_media_codec* red)
 {
-    velcor_media_codec* entry = allocForInit();
+    velcor_media_codec* entry = allocForInit(table);
     if (entry == nullptr)
         return;
     const velcor_media_text_view name = configName(codec.name);
@@ -136,6 +155,9 @@ velcor_media_text_view velcor_media_str_view(const char* text)
 
 int velcor_media_codec_init(const velcor_config* config)
 {
+    // Built aside and put in force whole: a lookup meanwhile reads the table
+    // in force before, never an empty or half-built one.
+    auto table = std::make_shared<velcor_media_codec_table>();
     for (int i = 0; i < VELCOR_CONFIG_CODECS; ++i) {
         const velcor_config_codec& codec = config->codecs[i];
         if (codec.status != 1)
@@ -146,26 +168,26 @@ int velcor_media_codec_init(const velcor_config* config)
         const uint32_t codecType = velcor_media_codec_name_to_type(&name, static_cast<uint32_t>(codec.bitrate));
         if (codecType == 0)
             VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): illegal codec %s in configuration", name.ptr);
-        velcor_media_codec* red = codec.rfc2198_depth != 0 ? addRed(codec) : nullptr;
-        addCodec(codec, codecType, red);
+        velcor_media_codec* red = codec.rfc2198_depth != 0 ? addRed(table.get(), codec) : nullptr;
+        addCodec(table.get(), codec, codecType, red);
     }
+    velcor_media_put_codecs(std::move(table));
     return 0;
 }
 
 void velcor_media_codec_shutdown()
 {
-    std::memset(g_codecs, 0, sizeof g_codecs);
+    velcor_media_put_codecs(std::make_shared<const velcor_media_codec_table>());
 }
 
 int velcor_media_codec_reconfigure(const velcor_config* config)
 {
-    velcor_media_codec_shutdown();
     return velcor_media_codec_init(config);
 }
 
-velcor_media_codec* velcor_media_codec_alloc()
+velcor_media_codec* velcor_media_codec_alloc(velcor_media_codec_table* table)
 {
-    for (velcor_media_codec& entry : g_codecs) {
+    for (velcor_media_codec& entry : table->entries) {
         if (entry.in_use != 1) {
             entry.in_use = 1;
             return &entry;
@@ -175,7 +197,7 @@ velcor_media_codec* velcor_media_codec_alloc()
     return nullptr;
 }
 
-velcor_media_codec* velcor_media_codec_get_description(const velcor_media_text_view* name, uint32_t pt)
+const velcor_media_codec* velcor_media_codec_get_description(const velcor_media_text_view* name, uint32_t pt)
 {
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): name: %s pt: %u", viewText(name), pt);
     const bool byName = name != nullptr && name->ptr != nullptr;
@@ -184,7 +206,7 @@ velcor_media_codec* velcor_media_codec_get_description(const velcor_media_text_v
         VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): ");
         return nullptr;
     }
-    for (velcor_media_codec& entry : g_codecs) {
+    for (const velcor_media_codec& entry : velcor_media_codecs_read().entries) {
         if (entry.in_use != 1)
             continue;
         if (byPt && entry.info.payload_type != pt)
@@ -197,12 +219,12 @@ velcor_media_codec* velcor_media_codec_get_description(const velcor_media_text_v
     return nullptr;
 }
 
-velcor_media_codec* velcor_media_codec_find_format(const velcor_media_text_view* name, uint32_t pt)
+const velcor_media_codec* velcor_media_codec_find_format(const velcor_media_text_view* name, uint32_t pt)
 {
     if (name == nullptr || name->ptr == nullptr)
         return velcor_media_codec_get_description(nullptr, pt);
-    velcor_media_codec* named = nullptr;
-    for (velcor_media_codec& entry : g_codecs) {
+    const velcor_media_codec* named = nullptr;
+    for (const velcor_media_codec& entry : velcor_media_codecs_read().entries) {
         if (entry.in_use != 1 || !viewEqualsIgnoringCase(entry.info.encoding_name, *name))
             continue;
         if (entry.info.payload_type == pt)
@@ -233,13 +255,20 @@ uint32_t velcor_media_codec_default_ptime(const velcor_media_codec* codec)
     return frame > usual ? frame : usual;
 }
 
-velcor_media_codec* velcor_media_codec_get_next_codec(const velcor_media_codec* codec)
+const velcor_media_codec* velcor_media_codec_get_next_codec(const velcor_media_codec* codec)
 {
-    const long start = codec == nullptr ? 0 : (codec - g_codecs) + 1;
-    VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): start=%d", static_cast<int>(start));
-    if (start < 0 || start >= VELCOR_MEDIA_CODECS || g_codecs[start].in_use != 1)
+    const velcor_media_codec* entries = velcor_media_codecs_read().entries;
+    // Compared as addresses: an entry of another table has no defined
+    // distance from these.
+    const uintptr_t at = reinterpret_cast<uintptr_t>(codec);
+    const uintptr_t first = reinterpret_cast<uintptr_t>(entries);
+    if (codec != nullptr && (at < first || at >= first + sizeof(velcor_media_codec_table)))
         return nullptr;
-    return &g_codecs[start];
+    const long start = codec == nullptr ? 0 : static_cast<long>((at - first) / sizeof(velcor_media_codec)) + 1;
+    VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): start=%d", static_cast<int>(start));
+    if (start >= VELCOR_MEDIA_CODECS || entries[start].in_use != 1)
+        return nullptr;
+    return &entries[start];
 }
 
 void velcor_media_codec_get_vbd_params(const char* name, velcor_media_vbd_params* out)
@@ -340,7 +369,7 @@ bool velcor_media_codec_is_red(const velcor_media_codec* codec)
     return codec != nullptr && codec->primary != nullptr;
 }
 
-velcor_media_codec* velcor_media_codec_get_primary(const velcor_media_codec* codec)
+const velcor_media_codec* velcor_media_codec_get_primary(const velcor_media_codec* codec)
 {
     return codec != nullptr ? codec->primary : nullptr;
 }
@@ -355,7 +384,7 @@ uint32_t velcor_media_codec_get_type(const velcor_media_codec* codec)
     return codec != nullptr ? codec->codec_type : 0;
 }
 
-velcor_media_codec* velcor_media_codec_get_red(const velcor_media_codec* codec)
+const velcor_media_codec* velcor_media_codec_get_red(const velcor_media_codec* codec)
 {
     return codec != nullptr ? codec->red : nullptr;
 }

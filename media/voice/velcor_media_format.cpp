@@ -37,7 +37,7 @@ bool velcor_media_format_number(ZnSdpMediaDescr* media, uint32_t i, uint32_t* pt
     return true;
 }
 
-velcor_media_codec* velcor_media_format_codec(ZnSdpMediaDescr* media, uint32_t i, uint32_t* pt)
+const velcor_media_codec* velcor_media_format_codec(ZnSdpMediaDescr* media, uint32_t i, uint32_t* pt)
 {
     if (!velcor_media_format_number(media, i, pt))
         return nullptr;

@@ -20,7 +20,7 @@ bool velcor_media_format_number(ZnSdpMediaDescr* media, uint32_t i, uint32_t* pt
 // encoding name of its rtpmap, if it has one, and its number); *pt is the
 // number. Null for a format that is no payload number or names no codec of
 // the table.
-velcor_media_codec* velcor_media_format_codec(ZnSdpMediaDescr* media, uint32_t i, uint32_t* pt);
+const velcor_media_codec* velcor_media_format_codec(ZnSdpMediaDescr* media, uint32_t i, uint32_t* pt);
 // Whether the description lists the codec (as velcor_media_format_codec
 // finds it); *pt, when not null, is the first number it gives it.
 bool velcor_media_format_find(ZnSdpMediaDescr* media, const velcor_media_codec* codec, uint32_t* pt);

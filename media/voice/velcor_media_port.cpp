@@ -58,7 +58,7 @@ bool enableToneDetection(int line)
 
 void setGains(int line)
 {
-    const velcor_config_voice& voice = velcor_media_active_config().voice[line];
+    const velcor_config_voice voice = velcor_media_active_config()->voice[line];
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): config->call_echo[line_id].line_id :%d,line_id:%d", voice.line_id, line);
     if (voice.line_id != line + 1)
         return;
@@ -99,7 +99,7 @@ velcor_media_port* openLocked(int line)
     setGains(line);
     if (mmp_tone_detection_enable(line, 3, 100, 1) != 0)
         VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): unable to enable FAX tone detection on local line 0");
-    const bool echo = velcor_media_active_config().voice[line].echo_equalizer != 0;
+    const bool echo = velcor_media_active_config()->voice[line].echo_equalizer != 0;
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): (bool)config->call_echo[line_id].echo_equalizer:%d", echo ? 1 : 0);
     velcor_media_port_set_lec_status(line, echo ? 1 : 0, 1, 1, 1);
     return port;
@@ -316,7 +316,7 @@ int32_t velcor_media_port_set_lec_status(int line, uint8_t status, uint8_t nlp, 
     if (got == 0 && current.bytes[kLecNlp] == nlp && current.bytes[kLecCng] == cng && current.bytes[kLecNlc] == nlc)
         return 0;
     mmp_lec_params params{};
-    pfStoreU16(params.bytes + kLecTail, static_cast<uint16_t>(velcor_media_active_config().lec_echo_tail));
+    pfStoreU16(params.bytes + kLecTail, static_cast<uint16_t>(velcor_media_active_config()->lec_echo_tail));
     params.bytes[kLecNlp] = nlp;
     params.bytes[kLecCng] = cng;
     params.bytes[kLecNlc] = nlc;

@@ -4,6 +4,7 @@
 #include "media/voice/velcor_media.h"
 #include "media/voice/velcor_media_active.h"
 #include "media/voice/velcor_media_format.h"
+#include "media/voice/velcor_media_settings.h"
 #include "media/voice/velcor_media_log.h"
 #include "platform/pfbytes.h"
 #include "sdp/znsdpmedia.h"
@@ -89,7 +90,7 @@ bool setRfc2198(const velcor_media_session& session, const velcor_media_stream_i
     uint8_t rfc2833 = s.codec->info.rfc2198_rfc2833;
     const int32_t phone = session.info.phone_line;
     if (phone >= 0 && phone < VELCOR_CONFIG_LINES) {
-        rfc2833 = static_cast<uint8_t>(velcor_media_active_config().voice[phone].rfc2833);
+        rfc2833 = static_cast<uint8_t>(velcor_media_active_config()->voice[phone].rfc2833);
         VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): set rfc2198.rfc2833 to %d ", rfc2833);
     }
     uint8_t txPt = 0;
@@ -125,9 +126,10 @@ bool setRfc2198(const velcor_media_session& session, const velcor_media_stream_i
 bool setUpStream(velcor_media_session* session, uint32_t i)
 {
     const velcor_media_stream_info& stream = session->info.streams[i];
-    const velcor_config& config = velcor_media_active_config();
-    const velcor_media_sockaddr& local = *velcor_media_get_rtp_sockaddr();
-    const uint32_t localPort = velcor_media_get_local_rtpport(session->info.rtp_index);
+    const auto held = velcor_media_active_config();
+    const velcor_config& config = *held;
+    const velcor_media_sockaddr& local = session->info.local;
+    const uint32_t localPort = local.port;
     const uint32_t remotePort = stream.remote.port;
     logAddress("remote", stream.remote);
     logAddress("local", local);
@@ -174,7 +176,7 @@ bool setUpStream(velcor_media_session* session, uint32_t i)
         return false;
     }
     session->ip_lines[i] = line;
-    if (velcor_media_set_jitter_buffer(line) != 0)
+    if (velcor_media_set_jitter(line, session->info.jitter) != 0)
         return false;
 
     const int32_t phone = session->info.phone_line;
@@ -273,7 +275,13 @@ velcor_media_session* velcor_media_session_create(const velcor_media_session_inf
         VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): unable to alloc session");
         return nullptr;
     }
+    // Everything the IP lines are set up with comes from one configuration.
+    const velcor_media_hold hold;
     session->info = *info;
+    if (session->info.local.port == 0) {
+        session->info.local = velcor_media_get_local_sockaddr(info->rtp_index);
+        session->info.jitter = velcor_media_jitter_in_force();
+    }
     if (info->local_call >= 0) {
         VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): local call %d", info->local_call);
         return session;
@@ -464,6 +472,8 @@ int velcor_media_session_info_from_sdp_choosing(velcor_media_session_info* info,
         VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): too many streams: %u", n);
         return -1;
     }
+    // Every stream's codec from one table.
+    const velcor_media_hold hold;
     info->stream_count = n;
     for (uint32_t i = 0; i < n; ++i) {
         VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): i=%d", static_cast<int>(i));

@@ -1,6 +1,7 @@
 #ifndef ZN_MEDIA_VOICE_VELCOR_MEDIA_SESSION_H
 #define ZN_MEDIA_VOICE_VELCOR_MEDIA_SESSION_H
 
+#include "media/voice/velcor_media.h"
 #include "media/voice/velcor_media_addr.h"
 #include "media/voice/velcor_media_codec.h"
 #include "sdp/znsdpmsg.h"
@@ -67,6 +68,11 @@ struct velcor_media_session_info {
     uint32_t stream_count;
     velcor_media_stream_info streams[VELCOR_MEDIA_STREAMS];
     uint32_t ip_direction;  // VELCOR_MEDIA_DIRECTION_*; 0 is both ways
+    // The RTP address and port its IP lines listen on and their jitter
+    // buffer, the call's own for its life; a session created with port 0
+    // takes those in force (the address for its rtp_index) and keeps them.
+    velcor_media_sockaddr local;
+    velcor_media_jitter jitter;
 };
 
 struct velcor_media_session {

@@ -6,6 +6,7 @@
 
 #include "gateway/app/tavgw_gateway.h"
 #include "gateway/config/velcor_config_active.h"
+#include "gateway/tests/config_in_force.h"
 #include "gateway/config/velcor_config_ops.h"
 #include "gateway/tests/line/line_fixture.h"
 
@@ -20,11 +21,11 @@ inline const ZnMegacoRegisterAppCalls kGatewayCalls = {
     MegacoGatewayDealPhyTermReg,
 };
 
-// The active record afresh, with its defaults and both lines in use, named
+// The record in force afresh, with its defaults and both lines in use, named
 // line/1 and line/2; the lines wait for a registration that restores them.
 inline void tavgwTestTwoLinesInUse()
 {
-    velcor_config* config = velcor_config_get_active_record();
+    velcor_config* config = configInForce();
     std::memset(config, 0, sizeof *config);
     velcor_config_set_defaults(config);
     config->slic.number_of_lines = 2;

@@ -9,6 +9,7 @@
 
 #include "gateway/app/tavgw_gateway.h"
 #include "gateway/config/velcor_config_active.h"
+#include "gateway/tests/config_in_force.h"
 #include "gateway/config/velcor_config_ops.h"
 #include "gateway/endpoint/queue/znmmpclientqueue.h"
 #include "testing/deadline.h"
@@ -33,7 +34,7 @@ protected:
         }
         tavgw_line_reset_all();
         g_PhoneRegisterFlag = 0;
-        velcor_config* config = velcor_config_get_active_record();
+        velcor_config* config = configInForce();
         for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
             config->accounts[line].active = 1;
             velcor_config_set_str(&config->accounts[line].user_tid_name, "aaln/%d", line);
@@ -134,7 +135,7 @@ class LineRestoreCases : public LineRestore, public ::testing::WithParamInterfac
 TEST_P(LineRestoreCases, EveryActiveLineEndsRegisteredOrSentAgain)
 {
     const RestoreCase& c = GetParam();
-    velcor_config* config = velcor_config_get_active_record();
+    velcor_config* config = configInForce();
     for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
         config->accounts[line].active = c.active[line];
         g_tavgw_line_reg_saved[line] = c.staleSaved[line];
@@ -173,7 +174,7 @@ namespace {
 // which at the endpoint would take it down and drop a call it began.
 TEST_F(LineRestore, ALineAcceptedWhileItWaitsItsTurnIsNotSentAgain)
 {
-    velcor_config* config = velcor_config_get_active_record();
+    velcor_config* config = configInForce();
     for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
         config->accounts[line].active = 1;
         g_tavgw_line_reg[line].registered = 0;
@@ -192,7 +193,7 @@ namespace {
 
 // A line taken out of use while it waits its turn behind line 0 is not sent:
 // the operator's configuration reaches the line registration thread as a
-// new active record, as a reconfiguration switches records.
+// new record in force, as a reconfiguration puts one.
 struct OutOfUseCase {
     const char* name;
     bool restore;  // the lines wait after a registration that restores them, else after a start
@@ -202,14 +203,12 @@ class LineOutOfUseWhileWaiting : public LineRestore, public ::testing::WithParam
 protected:
     static void takeOutOfUse(int line)
     {
-        const velcor_config* active = velcor_config_get_active();
-        velcor_config* next = velcor_config_get_spare();
-        *next = *active;
-        for (int l = 0; l < TAVGW_LINE_COUNT; ++l) {
-            velcor_config_set_str(&next->accounts[l].user_tid_name, "aaln/%d", l);
-        }
-        next->accounts[line].active = 0;
-        velcor_config_activate(next);
+        velcor_config_change([line](velcor_config& next) {
+            for (int l = 0; l < TAVGW_LINE_COUNT; ++l) {
+                velcor_config_set_str(&next.accounts[l].user_tid_name, "aaln/%d", l);
+            }
+            next.accounts[line].active = 0;
+        });
     }
 };
 

@@ -8,6 +8,8 @@
 #include "gateway/app/tavgw_gateway.h"
 #include "gateway/call/velcor_call.h"
 #include "gateway/config/velcor_config_active.h"
+#include "gateway/tests/config_in_force.h"
+#include "media/voice/velcor_media_addr.h"
 #include "gateway/config/velcor_config_ops.h"
 #include "gateway/rtp/znrtplink.h"
 #include "gateway/tests/call/gateway_media_fixture.h"
@@ -60,9 +62,10 @@ protected:
     void SetUp() override
     {
         GatewayMediaTest::SetUp();
-        velcor_config* config = velcor_config_get_active_record();
+        velcor_config* config = configInForce();
         *config = velcor_config{};
         velcor_config_set_defaults(config);
+        velcor_media_set_local_addresses(config);
         ASSERT_EQ(tavgw_call_init(), 0);
         EphStack::terms().clear();
         znMdmTermMgrConstructTables(&gw.termMgr, &znDefaultAlloc);

@@ -6,6 +6,7 @@
 
 #include "gateway/app/tavrin_mipc.h"
 #include "gateway/config/velcor_config_active.h"
+#include "gateway/tests/config_in_force.h"
 
 // The setters of the "tavrin" endpoint: an address or a name that is not
 // what the field holds is refused with -1 and the value in force stays.
@@ -26,7 +27,7 @@ TEST(TavrinSetters, MediaAddressTakesDottedIpv4Only)
         char request[32] = {};
         std::strncpy(request, address, sizeof request - 1);
         EXPECT_EQ(MEGACO_set_local_media_addr(request, sizeof request), -1) << address;
-        EXPECT_EQ(text(velcor_config_get_active_record()->host_media_addr), "10.1.2.3") << address;
+        EXPECT_EQ(text(configInForce()->host_media_addr), "10.1.2.3") << address;
     }
 }
 
@@ -42,7 +43,7 @@ TEST(TavrinSetters, ControllerAddressesTakeDottedIpv4Only)
     const char* refused[][2] = {{"999.999.999.999", ""}, {"127.0.0.10", "300.1.1.1"}, {"mgc.example", ""}};
     for (const auto& pair : refused) {
         EXPECT_EQ(MEGACO_set_h248_cfg(settings(pair[0], pair[1]).data()), -1) << pair[0] << " " << pair[1];
-        EXPECT_EQ(text(velcor_config_get_active_record()->mgc_ip), "127.0.0.9");
+        EXPECT_EQ(text(configInForce()->mgc_ip), "127.0.0.9");
     }
 }
 
@@ -55,7 +56,7 @@ TEST(TavrinSetters, LineNameIsNeitherRootNorWildcard)
         char request[36] = {};
         std::strncpy(request, bad, 31);
         EXPECT_EQ(MEGACO_set_h248_use_tid_cfg(request, 1), -1) << bad;
-        EXPECT_EQ(text(velcor_config_get_active_record()->accounts[0].user_tid_name), "aaln/7") << bad;
+        EXPECT_EQ(text(configInForce()->accounts[0].user_tid_name), "aaln/7") << bad;
     }
 }
 

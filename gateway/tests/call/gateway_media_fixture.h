@@ -3,6 +3,7 @@
 
 #include "unitstate/tavgw_line.h"
 #include "gateway/config/velcor_config_active.h"
+#include "gateway/tests/config_in_force.h"
 #include "media/tests/device_fixture.h"
 #include "media/tests/sdp_list.h"
 #include "media/tests/slic_helpers.h"
@@ -21,7 +22,7 @@ protected:
     void SetUp() override
     {
         DeviceTest::SetUp();
-        config_ = velcor_config_get_active_record();
+        config_ = configInForce();
         voiceDefaults(config_);
         voiceSetStr(&config_->host_media_addr, "192.0.2.1");
         tavgw_line_reset_all();
@@ -39,7 +40,8 @@ protected:
         velcor_media_port_shutdown();
         velcor_media_codec_shutdown();
         tavgw_line_reset_all();
-        std::memset(config_, 0, sizeof *config_);
+        // The record in force, which a test may have replaced.
+        std::memset(configInForce(), 0, sizeof *configInForce());
         DeviceTest::TearDown();
     }
 

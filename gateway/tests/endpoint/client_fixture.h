@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "gateway/config/velcor_config_active.h"
+#include "gateway/tests/config_in_force.h"
 #include "gateway/config/velcor_config_ops.h"
 #include "gateway/endpoint/znmmpclient.h"
 #include "gateway/tests/endpoint/ipc_namespace.h"
@@ -30,13 +31,15 @@ protected:
     static void configureLines(velcor_config* config, const char* first, const char* second)
     {
         config->slic.number_of_lines = 2;
+        config->accounts[0].active = 1;
+        config->accounts[1].active = 1;
         velcor_config_set_str(&config->accounts[0].user_tid_name, "%s", first);
         velcor_config_set_str(&config->accounts[1].user_tid_name, "%s", second);
     }
 
     void SetUp() override
     {
-        configureLines(velcor_config_get_active_record(), "aaln/0", "aaln/1");
+        configureLines(configInForce(), "aaln/0", "aaln/1");
         // Messages a test before left unread would be taken for this one's.
         ZnMmpClientMsg stale{};
         while (znMmpClientQueueReceive(&stale, 0) == ZN_MMP_CLIENT_RECV_OK) {

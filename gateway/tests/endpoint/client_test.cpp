@@ -32,6 +32,21 @@ TEST_F(EndpointClientTest, RegisterEventUnregisterReachTheCallbacks)
     EXPECT_EQ(seen[3].kind, "register");
 }
 
+// A change that takes a line out of use after its register message was
+// sent and before the thread handled it: the line is not registered, and
+// the messages after it are handled as ever.
+TEST_F(EndpointClientTest, ALineOutOfUseWhenItsRegisterIsHandledIsNotRegistered)
+{
+    mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
+    mgcMmpClientSendEvent(1, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
+    configInForce()->accounts[0].active = 0;
+    start();
+    auto seen = waitCalls(1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, "register");
+    EXPECT_EQ(seen[0].name, "aaln/1");
+}
+
 TEST_F(EndpointClientTest, SecondRegisterReplacesTheFirst)
 {
     start();
@@ -67,7 +82,7 @@ TEST_F(EndpointClientTest, LinesOutsideTheConfigurationAreDropped)
 
 TEST_F(EndpointClientTest, OneLineConfiguredDropsLineOne)
 {
-    velcor_config_get_active_record()->slic.number_of_lines = 1;
+    configInForce()->slic.number_of_lines = 1;
     start();
     mgcMmpClientSendEvent(1, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
     mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
@@ -102,15 +117,10 @@ TEST_F(EndpointClientTest, EachMessageReadsTheConfigurationInForce)
     mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
     waitCalls(1);
 
-    // A reconfiguration fills the spare record and switches to it.
-    velcor_config* before = velcor_config_get_active_record();
-    velcor_config* spare = velcor_config_get_spare();
-    *spare = *before;
-    configureLines(spare, "line/a", "line/b");
-    velcor_config_activate(spare);
+    // A reconfiguration puts a new record in force.
+    velcor_config_change([](velcor_config& next) { configureLines(&next, "line/a", "line/b"); });
     mgcMmpClientSendEvent(0, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
     auto seen = waitCalls(2);
-    velcor_config_activate(before);
 
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].name, "aaln/0");

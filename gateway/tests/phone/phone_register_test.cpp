@@ -181,7 +181,7 @@ void setHook(PhoneStack& stack, int line, bool offHook)
     if ((tavgw_mg_line_is_off_hook(line) != 0) == offHook) {
         return;
     }
-    velcor_config_get_active_record()->accounts[line].active = 1;
+    configInForce()->accounts[line].active = 1;
     const size_t before = stack.records().size();
     const libslic_event e{offHook ? LIBSLIC_EVENT_OFF_HOOK : LIBSLIC_EVENT_ON_HOOK, static_cast<uint32_t>(line), 0};
     tavgw_mg_media_slic_event_cb(reinterpret_cast<const uint8_t*>(&e), sizeof e);

@@ -246,7 +246,7 @@ TEST_F(PhoneSignalTest, AStopLeavesAClosedLineClosed)
         {"busy tone, hang-up", "cg", "bt", Closed::ByHangUp},
         {"ring, idle line", "al", "ri", Closed::NeverOpened},
     };
-    velcor_config_get_active_record()->accounts[1].active = 1;
+    configInForce()->accounts[1].active = 1;
     char ringOff[64];
     std::snprintf(ringOff, sizeof ringOff, "6 line=1 operation=%d", static_cast<int>(SI_CHANNEL_OP_RING_OFF));
     const std::vector<std::string> ringStopped{"15 led=1 line=1", ringOff};
@@ -296,7 +296,7 @@ std::string recordText(const PfSimMmpCommand& command)
 
 TEST_F(PhoneSignalTest, CallerIdBlockReachesTheMediaProcessor)
 {
-    velcor_config_get_active_record()->cid_time_switch = 1;
+    configInForce()->cid_time_switch = 1;
     // Single format: date-time 03211430 and ten digits.
     const char* ddb = "041230333231313433303031323334353637383930";
     Parameters arguments{{"", "ddb", ddb}};

@@ -18,7 +18,7 @@ TEST(ConfigReconfigure, AppliesLogLevelAndMediaAddresses)
     std::string path = dir.file("velcor.xml", "<config><host_addr>127.0.0.2</host_addr><logging><log_level>2</log_level>"
                                               "</logging></config>");
     ASSERT_EQ(tavgw_config_init(path.c_str()), 0);
-    const velcor_config* first = velcor_config_get_active();
+    const velcor_config_ref first = velcor_config_get_active();
     std::remove(path.c_str());
     dir.file("velcor.xml", "<config><host_addr>127.0.0.3</host_addr><logging><log_level>5</log_level></logging></config>");
     velcor_log_set_level(1);

@@ -109,11 +109,17 @@ TEST_F(RtpClassTest, ConnectionComesFromTheConfiguredMediaAddress)
     ASSERT_EQ(media(rtp, &bare, nullptr), 1);
     EXPECT_TRUE(has(replyLocal().at(0), "c=IN IP4 192.0.2.1\r\n"));
 
-    znMegacoCommandReplyDestruct(&reply_);
-    znMegacoCommandReplyConstruct(&reply_, ZN_MEGACOCOMMANDTYPE_ADD, &id_);
+    // A call made once no address is configured answers with loopback; the
+    // one made before keeps its own.
     config_->host_media_addr = velcor_config_str{};
-    ASSERT_EQ(media(rtp, &bare, nullptr), 1);
-    EXPECT_TRUE(has(replyLocal().at(0), "c=IN IP4 127.0.0.1\r\n"));
+    velcor_media_set_local_addresses(config_);
+    ZnMegacoTerm* later = addRtp("rtp/1", 1, 3);
+    for (ZnMegacoTerm* term : {later, rtp}) {
+        znMegacoCommandReplyDestruct(&reply_);
+        znMegacoCommandReplyConstruct(&reply_, ZN_MEGACOCOMMANDTYPE_ADD, &id_);
+        ASSERT_EQ(media(term, &bare, nullptr), 1);
+        EXPECT_TRUE(has(replyLocal().at(0), term == later ? "c=IN IP4 127.0.0.1\r\n" : "c=IN IP4 192.0.2.1\r\n"));
+    }
 }
 
 TEST_F(RtpClassTest, OfferWithMoreMediaThanTheRecordHoldsIsRefused)

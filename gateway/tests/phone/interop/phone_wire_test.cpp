@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "gateway/config/velcor_config_active.h"
+#include "gateway/tests/config_in_force.h"
 #include "gateway/config/velcor_config_ops.h"
 #include "gateway/line/tavgw_mg_line.h"
 #include "gateway/phone/znphonemgr.h"
@@ -32,10 +33,12 @@ protected:
         if (!mgc->start(kMgcIp)) {
             GTEST_SKIP() << "h248-mgc does not start here (Erlang megaco missing?)";
         }
-        velcor_config* config = velcor_config_get_active_record();
+        velcor_config* config = configInForce();
         std::memset(config, 0, sizeof *config);
         velcor_config_set_defaults(config);
         config->slic.number_of_lines = 2;
+        config->accounts[0].active = 1;
+        config->accounts[1].active = 1;
         velcor_config_set_str(&config->accounts[0].user_tid_name, "%s", "aaln/0");
         velcor_config_set_str(&config->accounts[1].user_tid_name, "%s", "aaln/1");
         ZnMmpClientMsg stale{};

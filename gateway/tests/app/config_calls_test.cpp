@@ -1,0 +1,216 @@
+#include <arpa/inet.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "gateway/app/tavrin_mipc.h"
+#include "gateway/config/velcor_config_active.h"
+#include "gateway/config/velcor_config_file.h"
+#include "gateway/config/velcor_config_ops.h"
+#include "gateway/log/velcor_log.h"
+#include "gateway/tests/config_in_force.h"
+#include "gateway/tests/rtp/rtp_fixture.h"
+#include "gateway/tests/velcor_xml_fixture.h"
+#include "platform/pfbytes.h"
+
+// Calls up while the configuration changes under them: what a call agreed
+// stays its own, and every answer names where its IP line listens.
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+const Texts kOffer{"v=0\r\nc=IN IP4 10.0.0.9\r\nm=audio 0 RTP/AVP 0 8\r\n"};
+const Texts kRemote{"v=0\r\nc=IN IP4 192.0.2.7\r\nm=audio 5004 RTP/AVP 0 8\r\n"};
+
+std::string codecsFirst(const char* first, uint32_t firstPt, const char* second, uint32_t secondPt)
+{
+    auto codec = [](const char* name, uint32_t pt) {
+        return std::string("<codec><name>") + name + "</name><payload_type>" + std::to_string(pt) +
+               "</payload_type><status>1</status></codec>";
+    };
+    return "<media><codecs>" + codec(first, firstPt) + codec(second, secondPt) + "</codecs></media>";
+}
+
+// The address in the c= line of an SDP text; empty for none.
+std::string connectionOf(const std::string& sdp)
+{
+    const std::string key = "c=IN IP4 ";
+    const size_t at = sdp.find(key);
+    if (at == std::string::npos)
+        return "";
+    return sdp.substr(at + key.size(), sdp.find("\r\n", at) - at - key.size());
+}
+
+class ConfigCalls : public RtpClassTest {
+protected:
+    void SetUp() override
+    {
+        RtpClassTest::SetUp();
+        savedLevel_ = velcor_log_get_level();
+        velcor_config_set_retry_pause_max(1);
+    }
+    void TearDown() override
+    {
+        velcor_config_set_retry_pause_max(5000);
+        velcor_log_set_level(savedLevel_);
+        RtpClassTest::TearDown();
+    }
+
+    // The configuration file with these codecs on 192.0.2.1, read and put
+    // in force as a RECONFIG does.
+    void reread(const std::string& codecs, const char* address = "192.0.2.1", int minDelay = 30)
+    {
+        const std::string jitter = "<jitterbuffer><mode>1</mode><min_delay_ms>" + std::to_string(minDelay) +
+                                   "</min_delay_ms><max_delay_ms>120</max_delay_ms></jitterbuffer>";
+        std::remove((dir_.path + "/velcor.xml").c_str());
+        const std::string path = dir_.file("velcor.xml", std::string("<config><logging><log_level>0</log_level>"
+                                                                     "</logging><host_media_addr>") +
+                                                             address + "</host_media_addr><rtp_port>4000</rtp_port>" +
+                                                             codecs + jitter + "</config>");
+        if (!initialised_) {
+            ASSERT_EQ(tavgw_config_init(path.c_str()), 0);
+            initialised_ = true;
+        }
+        tavgw_config_do_reconfigure();
+    }
+
+    int modify(ZnMegacoTerm* rtp, ZnMegacoStreamMode mode, const Texts* local, const Texts* remote)
+    {
+        znMegacoCommandReplyDestruct(&reply_);
+        znMegacoCommandReplyConstruct(&reply_, ZN_MEGACOCOMMANDTYPE_MODIFY, &id_);
+        ZnMegacoStreamDescriptor requested;
+        znMegacoStreamDescriptorConstruct(&requested, 1);
+        if (mode != 0)
+            znMegacoStreamDescriptorSetMode(&requested, mode);
+        if (local != nullptr) {
+            znMegacoStreamDescriptorSetLocalEmpty(&requested);
+            for (const std::string& text : *local)
+                addSdp(znMegacoStreamDescriptorGetLocalList(&requested), text);
+        }
+        if (remote != nullptr) {
+            znMegacoStreamDescriptorSetRemoteEmpty(&requested);
+            for (const std::string& text : *remote)
+                addSdp(znMegacoStreamDescriptorGetRemoteList(&requested), text);
+        }
+        const int result = znMdmMediaStreamModify(&rtp->mdmTerm, &streams_.back()->stream, &requested, &reply_);
+        znMegacoStreamDescriptorDestruct(&requested);
+        return result;
+    }
+
+    // The local address of the IP line opened last.
+    static std::string lastIpLineAddress()
+    {
+        const auto opened = commands(19);
+        if (opened.empty())
+            return "";
+        const std::vector<uint8_t> record = opened.back().blobs.at("record");
+        in_addr address{};
+        std::memcpy(&address, record.data() + 4, 4);
+        return inet_ntoa(address);
+    }
+
+    TempDir dir_;
+    bool initialised_ = false;
+    int32_t savedLevel_ = 0;
+};
+
+// A call up on PCMU keeps it when the operator puts PCMA first and the file
+// is read twice, also when its IP line is opened anew for a one-way mode;
+// so does its jitter buffer.
+TEST_F(ConfigCalls, ACallUpKeepsItsCodecAcrossRereadsThatPutAnotherFirst)
+{
+    reread(codecsFirst("PCMU", 0, "PCMA", 8));
+    ZnMegacoTerm* rtp = addRtp("rtp/1", 1, 3);
+    nextIpLine(4);
+    ASSERT_EQ(media(rtp, &kOffer, &kRemote), 1);
+    ASSERT_NE(replyLocal().at(0).find("m=audio 4002 RTP/AVP 0\r\n"), std::string::npos) << replyLocal().at(0);
+
+    reread(codecsFirst("PCMA", 8, "PCMU", 0), "192.0.2.1", 60);
+    reread(codecsFirst("PCMA", 8, "PCMU", 0), "192.0.2.1", 60);
+    pfSimMmpClearCommands();
+    nextIpLine(5);
+    ASSERT_EQ(modify(rtp, ZN_MEGACOSTREAMMODE_SENDONLY, nullptr, nullptr), 1);
+    ASSERT_EQ(commands(19).size(), 1u) << "the IP line is opened anew for the one-way mode";
+    const auto codecs = commands(21);
+    ASSERT_EQ(codecs.size(), 1u);
+    const std::vector<uint8_t> record = codecs.at(0).blobs.at("record");
+    EXPECT_EQ(pfLoadU32(record.data()), 2u) << "PCMU";
+    EXPECT_EQ(record[4], 0);
+    EXPECT_EQ(record[16], 0);
+    const auto jitter = commands(23);
+    ASSERT_EQ(jitter.size(), 1u);
+    EXPECT_EQ(pfLoadU32(jitter.at(0).blobs.at("record").data() + 4), 30u);
+}
+
+// However the media address moves with a call up, a Modify that gives the
+// same Local and Remote is answered with the address its IP line listens on.
+TEST_F(ConfigCalls, ALocalAnsweredAfterTheAddressMovedNamesWhereTheIpLineListens)
+{
+    const char* ways[] = {"request 2", "the record and its addresses", "the file"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        initialised_ = false;
+        reread(codecsFirst("PCMU", 0, "PCMA", 8));
+        ZnMegacoTerm* rtp = addRtp(("rtp/" + std::string(way)).c_str(), 1, 3);
+        nextIpLine(4);
+        ASSERT_EQ(media(rtp, &kOffer, &kRemote), 1);
+        EXPECT_EQ(connectionOf(replyLocal().at(0)), "192.0.2.1");
+        ASSERT_EQ(lastIpLineAddress(), "192.0.2.1");
+
+        if (way == ways[0]) {
+            char request[32] = "192.0.2.50";
+            ASSERT_EQ(MEGACO_set_local_media_addr(request, sizeof request), 0);
+        } else if (way == ways[1]) {
+            velcor_config_set_str(&configInForce()->host_media_addr, "%s", "192.0.2.50");
+            velcor_media_set_local_addresses(configInForce());
+        } else {
+            reread(codecsFirst("PCMU", 0, "PCMA", 8), "192.0.2.50");
+        }
+        nextIpLine(5);
+        ASSERT_EQ(modify(rtp, static_cast<ZnMegacoStreamMode>(0), &kOffer, &kRemote), 1);
+        EXPECT_EQ(connectionOf(replyLocal().at(0)), lastIpLineAddress());
+        tavgw_call_hangup_all();
+        pfSimMmpClearCommands();
+    }
+}
+
+// Request 2 moves the address again and again while answers are written:
+// each names an address whole, the one before or the one after.
+TEST_F(ConfigCalls, AnswersNameAnAddressWholeWhileRequest2MovesIt)
+{
+    const std::string addresses[] = {"10.1.2.3", "192.168.100.200"};
+    std::atomic<bool> stop{false};
+    std::thread mipc([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            char request[32] = {};
+            std::strncpy(request, addresses[i % 2].c_str(), sizeof request - 1);
+            MEGACO_set_local_media_addr(request, sizeof request);
+        }
+    });
+    int torn = 0;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "rtp/" + std::to_string(i);
+        ZnMegacoTerm* term = addTerm(name.c_str(), ZN_MEGACO_TERM_EPHEMERAL, rtpClass_, false);
+        links_.push_back(std::make_unique<ZnRtpLink>());
+        RtpLinkTermConstruct(links_.back().get(), 1, name.c_str());
+        znMdmTermSetUserData(&term->mdmTerm, links_.back().get());
+        znMegacoCommandReplyDestruct(&reply_);
+        znMegacoCommandReplyConstruct(&reply_, ZN_MEGACOCOMMANDTYPE_ADD, &id_);
+        ASSERT_EQ(media(term, &kOffer, nullptr), 1);
+        const std::string named = connectionOf(replyLocal().at(0));
+        if (named != "192.0.2.1" && named != addresses[0] && named != addresses[1]) {
+            ADD_FAILURE() << "answer names " << named;
+            if (++torn > 3)
+                break;
+        }
+    }
+    stop = true;
+    mipc.join();
+}
+
+}  // namespace
