@@ -100,11 +100,11 @@ inline std::string loopbackAddress(const std::string& address)
 constexpr int kLoopbackTries = 4;
 
 // Binds what a test needs on its loopback addresses: bindAll names them
-// through loopbackAddress and returns whether every bind succeeded, leaving
-// nothing bound when one failed. When one is taken (a process that does not
-// claim its block uses it), another block is drawn and everything is bound
-// there again, all of it, so the test's addresses stay together. True once
-// a try bound; false when every try failed.
+// through loopbackAddress and returns whether every bind succeeded. When one
+// is taken (a process that does not claim its block uses it), another block
+// is drawn and bindAll binds everything there again, replacing what it bound
+// in the failed try, so the test's addresses stay together. True once a try
+// bound; false when every try failed.
 template <class BindAll>
 bool bindInLoopbackBlock(BindAll bindAll)
 {
