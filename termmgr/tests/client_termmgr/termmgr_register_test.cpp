@@ -94,8 +94,18 @@ TEST_F(TermMgrRegister, PendingFromTheFirstControllerMovesOnToTheSecond)
     startWith({&a, &b});
     const std::string first = a.receiveMatching(kRootServiceChange);
     ASSERT_FALSE(first.empty());
-    a.sendTo(ip_, a.header() + "Pending = " + std::to_string(requestId(first)) + " { }");
-    const std::string second = b.receiveMatching(kRootServiceChange);
+    // The first controller is busy: it answers Pending to every copy of the
+    // request, as a controller does. A Pending the gateway reads before it
+    // has marked its request sent is not taken; the next copy's is.
+    const std::string pending = a.header() + "Pending = " + std::to_string(requestId(first)) + " { }";
+    a.sendTo(ip_, pending);
+    std::string second;
+    for (zntest::Deadline deadline(10000); second.empty() && deadline.nextWaitMs() > 0;) {
+        second = b.receiveMatching(kRootServiceChange, 50);
+        if (second.empty() && requestId(a.receiveMatching(kRootServiceChange, 50)) == requestId(first)) {
+            a.sendTo(ip_, pending);
+        }
+    }
     ASSERT_FALSE(second.empty());
     EXPECT_TRUE(has(second, R"((MT|Method)\s*=\s*(FL|Failover))")) << second;
     // A late reply of the first controller is not taken.
