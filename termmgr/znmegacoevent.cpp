@@ -320,8 +320,11 @@ void znMegacoTermProcessBlockedEvent(ZnMegacoTerm* term)
                                         znMegacoPackageItemGetItem(&event->name), stream,
                                         znMegacoParameterListIsEmpty(parameters) ? nullptr : parameters);
         }
+        // What was handed on shares its texts with the records the line
+        // keeps (a held-back event's parameters), whose counts only the
+        // holder of the termination's lock may move.
+        _ZnListZnMegacoObservedEventDestruct(&events);
     }
-    _ZnListZnMegacoObservedEventDestruct(&events);
     ZnMutexLock lock(&term->eventMutex);
     term->processing = 0;
 }

@@ -165,7 +165,7 @@ TEST_F(CallCodec, TheAnswerAndTheIpLineNameOneCodec)
         {"a ptime the codec does not take", local("0"), remote("0", {"ptime:25"}), "0", "",
          {"2", "0", "0", "20", "101", "101"}},
     };
-    start(51);
+    ASSERT_NO_FATAL_FAILURE(start(51));
     ASSERT_FALSE(HasFatalFailure());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,7 +215,7 @@ TEST_F(CallCodec, ALaterRemoteOrLocalMovesTheAnswerAndTheIpLineTogether)
         {"a Remote listing the answered codec again", remote("0 8"), false, "", "8", "0 8", "1", "8"},
         {"a Local naming another codec the Remote lists", local("0"), false, "0", "0", "0 8", "2", "0"},
     };
-    start(52);
+    ASSERT_NO_FATAL_FAILURE(start(52));
     ASSERT_FALSE(HasFatalFailure());
     std::string reply;
     const auto [context, rtp] = call(local("0 8") + ", " + remote("0"), &reply);
@@ -260,7 +260,7 @@ TEST_F(CallCodec, AnOfferOfNothingTheGatewayTakesIsRefused)
         {"a Remote alone of a disabled codec", "Context = $ { Add = $ { " + media(remote("18")) + " } }",
          "error = 500"},
     };
-    start(53);
+    ASSERT_NO_FATAL_FAILURE(start(53));
     ASSERT_FALSE(HasFatalFailure());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

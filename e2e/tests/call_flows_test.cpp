@@ -367,7 +367,7 @@ protected:
 
 TEST_F(CallFlows, ControllerFlows)
 {
-    start(3);
+    ASSERT_NO_FATAL_FAILURE(start(3));
     ASSERT_FALSE(HasFatalFailure());
     // Text the controller's own encoder does not write ("W-") goes out as
     // written.
@@ -1098,7 +1098,7 @@ namespace {
 // context and on every context, as a controller sees them.
 TEST_F(CallFlows, RefusedEventsAndPropertiesOnlyActions)
 {
-    start(3);
+    ASSERT_NO_FATAL_FAILURE(start(3));
     ASSERT_FALSE(HasFatalFailure());
     const auto raw = [&](const std::string& actions) {
         const std::string tag = "t" + std::to_string(++tags);
@@ -1220,7 +1220,7 @@ TEST_F(CallFlows, RefusedEventsAndPropertiesOnlyActions)
 TEST_F(CallFlows, APhoneOffHookSinceBeforeTheStart)
 {
     setenv("PLATFORM_DEVSIM_OFF_HOOK", "0", 1);
-    start(4);
+    ASSERT_NO_FATAL_FAILURE(start(4));
     unsetenv("PLATFORM_DEVSIM_OFF_HOOK");
     ASSERT_FALSE(HasFatalFailure());
     const auto notifies = [&](int id, const std::string& event, size_t count, int ms) {
@@ -1252,7 +1252,7 @@ TEST_F(CallFlows, APhoneOffHookSinceBeforeTheStart)
 // too; that the line was not closed before the Add tells that it did.
 TEST_F(CallFlows, ALinePutInACallWithinTheFlashWindowStaysInItThroughTheOnHook)
 {
-    start(5, "<voip_advanced><fhook_max_time>2000</fhook_max_time></voip_advanced>\n");
+    ASSERT_NO_FATAL_FAILURE(start(5, "<voip_advanced><fhook_max_time>2000</fhook_max_time></voip_advanced>\n"));
     ASSERT_FALSE(HasFatalFailure());
     struct Case {
         std::string name;
@@ -1318,7 +1318,7 @@ TEST_F(CallFlows, ALinePutInACallWithinTheFlashWindowStaysInItThroughTheOnHook)
 // flash is one on a loaded machine too.
 TEST_F(CallFlows, ALineTakenOutOfACallAfterAFlashLeavesItsFarEnd)
 {
-    start(6, "<voip_advanced><fhook_max_time>2000</fhook_max_time></voip_advanced>\n");
+    ASSERT_NO_FATAL_FAILURE(start(6, "<voip_advanced><fhook_max_time>2000</fhook_max_time></voip_advanced>\n"));
     ASSERT_FALSE(HasFatalFailure());
     const auto notified = [&](int requestId, const std::string& event) {
         const std::string observed = "ObservedEvents = " + std::to_string(requestId) + " {";
@@ -1362,7 +1362,7 @@ TEST_F(CallFlows, ALineTakenOutOfACallAfterAFlashLeavesItsFarEnd)
 // through the one record its close reads.
 TEST_F(CallFlows, AnUnansweredCallLeavesNoLineOpen)
 {
-    start(37);
+    ASSERT_NO_FATAL_FAILURE(start(37));
     ASSERT_FALSE(HasFatalFailure());
     // The media processor's commands 8 (open) or 16 (close) for phone line 0
     // since the last clear.

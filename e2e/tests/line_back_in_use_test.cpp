@@ -83,7 +83,7 @@ protected:
 
 TEST_F(LineBackInUse, ALineBackInUseIsAsItsPhoneIs)
 {
-    start(11);
+    ASSERT_NO_FATAL_FAILURE(start(11));
     ASSERT_FALSE(HasFatalFailure());
     const BackInUse cases[] = {
         {"lifted in use and left lifted", true, true},
@@ -104,7 +104,7 @@ TEST_F(LineBackInUse, ALineBackInUseIsAsItsPhoneIs)
 TEST_F(LineBackInUse, ALineOutOfUseReadsOutOfUse)
 {
     constexpr uint32_t kOutOfUse = 10;
-    start(35);
+    ASSERT_NO_FATAL_FAILURE(start(35));
     ASSERT_FALSE(HasFatalFailure());
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE(round);
@@ -137,7 +137,7 @@ TEST_F(LineBackInUse, ALineTakenOutOfUseWhileItRegistersReadsOutOfUse)
 {
     constexpr uint32_t kOutOfUse = 10;
     const std::vector<std::string> registers = {"request\t", "ServiceChange = aaln/0", "900"};
-    start(39);
+    ASSERT_NO_FATAL_FAILURE(start(39));
     ASSERT_FALSE(HasFatalFailure());
     setLineActive(false);
     ASSERT_EQ(mgc->waitLines({"request\t", "ServiceChange = aaln/0", "905"}, 1, 30000).size(), 1u)

@@ -143,7 +143,7 @@ protected:
 
 TEST_F(LineCallState, EveryWayOutOfACallGivesTheLineBackItsHookState)
 {
-    start(4);
+    ASSERT_NO_FATAL_FAILURE(start(4));
     ASSERT_FALSE(HasFatalFailure());
     const std::string whole = "Add = aaln/1, Add = $ { " + kRtpMedia + " }";
     const std::string pair = "Add = aaln/0, Add = aaln/1";

@@ -276,7 +276,7 @@ protected:
 
 TEST_F(LineHeard, WhatALineHeardInOneCallIsNotReportedInTheNext)
 {
-    start(5);
+    ASSERT_NO_FATAL_FAILURE(start(5));
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(devsim("hook 0 off"), "ok\n");
     const Case cases[] = {
@@ -297,7 +297,7 @@ TEST_F(LineHeard, WhatALineHeardInOneCallIsNotReportedInTheNext)
 
 TEST_F(LineHeard, WhatALineHeardStaysWithTheCallItIsStillIn)
 {
-    start(7);
+    ASSERT_NO_FATAL_FAILURE(start(7));
     ASSERT_FALSE(HasFatalFailure());
     const StayCase cases[] = {
         {"key waiting, Move refused", Heard::Key, After::RefusedMove},
@@ -322,7 +322,7 @@ TEST_F(LineHeard, WhatALineHeardStaysWithTheCallItIsStillIn)
 // the new registration joins.
 TEST_F(LineHeard, AKeyPressedBeforeARegistrationAgainIsNotReportedAfterIt)
 {
-    start(8);
+    ASSERT_NO_FATAL_FAILURE(start(8));
     ASSERT_FALSE(HasFatalFailure());
     hear(Heard::Key, '5');
     setLineActive(false);
@@ -348,7 +348,7 @@ TEST_F(LineHeard, AKeyPressedBeforeARegistrationAgainIsNotReportedAfterIt)
 // completion under the new Events.
 TEST_F(LineHeard, TheSignalCompletionACommandCausesIsReportedWhereverTheLineGoes)
 {
-    start(21);
+    ASSERT_NO_FATAL_FAILURE(start(21));
     ASSERT_FALSE(HasFatalFailure());
     struct Way {
         const char* name;

@@ -49,7 +49,7 @@ protected:
 TEST_F(LinePickUpE2e, APickUpAfterAShortenedFlashWindowFollowsTheHangUp)
 {
     const std::string started = "<fhook_max_time>8000</fhook_max_time>";
-    start(7, "<voip_advanced>" + started + "</voip_advanced>\n");
+    ASSERT_NO_FATAL_FAILURE(start(7, "<voip_advanced>" + started + "</voip_advanced>\n"));
     ASSERT_FALSE(HasFatalFailure());
     // The window shortened to 900 ms; a request after the indication is
     // answered once it was applied.

@@ -380,7 +380,7 @@ protected:
 TEST_P(MediaPathTable, EachWayAStreamIsSetAgainstWhatIsAnsweredAndRun)
 {
     mediaConfig = kCodecs;
-    start(GetParam().unit);
+    ASSERT_NO_FATAL_FAILURE(start(GetParam().unit));
     ASSERT_FALSE(HasFatalFailure());
     for (const Row& row : GetParam().rows()) {
         run(row);

@@ -491,7 +491,7 @@ protected:
 
 TEST_F(RingOwner, EachRingSignalHoldsTheLinesRingUntilItsOwnStop)
 {
-    start(33);
+    ASSERT_NO_FATAL_FAILURE(start(33));
     ASSERT_FALSE(HasFatalFailure());
     for (const RingCell& c : ringTable()) {
         run(c);
@@ -501,7 +501,7 @@ TEST_F(RingOwner, EachRingSignalHoldsTheLinesRingUntilItsOwnStop)
 
 TEST_F(SignalPaths, EachWayASignalStartsAgainstEachWayItEnds)
 {
-    start(31);
+    ASSERT_NO_FATAL_FAILURE(start(31));
     ASSERT_FALSE(HasFatalFailure());
     for (const Cell& c : table()) {
         run(c);

@@ -253,7 +253,7 @@ protected:
 
 TEST_F(StreamModes, EachModeInEachWayTheStreamGetsIt)
 {
-    start(61);
+    ASSERT_NO_FATAL_FAILURE(start(61));
     ASSERT_FALSE(HasFatalFailure());
     for (const Flow& flow : flows()) {
         run(flow);

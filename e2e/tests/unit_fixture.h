@@ -75,11 +75,13 @@ protected:
     // sections of the gateway's configuration file.
     void start(int n, const std::string& extra = "")
     {
-        gatewayIp = zntest::loopbackAddress("127.0.6." + std::to_string(10 + 2 * n));
-        mgcIp = zntest::loopbackAddress("127.0.6." + std::to_string(11 + 2 * n));
+        ASSERT_TRUE(zntest::bindInLoopbackBlock([&] {
+            gatewayIp = zntest::loopbackAddress("127.0.6." + std::to_string(10 + 2 * n));
+            mgcIp = zntest::loopbackAddress("127.0.6." + std::to_string(11 + 2 * n));
+            mgc = std::make_unique<zntest::H248Mgc>();
+            return mgc->start(mgcIp, {"--log", dir + "/mgc.log"});
+        })) << "h248-mgc does not start here (or port 2944 of " << mgcIp << " is taken, as in every block tried)";
         writeConfig(mgcIp, mgcIp, extra);
-        mgc = std::make_unique<zntest::H248Mgc>();
-        ASSERT_TRUE(mgc->start(mgcIp, {"--log", dir + "/mgc.log"})) << "h248-mgc does not start here";
         pid = spawn();
         ASSERT_GT(pid, 0);
         waitRegistered();

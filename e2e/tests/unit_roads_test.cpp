@@ -80,7 +80,7 @@ protected:
 
 TEST_F(UnitRoads, FromRegistrationToForcedRestart)
 {
-    start(0);
+    ASSERT_NO_FATAL_FAILURE(start(0));
     ASSERT_FALSE(HasFatalFailure());
 
     // Off-hook on line 0 is reported once the controller asks for it; line 1
@@ -178,7 +178,7 @@ TEST_F(UnitRoads, FromRegistrationToForcedRestart)
 // it was.
 TEST_F(UnitRoads, OverlappingCallsKeepTheirMediaApart)
 {
-    start(2);
+    ASSERT_NO_FATAL_FAILURE(start(2));
     ASSERT_FALSE(HasFatalFailure());
     struct Call {
         std::string line;

@@ -36,7 +36,7 @@ std::vector<Call> callsOf(const std::string& reply)
 // where that store is as full as it gets: after at least 50 calls and 35 s.
 TEST_F(UnitSoak, ThousandCallsLeaveNothingBehind)
 {
-    start(1);
+    ASSERT_NO_FATAL_FAILURE(start(1));
     ASSERT_FALSE(HasFatalFailure());
     const std::string media =
         "Media { Stream = 1 { LocalControl { Mode = SendReceive }, "

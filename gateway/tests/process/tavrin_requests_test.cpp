@@ -21,7 +21,7 @@ protected:
     void startRegistered(int n)
     {
         setUpAddresses(n);
-        start();
+        ASSERT_NO_FATAL_FAILURE(start());
         waitRegistered(*mgc);
         ASSERT_TRUE(waitWord(5, words({1}), 1)) << "line 1 registered";
         ASSERT_TRUE(waitWord(5, words({0}), 1)) << "line 0 registered";

@@ -10,7 +10,7 @@ class TavrinStart : public TavrinProcess {};
 TEST_F(TavrinStart, RegistersRootThenBothLinesOnItsOwnPort)
 {
     setUpAddresses(0);
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     // The mId announces mg_port, and the controller sees the datagrams come
     // from that same port.
     const std::string port = std::to_string(mgPort);
@@ -33,7 +33,7 @@ TEST_F(TavrinStart, RegistersRootThenBothLinesOnItsOwnPort)
 TEST_F(TavrinStart, SignalsSecondInstanceAndForeignSender)
 {
     setUpAddresses(1);
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     waitRegistered(*mgc);
     ASSERT_TRUE(waitWord(6, {}, 1));
 

@@ -85,10 +85,10 @@ protected:
         // collected when the Notify comes.
         // The opening request's wait far longer too: a late answer on a
         // loaded machine must not leave a copy of it in the window.
-        startGateway(ip, [](ZnMegacoStack* s) {
+        ASSERT_NO_FATAL_FAILURE(startGateway(ip, [](ZnMegacoStack* s) {
             s->bundlingDelayMs = 60000;
             znMegacoStackSetInitialRetransTimeout(s, 20000);
-        });
+        }));
         ZnMegacoEntity& remote = *addController(controller_);
         Probe& answered = newProbe();
         ZnMegacoTcb* tcb = sendServiceChange(&remote, &answered);

@@ -40,7 +40,7 @@ TEST_P(StackAlone, RequestWithAnErrorNeverSharesAMessage)
     // A window far longer than the steps take, so on their own they would
     // all share it, and longer than the first wait for a reply (500 ms), so
     // the resends of the unanswered requests would share one too.
-    startGateway(GetParam().ip, [](ZnMegacoStack* s) { s->bundlingDelayMs = 1000; });
+    ASSERT_NO_FATAL_FAILURE(startGateway(GetParam().ip, [](ZnMegacoStack* s) { s->bundlingDelayMs = 1000; }));
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& others = newProbe();
@@ -132,7 +132,7 @@ namespace {
 // answer must still be acknowledged some time: nothing else will carry it.
 TEST_F(StackFixture, AcknowledgementOfAReplyIsNotHeldBackByARequestWithAnError)
 {
-    startGateway("127.0.0.35", [](ZnMegacoStack* s) { s->bundlingDelayMs = 50; });
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.35", [](ZnMegacoStack* s) { s->bundlingDelayMs = 50; }));
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& first = newProbe();
@@ -171,7 +171,7 @@ TEST_F(StackFixture, AcknowledgementOfAReplyIsNotHeldBackByARequestWithAnError)
 // decode, goes before it.
 TEST_F(StackFixture, AcknowledgementsThatDoNotFitSendNoEmptyMessageBeforeARequestThatGoesAlone)
 {
-    startGateway("127.0.0.36", [](ZnMegacoStack* s) { s->bundlingDelayMs = 0; });
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.36", [](ZnMegacoStack* s) { s->bundlingDelayMs = 0; }));
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     // Every other id, so each is a range of its own and the set is long.
@@ -274,12 +274,12 @@ TEST_F(StackAloneAcks, AcknowledgementsWhoseOwnMessageFailsStillWait)
 {
     static std::atomic<int> refused{0};
     refused = 0;
-    startGateway("127.0.0.45", [](ZnMegacoStack* s) {
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.45", [](ZnMegacoStack* s) {
         s->bundlingDelayMs = 60000;
         znMegacoStackSetInitialRetransTimeout(s, 20000);
         s->preSendHook = refuseAcknowledgementsAlone;
         s->preSendHookData = &refused;
-    });
+    }));
     ZnMegacoEntity& remote = *addController(controller_);
     const uint32_t answered = 77;
     znMegacoEntityAddResponseAck(&remote, answered);

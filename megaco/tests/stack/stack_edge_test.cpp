@@ -63,11 +63,11 @@ TEST(StackEdgeHelpers, HexAndPrefix)
 
 TEST_F(StackEdge, AuthenticatedExchange)
 {
-    startGateway("127.0.0.41", [](ZnMegacoStack* s) {
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.41", [](ZnMegacoStack* s) {
         s->keyCallback = sharedKey;
         s->digestCallback = testDigest;
         s->digestLength = kDigestLength;
-    });
+    }));
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& probe = newProbe();
@@ -104,7 +104,7 @@ TEST_F(StackEdge, AuthenticatedExchange)
 // quoted value, or no wrapper at all, clear it.
 TEST_F(StackEdge, AStreamWrapperInAReceivedMessageSetsTheWrapFlag)
 {
-    startGateway("127.0.0.42");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.42"));
     TestController controller;
     ZnSocketAddr sender;
     znSocketAddrConstructInetByName(&sender, "127.0.0.1", controller.port());
@@ -131,7 +131,7 @@ TEST_F(StackEdge, AStreamWrapperInAReceivedMessageSetsTheWrapFlag)
 
 TEST_F(StackEdge, TooBigTransactionFailsItsRequest)
 {
-    startGateway("127.0.0.43");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.43"));
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& probe = newProbe();
@@ -147,7 +147,7 @@ TEST_F(StackEdge, TooBigTransactionFailsItsRequest)
 
 TEST_F(StackEdge, AcknowledgementsThatDoNotFitWaitForTheNextMessage)
 {
-    startGateway("127.0.0.44", [](ZnMegacoStack* s) { s->bundlingDelayMs = 0; });
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.44", [](ZnMegacoStack* s) { s->bundlingDelayMs = 0; }));
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     // Every other id, so each is a range of its own and the set is long.

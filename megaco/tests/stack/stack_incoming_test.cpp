@@ -59,7 +59,7 @@ class StackIncoming : public StackFixture {
 protected:
     void start(const std::string& ip, bool atOnce)
     {
-        startGateway(ip);
+        ASSERT_NO_FATAL_FAILURE(startGateway(ip));
         answerer_.atOnce = atOnce;
         answerer_.probe = &newProbe();
         znMegacoEntityRegisterRecvRequestCB(&local_, Answerer::onRequest, &answerer_);
@@ -73,7 +73,7 @@ protected:
 
 TEST_F(StackIncoming, RepeatedRequestIsAnsweredFromTheStoredReply)
 {
-    start("127.0.0.21", true);
+    ASSERT_NO_FATAL_FAILURE(start("127.0.0.21", true));
     TestController controller;
     controller.sendTo(ip_, message(controller, kAudit));
     const std::string first = controller.receive();
@@ -85,7 +85,7 @@ TEST_F(StackIncoming, RepeatedRequestIsAnsweredFromTheStoredReply)
 
 TEST_F(StackIncoming, RequestRepeatedBeforeTheReplyGetsPending)
 {
-    start("127.0.0.22", false);
+    ASSERT_NO_FATAL_FAILURE(start("127.0.0.22", false));
     TestController controller;
     controller.sendTo(ip_, message(controller, kAudit));
     ASSERT_TRUE(answerer_.waitCalls(1));
@@ -106,7 +106,7 @@ TEST_F(StackIncoming, RequestRepeatedBeforeTheReplyGetsPending)
 
 TEST_F(StackIncoming, ResponseAcknowledgementEndsTheHeldReply)
 {
-    start("127.0.0.23", true);
+    ASSERT_NO_FATAL_FAILURE(start("127.0.0.23", true));
     TestController controller;
     controller.sendTo(ip_, message(controller, kAudit));
     ASSERT_NE(controller.receive().find("P=5{"), std::string::npos);
@@ -124,7 +124,7 @@ TEST_F(StackIncoming, ResponseAcknowledgementEndsTheHeldReply)
 
 TEST_F(StackIncoming, RequestFromANewAddressMakesAnEntityOfItsOwn)
 {
-    start("127.0.0.24", true);
+    ASSERT_NO_FATAL_FAILURE(start("127.0.0.24", true));
     TestController first;
     TestController second;
     const std::string body = kAudit;

@@ -87,7 +87,7 @@ class StackOutcomeResend : public StackOutcome, public ::testing::WithParamInter
 
 TEST_P(StackOutcomeResend, ReplyWhileTheCopyWaitsToLeaveIsTheOnlyOutcome)
 {
-    startGateway(GetParam().ip, [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); });
+    ASSERT_NO_FATAL_FAILURE(startGateway(GetParam().ip, [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); }));
     HeldSend& held = held_.emplace_back();
     held.refuse = GetParam().refuse;
     stack_.preSendHook = holdSecondSend;
@@ -143,7 +143,7 @@ class StackOutcomeLate : public StackOutcome, public ::testing::WithParamInterfa
 TEST_P(StackOutcomeLate, ReachesNoOwnerThatHasTheReply)
 {
     workers_ = 2;
-    startGateway(GetParam().ip, [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); });
+    ASSERT_NO_FATAL_FAILURE(startGateway(GetParam().ip, [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); }));
     TestController controller;
     ZnMegacoEntity* remote = addController(controller);
     BlockingOwner& owner = owners_.emplace_back(ZNTRANSACTIONSTATUS_RCV_REPLY);
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
 // and the entity's end tells the owner nothing more.
 TEST_F(StackOutcome, EntityGoingDuringTheReplyCallbackTellsTheOwnerNothingMore)
 {
-    startGateway("127.0.0.65", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); });
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.65", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); }));
     TestController controller;
     ZnMegacoEntity* remote = addController(controller);
     BlockingOwner& owner = owners_.emplace_back(ZNTRANSACTIONSTATUS_RCV_REPLY);
@@ -198,11 +198,11 @@ TEST_F(StackOutcome, EntityGoingDuringTheReplyCallbackTellsTheOwnerNothingMore)
 // calls reaches it afterwards.
 TEST_F(StackOutcome, EntityItsUserBuiltCanBeFreedWhileItsRequestsAreSentAgain)
 {
-    startGateway("127.0.0.66", [](ZnMegacoStack* s) {
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.66", [](ZnMegacoStack* s) {
         znMegacoStackSetInitialRetransTimeout(s, 100);
         znMegacoStackSetMaxTotalRetransTime(s, 60000);
         s->bundlingDelayMs = 0;
-    });
+    }));
     TestController controller;
     Probe& probe = newProbe();
     constexpr int kRounds = 10;
@@ -246,10 +246,10 @@ void onEndDestroyOther(ZnMegacoTcb*, ZnMegacoTransactionReply*, void* data, ZnMe
 
 TEST_F(StackOutcome, EntityDestroyedByTheOwnerOfAnotherEntitysRequestGoes)
 {
-    startGateway("127.0.0.67", [](ZnMegacoStack* s) {
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.67", [](ZnMegacoStack* s) {
         znMegacoStackSetMaxTotalRetransTime(s, 60000);
         s->bundlingDelayMs = 0;
-    });
+    }));
     TestController first;
     TestController second;
     ZnMegacoEntity* a = addController(first);
@@ -299,11 +299,11 @@ TEST_F(StackOutcome, RequestTakenInWhileItsEntityGoesEndsWithIt)
 {
     // Outlives the stack, whose blocks it makes.
     static GatedAlloc gated;
-    startGateway("127.0.0.68", [](ZnMegacoStack* s) {
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.68", [](ZnMegacoStack* s) {
         gated.inner = s->tcbAlloc;
         znAllocConstruct(&gated.record, &gated, s->tcbAlloc->maxBlockSize, gatedAllocate, gatedFree);
         s->tcbAlloc = &gated.record;
-    });
+    }));
     TestController controller;
     std::unique_ptr<ZnMegacoEntity> remote = userBuilt(controller);
     gated.armed = true;

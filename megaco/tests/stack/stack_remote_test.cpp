@@ -54,7 +54,7 @@ protected:
 // live until that answer is out.
 TEST_F(StackRemote, SameMidFromTwoPortsOnTwoWorkers)
 {
-    startGateway("127.0.0.51");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.51"));
     znMegacoEntityRegisterRecvRequestCB(&local_, answerAtOnce, nullptr);
     TestController a;
     TestController b;
@@ -80,7 +80,7 @@ TEST_F(StackRemote, SameMidFromTwoPortsOnTwoWorkers)
 // A message that leaves no transaction behind leaves no entity behind.
 TEST_F(StackRemote, IdleEntityGoesWithItsMessage)
 {
-    startGateway("127.0.0.52");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.52"));
     TestController controller;
     for (uint32_t i = 0; i < 200; ++i) {
         const std::string mid = "[10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250) + "]:2944";
@@ -94,7 +94,7 @@ TEST_F(StackRemote, IdleEntityGoesWithItsMessage)
 // again.
 TEST_F(StackRemote, FloodOfNewMidsIsCappedAndReturns)
 {
-    startGateway("127.0.0.53");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.53"));
     TestController flood;
     for (uint32_t i = 0; i < 30000; ++i) {
         const std::string mid = "[10.2." + std::to_string(i / 250) + "." + std::to_string(i % 250) + "]:2944";
@@ -123,7 +123,7 @@ TEST_F(StackRemote, FloodOfNewMidsIsCappedAndReturns)
 // counted, with no error sent back as if its message were malformed.
 TEST_F(StackRemote, PeerBeyondTheLimitIsDroppedUnanswered)
 {
-    startGateway("127.0.0.55");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.55"));
     TestController held;
     for (uint32_t i = 0; i < ZN_MEGACO_STACK_REMOTE_LIMIT; ++i) {
         held.sendTo(ip_, audit("[10.3.0." + std::to_string(i + 1) + "]:2944", 1));
@@ -150,7 +150,7 @@ TEST_F(StackRemote, WideAckRangeWalksTheTable)
 {
     // One worker: a message that kept it busy would hold up the next.
     workers_ = 1;
-    startGateway("127.0.0.54");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.54"));
     znMegacoEntityRegisterRecvRequestCB(&local_, answerAtOnce, nullptr);
     TestController controller;
     for (uint32_t id : {5u, 4000000000u}) {

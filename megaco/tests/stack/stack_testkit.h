@@ -99,7 +99,6 @@ protected:
     // during set-up only).
     void startGateway(const std::string& ip, void (*configure)(ZnMegacoStack*) = nullptr)
     {
-        ip_ = zntest::loopbackAddress(ip);
         ASSERT_EQ(znMegacoSystemInit(), 1);
         if (getenv("STACK_TEST_LOG") != nullptr) {
             znLogStreamListenerConstruct(&listener_, 0xFFFF & ~(ZN_LOG_ENTER | ZN_LOG_LEAVE), stderr);
@@ -113,13 +112,20 @@ protected:
             configure(&stack_);
         }
         znMegacoSystemAddStack(&stack_);
-        ZnMegacoEntityAddress address;
-        znMegacoEntityAddressConstruct(&address, ip_.c_str(), ip_.c_str(), 2944);
-        znMegacoEntityConstructLocal(&local_, &address, 0, ZN_MEGACOENTITYTYPE_MG, ZN_TRANSPORT_UDP, 0, &stack_);
-        znMegacoEntityAddressDestruct(&address);
-        ASSERT_NE(local_.socket, nullptr);
-        ASSERT_GE(*local_.socket, 0) << "port 2944 of " << ip_ << " is taken";
         started_ = true;
+        localBound_ = zntest::bindInLoopbackBlock([&] {
+            ip_ = zntest::loopbackAddress(ip);
+            ZnMegacoEntityAddress address;
+            znMegacoEntityAddressConstruct(&address, ip_.c_str(), ip_.c_str(), 2944);
+            znMegacoEntityConstructLocal(&local_, &address, 0, ZN_MEGACOENTITYTYPE_MG, ZN_TRANSPORT_UDP, 0, &stack_);
+            znMegacoEntityAddressDestruct(&address);
+            if (local_.socket != nullptr && *local_.socket >= 0) {
+                return true;
+            }
+            znMegacoEntityDestruct(&local_);
+            return false;
+        });
+        ASSERT_TRUE(localBound_) << "port 2944 of " << ip_ << " is taken, as in every block tried";
     }
 
     ZnMegacoEntity* addController(TestController& controller)
@@ -148,7 +154,9 @@ protected:
                 znMegacoEntityDestruct(remote);
             }
             znMegacoSystemRemoveStack(&stack_);
-            znMegacoEntityDestruct(&local_);
+            if (localBound_) {
+                znMegacoEntityDestruct(&local_);
+            }
             znMegacoStackDestruct(&stack_);
             if (listener_.print != nullptr) {
                 znLogRemoveListener(znLogDefault(), &listener_);
@@ -170,6 +178,7 @@ protected:
     std::vector<ZnMegacoEntity*> remotes_;
     ZnLogListener listener_{};
     bool started_ = false;
+    bool localBound_ = false;
 };
 
 inline ZnMegacoTransaction* makeTransaction(ZnMegacoTransaction* t, const char* text)

@@ -63,7 +63,7 @@ class StackUdp : public StackFixture {};
 
 TEST_F(StackUdp, RequestGetsItsReplyAndTheNextMessageAcknowledgesIt)
 {
-    startGateway("127.0.0.11");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.11"));
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& probe = newProbe();
@@ -105,11 +105,11 @@ class StackUdpSilent : public StackFixture, public ::testing::WithParamInterface
 
 TEST_P(StackUdpSilent, ControllerGetsRetransmissionsUntilTheTotalTime)
 {
-    startGateway(GetParam().ip, [](ZnMegacoStack* s) {
+    ASSERT_NO_FATAL_FAILURE(startGateway(GetParam().ip, [](ZnMegacoStack* s) {
         znMegacoStackSetInitialRetransTimeout(s, GetParam().initialMs);
         znMegacoStackSetMaxRetransTimeout(s, GetParam().maximumMs);
         znMegacoStackSetMaxTotalRetransTime(s, 10000);
-    });
+    }));
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& probe = newProbe();
@@ -127,10 +127,10 @@ TEST_F(StackUdp, PendingKeepsTheRequestWaiting)
 {
     // No retransmission before the Pending is read: one would move the
     // request out of waiting for the moment its Pending arrives.
-    startGateway("127.0.0.13", [](ZnMegacoStack* s) {
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.13", [](ZnMegacoStack* s) {
         znMegacoStackSetMaxTotalRetransTime(s, 10000);
         znMegacoStackSetInitialRetransTimeout(s, 5000);
-    });
+    }));
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& probe = newProbe();
@@ -152,7 +152,7 @@ TEST_F(StackUdp, ReplyFromAnotherAddressIsNotTaken)
     // One worker: the messages are handled in the order they were sent, so
     // the intruder's reply has been dealt with before the controller's comes.
     workers_ = 1;
-    startGateway("127.0.0.14");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.14"));
     TestController controller;
     TestController intruder;
     ZnMegacoEntity& remote = *addController(controller);
@@ -172,7 +172,7 @@ TEST_F(StackUdp, ReplyFromAnotherAddressIsNotTaken)
 
 TEST_F(StackUdp, UnparsableMessageGetsError401WithLineAndColumn)
 {
-    startGateway("127.0.0.15");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.15"));
     TestController controller;
     controller.sendTo(ip_, header(controller) + "Transaction = 1 { bogus }");
     const std::string answer = controller.receive();
@@ -184,7 +184,7 @@ TEST_F(StackUdp, UnparsableMessageGetsError401WithLineAndColumn)
 
 TEST_F(StackUdp, RequestsWithinTheWindowLeaveInOneMessage)
 {
-    startGateway("127.0.0.16", [](ZnMegacoStack* s) { s->bundlingDelayMs = 2000; });
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.16", [](ZnMegacoStack* s) { s->bundlingDelayMs = 2000; }));
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& probe = newProbe();
@@ -198,7 +198,7 @@ TEST_F(StackUdp, RequestsWithinTheWindowLeaveInOneMessage)
 
 TEST_F(StackUdp, WithoutBundlingDelayEveryRequestLeavesAlone)
 {
-    startGateway("127.0.0.17", [](ZnMegacoStack* s) { s->bundlingDelayMs = 0; });
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.17", [](ZnMegacoStack* s) { s->bundlingDelayMs = 0; }));
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& probe = newProbe();
@@ -216,7 +216,7 @@ TEST_F(StackUdp, WithoutBundlingDelayEveryRequestLeavesAlone)
 // the next transaction leaves alone and whole.
 TEST_F(StackUdp, TransactionThatCannotBeEncodedIsNeverQueued)
 {
-    startGateway("127.0.0.19", [](ZnMegacoStack* s) { s->bundlingDelayMs = 0; });
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.19", [](ZnMegacoStack* s) { s->bundlingDelayMs = 0; }));
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     for (const char* name : {"a,b", "", "aaln/0}", "aaln 0 {}"}) {
@@ -255,7 +255,7 @@ TEST_F(StackUdp, TransactionThatCannotBeEncodedIsNeverQueued)
 // its length.
 TEST_F(StackUdp, MessageCollectedBeforeTheMidChangesNamesTheNewOne)
 {
-    startGateway("127.0.0.20", [](ZnMegacoStack* s) { s->bundlingDelayMs = 2000; });
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.20", [](ZnMegacoStack* s) { s->bundlingDelayMs = 2000; }));
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& probe = newProbe();
@@ -287,7 +287,7 @@ TEST_F(StackUdp, MessageCollectedBeforeTheMidChangesNamesTheNewOne)
 // names, never from the new socket under the old mId or the reverse.
 TEST_F(StackUdp, MovesWhileTheSendTimerFlushesLeaveFromTheAddressTheHeaderNames)
 {
-    startGateway("127.0.0.25", [](ZnMegacoStack* s) { s->bundlingDelayMs = 1; });
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.25", [](ZnMegacoStack* s) { s->bundlingDelayMs = 1; }));
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& probe = newProbe();
@@ -359,7 +359,7 @@ TEST_F(StackUdp, MovesWhileTheSendTimerFlushesLeaveFromTheAddressTheHeaderNames)
 
 TEST_F(StackUdp, MessagesStayUnderTheSizeLimit)
 {
-    startGateway("127.0.0.18", [](ZnMegacoStack* s) { s->bundlingDelayMs = 2000; });
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.18", [](ZnMegacoStack* s) { s->bundlingDelayMs = 2000; }));
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& probe = newProbe();
@@ -386,7 +386,7 @@ TEST_F(StackUdp, MessagesStayUnderTheSizeLimit)
 // the estimator no sample. A reply to a request sent once does.
 TEST_F(StackUdp, OnlyARequestSentOnceMeasuresTheRoundTrip)
 {
-    startGateway("127.0.0.20", [](ZnMegacoStack* s) { znMegacoStackSetInitialRetransTimeout(s, 100); });
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.20", [](ZnMegacoStack* s) { znMegacoStackSetInitialRetransTimeout(s, 100); }));
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& resent = newProbe();
@@ -435,10 +435,10 @@ TEST_F(StackUdp, SlowTransactionLeavesTheNextRequestsWaitsClean)
 {
     // Pendings come five times faster than the shortest wait, so the slow
     // request is not sent again before its reply.
-    startGateway("127.0.0.25", [](ZnMegacoStack* s) {
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.25", [](ZnMegacoStack* s) {
         znMegacoStackSetInitialRetransTimeout(s, 5000);
         znMegacoStackSetMinRetransTimeout(s, 500);
-    });
+    }));
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& quick = newProbe();
@@ -487,10 +487,10 @@ TEST_F(StackUdp, SlowTransactionLeavesTheNextRequestsWaitsClean)
 // estimator's.
 TEST_F(StackUdp, WaitsStayWithinAShareOfTheTotalTime)
 {
-    startGateway("127.0.0.21", [](ZnMegacoStack* s) {
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.21", [](ZnMegacoStack* s) {
         znMegacoStackSetMaxRetransTimeout(s, 30000);
         znMegacoStackSetMaxTotalRetransTime(s, 15000);
-    });
+    }));
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     constexpr int64_t ms = 1000000;
@@ -524,7 +524,7 @@ TEST_F(StackUdp, WaitsStayWithinAShareOfTheTotalTime)
 // for a loaded machine), with a time-out to its owner.
 TEST_F(StackUdp, PendingsForEverStillEndTheRequest)
 {
-    startGateway("127.0.0.56", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); });
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.56", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); }));
     TestController controller;
     ZnMegacoEntity& remote = *addController(controller);
     Probe& probe = newProbe();
@@ -548,7 +548,7 @@ TEST_F(StackUdp, PendingsForEverStillEndTheRequest)
 // timer restarted on a freed block would free it a second time.
 TEST_F(StackUdp, PendingCallbackOutlivingItsBlockLeavesItFreedOnce)
 {
-    startGateway("127.0.0.57", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); });
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.57", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); }));
     TestController controller;
     ZnMegacoEntity* remote = addController(controller);
     BlockingOwner blocking(ZNTRANSACTIONSTATUS_RCV_PENDING);
@@ -588,7 +588,7 @@ TEST_F(StackUdp, PendingCallbackOutlivingItsBlockLeavesItFreedOnce)
 // gives it up; the block ends once, after the callback.
 TEST_F(StackUdp, ReplyCallbackOutlastingTheWaitSendsNothingMore)
 {
-    startGateway("127.0.0.60", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); });
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.60", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); }));
     TestController controller;
     ZnMegacoEntity* remote = addController(controller);
     BlockingOwner blocking(ZNTRANSACTIONSTATUS_RCV_REPLY);
@@ -618,7 +618,7 @@ TEST_F(StackUdp, ReplyCallbackOutlastingTheWaitSendsNothingMore)
 // under its own controller's lock, and the draws must still not race.
 TEST_F(StackUdp, PendingsFromTwoControllersAtOnce)
 {
-    startGateway("127.0.0.58", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); });
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.58", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, 10000); }));
     TestController first;
     TestController second;
     TestController* controllers[] = {&first, &second};
@@ -673,7 +673,7 @@ void onReplyOutlivingTheWait(ZnMegacoTcb*, ZnMegacoTransactionReply*, void* data
 TEST_F(StackUdp, AnsweredRequestWhoseWaitEndsDuringItsReplyCallbackDoesNotTimeOut)
 {
     constexpr int totalMs = 10000;
-    startGateway("127.0.0.59", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, totalMs); });
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.59", [](ZnMegacoStack* s) { znMegacoStackSetMaxTotalRetransTime(s, totalMs); }));
     TestController controller;
     ZnMegacoEntity* remote = addController(controller);
     ReplyOutlivingTheWait blocking;

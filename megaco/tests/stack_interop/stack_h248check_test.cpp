@@ -16,7 +16,7 @@ TEST_F(StackInterop, IndependentDecoderAcceptsTheGatewaysMessages)
     if (!missing.empty()) {
         GTEST_SKIP() << missing;
     }
-    startGateway("127.0.0.31", [](ZnMegacoStack* s) { s->bundlingDelayMs = 1000; });
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.0.31", [](ZnMegacoStack* s) { s->bundlingDelayMs = 1000; }));
     std::vector<std::string> messages;
     auto keep = [&](const std::string& text) {
         ASSERT_FALSE(text.empty());

@@ -139,9 +139,7 @@ class CmdFixture : public TermMgrFixture {
 protected:
     void start(const std::string& gatewayIp, const std::string& mgcIp)
     {
-        startGateway(gatewayIp);
-        mgc_ = std::make_unique<UdpPeer>(zntest::loopbackAddress(mgcIp));
-        ASSERT_TRUE(mgc_->bound());
+        ASSERT_NO_FATAL_FAILURE(startGateway(gatewayIp, &mgc_, mgcIp));
         installCallbacks();
         registerWith(*mgc_);
     }

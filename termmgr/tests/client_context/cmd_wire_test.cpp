@@ -22,7 +22,7 @@ std::string addChoose()
 
 TEST_F(CmdFixture, ChooseWithNothingChosenAnswers510WithTheChooseIdAndLeavesNothing)
 {
-    start("127.0.3.10", "127.0.3.11");
+    ASSERT_NO_FATAL_FAILURE(start("127.0.3.10", "127.0.3.11"));
     wire_.chooseNothing = true;
     const std::string reply = request(addChoose());
     EXPECT_NE(reply.find("510"), std::string::npos) << reply;
@@ -36,7 +36,7 @@ TEST_F(CmdFixture, ChooseWithNothingChosenAnswers510WithTheChooseIdAndLeavesNoth
 
 TEST_F(CmdFixture, ChooseAddsAnEphemeralTerminationAndConnectsItToTheLine)
 {
-    start("127.0.3.12", "127.0.3.13");
+    ASSERT_NO_FATAL_FAILURE(start("127.0.3.12", "127.0.3.13"));
     const std::string first = request(std::string("Context = $ { Add = line/1 { ") + kAudioStream + " }, Add = $ { " +
                                       kAudioStream + " } }");
     EXPECT_EQ(errorCount(first), 0u) << first;
@@ -63,7 +63,7 @@ TEST_F(CmdFixture, ChooseAddsAnEphemeralTerminationAndConnectsItToTheLine)
 
 TEST_F(CmdFixture, AddFindsOneErrorForATerminationInAContextOrUnknown)
 {
-    start("127.0.3.14", "127.0.3.15");
+    ASSERT_NO_FATAL_FAILURE(start("127.0.3.14", "127.0.3.15"));
     const std::string first = request("Context = $ { Add = line/1 }");
     EXPECT_EQ(errorCount(first), 0u) << first;
     const std::string again = request("Context = $ { Add = line/1 }");
@@ -82,7 +82,7 @@ TEST_F(CmdFixture, AddFindsOneErrorForATerminationInAContextOrUnknown)
 
 TEST_F(CmdFixture, AddAllGivesOneReplyPerLineAndAuditAllListsThem)
 {
-    start("127.0.3.16", "127.0.3.17");
+    ASSERT_NO_FATAL_FAILURE(start("127.0.3.16", "127.0.3.17"));
     const std::string added = request("Context = $ { Add = * }");
     EXPECT_EQ(errorCount(added), 0u) << added;
     EXPECT_NE(added.find("line/1"), std::string::npos) << added;
@@ -112,7 +112,7 @@ TEST_F(CmdFixture, AddAllGivesOneReplyPerLineAndAuditAllListsThem)
 // lines only, and ROOT still answers to its own name.
 TEST_F(CmdFixture, WildcardsInTheNullContextLeaveRootAlone)
 {
-    start("127.0.3.28", "127.0.3.29");
+    ASSERT_NO_FATAL_FAILURE(start("127.0.3.28", "127.0.3.29"));
     const std::string armed = request("Context = - { Modify = * { Events = 61 { al/of } } }");
     EXPECT_EQ(errorCount(armed), 0u) << armed;
     EXPECT_EQ(armed.find("ROOT"), std::string::npos) << armed;
@@ -143,7 +143,7 @@ TEST_F(CmdFixture, WildcardsInTheNullContextLeaveRootAlone)
 
 TEST_F(CmdFixture, MoveAllSkipsWhatIsAlreadyInTheDestination)
 {
-    start("127.0.3.18", "127.0.3.19");
+    ASSERT_NO_FATAL_FAILURE(start("127.0.3.18", "127.0.3.19"));
     const uint32_t a = contextOf(request("Context = $ { Add = line/1 }"));
     const uint32_t b = contextOf(request("Context = $ { Add = line/2 }"));
     ASSERT_NE(a, 0u);
@@ -165,7 +165,7 @@ TEST_F(CmdFixture, MoveAllSkipsWhatIsAlreadyInTheDestination)
 
 TEST_F(CmdFixture, SubtractReturnsTheLineWithEventsAlAll)
 {
-    start("127.0.3.20", "127.0.3.21");
+    ASSERT_NO_FATAL_FAILURE(start("127.0.3.20", "127.0.3.21"));
     const uint32_t id = contextOf(request(std::string("Context = $ { Add = line/1 { ") + kAudioStream + " } }"));
     ASSERT_NE(id, 0u);
     wire_.take();
@@ -205,7 +205,7 @@ TEST_F(CmdFixture, SubtractReturnsTheLineWithEventsAlAll)
 
 TEST_F(CmdFixture, ServiceChangeOnLinesAndForcedRootEmptiesEverything)
 {
-    start("127.0.3.22", "127.0.3.23");
+    ASSERT_NO_FATAL_FAILURE(start("127.0.3.22", "127.0.3.23"));
     const std::string bad = request("Context = - { ServiceChange = line/1 { Services { Method = Disconnected } } }");
     EXPECT_NE(bad.find("455"), std::string::npos) << bad;
     EXPECT_NE(bad.find("Invalid SVC Method"), std::string::npos) << bad;
@@ -241,7 +241,7 @@ TEST_F(CmdFixture, ServiceChangeOnLinesAndForcedRootEmptiesEverything)
 
 TEST_F(CmdFixture, FullContextRefusesWithNothingChanged)
 {
-    start("127.0.3.26", "127.0.3.27");
+    ASSERT_NO_FATAL_FAILURE(start("127.0.3.26", "127.0.3.27"));
     {
         // The stack reads the limit under the manager's mutex.
         ZnMutexLock lock(&manager_.mutex);
@@ -259,7 +259,7 @@ TEST_F(CmdFixture, FullContextRefusesWithNothingChanged)
 
 TEST_F(CmdFixture, OptionalFailureAndNotifyAllLetTheActionGoOn)
 {
-    start("127.0.3.28", "127.0.3.29");
+    ASSERT_NO_FATAL_FAILURE(start("127.0.3.28", "127.0.3.29"));
     const std::string reply =
         request("Context = $ { O-Add = line/9, Notify = * { ObservedEvents = 1 { al/of } }, Add = line/1 }");
     EXPECT_NE(reply.find("430"), std::string::npos) << reply;
@@ -275,7 +275,7 @@ TEST_F(CmdFixture, OptionalFailureAndNotifyAllLetTheActionGoOn)
 
 TEST_F(CmdFixture, SubtractOfAnEphemeralTerminationDeletesIt)
 {
-    start("127.0.3.30", "127.0.3.31");
+    ASSERT_NO_FATAL_FAILURE(start("127.0.3.30", "127.0.3.31"));
     const uint32_t id = contextOf(request(std::string("Context = $ { Add = line/1 { ") + kAudioStream +
                                           " }, Add = $ { " + kAudioStream + " } }"));
     ASSERT_NE(id, 0u);
@@ -293,7 +293,7 @@ TEST_F(CmdFixture, SubtractOfAnEphemeralTerminationDeletesIt)
 
 TEST_F(CmdFixture, FailedMoveReturnsTheTerminationToItsSource)
 {
-    start("127.0.3.32", "127.0.3.33");
+    ASSERT_NO_FATAL_FAILURE(start("127.0.3.32", "127.0.3.33"));
     const uint32_t a = contextOf(request(std::string("Context = $ { Add = line/1 { ") + kAudioStream +
                                          " }, Add = $ { " + kAudioStream + " } }"));
     const uint32_t b = contextOf(request("Context = $ { Add = line/2 }"));
@@ -323,7 +323,7 @@ TEST_F(CmdFixture, FailedMoveReturnsTheTerminationToItsSource)
 // termination.
 TEST_F(CmdFixture, SubtractWhileTheEventThreadProcessesTheLine)
 {
-    start("127.0.3.24", "127.0.3.25");
+    ASSERT_NO_FATAL_FAILURE(start("127.0.3.24", "127.0.3.25"));
     std::atomic<bool> stop{false};
     std::thread events([&] {
         while (!stop.load()) {
@@ -372,7 +372,7 @@ TEST_F(CmdFixture, SubtractWhileTheEventThreadProcessesTheLine)
 // nothing runs after it.
 TEST_F(CmdFixture, TransactionStopsAtTheFirstFailedCommand)
 {
-    start("127.0.3.34", "127.0.3.35");
+    ASSERT_NO_FATAL_FAILURE(start("127.0.3.34", "127.0.3.35"));
     struct Case {
         const char* name;
         const char* middle;
@@ -417,7 +417,7 @@ TEST_F(CmdFixture, TransactionStopsAtTheFirstFailedCommand)
 // error.
 TEST_F(CmdFixture, PropertiesAloneAreAnsweredWithTheirContext)
 {
-    start("127.0.3.62", "127.0.3.63");
+    ASSERT_NO_FATAL_FAILURE(start("127.0.3.62", "127.0.3.63"));
     const uint32_t id = contextOf(request("Context = $ { Add = line/1 }"));
     ASSERT_NE(id, 0u);
     const std::string ctx = std::to_string(id);
@@ -463,7 +463,7 @@ TEST_F(CmdFixture, PropertiesAloneAreAnsweredWithTheirContext)
 // termination it matches.
 TEST_F(CmdFixture, WildcardResponseModifyAndSubtractRunOnEveryMatch)
 {
-    start("127.0.3.36", "127.0.3.37");
+    ASSERT_NO_FATAL_FAILURE(start("127.0.3.36", "127.0.3.37"));
     const std::regex modifyReply(R"((^|[^A-Za-z-])(MF|Modify)\s*=)");
     const std::string armed = request("Context = - { W-Modify = line* { Events = 131 { al/of } } }");
     EXPECT_EQ(errorCount(armed), 0u) << armed;
@@ -495,7 +495,7 @@ TEST_F(CmdFixture, WildcardResponseModifyAndSubtractRunOnEveryMatch)
 
 TEST_F(CmdFixture, AddInTheNullContextAndReleaseOfAStreamTheLineLacks)
 {
-    start("127.0.3.38", "127.0.3.39");
+    ASSERT_NO_FATAL_FAILURE(start("127.0.3.38", "127.0.3.39"));
     const std::string toNull = request("Context = - { Add = line/1 }");
     EXPECT_NE(toNull.find("421"), std::string::npos) << toNull;
     EXPECT_NE(toNull.find("Unknown action or illegal combination of actions"), std::string::npos) << toNull;
@@ -524,7 +524,7 @@ TEST_F(CmdFixture, AddInTheNullContextAndReleaseOfAStreamTheLineLacks)
 // it gets there (505), so the actions are run here directly.
 TEST_F(CmdFixture, OutOfServiceGatewayAnswersCommandsWith503)
 {
-    start("127.0.3.60", "127.0.3.61");
+    ASSERT_NO_FATAL_FAILURE(start("127.0.3.60", "127.0.3.61"));
     const char* const actions[] = {
         "Context = - { AuditValue = line/1 { Audit { Media } } }",
         "Context = - { ServiceChange = line/1 { Services { Method = Restart } } }",

@@ -694,6 +694,45 @@ TEST_F(EventFlow, ARefusedMoveTellsWhatItsHoldLetThroughFromTheCallTheLineStaysI
     }
 }
 
+// What the event thread took and handed on shares its texts with what the
+// line keeps (a completion held back in lock step keeps its parameters), so
+// the thread lets go of it under the termination's lock: any holder of that
+// lock alone then finds the texts' counts settled. Without it, a command that
+// took the line as the thread let go counted the same texts at once.
+TEST_F(EventFlow, WhatTheEventThreadTookIsLetGoOfUnderTheTerminationsLock)
+{
+    connect();
+    const std::string added = ask(mgc(), ++transaction_,
+                                  "Context = $ { Add = line/1 { Media { TerminationState { Buffer = LockStep } }, "
+                                  "EventBuffer { g/sc }, Events = 1 { al/of, g/sc } } }");
+    ASSERT_FALSE(has(added, "rror") || added.empty()) << added;
+    event(0, "al", "of");
+    ASSERT_TRUE(has(notify(), "al/of"));
+    const std::string call = contextOf(added);
+    const std::string started =
+        ask(mgc(), ++transaction_,
+            "Context = " + call + " { Modify = line/1 { Signals { cg/dt { NotifyCompletion = { IntBySigDescr } } } } }");
+    ASSERT_FALSE(has(started, "rror") || started.empty()) << started;
+    const std::string stopped = ask(mgc(), ++transaction_, "Context = " + call + " { Modify = line/1 { Signals { } } }");
+    ASSERT_FALSE(has(stopped, "rror") || stopped.empty()) << stopped;
+    ASSERT_TRUE(taken(line(0), [](ZnMegacoTerm* t) { return _ZnListZnMegacoObservedEventSize(&t->eventBuffer) == 1; }));
+    // Under the termination's lock alone, as a timer's expiry holds the line:
+    // the held-back completion copied and let go, its texts counted up and
+    // down.
+    {
+        ZnMutexLock lock(&line(0)->lock);
+        const ZnMegacoObservedEvent* held = &_ZnListZnMegacoObservedEventBegin(&line(0)->eventBuffer)->element;
+        EXPECT_FALSE(znMegacoParameterListIsEmpty(znMegacoEventGetParameters(held)));
+        ZnMegacoObservedEvent copy;
+        znMegacoObservedEventConstructCopy(&copy, held, line(0)->allocator);
+        znMegacoObservedEventDestruct(&copy);
+    }
+    const std::string subtracted = ask(mgc(), ++transaction_, "Context = " + call + " { Subtract = line/1 }");
+    ASSERT_FALSE(has(subtracted, "rror") || subtracted.empty()) << subtracted;
+    while (!notify(300).empty()) {
+    }
+}
+
 // Line/1 in a call in lock step, its off-hook told, then a key and the
 // hang-up held back in that order.
 class HeldBack : public EventFlow {

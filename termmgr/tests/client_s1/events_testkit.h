@@ -41,8 +41,7 @@ protected:
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         const size_t slot = std::hash<std::string>{}(std::string(info->test_suite_name()) + "." + info->name()) % 250;
         const std::string net = "127.1." + std::to_string(slot + 1) + ".";
-        mgcPeer_ = std::make_unique<UdpPeer>(zntest::loopbackAddress(net + "2"));
-        startGateway(net + "1");
+        ASSERT_NO_FATAL_FAILURE(startGateway(net + "1", &mgcPeer_, net + "2"));
         for (const char* package : {"dd", "tonedet", "cg", "alert", "dg"}) {
             znMdmTermClassAddPackage(lineClass_, package, 1);
         }

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "core/util/znstring.h"
 #include "termmgr/tests/client_s1/events_testkit.h"
+#include "termmgr/tests/client_s1/longtimer_testkit.h"
 
 // Signals descriptors from a UDP controller carried out through the line
 // class's start, play and stop callbacks, their timers and their g/sc
@@ -41,6 +43,23 @@ protected:
         auto* list = &term()->currentSignals;
         auto* n = _ZnListZnMegacoCurSignalBegin(list);
         return n == _ZnListZnMegacoCurSignalEnd(list) ? nullptr : n->element.timer;
+    }
+
+    // Runs the next expiry of the line's timer that find reads, as the
+    // timer thread would; false when there is none.
+    template <class Find>
+    bool expire(Find find)
+    {
+        return expireLongTimer(&term()->lock, find);
+    }
+
+    // The interval a timer that find reads is armed with, 0 when none.
+    template <class Find>
+    uint64_t intervalOf(Find find)
+    {
+        ZnMutexLock lock(&term()->lock);
+        const ZnMegacoLongTimer* timer = find();
+        return timer == nullptr ? 0 : timer->timer.interval;
     }
 
     uint32_t currentSignals()
@@ -112,19 +131,24 @@ TEST_F(Signals, CallProgressToneRunsItsDefaultDurationOrTheGivenOne)
     connect();
     ASSERT_TRUE(replied(modify("line/1", "Signals { cg/dt }")));
     EXPECT_EQ(calls(), std::vector<std::string>{"start:cg/dt"});
-    ZnMegacoLongTimer* timer = firstTimer();
-    ASSERT_NE(timer, nullptr);
-    EXPECT_EQ(timer->timer.interval, 16000ull * 1000000ull);
-    EXPECT_EQ(timer->periods, 0u);
+    {
+        ZnMutexLock lock(&term()->lock);
+        ZnMegacoLongTimer* timer = firstTimer();
+        ASSERT_NE(timer, nullptr);
+        EXPECT_EQ(timer->timer.interval, 16000ull * 1000000ull);
+        EXPECT_EQ(timer->periods, 0u);
+    }
     // The expiry is driven here rather than waited for.
-    znMegacoLongTimerExpire(&timer->timer, timer);
+    ASSERT_TRUE(expire([&] { return firstTimer(); }));
     EXPECT_EQ(calls(), (std::vector<std::string>{"start:cg/dt", "stop:cg/dt"}));
     EXPECT_EQ(currentSignals(), 0u);
 
+    // 500 ms on the real timer thread, which may have run it by the time
+    // the reply is read: it ends no sooner, and well before the default.
+    const auto asked = std::chrono::steady_clock::now();
     ASSERT_TRUE(replied(modify("line/1", "Signals { cg/dt { Duration = 50 } }")));
-    EXPECT_EQ(firstTimer()->timer.interval, 500ull * 1000000ull);
-    // 500 ms on the real timer thread; the bound is generous.
     EXPECT_TRUE(waitUntil([&] { return currentSignals() == 0; }, 10000));
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(500));
     EXPECT_EQ(calls().back(), "stop:cg/dt");
 }
 
@@ -343,13 +367,13 @@ TEST_F(Signals, ListGoesOnSignalBySignalStoppingEachThatEnds)
 {
     connect();
     ASSERT_TRUE(replied(modify("line/1", "Events = 24 { g/sc { KeepActive } }")));
-    ASSERT_TRUE(replied(modify("line/1", "Signals { SignalList = 7 { cg/dt { Duration = 50, NotifyCompletion = { "
+    // 10 s: the timer thread never gets there before the test runs it.
+    ASSERT_TRUE(replied(modify("line/1", "Signals { SignalList = 7 { cg/dt { Duration = 1000, NotifyCompletion = { "
                                          "TimeOut } }, cg/bt { NotifyCompletion = { TimeOut } } } }")));
     EXPECT_EQ(calls(), std::vector<std::string>{"start:cg/dt"});
-    ZnMegacoLongTimer* timer = listTimer();
-    ASSERT_NE(timer, nullptr);
-    EXPECT_EQ(timer->timer.interval, 500ull * 1000000ull);
-    znMegacoLongTimerExpire(&timer->timer, timer);
+    const auto timer = [&] { return listTimer(); };
+    EXPECT_EQ(intervalOf(timer), 10000ull * 1000000ull);
+    ASSERT_TRUE(expire(timer));
     EXPECT_EQ(calls(), (std::vector<std::string>{"start:cg/dt", "stop:cg/dt", "start:cg/bt"}));
     EXPECT_EQ(currentLists(), 1u);
     const std::string first = notify();
@@ -359,10 +383,8 @@ TEST_F(Signals, ListGoesOnSignalBySignalStoppingEachThatEnds)
     EXPECT_FALSE(has(first, "g/SigI")) << first;
     EXPECT_FALSE(has(first, "g/Meth")) << first;
     // The busy tone runs its own 30 s, then the list is done.
-    timer = listTimer();
-    ASSERT_NE(timer, nullptr);
-    EXPECT_EQ(timer->timer.interval, 30000ull * 1000000ull);
-    znMegacoLongTimerExpire(&timer->timer, timer);
+    EXPECT_EQ(intervalOf(timer), 30000ull * 1000000ull);
+    ASSERT_TRUE(expire(timer));
     EXPECT_EQ(calls().back(), "stop:cg/bt");
     EXPECT_EQ(currentLists(), 0u);
     const std::string last = notify();
@@ -527,12 +549,10 @@ TEST_F(Signals, ABriefSignalsRingRunsUntilWhatEndsARingEndsIt)
             ASSERT_TRUE(replied(modify("line/1", "Events = 41 { al/of, g/sc }")));
             break;
         case RING_TIME_OUT:
-            // Each expiry is driven here; the timer thread runs only a first
-            // part, and the record lives until the last.
+            // Each expiry is driven here, save the first part, which the
+            // timer thread runs; the record lives until the last.
             while (currentSignals() == 1) {
-                ZnMegacoLongTimer* ring = firstTimer();
-                ASSERT_NE(ring, nullptr);
-                znMegacoLongTimerExpire(&ring->timer, ring);
+                ASSERT_TRUE(expire([&] { return firstTimer(); })) << end;
             }
             break;
         }

@@ -9,18 +9,24 @@
 
 #include "core/kernel/zntimermgr.h"
 #include "core/zncore.h"
+#include "termmgr/tests/client_s1/longtimer_testkit.h"
 #include "testing/counting_alloc.h"
 #include "testing/locked_alloc.h"
 
 namespace {
 
+// The owner of a timer: its record names the timer until the last expiry,
+// which frees it.
 struct Fired {
     int count = 0;
+    ZnMegacoLongTimer* timer = nullptr;
 };
 
 void onFire(ZnMegacoLongTimer*, void* datum)
 {
-    ++static_cast<Fired*>(datum)->count;
+    auto* fired = static_cast<Fired*>(datum);
+    ++fired->count;
+    fired->timer = nullptr;
 }
 
 class LongTimer : public ::testing::Test {
@@ -35,6 +41,9 @@ protected:
         pthread_mutex_destroy(&mutex);
         znCoreEnd();
     }
+    // The next expiry of the timer fired names, as the timer thread runs it.
+    bool expire(Fired& fired) { return expireLongTimer(&mutex, [&] { return fired.timer; }); }
+
     CountingAlloc counting;
     // For the timer thread, which frees the record after the callback; the
     // toolkit's end in TearDown waits for it.
@@ -49,17 +58,18 @@ TEST_F(LongTimer, SixtyFiveSecondsRunAsFiveThenTwoPeriodsOfThirty)
     Fired fired;
     ZnMegacoLongTimer* timer = znMegacoLongTimerStart(counting.get(), 65000, &fired, onFire, &mutex);
     ASSERT_NE(timer, nullptr);
+    fired.timer = timer;
     EXPECT_EQ(timer->timer.interval, 5000ull * 1000000ull);
     EXPECT_EQ(timer->periods, 2u);
     // Each expiry is driven by hand; the real timer never gets that far.
-    znMegacoLongTimerExpire(&timer->timer, timer);
+    ASSERT_TRUE(expire(fired));
     EXPECT_EQ(fired.count, 0);
     EXPECT_EQ(timer->periods, 1u);
     EXPECT_EQ(timer->timer.interval, 30000ull * 1000000ull);
-    znMegacoLongTimerExpire(&timer->timer, timer);
+    ASSERT_TRUE(expire(fired));
     EXPECT_EQ(fired.count, 0);
     EXPECT_EQ(timer->periods, 0u);
-    znMegacoLongTimerExpire(&timer->timer, timer);
+    ASSERT_TRUE(expire(fired));
     EXPECT_EQ(fired.count, 1);
     // The last expiry freed the record.
     EXPECT_EQ(counting.liveBlocks(), 0u);
@@ -69,11 +79,18 @@ TEST_F(LongTimer, UpToThirtySecondsIsOneTimer)
 {
     for (uint32_t ms : {1u, 20000u, 30000u}) {
         Fired fired;
-        ZnMegacoLongTimer* timer = znMegacoLongTimerStart(counting.get(), ms, &fired, onFire, &mutex);
-        ASSERT_NE(timer, nullptr);
-        EXPECT_EQ(timer->periods, 0u);
-        EXPECT_EQ(timer->timer.interval, uint64_t{ms} * 1000000ull);
-        znMegacoLongTimerExpire(&timer->timer, timer);
+        {
+            // Started with the timer manager held, so the timer thread does
+            // not run even the shortest before the test takes it out.
+            ZnMutexLock heap(&znTimerMgrDefault()->mutex);
+            ZnMegacoLongTimer* timer = znMegacoLongTimerStart(counting.get(), ms, &fired, onFire, &mutex);
+            ASSERT_NE(timer, nullptr);
+            fired.timer = timer;
+            EXPECT_EQ(timer->periods, 0u);
+            EXPECT_EQ(timer->timer.interval, uint64_t{ms} * 1000000ull);
+            ASSERT_EQ(znTimerStop(&timer->timer), 1);
+        }
+        znMegacoLongTimerExpire(&fired.timer->timer, fired.timer);
         EXPECT_EQ(fired.count, 1);
     }
     EXPECT_EQ(counting.liveBlocks(), 0u);
@@ -84,7 +101,8 @@ TEST_F(LongTimer, CancelledTimerNeverCallsBackAndLeavesNothing)
     Fired fired;
     ZnMegacoLongTimer* timer = znMegacoLongTimerStart(counting.get(), 65000, &fired, onFire, &mutex);
     ASSERT_NE(timer, nullptr);
-    znMegacoLongTimerExpire(&timer->timer, timer);
+    fired.timer = timer;
+    ASSERT_TRUE(expire(fired));
     // Armed for its next period: the cancel disarms and frees it.
     znMegacoLongTimerCancel(timer);
     EXPECT_EQ(counting.liveBlocks(), 0u);

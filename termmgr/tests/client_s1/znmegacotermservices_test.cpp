@@ -9,6 +9,7 @@
 #include "termmgr/znmegacotermerr.h"
 #include "termmgr/znmegacotermmgr.h"
 #include "megaco/common/parser/znmegacofromtext.h"
+#include "termmgr/tests/client_s1/longtimer_testkit.h"
 #include "testing/counting_alloc.h"
 #include "testing/locked_alloc.h"
 
@@ -179,7 +180,7 @@ TEST_F(TermServices, RestartedDigitTimerReplacesTheRunningOneWhoseExpiryIsIgnore
     EXPECT_EQ(term.digitMapActive, 1u);
     EXPECT_STREQ(term.dialString, "12");
     // The current one finishes collection.
-    znMegacoLongTimerExpire(&term.digitTimer->timer, term.digitTimer);
+    ASSERT_TRUE(expireLongTimer(&term.lock, [&] { return term.digitTimer; }));
     EXPECT_EQ(term.digitMapActive, 0u);
     EXPECT_STREQ(term.dialString, "");
     EXPECT_EQ(term.digitTimer, nullptr);

@@ -11,7 +11,7 @@ namespace {
 
 TEST_F(TermMgrRegister, ErrorFromTheFirstControllerFailsOverToTheSecondThenLinesRegister)
 {
-    startGateway("127.0.82.40");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.40"));
     UdpPeer a(zntest::loopbackAddress("127.0.82.41"));
     UdpPeer b(zntest::loopbackAddress("127.0.82.42"));
     startWith({&a, &b});
@@ -48,7 +48,7 @@ TEST_F(TermMgrRegister, ErrorFromTheFirstControllerFailsOverToTheSecondThenLines
 
 TEST_F(TermMgrRegister, EveryControllerFailingPausesBeforeTheHeadAgain)
 {
-    startGateway("127.0.82.43");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.43"));
     UdpPeer a(zntest::loopbackAddress("127.0.82.44"));
     UdpPeer b(zntest::loopbackAddress("127.0.82.45"));
     UdpPeer c(zntest::loopbackAddress("127.0.82.46"));
@@ -88,14 +88,24 @@ TEST_F(TermMgrRegister, EveryControllerFailingPausesBeforeTheHeadAgain)
 
 TEST_F(TermMgrRegister, PendingFromTheFirstControllerMovesOnToTheSecond)
 {
-    startGateway("127.0.82.58");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.58"));
     UdpPeer a(zntest::loopbackAddress("127.0.82.59"));
     UdpPeer b(zntest::loopbackAddress("127.0.82.66"));
     startWith({&a, &b});
     const std::string first = a.receiveMatching(kRootServiceChange);
     ASSERT_FALSE(first.empty());
-    a.sendTo(ip_, a.header() + "Pending = " + std::to_string(requestId(first)) + " { }");
-    const std::string second = b.receiveMatching(kRootServiceChange);
+    // The first controller is busy: it answers Pending to every copy of the
+    // request, as a controller does. A Pending the gateway reads before it
+    // has marked its request sent is not taken; the next copy's is.
+    const std::string pending = a.header() + "Pending = " + std::to_string(requestId(first)) + " { }";
+    a.sendTo(ip_, pending);
+    std::string second;
+    for (zntest::Deadline deadline(10000); second.empty() && deadline.nextWaitMs() > 0;) {
+        second = b.receiveMatching(kRootServiceChange, 50);
+        if (second.empty() && requestId(a.receiveMatching(kRootServiceChange, 50)) == requestId(first)) {
+            a.sendTo(ip_, pending);
+        }
+    }
     ASSERT_FALSE(second.empty());
     EXPECT_TRUE(has(second, R"((MT|Method)\s*=\s*(FL|Failover))")) << second;
     // A late reply of the first controller is not taken.
@@ -108,7 +118,7 @@ TEST_F(TermMgrRegister, PendingFromTheFirstControllerMovesOnToTheSecond)
 
 TEST_F(TermMgrRegister, EmptyControllerListBlocksNeitherRequestsNorTimers)
 {
-    startGateway("127.0.82.47");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.47"));
     startWith({});
     std::atomic<bool> fired{false};
     ZnTimer timer;
@@ -135,7 +145,7 @@ TEST_F(TermMgrRegister, EmptyControllerListBlocksNeitherRequestsNorTimers)
 
 TEST_F(TermMgrRegister, MgcIdToTryHandsOffToTheNamedController)
 {
-    startGateway("127.0.82.49");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.49"));
     UdpPeer a(zntest::loopbackAddress("127.0.82.50"));
     UdpPeer other(zntest::loopbackAddress("127.0.82.51"));
     ASSERT_TRUE(other.bound());
@@ -154,7 +164,7 @@ TEST_F(TermMgrRegister, HeartbeatsComeACycleApartAnd504RegistersAgain)
 {
     iHeartBeatMode = 1;
     iHeartBeatCycle = 1;
-    startGateway("127.0.82.52");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.52"));
     UdpPeer a(zntest::loopbackAddress("127.0.82.53"));
     startWith({&a});
     const std::string sc = a.receiveMatching(kRootServiceChange);
@@ -188,7 +198,7 @@ TEST_F(TermMgrRegister, UnansweredHeartbeatFailsOverToTheSameControllerAsDisconn
     iHeartBeatCnt = 3;
     // The lines do not register here: only the heartbeat is left unanswered.
     znMegacoRegisterSetAppCalls(nullptr);
-    startGateway("127.0.82.67");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.67"));
     UdpPeer a(zntest::loopbackAddress("127.0.82.68"));
     startWith({&a});
     const std::string sc = a.receiveMatching(kRootServiceChange);
@@ -211,7 +221,7 @@ TEST_F(TermMgrRegister, UnansweredHeartbeatFailsOverToTheSameControllerAsDisconn
 
 TEST_F(TermMgrRegister, HandOffFromTheControllerRegistersWithTheNamedOne)
 {
-    startGateway("127.0.82.69");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.69"));
     UdpPeer a(zntest::loopbackAddress("127.0.82.70"));
     UdpPeer other(zntest::loopbackAddress("127.0.82.71"));
     ASSERT_TRUE(other.bound());
@@ -230,7 +240,7 @@ TEST_F(TermMgrRegister, HandOffFromTheControllerRegistersWithTheNamedOne)
 
 TEST_F(TermMgrRegister, StopSendsForcedAndItsReplyUnregisters)
 {
-    startGateway("127.0.82.54");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.54"));
     UdpPeer a(zntest::loopbackAddress("127.0.82.55"));
     startWith({&a});
     const std::string sc = a.receiveMatching(kRootServiceChange);
@@ -253,7 +263,7 @@ TEST_F(TermMgrRegister, StopSendsForcedAndItsReplyUnregisters)
 
 TEST_F(TermMgrRegister, ForcedServiceChangeFromTheControllerTakesTheGatewayOutOfService)
 {
-    startGateway("127.0.82.56");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.56"));
     UdpPeer a(zntest::loopbackAddress("127.0.82.57"));
     startWith({&a});
     const std::string sc = a.receiveMatching(kRootServiceChange);
@@ -285,7 +295,7 @@ TEST_F(TermMgrRegister, AnnouncedMoveKeepsTheGatewayRegisteredWhileTheController
 {
     // The lines do not register here: only the announcement goes unanswered.
     znMegacoRegisterSetAppCalls(nullptr);
-    startGateway("127.0.82.72");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.72"));
     UdpPeer a(zntest::loopbackAddress("127.0.82.73"));
     startWith({&a});
     registerWithFirst(a);
@@ -337,7 +347,7 @@ TEST_F(TermMgrRegister, AnnouncedMoveUnansweredOrRefusedFailsOver)
     const ZnMegacoRegisterAppCalls resetOnly = {[] { ++resets; }, nullptr, nullptr, nullptr};
     znMegacoRegisterSetAppCalls(&resetOnly);
     resets = 0;
-    startGateway("127.0.82.74");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.74"));
     UdpPeer a(zntest::loopbackAddress("127.0.82.75"));
     UdpPeer b(zntest::loopbackAddress("127.0.82.76"));
     startWith({&a, &b});

@@ -10,7 +10,7 @@ class TermMgrRequest : public TermMgrFixture {};
 
 TEST_F(TermMgrRequest, RequestBeforeRegistrationGets505AndIsServedOnceRegistered)
 {
-    startGateway("127.0.82.10");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.10"));
     UdpPeer mgc(zntest::loopbackAddress("127.0.82.11"));
     ASSERT_TRUE(mgc.bound());
     ZnMegacoEntityAddress mid;
@@ -32,9 +32,28 @@ TEST_F(TermMgrRequest, RequestBeforeRegistrationGets505AndIsServedOnceRegistered
     EXPECT_NE(served.find("4294967295"), std::string::npos) << served;
 }
 
+// Port 2944 of the gateway's address is taken already (by a process that
+// claims no block of its own): the gateway binds in another block, the
+// addresses the test names after it follow it there, and its controller
+// registers it.
+TEST_F(TermMgrRequest, AGatewayWhoseAddressIsTakenBindsInAnotherBlock)
+{
+    const std::string taken = zntest::loopbackAddress("127.0.82.26");
+    UdpPeer holder(taken);
+    ASSERT_TRUE(holder.bound());
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.26"));
+    EXPECT_NE(ip_, taken);
+    UdpPeer mgc(zntest::loopbackAddress("127.0.82.27"));
+    ASSERT_TRUE(mgc.bound());
+    EXPECT_EQ(ip_.substr(0, ip_.rfind('.')), mgc.ip().substr(0, mgc.ip().rfind('.'))) << "not in one block";
+    registerWith(mgc);
+    const std::string served = ask(mgc, 9, "Context = - { AuditValue = ROOT { Audit { Media } } }");
+    EXPECT_NE(served.find("maxNumberOfContexts"), std::string::npos) << served;
+}
+
 TEST_F(TermMgrRequest, ContextErrors)
 {
-    startGateway("127.0.82.12");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.12"));
     UdpPeer mgc(zntest::loopbackAddress("127.0.82.13"));
     ASSERT_TRUE(mgc.bound());
     registerWith(mgc);
@@ -60,7 +79,7 @@ TEST_F(TermMgrRequest, ContextErrors)
 
 TEST_F(TermMgrRequest, ContextIdsWrapAfterTheLastOne)
 {
-    startGateway("127.0.82.14");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.14"));
     manager_.lastContextId = 0xFFFFFFFDu;
     EXPECT_EQ(znMegacoTermMgrNextContextId(&manager_), 0xFFFFFFFEu);
     EXPECT_EQ(znMegacoTermMgrNextContextId(&manager_), 1u);
@@ -68,7 +87,7 @@ TEST_F(TermMgrRequest, ContextIdsWrapAfterTheLastOne)
 
 TEST_F(TermMgrRequest, OutOfServiceLineStopsEventsAndSetsItsServiceWord)
 {
-    startGateway("127.0.82.15");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.15"));
     UdpPeer mgc(zntest::loopbackAddress("127.0.82.16"));
     ASSERT_TRUE(mgc.bound());
     registerWith(mgc);
@@ -102,7 +121,7 @@ TEST_F(TermMgrRequest, OutOfServiceLineStopsEventsAndSetsItsServiceWord)
 
 TEST_F(TermMgrRequest, CapabilityAuditOfPackagesIsIllegal)
 {
-    startGateway("127.0.82.17");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.17"));
     UdpPeer mgc(zntest::loopbackAddress("127.0.82.18"));
     ASSERT_TRUE(mgc.bound());
     registerWith(mgc);
@@ -113,7 +132,7 @@ TEST_F(TermMgrRequest, CapabilityAuditOfPackagesIsIllegal)
 
 TEST_F(TermMgrRequest, OtherSendersAreDroppedWithoutAnswerOrEntity)
 {
-    startGateway("127.0.82.19");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.19"));
     UdpPeer mgc(zntest::loopbackAddress("127.0.82.20"));
     UdpPeer stranger(zntest::loopbackAddress("127.0.82.21"));
     ASSERT_TRUE(mgc.bound());
@@ -162,7 +181,7 @@ TEST_F(TermMgrRequest, OtherSendersAreDroppedWithoutAnswerOrEntity)
 
 TEST_F(TermMgrRequest, SubtractAllInEveryContextDeletesThemDuringTheWalk)
 {
-    startGateway("127.0.82.23");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.23"));
     UdpPeer mgc(zntest::loopbackAddress("127.0.82.24"));
     ASSERT_TRUE(mgc.bound());
     registerWith(mgc);
@@ -181,7 +200,7 @@ TEST_F(TermMgrRequest, SubtractAllInEveryContextDeletesThemDuringTheWalk)
 
 TEST_F(TermMgrRequest, TerminationWithQueuedEventsIsDestroyedWithoutWaitingForThem)
 {
-    startGateway("127.0.82.25");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.25"));
     ZnMegacoTerm* term = line(1);
     // Busy as under a command: its events stay pending and it is scheduled
     // again and again by its retry timer.

@@ -132,7 +132,7 @@ TEST_P(TermMgrRestartPaceSources, RefusalsRepeatedArePacedUntilTheRefusedIsAccep
         iHeartBeatMode = 1;
         iHeartBeatCycle = 1;
     }
-    startGateway(heartbeat ? "127.0.82.90" : "127.0.82.92");
+    ASSERT_NO_FATAL_FAILURE(startGateway(heartbeat ? "127.0.82.90" : "127.0.82.92"));
     UdpPeer a(zntest::loopbackAddress(heartbeat ? "127.0.82.91" : "127.0.82.93"));
     startWith({&a});
     // One round: the registration (again), then the refused request
@@ -176,7 +176,7 @@ TEST_F(TermMgrRestartPace, RefusalsSlowToComeKeepThePace)
 {
     // More than twice the first pause.
     constexpr int kRefuseAfterMs = 6500;
-    startGateway("127.0.84.60");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.84.60"));
     UdpPeer a(zntest::loopbackAddress("127.0.84.61"));
     startWith({&a});
     roundRefusingLine1(a);
@@ -202,7 +202,7 @@ TEST_P(TermMgrRestartPaceMoves, TheNextControllersFirstRefusalIsMetAtOnce)
 {
     const Move move = GetParam().move;
     const std::string d = std::to_string(static_cast<int>(move));
-    startGateway("127.0.83.1" + d);
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.83.1" + d));
     UdpPeer a(zntest::loopbackAddress("127.0.83.2" + d));
     UdpPeer b(zntest::loopbackAddress("127.0.83.3" + d));
     ASSERT_TRUE(b.bound());
@@ -257,7 +257,7 @@ TEST_F(TermMgrRestartPace, ARefusalAfterAQuietSpellIsMetAtOnce)
         std::lock_guard<std::mutex> lock(app.mutex);
         app.restore = true;
     }
-    startGateway("127.0.83.40");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.83.40"));
     UdpPeer a(zntest::loopbackAddress("127.0.83.41"));
     startWith({&a});
     registrationAgain(a, nullptr);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -75,30 +76,69 @@ inline bool waitUntil(const std::function<bool()>& done, int boundMs = 10000)
 // them.
 class TermMgrFixture : public ::testing::Test {
 protected:
-    void startGateway(const std::string& named)
+    // The gateway on the named address; with peer, a peer made on port 2944
+    // of peerNamed in the same block. A set-up that fails stops here: the
+    // caller checks HasFatalFailure() before it goes on.
+    void startGateway(const std::string& named, std::unique_ptr<UdpPeer>* peer = nullptr,
+                      const std::string& peerNamed = {})
     {
-        ip_ = zntest::loopbackAddress(named);
-        const std::string& ip = ip_;
+        startStack();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(zntest::bindInLoopbackBlock([&] {
+            if (peer != nullptr) {
+                *peer = std::make_unique<UdpPeer>(zntest::loopbackAddress(peerNamed));
+                if (!(*peer)->bound()) {
+                    return false;
+                }
+            }
+            return bindGateway(named);
+        })) << "port 2944 of " << ip_ << (peer != nullptr ? " or " + (*peer)->ip() : "")
+            << " is taken, as in every block tried";
+        startManager();
+    }
+
+    // The stack, without its local entity yet.
+    void startStack()
+    {
         ASSERT_EQ(znMegacoSystemInit(), 1);
         if (getenv("TERMMGR_TEST_LOG") != nullptr) {
             znLogStreamListenerConstruct(&listener_, 0xFFFF & ~(ZN_LOG_ENTER | ZN_LOG_LEAVE), stderr);
             znLogSetMask(znLogDefault(), 0xFFFF);
             znLogAddListener(znLogDefault(), &listener_);
         }
+        systemStarted_ = true;
         ASSERT_NE(znMegacoStackConstruct(&stack_, 2, 1), nullptr);
         znMegacoStackSetInitialRetransTimeout(&stack_, 200);
         znMegacoStackSetMinRetransTimeout(&stack_, 1);
         znMegacoStackSetMaxRetransTimeout(&stack_, 400);
         znMegacoStackSetMaxTotalRetransTime(&stack_, 2000);
         znMegacoSystemAddStack(&stack_);
+        stackStarted_ = true;
+    }
+
+    // The local entity on port 2944 of the named address as moved into the
+    // block; false, with no entity left, when the port is taken there.
+    bool bindGateway(const std::string& named)
+    {
+        ip_ = zntest::loopbackAddress(named);
         ZnMegacoEntityAddress address;
-        znMegacoEntityAddressConstruct(&address, ip.c_str(), ip.c_str(), 2944);
+        znMegacoEntityAddressConstruct(&address, ip_.c_str(), ip_.c_str(), 2944);
         znMegacoEntityConstructLocal(&local_, &address, 0, ZN_MEGACOENTITYTYPE_MG, ZN_TRANSPORT_UDP, 0, &stack_);
         znMegacoEntityAddressDestruct(&address);
-        ASSERT_NE(local_.socket, nullptr);
-        ASSERT_GE(*local_.socket, 0) << "port 2944 of " << ip << " is taken";
-        stackStarted_ = true;
+        if (local_.socket == nullptr || *local_.socket < 0) {
+            znMegacoEntityDestruct(&local_);
+            return false;
+        }
+        localStarted_ = true;
+        return true;
+    }
 
+    // The media device manager's tables, the classes and lines, and the
+    // termination manager over the local entity.
+    void startManager()
+    {
         znMdmTermMgrConstructTables(&mdm_, &znDefaultAlloc);
         ASSERT_NE(znMegacoTermMgrConstruct(&manager_, &local_, &znDefaultAlloc), nullptr);
         znMegacoTermMgrSetMdmTermMgr(&manager_, &mdm_);
@@ -174,9 +214,13 @@ protected:
             znMegacoTermMgrDestruct(&manager_);
             znMdmTermMgrDestructTables(&mdm_);
         }
-        if (stackStarted_) {
+        if (localStarted_) {
             znMegacoEntityDestruct(&local_);
+        }
+        if (stackStarted_) {
             znMegacoStackDestruct(&stack_);
+        }
+        if (systemStarted_) {
             if (listener_.print != nullptr) {
                 znLogRemoveListener(znLogDefault(), &listener_);
             }
@@ -195,7 +239,9 @@ protected:
     ZnMdmTermClass* lineClass_ = nullptr;
     ZnMdmTerm* lines_[2] = {};
     ZnLogListener listener_{};
+    bool systemStarted_ = false;
     bool stackStarted_ = false;
+    bool localStarted_ = false;
     bool managerStarted_ = false;
 };
 

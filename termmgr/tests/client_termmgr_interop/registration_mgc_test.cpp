@@ -131,7 +131,7 @@ protected:
 
 TEST_F(RegistrationWithMgc, RegistersWithTheIndependentController)
 {
-    startGateway("127.0.82.60");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.60"));
     zntest::H248Mgc mgc;
     const std::string controllerIp = zntest::loopbackAddress("127.0.82.61");
     ASSERT_TRUE(mgc.start(controllerIp)) << mgc.transcript();
@@ -141,7 +141,7 @@ TEST_F(RegistrationWithMgc, RegistersWithTheIndependentController)
 
 TEST_F(RegistrationWithMgc, RegistersThroughALossyPath)
 {
-    startGateway("127.0.82.62");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.62"));
     // No transaction gives up while a fifth of the datagrams are lost.
     znMegacoStackSetMaxTotalRetransTime(&stack_, 30000);
     zntest::H248Mgc mgc;

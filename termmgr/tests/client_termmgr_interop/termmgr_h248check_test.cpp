@@ -27,7 +27,7 @@ TEST_F(TermMgrH248Check, IndependentDecoderAcceptsTheManagersMessages)
     }
     iHeartBeatMode = 1;
     iHeartBeatCycle = 1;
-    startGateway("127.0.82.80");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.80"));
     UdpPeer mgc(zntest::loopbackAddress("127.0.82.81"));
     ASSERT_TRUE(mgc.bound());
     ZnMegacoEntityAddress mid;

@@ -16,7 +16,7 @@ TEST_F(CmdFixture, CommandsFromTheIndependentController)
     zntest::H248Mgc mgc;
     const std::string mgcIp = zntest::loopbackAddress("127.0.3.61");
     ASSERT_TRUE(mgc.start(mgcIp));
-    startGateway("127.0.3.60");
+    ASSERT_NO_FATAL_FAILURE(startGateway("127.0.3.60"));
     installCallbacks();
     ZnMegacoEntityAddress mid;
     znMegacoEntityAddressConstruct(&mid, mgcIp.c_str(), "", 2944);

@@ -13,7 +13,7 @@ TEST_F(CmdFixture, EveryReplyPassesTheIndependentDecoder)
     if (!missing.empty()) {
         GTEST_SKIP() << missing;
     }
-    start("127.0.3.40", "127.0.3.41");
+    ASSERT_NO_FATAL_FAILURE(start("127.0.3.40", "127.0.3.41"));
     const std::string stream = "Media { Stream = 1 { LocalControl { Mode = SendReceive } } }";
     wire_.chooseNothing = true;
     request("Context = $ { Add = $ { " + stream + " } }");
