@@ -94,7 +94,10 @@ velcor_config_ref velcor_config_reread(const velcor_config_apply& apply)
     // Read without the writers' lock: the reader's pause keeps no setter
     // waiting.
     auto next = std::make_shared<velcor_config>();
-    velcor_config_init_configuration(storedName, next.get());
+    if (velcor_config_init_configuration(storedName, next.get()) < 0) {
+        VELCOR_LOG_ERROR("unable to reconfigure");
+        return nullptr;
+    }
     std::lock_guard<std::recursive_mutex> lock(writerMutex);
     putInForce(next);
     if (apply)
