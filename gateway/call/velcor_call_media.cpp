@@ -249,6 +249,10 @@ velcor_call_saved velcor_call_save(const velcor_call* call)
         return saved;
     if (call->session != nullptr) {
         saved.info = std::make_unique<velcor_media_session_info>(call->session->info);
+        // The line the call holds now, which may have joined after the
+        // session opened: a session opened again from this runs its
+        // settings, as one the call reopens does.
+        saved.info->phone_line = call->acc_id;
         saved.started = call->session->start_time;
     }
     saved.ways = call->ways;

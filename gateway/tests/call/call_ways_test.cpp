@@ -211,8 +211,6 @@ TEST_F(CallWaysTest, ARestoredCallRunsWhatItRanBefore)
     EXPECT_TRUE(ipLine().withLine);
 }
 
-} // namespace
-
 // The position, among the commands the call sends to go to a new far end,
 // of the join of its new IP line: the step whose refusal is undone by
 // closing that line.
@@ -263,3 +261,31 @@ TEST_F(CallWaysTest, ANewIpLineThatCannotBeClosedIsNotLeftBehind)
     EXPECT_TRUE(after.withLine);
     EXPECT_EQ(after.jitter, 80);
 }
+
+// A call whose IP line opened before its phone line joined (the order a
+// request takes), put back after a later step of a request: the line opened
+// again runs the phone line's silence suppression, as the one it replaces.
+TEST_F(CallWaysTest, ARestoredIpLineRunsThePhoneLinesSilenceSuppression)
+{
+    config_->voice[0].silence_compression = 1;
+    tavgw_call_hangup_all();
+    ASSERT_EQ(velcor_call_create_call(2, "rtp/2"), 0);
+    velcor_call* call = velcor_call_find_by_name("rtp/2");
+    SdpList remote({audioSdp("5004")});
+    ASSERT_EQ(tavgw_call_media_channel_update(call, remote.get(), nullptr), 0);
+    ASSERT_EQ(velcor_call_join_locall_call(call, 0), 0);
+    const velcor_call_saved saved = velcor_call_save(call);
+    SdpList farther({audioSdp("5006")});
+    ASSERT_EQ(tavgw_call_media_channel_update(call, farther.get(), nullptr), 0);
+
+    pfSimMmpClearCommands();
+    ASSERT_EQ(velcor_call_restore(call, saved), 0);
+    const IpLine restored = ipLine();
+    EXPECT_EQ(restored.remote, "192.0.2.7:5004");
+    EXPECT_TRUE(restored.withLine);
+    ASSERT_EQ(commands(26).size(), 1u);
+    EXPECT_EQ(commands(26).at(0).values.at("line"), static_cast<uint32_t>(restored.id));
+    EXPECT_EQ(commands(26).at(0).values.at("enable"), 1u);
+}
+
+} // namespace
