@@ -102,7 +102,9 @@ int tavgw_call_media_channel_update(velcor_call* call, ZnSdpMsgList* remote, ZnS
 // The call's session opened from info in place of the one it has, its IP
 // line in the call's bridge while the call's ways pass any media. When the
 // media processor refuses it, the session the call had is opened again as it
-// was (its start kept). 0, or -1 when the call goes on with the media it had.
+// was (its start kept). 0, or -1 when the call goes on with the media it had,
+// or, where the media processor refused to close the new IP line too, with
+// that one for the caller to undo (velcor_call_restore).
 int velcor_call_media_session_replace(velcor_call* call, const velcor_media_session_info* info);
 // The call's media session, if any, ends: its IP line leaves the bridge and
 // closes. The bridge and a phone line in it stay for the next usable Remote.

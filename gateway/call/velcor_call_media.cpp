@@ -63,9 +63,11 @@ int setJitter(const velcor_call* call)
 }
 
 // The call's session from info, running the call's network jitter, its IP
-// line in the call's bridge while the call's ways pass any media; false,
-// with no session, when the media processor refuses any of it: an IP line
-// outside the bridge would carry nothing of what was answered.
+// line in the call's bridge while the call's ways pass any media; false
+// when the media processor refuses any of it: an IP line outside the bridge
+// would carry nothing of what was answered. The call is then left with no
+// session, or, where the media processor refused to close the new line too,
+// with that one.
 bool startSession(velcor_call* call, const velcor_media_session_info* info)
 {
     call->session = velcor_media_session_create(info);
@@ -202,8 +204,11 @@ int velcor_call_media_session_replace(velcor_call* call, const velcor_media_sess
     if (startSession(call, info))
         return 0;
     VELCOR_LOG_ERROR("unable to create media session");
-    // The call goes on with the media it had.
-    if (old == nullptr)
+    // The call goes on with the media it had, unless the media processor
+    // would not close the new line either: the call keeps that one for the
+    // caller's undo to close, as one opened beside it would hold it open
+    // with nothing left to close it.
+    if (old == nullptr || call->session != nullptr)
         return -1;
     if (startSession(call, old.get()))
         call->session->start_time = started;
@@ -249,6 +254,10 @@ velcor_call_saved velcor_call_save(const velcor_call* call)
         return saved;
     if (call->session != nullptr) {
         saved.info = std::make_unique<velcor_media_session_info>(call->session->info);
+        // The line the call holds now, which may have joined after the
+        // session opened: a session opened again from this runs its
+        // settings, as one the call reopens does.
+        saved.info->phone_line = call->acc_id;
         saved.started = call->session->start_time;
     }
     saved.ways = call->ways;

@@ -211,4 +211,81 @@ TEST_F(CallWaysTest, ARestoredCallRunsWhatItRanBefore)
     EXPECT_TRUE(ipLine().withLine);
 }
 
+// The position, among the commands the call sends to go to a new far end,
+// of the join of its new IP line: the step whose refusal is undone by
+// closing that line.
+size_t joinOfNewLine()
+{
+    const std::vector<PfSimMmpCommand> sent = pfSimMmpCommands();
+    bool opened = false;
+    for (size_t i = 0; i < sent.size(); ++i) {
+        opened = opened || sent[i].code == 19;
+        if (opened && sent[i].code == 6)
+            return i + 1;
+    }
+    return 0;
+}
+
+// A new IP line whose join and then whose close the media processor refuses
+// is not left open behind the call: the call keeps it until its undo can
+// close it, and then runs what it ran before, one IP line in all.
+TEST_F(CallWaysTest, ANewIpLineThatCannotBeClosedIsNotLeftBehind)
+{
+    ASSERT_EQ(velcor_call_set_network_jitter(call_, 80), 0);
+    pfSimMmpClearCommands();
+    SdpList farther({audioSdp("5008")});
+    ASSERT_EQ(tavgw_call_media_channel_update(call_, farther.get(), nullptr), 0);
+    const size_t join = joinOfNewLine();
+    ASSERT_GT(join, 0u);
+    const IpLine before = ipLine();
+    ASSERT_EQ(before.remote, "192.0.2.7:5008");
+    const velcor_call_saved saved = velcor_call_save(call_);
+
+    pfSimMmpClearCommands();
+    pfSimMmpSetResult(6, -1, 1);
+    pfSimMmpFailNth(static_cast<int>(join) + 1);
+    SdpList remote({audioSdp("5006")});
+    EXPECT_EQ(tavgw_call_media_channel_update(call_, remote.get(), nullptr), -1);
+    pfSimMmpFailNth(0);
+    ASSERT_EQ(commands(16).size(), 2u) << "the old line closed, the new one refused its close";
+    int open = 0;
+    for (const auto& [id, line] : pfSimMmpState().lines)
+        open += line.kind == "ip" ? 1 : 0;
+    EXPECT_EQ(open, 1) << "no IP line is left open that the call does not hold";
+    ASSERT_NE(call_->session, nullptr);
+
+    EXPECT_EQ(velcor_call_restore(call_, saved), 0);
+    const IpLine after = ipLine();
+    EXPECT_EQ(after.id, velcor_media_session_get_line_id(call_->session));
+    EXPECT_EQ(after.remote, before.remote);
+    EXPECT_TRUE(after.withLine);
+    EXPECT_EQ(after.jitter, 80);
+}
+
+// A call whose IP line opened before its phone line joined (the order a
+// request takes), put back after a later step of a request: the line opened
+// again runs the phone line's silence suppression, as the one it replaces.
+TEST_F(CallWaysTest, ARestoredIpLineRunsThePhoneLinesSilenceSuppression)
+{
+    config_->voice[0].silence_compression = 1;
+    tavgw_call_hangup_all();
+    ASSERT_EQ(velcor_call_create_call(2, "rtp/2"), 0);
+    velcor_call* call = velcor_call_find_by_name("rtp/2");
+    SdpList remote({audioSdp("5004")});
+    ASSERT_EQ(tavgw_call_media_channel_update(call, remote.get(), nullptr), 0);
+    ASSERT_EQ(velcor_call_join_locall_call(call, 0), 0);
+    const velcor_call_saved saved = velcor_call_save(call);
+    SdpList farther({audioSdp("5006")});
+    ASSERT_EQ(tavgw_call_media_channel_update(call, farther.get(), nullptr), 0);
+
+    pfSimMmpClearCommands();
+    ASSERT_EQ(velcor_call_restore(call, saved), 0);
+    const IpLine restored = ipLine();
+    EXPECT_EQ(restored.remote, "192.0.2.7:5004");
+    EXPECT_TRUE(restored.withLine);
+    ASSERT_EQ(commands(26).size(), 1u);
+    EXPECT_EQ(commands(26).at(0).values.at("line"), static_cast<uint32_t>(restored.id));
+    EXPECT_EQ(commands(26).at(0).values.at("enable"), 1u);
+}
+
 } // namespace

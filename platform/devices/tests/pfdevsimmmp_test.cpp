@@ -217,4 +217,22 @@ TEST_F(SimulatedMmp, ResultsAndRepliesATestSetsStandOverTheDevice)
     EXPECT_EQ(pfSimMmpState().lines.count(40), 0u);
 }
 
+// The simulator installed afresh answers as the device, whatever a test
+// before it asked to fail: a result set, an ioctl failure, the Nth command.
+TEST_F(SimulatedMmp, AFreshInstallForgetsEveryFailureAsked)
+{
+    for (int asked = 0; asked < 3; ++asked) {
+        SCOPED_TRACE(asked);
+        if (asked == 0)
+            pfSimMmpSetResult(7, -1);
+        else if (asked == 1)
+            pfSimMmpFailIoctl(7);
+        else
+            pfSimMmpFailNth(1);
+        pfDevSimInstall();
+        EXPECT_EQ(run(7).first, 0);
+        EXPECT_EQ(pfSimMmpState().bridges.size(), 1u);
+    }
+}
+
 } // namespace
