@@ -18,7 +18,7 @@ namespace {
 std::mutex mutex;
 // Woken by work owed and by the stop.
 std::condition_variable wake;
-// Woken when the thread has nothing left and by the stop.
+// Woken when the thread has nothing left and once the stop has joined it.
 std::condition_variable idle;
 // Everything below is read and written under the mutex.
 std::thread thread;
@@ -105,16 +105,20 @@ void tavgw_reconfig_stop()
         stopping = true;
     }
     wake.notify_all();
-    idle.notify_all();
     // A reread waiting for its pause or for a readable file gives up.
     velcor_config_set_reads_stopped(1);
     thread.join();
     velcor_config_set_reads_stopped(0);
     velcor_config_set_try_hook(nullptr);
-    std::lock_guard<std::mutex> lock(mutex);
-    serving = false;
-    stopping = false;
-    owed = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        serving = false;
+        stopping = false;
+        owed = 0;
+    }
+    // A request waiting goes on only now: a read under way when the stop
+    // came may still have put its record in force.
+    idle.notify_all();
 }
 
 void tavgw_reconfig_owe(uint32_t work)
@@ -139,5 +143,5 @@ void tavgw_reconfig_owe(uint32_t work)
 void tavgw_reconfig_wait_idle()
 {
     std::unique_lock<std::mutex> lock(mutex);
-    idle.wait(lock, [] { return !serving || stopping || (owed == 0 && !running); });
+    idle.wait(lock, [] { return !serving || (owed == 0 && !running); });
 }

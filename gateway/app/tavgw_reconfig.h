@@ -22,7 +22,7 @@ enum : uint32_t {
 // Starts the thread (once; again after a stop).
 void tavgw_reconfig_start();
 // Ends a reread's pause at once, lets go of what is still owed and joins
-// the thread.
+// the thread; a request waiting for the rereads goes on only then.
 void tavgw_reconfig_stop();
 // Records work owed (the flags above); the thread does it in the order
 // read, WAN, update. Without the thread the caller does it at once.

@@ -1,7 +1,9 @@
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -172,6 +174,94 @@ TEST_F(RereadThread, StopEndsARereadThatWaits)
     release("127.0.0.3");
     stopper.join();
     EXPECT_EQ(hostMediaAddr(), "127.0.0.2");
+}
+
+// Holds the thread that logs a line holding the text inside that log call
+// until released: a reread so stays in the middle of its read.
+class LogHold {
+public:
+    LogHold(ZnLog* log, const char* text) : log(log), text(text)
+    {
+        znLogListenerConstruct(&listener, 0xFFFFFFFFu, &LogHold::print, this);
+        znLogAddListener(log, &listener);
+    }
+
+    ~LogHold()
+    {
+        release();
+        znLogRemoveListener(log, &listener);
+    }
+
+    bool waitHeld()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [this] { return held; });
+    }
+
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+
+private:
+    static void print(const ZnLogRecord* record, void* data)
+    {
+        auto* self = static_cast<LogHold*>(data);
+        if (record->text == nullptr || std::strstr(record->text, self->text) == nullptr) {
+            return;
+        }
+        std::unique_lock<std::mutex> lock(self->mutex);
+        self->held = true;
+        self->changed.notify_all();
+        self->changed.wait(lock, [self] { return self->released; });
+    }
+
+    ZnLog* log;
+    const char* text;
+    ZnLogListener listener{};
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool released = false;
+};
+
+// A stop that comes while a reread reads (past its pause) lets that read
+// finish; a setter received after the indication still waits for it, so
+// the file's value does not land over the setter's.
+TEST_F(RereadThread, AStopDuringARereadsReadKeepsASetterWaitingUntilTheRereadIsDone)
+{
+    // A refused line name is said while the file is parsed: the reread is
+    // held there, its pause over and its record not yet in force.
+    dir.file("velcor.xml", "<config><host_addr>127.0.0.3</host_addr><logging><log_level>5</log_level></logging>"
+                           "<h248_user_tid_name><port_id>0</port_id><user_tid_name>ROOT</user_tid_name>"
+                           "</h248_user_tid_name></config>");
+    std::atomic<bool> answered{false};
+    std::atomic<bool> stopped{false};
+    std::thread stopper;
+    {
+        LogHold hold(&log, "refused");
+        endpoint = std::thread([&] {
+            MEGACO_do_voip_ind_msg_F(MEGACO_VOIP_IND_MSG_RECONFIG, 0);
+            uint8_t request[MIPC_MAX_PAYLOAD] = {};
+            std::memcpy(request, "10.9.9.9", 8);
+            mipc_sender nobody{};
+            tavrin_mipc_server_call(&nobody, 2, request);
+            answered = true;
+        });
+        ASSERT_TRUE(hold.waitHeld()) << "the reread did not read the file";
+        stopper = std::thread([&] {
+            tavgw_reconfig_stop();
+            stopped = true;
+        });
+        EXPECT_FALSE(waitSet(answered, 1000)) << "the setter went on while the reread asked before it was reading";
+        EXPECT_FALSE(stopped) << "the stop did not wait for the read under way";
+    }
+    stopper.join();
+    endpoint.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(hostMediaAddr(), "10.9.9.9");
 }
 
 }  // namespace
