@@ -166,3 +166,50 @@ TEST_F(LineBackInUse, ALineTakenOutOfUseWhileItRegistersReadsOutOfUse)
 }
 
 } // namespace
+
+namespace {
+
+// The operator puts line 0 back in use (request 4) while its registration,
+// sent before it went out of use, is still unanswered, and the answer comes
+// before the change is applied (indication 9). The line is registered: it
+// reads as its phone is, and follows it, not out of use (10).
+TEST_F(LineBackInUse, ALineRegisteredAsItComesBackReadsItsPhone)
+{
+    constexpr uint32_t kOnHook = 1;
+    constexpr uint32_t kOffHook = 2;
+    constexpr uint32_t kOutOfUse = 10;
+    const std::vector<std::string> registers = {"request\t", "ServiceChange = aaln/0", "900"};
+    start(41);
+    ASSERT_FALSE(HasFatalFailure());
+    setLineActive(false);
+    ASSERT_EQ(mgc->waitLines({"request\t", "ServiceChange = aaln/0", "905"}, 1, 30000).size(), 1u)
+        << mgc->transcript();
+    ASSERT_TRUE(lineReads(5, 4, 0, kOutOfUse));
+
+    // In use again, its registration unanswered, then out of use again.
+    mgc->command("policy\tservicechange\tignore");
+    ASSERT_FALSE(mgc->waitLine({"policy\t", "servicechange", "ignore"}).empty()) << mgc->transcript();
+    setLineActive(true);
+    ASSERT_EQ(mgc->waitLines(registers, starts + 1, 30000).size(), starts + 1) << mgc->transcript();
+    setLineActive(false);
+    ASSERT_TRUE(lineReads(5, 4, 0, kOutOfUse, 30));
+
+    // Back in use in the configuration in force; the next copy of the
+    // registration is answered before the change is applied.
+    ASSERT_EQ(request(4, {1, 1}), 0);
+    const std::vector<std::string> answered = {"replied\t", "ServiceChange = aaln/0"};
+    const size_t before = mgc->lines(answered[0], answered[1]).size();
+    mgc->command("policy\tservicechange\taccept");
+    ASSERT_FALSE(mgc->waitLine({"policy\t", "servicechange", "accept"}).empty()) << mgc->transcript();
+    ASSERT_EQ(mgc->waitLines(answered, before + 1, 30000).size(), before + 1) << mgc->transcript();
+    ASSERT_TRUE(lineRegistered());
+    ASSERT_EQ(request(9, {1, 0}, true), 0);
+
+    EXPECT_TRUE(lineReads(5, 4, 0, kOnHook)) << "registered and in use, request 5 never read " << kOnHook;
+    EXPECT_EQ(devsim("hook 0 off"), "ok\n");
+    EXPECT_TRUE(lineReads(5, 4, 0, kOffHook)) << "lifted, request 5 never read " << kOffHook;
+    EXPECT_EQ(devsim("hook 0 on"), "ok\n");
+    EXPECT_TRUE(onHookConfirmed()) << "hung up, request 5 never read " << kOnHook;
+}
+
+} // namespace

@@ -127,3 +127,56 @@ TEST_F(LineOutOfUseInCall, ALineTakenOutOfUseInACallReadsOutOfUse)
 }
 
 } // namespace
+
+namespace {
+
+// The controller asks the gateway to register again (its heartbeat refused
+// with 504) while line 0 is in a call, and holds the registration. The
+// operator applies a configuration that keeps the line in use (request 4,
+// indication 9) meanwhile: the line stays in its call, as the registration
+// keeps it, and is not sent to the controller again once the gateway is
+// registered.
+TEST_F(LineOutOfUseInCall, AConfigurationAppliedWhileTheGatewayRegistersKeepsALineInACall)
+{
+    gatewayIp = zntest::loopbackAddress("127.0.6.96");
+    mgcIp = zntest::loopbackAddress("127.0.6.97");
+    writeConfig(mgcIp, mgcIp, "",
+                "<heart_beat_type>1</heart_beat_type><heart_beat_cycle>1</heart_beat_cycle>"
+                "<heart_beat_count>3</heart_beat_count>");
+    mgc = std::make_unique<zntest::H248Mgc>();
+    ASSERT_TRUE(mgc->start(mgcIp, {"--log", dir + "/mgc.log"})) << "h248-mgc does not start here";
+    pid = spawn();
+    ASSERT_GT(pid, 0);
+    waitRegistered();
+    ASSERT_FALSE(HasFatalFailure());
+
+    const std::string joined = send("Context = $ { " + kCall + " }");
+    ASSERT_NE(joined.find("Context = "), std::string::npos) << joined;
+    ASSERT_TRUE(lineReads(5, 4, 0, kConnected)) << "in the call";
+
+    mgc->command("policy\tservicechange\tignore");
+    ASSERT_FALSE(mgc->waitLine({"policy\t", "servicechange", "ignore"}).empty()) << mgc->transcript();
+    mgc->command("policy\tnotify\treject 504 Restart");
+    ASSERT_FALSE(mgc->waitLine({"policy\t", "notify", "reject"}).empty()) << mgc->transcript();
+    ASSERT_EQ(mgc->waitLines({"request\t", "ServiceChange = root"}, 2, 30000).size(), 2u) << mgc->transcript();
+    EXPECT_TRUE(lineReads(5, 4, 0, kConnected, 1)) << "in the call as the gateway registers again";
+
+    const size_t sent = mgc->lines("request\t", "ServiceChange = aaln/0").size();
+    setLineActive(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(lineReads(5, 4, 0, kConnected, 1)) << "no longer in the call: " << request(5, {0});
+
+    // Registered again, the gateway restores the line in its call.
+    mgc->command("policy\tservicechange\taccept");
+    ASSERT_FALSE(mgc->waitLine({"policy\t", "servicechange", "accept"}).empty()) << mgc->transcript();
+    mgc->command("policy\tnotify\taccept");
+    ASSERT_FALSE(mgc->waitLine({"policy\t", "notify", "accept"}).empty()) << mgc->transcript();
+    ASSERT_EQ(mgc->waitLines({"replied\t", "ServiceChange = root"}, 2, 30000).size(), 2u) << mgc->transcript();
+    ASSERT_TRUE(lineRegistered());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(lineReads(5, 4, 0, kConnected, 1)) << "not in the call once registered: " << request(5, {0});
+    EXPECT_EQ(mgc->lines("request\t", "ServiceChange = aaln/0").size(), sent)
+        << "the line was sent again\n" << mgc->transcript();
+}
+
+} // namespace

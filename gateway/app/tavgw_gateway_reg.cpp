@@ -55,6 +55,20 @@ void dropWaitingLine(int line)
     waitingLines &= ~(1u << line);
 }
 
+// The line the configuration has in use is registered: it reads its hook,
+// unless it rings or is in a call. Put back in use in the configuration in
+// force before the change was applied, it still reads out of use (10), which
+// no store of its own handling replaces, and the update finds it registered
+// and leaves it: it is in use from here. Under the termination manager's
+// mutex, as every store that takes a line out of use or puts it back.
+void lineRegistered(int line)
+{
+    if (g_tavgw_pots_line[line].pots_state == MEGACO_PORT_INACTIVE) {
+        tavgw_line_set_in_use(line, true);
+    }
+    tavgw_mg_line_registered(line);
+}
+
 } // namespace
 
 void MegacoGatewayDealPhyTermReg(const ZnMegacoTermRegResult* reply)
@@ -79,7 +93,7 @@ void MegacoGatewayDealPhyTermReg(const ZnMegacoTermRegResult* reply)
             dropWaitingLine(line);
             g_tavgw_line_reg[line].registered = 1;
             libslic_set_phone_led(line, LED_ON);
-            tavgw_mg_line_registered(line);
+            lineRegistered(line);
             g_tavgw_port_service[line].service_state = TAVGW_SERVICE_IN;
         } else {
             g_tavgw_line_reg[line].registered = 0;
@@ -222,7 +236,7 @@ void MegacoGatewayStartPhoneRegister()
         }
         if (restoring && g_tavgw_line_reg_saved[line] != 0) {
             g_tavgw_line_reg[line].registered = 1;
-            tavgw_mg_line_registered(line);
+            lineRegistered(line);
             libslic_set_phone_led(line, LED_ON);
         } else {
             // Its ServiceChange was refused, lost or still unanswered when

@@ -180,9 +180,16 @@ void MegacoGatewayUpdateEntityConfig()
     for (int line = 0; line < TAVGW_LINE_COUNT; ++line) {
         const bool active = config->accounts[line].active != 0;
         const bool registered = g_tavgw_line_reg[line].registered != 0;
-        if (active && !registered) {
+        if (active && !registered && manager->registerState == ZN_MEGACO_REG_REGISTERED) {
             tavgw_line_set_in_use(line, true);
             mgcMmpClientSendEvent(line, ZN_MMP_CLIENT_CMD_REGISTER, nullptr);
+        } else if (active && !registered) {
+            // The gateway registers again: its lines keep their calls, and
+            // once it is registered it restores each line or sends it anew.
+            // A line back in use waits for that, in use from now.
+            if (g_tavgw_pots_line[line].pots_state == MEGACO_PORT_INACTIVE) {
+                tavgw_line_set_in_use(line, true);
+            }
         } else if (!active) {
             // Out of use before the unregistration can be handled: that
             // leaves a line out of use as it is. A line whose registration

@@ -259,3 +259,54 @@ INSTANTIATE_TEST_SUITE_P(Registrations, LineOutOfUseWhileWaiting,
                          });
 
 } // namespace
+
+namespace {
+
+// A line the configuration took out of use (10) and has put back in use in
+// the configuration in force, before the change is applied: registered, by
+// the controller's answer or by the restore after the gateway's own
+// registration, it reads its hook. One still out of use there stays out of
+// use, and a line in a call keeps its call's state.
+struct RegisteredCase {
+    const char* name;
+    bool restored;    // registered by the restore, else by the answer
+    uint32_t before;  // its call state before
+    uint32_t active;  // in use in the configuration in force
+    uint32_t after;
+    uint32_t registered;
+};
+
+class LineRegisteredCases : public LineRestore, public ::testing::WithParamInterface<RegisteredCase> {};
+
+TEST_P(LineRegisteredCases, ARegisteredLineInUseReadsItsHook)
+{
+    const RegisteredCase& c = GetParam();
+    velcor_config* config = configInForce();
+    lineRegistered(0);
+    if (c.restored) {
+        MegacoGatewaResetPhyTermRegStatus();
+    }
+    tavgw_line_set_in_use(0, c.before != MEGACO_PORT_INACTIVE);
+    tavgw_line_set_state(0, c.before);
+    config->accounts[0].active = c.active;
+    if (c.restored) {
+        MegacoGatewayStartPhoneRegister();
+    } else {
+        lineRegistered(0);
+    }
+    expectLine(0, c.registered, c.after);
+    expectLine(1, 0, MEGACO_PORT_ACTIVE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registrations, LineRegisteredCases,
+    ::testing::Values(
+        RegisteredCase{"AnsweredBackInUse", false, MEGACO_PORT_INACTIVE, 1, MEGACO_PORT_ONHOOK, 1},
+        RegisteredCase{"RestoredBackInUse", true, MEGACO_PORT_INACTIVE, 1, MEGACO_PORT_ONHOOK, 1},
+        RegisteredCase{"AnsweredOutOfUse", false, MEGACO_PORT_INACTIVE, 0, MEGACO_PORT_INACTIVE, 0},
+        RegisteredCase{"RestoredOutOfUse", true, MEGACO_PORT_INACTIVE, 0, MEGACO_PORT_INACTIVE, 0},
+        RegisteredCase{"AnsweredInACall", false, MEGACO_PORT_CONNECTED, 1, MEGACO_PORT_CONNECTED, 1},
+        RegisteredCase{"RestoredInACall", true, MEGACO_PORT_CONNECTED, 1, MEGACO_PORT_CONNECTED, 1}),
+    [](const ::testing::TestParamInfo<RegisteredCase>& info) { return std::string(info.param.name); });
+
+} // namespace
