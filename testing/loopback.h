@@ -16,11 +16,16 @@ namespace zntest {
 
 namespace loopback_detail {
 
-// The block of 127.0.0.0/8 this test process moves its addresses into: the
-// second and third numbers are shifted alike for all of them.
+// The addresses a test names are 127.0.C.D and 127.1.C.D; a block takes
+// both in two second numbers of its own, 127.(2 + 2k).C.D and
+// 127.(3 + 2k).C.D, so no two blocks share an address.
+constexpr int kBlocks = 126;
+
+// The block this test process moves its addresses into, and the socket
+// that claims it (-1 when none does).
 struct Block {
     int shiftB = 0;
-    int shiftC = 0;
+    int claim = -1;
     bool drawn = false;
 };
 
@@ -36,51 +41,62 @@ inline Block& block()
     return b;
 }
 
-// Claims a block for this process, as long as it lives, by a name in the
-// abstract socket space of its network namespace: another test process that
-// draws the same block finds the name taken and draws again. The descriptor
-// is left open on purpose; the kernel lets go of the name with the process.
-inline bool claim(int shiftB, int shiftC)
+// Claims block k for this process, as long as it keeps the returned
+// descriptor, by a name in the abstract socket space of its network
+// namespace (that of its loopback addresses too): another test process
+// finds the name taken and draws another. -1 when the name is taken; -2
+// when no claim can be made at all.
+inline int claim(int k)
 {
     const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        return true; // no claim possible: the bind of the test says so
+        return -2;
     }
-    const std::string name = "zn-test-loopback-" + std::to_string(shiftB) + "." + std::to_string(shiftC);
+    const std::string name = "zn-test-loopback-block-" + std::to_string(k);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path + 1, name.data(), name.size());
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
         close(fd);
-        return false;
+        return -1;
     }
-    return true;
+    return fd;
 }
 
-// With blockMutex held. A few draws at most: one whose claim is refused
-// each time is still taken, and the bind of the test says so.
+// With blockMutex held. The first free block from a random one on, the
+// one held skipped: it is let go once another is claimed. When every
+// block is claimed (or none can be), a random one is used unclaimed, and
+// the bind of the test says whether it is free.
 inline void draw(Block& b)
 {
     static std::random_device random;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        b.shiftB = static_cast<int>(random() % 252);
-        b.shiftC = static_cast<int>(random() % 256);
-        if (claim(b.shiftB, b.shiftC)) {
+    const int first = static_cast<int>(random() % kBlocks);
+    int fd = -1;
+    int k = first;
+    for (int step = 0; step < kBlocks; ++step) {
+        k = (first + step) % kBlocks;
+        fd = claim(k);
+        if (fd != -1) {
             break;
         }
     }
+    if (b.claim >= 0) {
+        close(b.claim);
+    }
+    b.claim = fd >= 0 ? fd : -1;
+    b.shiftB = 2 * (fd == -1 ? first : k);
     b.drawn = true;
 }
 
 } // namespace loopback_detail
 
-// The fixed loopback address a test names (127.B.C.D), moved into the block
-// of 127.0.0.0/8 this test process drew and claimed: a second run of the
-// suite on the same machine does not meet the first on the same address and
-// port, and the addresses of one test stay apart as the test numbered them
-// (B and C are shifted alike for all of them, D is kept). The drawn second
-// number is never 0 or 1, where the unmoved addresses live.
+// The fixed loopback address a test names (127.B.C.D, B 0 or 1), moved into
+// the block of 127.0.0.0/8 this test process drew and claimed: a second run
+// of the suite on the same machine does not meet the first on the same
+// address and port, and the addresses of one test stay apart as the test
+// numbered them (B is shifted alike for all of them, C and D are kept). The
+// moved second number is never 0 or 1, where the unmoved addresses live.
 inline std::string loopbackAddress(const std::string& address)
 {
     int a = 0, b = 0, c = 0, d = 0;
@@ -92,8 +108,8 @@ inline std::string loopbackAddress(const std::string& address)
     if (!block.drawn) {
         loopback_detail::draw(block);
     }
-    return "127." + std::to_string(2 + (b + block.shiftB) % 252) + "." + std::to_string((c + block.shiftC) % 256) +
-           "." + std::to_string(d);
+    return "127." + std::to_string(2 + (b + block.shiftB) % (2 * loopback_detail::kBlocks)) + "." +
+           std::to_string(c) + "." + std::to_string(d);
 }
 
 // How many blocks a test binds its addresses in before it gives up.
