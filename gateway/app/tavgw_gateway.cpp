@@ -45,7 +45,8 @@ int lineOf(ZnMdmTerm* term)
 }
 
 // A name or local RTP port that a live ephemeral termination holds: every
-// live one has its call record, which keeps its index.
+// live one has its call record, which keeps the port it listens on (the
+// port base may have moved since).
 bool ephemeralInUse(ZnMdmTermMgr* manager, const char* name, uint32_t index)
 {
     if (znMdmTermMgrFindTermById(manager, name) != nullptr || velcor_call_find_by_name(name) != nullptr) {
@@ -53,7 +54,7 @@ bool ephemeralInUse(ZnMdmTermMgr* manager, const char* name, uint32_t index)
     }
     const uint32_t port = velcor_media_get_local_rtpport(static_cast<int32_t>(index));
     for (const velcor_call* call = velcor_call_next(nullptr); call != nullptr; call = velcor_call_next(call)) {
-        if (velcor_media_get_local_rtpport(static_cast<int32_t>(call->rtp_idx)) == port) {
+        if (call->local.port == port) {
             return true;
         }
     }

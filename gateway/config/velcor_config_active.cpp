@@ -94,10 +94,10 @@ velcor_config_ref velcor_config_reread(const velcor_config_apply& apply)
     // Read without the writers' lock: the reader's pause keeps no setter
     // waiting.
     auto next = std::make_shared<velcor_config>();
-    if (velcor_config_init_configuration(storedName, next.get()) < 0) {
-        VELCOR_LOG_ERROR("unable to reconfigure");
+    // A read given up (the reads stopped) left a cleared record: the one in
+    // force stays.
+    if (velcor_config_init_configuration(storedName, next.get()) < 0)
         return nullptr;
-    }
     std::lock_guard<std::recursive_mutex> lock(writerMutex);
     putInForce(next);
     if (apply)
@@ -108,6 +108,9 @@ velcor_config_ref velcor_config_reread(const velcor_config_apply& apply)
 void tavgw_config_do_reconfig_file()
 {
     VELCOR_LOG_INFO("Reconfiguring application");
-    velcor_config_reread();
+    if (velcor_config_reread() == nullptr) {
+        VELCOR_LOG_ERROR("unable to reconfigure");
+        return;
+    }
     tavgw_config_print();
 }

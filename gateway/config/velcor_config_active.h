@@ -40,7 +40,7 @@ velcor_config_ref velcor_config_change(const std::function<void(velcor_config&)>
 int tavgw_config_init(const char* name);
 // Reads the kept file into a new record aside (after the reader's pause),
 // puts it in force, runs apply (when given) with it and returns it; null,
-// the record in force kept, when the read gave up (the reads were stopped).
+// with nothing changed, when the read is given up.
 velcor_config_ref velcor_config_reread(const velcor_config_apply& apply = nullptr);
 // Rereads and applies the log level and the media settings.
 void tavgw_config_do_reconfigure();

@@ -5,8 +5,10 @@
 void tavgw_config_do_reconfigure()
 {
     VELCOR_LOG_INFO("Reconfiguring application");
-    velcor_config_reread([](const velcor_config_ref& config) {
-        velcor_log_set_level(config->log_level);
-        velcor_media_reconfigure(config.get());
+    const velcor_config_ref config = velcor_config_reread([](const velcor_config_ref& next) {
+        velcor_log_set_level(next->log_level);
+        velcor_media_reconfigure(next.get());
     });
+    if (config == nullptr)
+        VELCOR_LOG_ERROR("unable to reconfigure");
 }

@@ -14,9 +14,10 @@ ZnRtpLink* RtpLinkTermConstruct(ZnRtpLink* link, uint32_t index, const char* nam
     std::snprintf(link->rtp_mame, sizeof link->rtp_mame, "%s", name != nullptr ? name : "");
     link->remoteAddr[0] = '\0';
     link->remotePort = 0;
-    // Address and port from one configuration: every answer of the call
-    // names them, and its IP line listens there.
+    // Address, port and codec table from one configuration: every answer
+    // of the call names them, and its IP line listens there.
     const velcor_media_hold hold;
+    link->codecs = velcor_media_codecs_keep();
     link->localPort = static_cast<uint16_t>(velcor_media_get_local_rtpport(static_cast<int32_t>(index)));
     const char* address = velcor_media_get_local_address();
     std::snprintf(link->localAddr, sizeof link->localAddr, "%s", *address != '\0' ? address : "127.0.0.1");
@@ -32,6 +33,8 @@ void RtpLinkTermDestruct(ZnRtpLink* link)
 {
     _ZnListZnVoidPtrDestruct(&link->connectedLinks);
     znSdpMsgDestruct(&link->offer);
+    velcor_media_codecs_release(link->codecs);
+    link->codecs = nullptr;
 }
 
 int RtpLinkSetRemote(ZnRtpLink* link, const char* address, uint16_t port)

@@ -9,6 +9,8 @@
 #include "sdp/znsdpmedia.h"
 #include "sdp/znsdpmsg.h"
 
+struct velcor_media_codecs_kept;
+
 #include <cstdint>
 
 // The RTP term class: the application side of the gateway's ephemeral (RTP)
@@ -37,6 +39,8 @@ struct ZnRtpLink {
     ZnSdpMsg offer;                          // the Local offer last answered (default allocator), from which a
                                              // later Remote may take another codec
     uint32_t hasOffer;                       // 1 once offer holds one
+    velcor_media_codecs_kept* codecs;        // the codec table of when it was made, which its call's requests
+                                             // negotiate and open IP lines from: a reread changes no call up
 };
 
 ZnRtpLink* RtpLinkTermConstruct(ZnRtpLink* link, uint32_t index, const char* name);

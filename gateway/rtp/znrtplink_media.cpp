@@ -339,8 +339,9 @@ int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaS
     ZnRtpLink* link = znRtpLinkOfTerm(term);
     if (info == nullptr || link == nullptr)
         return 0;
-    // The codec the answer picks is the one the session opens.
-    const velcor_media_hold hold;
+    // The codec the answer picks is the one the session opens, both from
+    // the table the call was made with.
+    const velcor_media_hold hold(link->codecs);
     ZnSdpMsgList* local = znMdmMediaStreamInfoGetLocalDescr(info);
     ZnSdpMsgList* remote = znMdmMediaStreamInfoGetRemoteDescr(info);
     RemoteChoice choice = remote != nullptr ? chooseRemote(remote) : RemoteChoice{};

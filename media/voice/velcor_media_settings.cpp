@@ -56,12 +56,29 @@ const velcor_media_local& velcor_media_local_read()
     return *t_local;
 }
 
-velcor_media_hold::velcor_media_hold() : outermost_(!t_holding)
+struct velcor_media_codecs_kept {
+    std::shared_ptr<const velcor_media_codec_table> table;
+};
+
+velcor_media_codecs_kept* velcor_media_codecs_keep()
+{
+    velcor_media_codecs_read();
+    return new velcor_media_codecs_kept{t_codecs};
+}
+
+void velcor_media_codecs_release(velcor_media_codecs_kept* kept)
+{
+    delete kept;
+}
+
+velcor_media_hold::velcor_media_hold() : velcor_media_hold(nullptr) {}
+
+velcor_media_hold::velcor_media_hold(const velcor_media_codecs_kept* codecs) : outermost_(!t_holding)
 {
     if (!outermost_)
         return;
     std::lock_guard<std::mutex> lock(g_mutex);
-    t_codecs = g_codecs;
+    t_codecs = codecs != nullptr ? codecs->table : g_codecs;
     t_local = g_local;
     t_holding = true;
 }

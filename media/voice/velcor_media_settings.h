@@ -33,13 +33,21 @@ void velcor_media_put_local(std::shared_ptr<const velcor_media_local> local);
 const velcor_media_codec_table& velcor_media_codecs_read();
 const velcor_media_local& velcor_media_local_read();
 
+// A codec table kept by what outlives a request (a call's link): the table
+// the thread reads when kept, alive until released. Release takes null.
+struct velcor_media_codecs_kept;
+velcor_media_codecs_kept* velcor_media_codecs_keep();
+void velcor_media_codecs_release(velcor_media_codecs_kept* kept);
+
 // While one lives, its thread reads the codec table and the address record
 // that were in force when the thread's outermost hold began, whatever is put
 // in force meanwhile: everything one request reads comes from one
-// configuration, and what it points into stays alive.
+// configuration, and what it points into stays alive. Given a kept table
+// (not null), an outermost hold reads that table instead.
 class velcor_media_hold {
 public:
     velcor_media_hold();
+    explicit velcor_media_hold(const velcor_media_codecs_kept* codecs);
     ~velcor_media_hold();
     velcor_media_hold(const velcor_media_hold&) = delete;
     velcor_media_hold& operator=(const velcor_media_hold&) = delete;

@@ -147,6 +147,28 @@ TEST_F(ConfigCalls, ACallUpKeepsItsCodecAcrossRereadsThatPutAnotherFirst)
     EXPECT_EQ(pfLoadU32(jitter.at(0).blobs.at("record").data() + 4), 30u);
 }
 
+// A call up on PCMU keeps running it when a reread takes PCMU out of the
+// table: its IP line opened anew for a one-way mode runs PCMU again.
+TEST_F(ConfigCalls, ACallUpKeepsItsCodecWhenARereadTakesItOut)
+{
+    reread(codecsFirst("PCMU", 0, "PCMA", 8));
+    ZnMegacoTerm* rtp = addRtp("rtp/1", 1, 3);
+    nextIpLine(4);
+    ASSERT_EQ(media(rtp, &kOffer, &kRemote), 1);
+    ASSERT_NE(replyLocal().at(0).find("m=audio 4002 RTP/AVP 0\r\n"), std::string::npos) << replyLocal().at(0);
+
+    reread(codecsFirst("PCMA", 8, "G729", 18));
+    pfSimMmpClearCommands();
+    nextIpLine(5);
+    ASSERT_EQ(modify(rtp, ZN_MEGACOSTREAMMODE_SENDONLY, nullptr, nullptr), 1);
+    ASSERT_EQ(commands(19).size(), 1u) << "the IP line is opened anew for the one-way mode";
+    const auto codecs = commands(21);
+    ASSERT_EQ(codecs.size(), 1u);
+    const std::vector<uint8_t> record = codecs.at(0).blobs.at("record");
+    EXPECT_EQ(pfLoadU32(record.data()), 2u) << "PCMU";
+    EXPECT_EQ(record[4], 0);
+}
+
 // However the media address moves with a call up, a Modify that gives the
 // same Local and Remote is answered with the address its IP line listens on.
 TEST_F(ConfigCalls, ALocalAnsweredAfterTheAddressMovedNamesWhereTheIpLineListens)

@@ -176,6 +176,23 @@ TEST_F(TavgwSelect, LiveNamesAndPortsAreSkippedAndTheFifthCallIsRefused)
     EXPECT_EQ(nameOf(again), "RTP/105");
 }
 
+// A call keeps the local port it was made with when the port base moves: a
+// termination chosen afterwards whose index now gives that port takes
+// another.
+TEST_F(TavgwSelect, APortACallListensOnIsSkippedAfterThePortBaseMoved)
+{
+    ZnMdmTerm* first = select();
+    ASSERT_NE(first, nullptr);
+    const uint16_t taken = znRtpLinkOfTerm(first)->localPort;
+    // Two lower: the next index gives the first call's port.
+    velcor_config_change([](velcor_config& next) { next.rtp_port -= 2; },
+                         [](const velcor_config_ref& next) { velcor_media_set_local_addresses(next.get()); });
+    ASSERT_EQ(velcor_media_get_local_rtpport(2), taken);
+    ZnMdmTerm* second = select();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(znRtpLinkOfTerm(second)->localPort, taken) << nameOf(second);
+}
+
 // A termination deleted before its stream was released (an Add refused
 // for its media) gives its call record and bridge back with it.
 TEST_F(TavgwSelect, ATerminationDeletedWithoutItsReleaseGivesItsCallBack)
