@@ -78,6 +78,24 @@ protected:
         ASSERT_TRUE(lineOpenBecomes(false, &text)) << text;
     }
 
+    // Line 0 out of use (its 905 sent, reading 10), then in use again with
+    // its registration left unanswered, then out of use again; the
+    // controller ignores registrations from then on.
+    void outOfUseWhileItRegisters()
+    {
+        setLineActive(false);
+        ASSERT_EQ(mgc->waitLines({"request\t", "ServiceChange = aaln/0", "905"}, 1, 30000).size(), 1u)
+            << mgc->transcript();
+        ASSERT_TRUE(lineReads(5, 4, 0, 10));
+        mgc->command("policy\tservicechange\tignore");
+        ASSERT_FALSE(mgc->waitLine({"policy\t", "servicechange", "ignore"}).empty()) << mgc->transcript();
+        setLineActive(true);
+        ASSERT_EQ(mgc->waitLines({"request\t", "ServiceChange = aaln/0", "900"}, starts + 1, 30000).size(),
+                  starts + 1)
+            << mgc->transcript();
+        setLineActive(false);
+    }
+
     size_t outOfUse = 0;
 };
 
@@ -136,19 +154,8 @@ namespace {
 TEST_F(LineBackInUse, ALineTakenOutOfUseWhileItRegistersReadsOutOfUse)
 {
     constexpr uint32_t kOutOfUse = 10;
-    const std::vector<std::string> registers = {"request\t", "ServiceChange = aaln/0", "900"};
     ASSERT_NO_FATAL_FAILURE(start(39));
-    ASSERT_FALSE(HasFatalFailure());
-    setLineActive(false);
-    ASSERT_EQ(mgc->waitLines({"request\t", "ServiceChange = aaln/0", "905"}, 1, 30000).size(), 1u)
-        << mgc->transcript();
-    ASSERT_TRUE(lineReads(5, 4, 0, kOutOfUse));
-
-    mgc->command("policy\tservicechange\tignore");
-    ASSERT_FALSE(mgc->waitLine({"policy\t", "servicechange", "ignore"}).empty()) << mgc->transcript();
-    setLineActive(true);
-    ASSERT_EQ(mgc->waitLines(registers, starts + 1, 30000).size(), starts + 1) << mgc->transcript();
-    setLineActive(false);
+    ASSERT_NO_FATAL_FAILURE(outOfUseWhileItRegisters());
     // Read within a few seconds: the gateway gives the controller up when
     // its registration stays unanswered much longer.
     EXPECT_TRUE(lineReads(5, 4, 0, kOutOfUse, 30)) << "out of use while its registration is unanswered";
@@ -178,20 +185,8 @@ TEST_F(LineBackInUse, ALineRegisteredAsItComesBackReadsItsPhone)
     constexpr uint32_t kOnHook = 1;
     constexpr uint32_t kOffHook = 2;
     constexpr uint32_t kOutOfUse = 10;
-    const std::vector<std::string> registers = {"request\t", "ServiceChange = aaln/0", "900"};
-    start(41);
-    ASSERT_FALSE(HasFatalFailure());
-    setLineActive(false);
-    ASSERT_EQ(mgc->waitLines({"request\t", "ServiceChange = aaln/0", "905"}, 1, 30000).size(), 1u)
-        << mgc->transcript();
-    ASSERT_TRUE(lineReads(5, 4, 0, kOutOfUse));
-
-    // In use again, its registration unanswered, then out of use again.
-    mgc->command("policy\tservicechange\tignore");
-    ASSERT_FALSE(mgc->waitLine({"policy\t", "servicechange", "ignore"}).empty()) << mgc->transcript();
-    setLineActive(true);
-    ASSERT_EQ(mgc->waitLines(registers, starts + 1, 30000).size(), starts + 1) << mgc->transcript();
-    setLineActive(false);
+    ASSERT_NO_FATAL_FAILURE(start(41));
+    ASSERT_NO_FATAL_FAILURE(outOfUseWhileItRegisters());
     ASSERT_TRUE(lineReads(5, 4, 0, kOutOfUse, 30));
 
     // Back in use in the configuration in force; the next copy of the

@@ -79,6 +79,20 @@ protected:
         tavgw_config_do_reconfigure();
     }
 
+    // A sendonly Modify opens the call's IP line anew, and the media
+    // processor is told PCMU at payload 0 both ways.
+    void expectReopenedOneWayOnPcmu(ZnMegacoTerm* rtp)
+    {
+        ASSERT_EQ(modify(rtp, ZN_MEGACOSTREAMMODE_SENDONLY, nullptr, nullptr), 1);
+        ASSERT_EQ(commands(19).size(), 1u) << "the IP line is opened anew for the one-way mode";
+        const auto codecs = commands(21);
+        ASSERT_EQ(codecs.size(), 1u);
+        const std::vector<uint8_t> record = codecs.at(0).blobs.at("record");
+        EXPECT_EQ(pfLoadU32(record.data()), 2u) << "PCMU";
+        EXPECT_EQ(record[4], 0);
+        EXPECT_EQ(record[16], 0);
+    }
+
     int modify(ZnMegacoTerm* rtp, ZnMegacoStreamMode mode, const Texts* local, const Texts* remote)
     {
         znMegacoCommandReplyDestruct(&reply_);
@@ -87,16 +101,7 @@ protected:
         znMegacoStreamDescriptorConstruct(&requested, 1);
         if (mode != 0)
             znMegacoStreamDescriptorSetMode(&requested, mode);
-        if (local != nullptr) {
-            znMegacoStreamDescriptorSetLocalEmpty(&requested);
-            for (const std::string& text : *local)
-                addSdp(znMegacoStreamDescriptorGetLocalList(&requested), text);
-        }
-        if (remote != nullptr) {
-            znMegacoStreamDescriptorSetRemoteEmpty(&requested);
-            for (const std::string& text : *remote)
-                addSdp(znMegacoStreamDescriptorGetRemoteList(&requested), text);
-        }
+        setBodies(&requested, local, remote);
         const int result = znMdmMediaStreamModify(&rtp->mdmTerm, &streams_.back()->stream, &requested, &reply_);
         znMegacoStreamDescriptorDestruct(&requested);
         return result;
@@ -134,14 +139,7 @@ TEST_F(ConfigCalls, ACallUpKeepsItsCodecAcrossRereadsThatPutAnotherFirst)
     reread(codecsFirst("PCMA", 8, "PCMU", 0), "192.0.2.1", 60);
     pfSimMmpClearCommands();
     nextIpLine(5);
-    ASSERT_EQ(modify(rtp, ZN_MEGACOSTREAMMODE_SENDONLY, nullptr, nullptr), 1);
-    ASSERT_EQ(commands(19).size(), 1u) << "the IP line is opened anew for the one-way mode";
-    const auto codecs = commands(21);
-    ASSERT_EQ(codecs.size(), 1u);
-    const std::vector<uint8_t> record = codecs.at(0).blobs.at("record");
-    EXPECT_EQ(pfLoadU32(record.data()), 2u) << "PCMU";
-    EXPECT_EQ(record[4], 0);
-    EXPECT_EQ(record[16], 0);
+    ASSERT_NO_FATAL_FAILURE(expectReopenedOneWayOnPcmu(rtp));
     const auto jitter = commands(23);
     ASSERT_EQ(jitter.size(), 1u);
     EXPECT_EQ(pfLoadU32(jitter.at(0).blobs.at("record").data() + 4), 30u);
@@ -160,13 +158,7 @@ TEST_F(ConfigCalls, ACallUpKeepsItsCodecWhenARereadTakesItOut)
     reread(codecsFirst("PCMA", 8, "G729", 18));
     pfSimMmpClearCommands();
     nextIpLine(5);
-    ASSERT_EQ(modify(rtp, ZN_MEGACOSTREAMMODE_SENDONLY, nullptr, nullptr), 1);
-    ASSERT_EQ(commands(19).size(), 1u) << "the IP line is opened anew for the one-way mode";
-    const auto codecs = commands(21);
-    ASSERT_EQ(codecs.size(), 1u);
-    const std::vector<uint8_t> record = codecs.at(0).blobs.at("record");
-    EXPECT_EQ(pfLoadU32(record.data()), 2u) << "PCMU";
-    EXPECT_EQ(record[4], 0);
+    ASSERT_NO_FATAL_FAILURE(expectReopenedOneWayOnPcmu(rtp));
 }
 
 // However the media address moves with a call up, a Modify that gives the

@@ -122,6 +122,23 @@ protected:
         znSdpMsgDestruct(&msg);
     }
 
+    // Gives the descriptor these Local and Remote bodies; a list that is
+    // not given is left out.
+    static void setBodies(ZnMegacoStreamDescriptor* requested, const std::vector<std::string>* local,
+                          const std::vector<std::string>* remote)
+    {
+        if (local != nullptr) {
+            znMegacoStreamDescriptorSetLocalEmpty(requested);
+            for (const std::string& text : *local)
+                addSdp(znMegacoStreamDescriptorGetLocalList(requested), text);
+        }
+        if (remote != nullptr) {
+            znMegacoStreamDescriptorSetRemoteEmpty(requested);
+            for (const std::string& text : *remote)
+                addSdp(znMegacoStreamDescriptorGetRemoteList(requested), text);
+        }
+    }
+
     // Sends a stream descriptor with these Local and Remote bodies (a list
     // that is not given is left out) to the termination, as an Add's first
     // request for the stream; the class's answer lands in reply_.
@@ -130,16 +147,7 @@ protected:
     {
         ZnMegacoStreamDescriptor requested;
         znMegacoStreamDescriptorConstruct(&requested, 1);
-        if (local != nullptr) {
-            znMegacoStreamDescriptorSetLocalEmpty(&requested);
-            for (const std::string& text : *local)
-                addSdp(znMegacoStreamDescriptorGetLocalList(&requested), text);
-        }
-        if (remote != nullptr) {
-            znMegacoStreamDescriptorSetRemoteEmpty(&requested);
-            for (const std::string& text : *remote)
-                addSdp(znMegacoStreamDescriptorGetRemoteList(&requested), text);
-        }
+        setBodies(&requested, local, remote);
         if (jitter != nullptr) {
             ZnMegacoPackageItem name;
             znMegacoPackageItemConstruct(&name, "nt", "jit");
