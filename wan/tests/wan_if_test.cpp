@@ -1,9 +1,12 @@
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include <grp.h>
+#include <sched.h>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -24,6 +27,17 @@ using wantest::WanEnv;
 
 class WanIf : public WanEnv {
 protected:
+    // A connection's DHCP client or dialler is found among the processes of
+    // lintaro's network: the tools a test starts run in a network of the
+    // test's own, or a suite run beside this one, starting the same tools
+    // for the same connections, would have its tools taken for this one's.
+    void inOwnNetwork()
+    {
+        if (geteuid() == 0) {
+            ASSERT_EQ(unshare(CLONE_NEWNET), 0) << std::strerror(errno);
+        }
+    }
+
     void write(const std::string& name, const std::string& text)
     {
         std::ofstream(scratch.file(name)) << text;
@@ -121,6 +135,7 @@ TEST_F(WanIf, PidFiles)
 
 TEST_F(WanIf, StoppingTheDhcpClientSignalsThePidOfItsFile)
 {
+    ASSERT_NO_FATAL_FAILURE(inOwnNetwork());
     EXPECT_EQ(wan_stop_dhcpc("wan3"), 0);  // no pid file: nothing to stop
 
     zntest::SpawnedProcess client;
@@ -137,6 +152,7 @@ TEST_F(WanIf, StoppingTheDhcpClientSignalsThePidOfItsFile)
 // stopped: the stop fails, and the client is left running.
 TEST_F(WanIf, DhcpClientStillRunningAtTheLimitFailsTheStop)
 {
+    ASSERT_NO_FATAL_FAILURE(inOwnNetwork());
     setenv("LINTARO_COMMAND_TIMEOUT", "1", 1);
     zntest::SpawnedProcess client;
     ASSERT_TRUE(startClient(&client, "trap '' TERM\nwhile :; do sleep 0.1; done"));
@@ -157,6 +173,7 @@ TEST_F(WanIf, DhcpClientStillRunningAtTheLimitFailsTheStop)
 // client already gone.
 TEST_F(WanIf, ProcessOfAnotherUserAtADeadClientsPidNeverHoldsTheStop)
 {
+    ASSERT_NO_FATAL_FAILURE(inOwnNetwork());
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root to run a process as user nobody";
     }
@@ -215,6 +232,7 @@ TEST_F(WanIf, ProcessOfAnotherUserAtADeadClientsPidNeverHoldsTheStop)
 // anything, which is never signalled.
 TEST_F(WanIf, PidFileOfADeadClientSignalsNobody)
 {
+    ASSERT_NO_FATAL_FAILURE(inOwnNetwork());
     const std::string pidFile = scratch.file("dhcpc-wan3.pid");
     recordingTool("udhcpc", "sleep 30 & wait $!");
     struct Case {
@@ -238,6 +256,7 @@ TEST_F(WanIf, PidFileOfADeadClientSignalsNobody)
 
 TEST_F(WanIf, DhcpClientCommandLine)
 {
+    ASSERT_NO_FATAL_FAILURE(inOwnNetwork());
     recordingTool("udhcpc");
     connection(3, WAN_ADDR_DHCP, 2, true);
     wan_dhcpc_param block{};
@@ -255,6 +274,7 @@ TEST_F(WanIf, DhcpClientCommandLine)
 
 TEST_F(WanIf, DiallerCommandLine)
 {
+    ASSERT_NO_FATAL_FAILURE(inOwnNetwork());
     recordingTool("pppoe-connect");
     recordingTool("pppoe-stop");
     connection(3, WAN_ADDR_PPPOE, 1, true);
@@ -287,6 +307,7 @@ TEST_F(WanIf, DiallerCommandLine)
 // the failing tool no longer holds the stop.
 TEST_F(WanIf, DiallerThatOutlivesAFailingStopToolFailsTheStop)
 {
+    ASSERT_NO_FATAL_FAILURE(inOwnNetwork());
     setenv("LINTARO_COMMAND_TIMEOUT", "1", 1);
     const std::string diallerPid = scratch.file("dialler.pid");
     recordingTool("pppoe-connect", "echo $$ > '" + diallerPid + "'\ntrap 'kill $!; exit 0' TERM\nsleep 30 & wait $!");
@@ -329,6 +350,7 @@ TEST_F(WanIf, DiallerThatOutlivesAFailingStopToolFailsTheStop)
 // the stop is done once it has gone.
 TEST_F(WanIf, DiallerHangingUpAfterItsStopToolIsWaitedForWithoutPidDescriptors)
 {
+    ASSERT_NO_FATAL_FAILURE(inOwnNetwork());
     setenv("LINTARO_COMMAND_TIMEOUT", "10", 1);
     const std::string diallerPid = scratch.file("dialler.pid");
     recordingTool("pppoe-connect",
