@@ -79,6 +79,16 @@ protected:
         tavgw_config_do_reconfigure();
     }
 
+    // rtp/1 in a call answered on PCMU, with PCMU first in the file.
+    void callUpOnPcmu(ZnMegacoTerm** rtp)
+    {
+        reread(codecsFirst("PCMU", 0, "PCMA", 8));
+        *rtp = addRtp("rtp/1", 1, 3);
+        nextIpLine(4);
+        ASSERT_EQ(media(*rtp, &kOffer, &kRemote), 1);
+        ASSERT_NE(replyLocal().at(0).find("m=audio 4002 RTP/AVP 0\r\n"), std::string::npos) << replyLocal().at(0);
+    }
+
     // A sendonly Modify opens the call's IP line anew, and the media
     // processor is told PCMU at payload 0 both ways.
     void expectReopenedOneWayOnPcmu(ZnMegacoTerm* rtp)
@@ -129,11 +139,8 @@ protected:
 // so does its jitter buffer.
 TEST_F(ConfigCalls, ACallUpKeepsItsCodecAcrossRereadsThatPutAnotherFirst)
 {
-    reread(codecsFirst("PCMU", 0, "PCMA", 8));
-    ZnMegacoTerm* rtp = addRtp("rtp/1", 1, 3);
-    nextIpLine(4);
-    ASSERT_EQ(media(rtp, &kOffer, &kRemote), 1);
-    ASSERT_NE(replyLocal().at(0).find("m=audio 4002 RTP/AVP 0\r\n"), std::string::npos) << replyLocal().at(0);
+    ZnMegacoTerm* rtp = nullptr;
+    ASSERT_NO_FATAL_FAILURE(callUpOnPcmu(&rtp));
 
     reread(codecsFirst("PCMA", 8, "PCMU", 0), "192.0.2.1", 60);
     reread(codecsFirst("PCMA", 8, "PCMU", 0), "192.0.2.1", 60);
@@ -149,11 +156,8 @@ TEST_F(ConfigCalls, ACallUpKeepsItsCodecAcrossRereadsThatPutAnotherFirst)
 // table: its IP line opened anew for a one-way mode runs PCMU again.
 TEST_F(ConfigCalls, ACallUpKeepsItsCodecWhenARereadTakesItOut)
 {
-    reread(codecsFirst("PCMU", 0, "PCMA", 8));
-    ZnMegacoTerm* rtp = addRtp("rtp/1", 1, 3);
-    nextIpLine(4);
-    ASSERT_EQ(media(rtp, &kOffer, &kRemote), 1);
-    ASSERT_NE(replyLocal().at(0).find("m=audio 4002 RTP/AVP 0\r\n"), std::string::npos) << replyLocal().at(0);
+    ZnMegacoTerm* rtp = nullptr;
+    ASSERT_NO_FATAL_FAILURE(callUpOnPcmu(&rtp));
 
     reread(codecsFirst("PCMA", 8, "G729", 18));
     pfSimMmpClearCommands();
