@@ -67,6 +67,14 @@ void tavgw_line_set_in_use(int line, bool inUse)
         g_tavgw_pots_line[line].pots_state = inUse ? MEGACO_PORT_ACTIVE : MEGACO_PORT_INACTIVE;
 }
 
+void tavgw_line_back_in_use(int line)
+{
+    if (!tavgw_line_is_valid(line))
+        return;
+    uint32_t outOfUse = MEGACO_PORT_INACTIVE;
+    g_tavgw_pots_line[line].pots_state.compare_exchange_strong(outOfUse, MEGACO_PORT_ACTIVE);
+}
+
 int tavgw_mg_line_read_hook(int line, uint32_t* number)
 {
     *number = 0;

@@ -117,6 +117,10 @@ bool tavgw_line_set_state(int line, uint32_t state, uint32_t keep = 0);
 // The configuration's own store, over any state: the line in use, not
 // registered (0), or out of use (10). Nothing for a line outside 0..1.
 void tavgw_line_set_in_use(int line, bool inUse);
+// The configuration's putting back in use of a line it has in use: a line
+// still out of use (10) reads in use, not registered (0), in one step; a line
+// already in use keeps its state. Nothing for a line outside 0..1.
+void tavgw_line_back_in_use(int line);
 
 // The line's hook as the line event handling has told it, with the number of
 // its last hook event, in one word so a reader takes both together:

@@ -63,9 +63,7 @@ void dropWaitingLine(int line)
 // mutex, as every store that takes a line out of use or puts it back.
 void lineRegistered(int line)
 {
-    if (g_tavgw_pots_line[line].pots_state == MEGACO_PORT_INACTIVE) {
-        tavgw_line_set_in_use(line, true);
-    }
+    tavgw_line_back_in_use(line);
     tavgw_mg_line_registered(line);
 }
 

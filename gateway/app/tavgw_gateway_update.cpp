@@ -187,9 +187,7 @@ void MegacoGatewayUpdateEntityConfig()
             // The gateway registers again: its lines keep their calls, and
             // once it is registered it restores each line or sends it anew.
             // A line back in use waits for that, in use from now.
-            if (g_tavgw_pots_line[line].pots_state == MEGACO_PORT_INACTIVE) {
-                tavgw_line_set_in_use(line, true);
-            }
+            tavgw_line_back_in_use(line);
         } else if (!active) {
             // Out of use before the unregistration can be handled: that
             // leaves a line out of use as it is. A line whose registration
