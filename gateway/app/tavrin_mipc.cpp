@@ -14,7 +14,6 @@
 #include "gateway/config/velcor_config_active.h"
 #include "gateway/config/velcor_config_ops.h"
 #include "gateway/log/velcor_log.h"
-#include "media/voice/velcor_media_addr.h"
 #include "media/voice/velcor_media.h"
 #include "media/voice/velcor_media_slic.h"
 #include "termmgr/znmegacoregister.h"
@@ -121,10 +120,9 @@ int MEGACO_set_local_media_addr(const char* address, uint32_t size)
         VELCOR_LOG_ERROR("local media address refused: not a dotted IPv4 address");
         return -1;
     }
-    // The address text and the RTP and RTCP records move together; a call
-    // up keeps the address it answered with.
-    velcor_config_change([text](velcor_config& next) { setText(&next.host_media_addr, text); },
-                         [](const velcor_config_ref& next) { velcor_media_set_local_addresses(next.get()); });
+    // The address text and the RTP and RTCP records move together, with the
+    // record; a call up keeps the address it answered with.
+    velcor_config_change([text](velcor_config& next) { setText(&next.host_media_addr, text); });
     return 0;
 }
 

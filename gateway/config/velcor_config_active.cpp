@@ -1,28 +1,27 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "gateway/config/velcor_config_active.h"
 #include "gateway/config/velcor_config_file.h"
 #include "gateway/log/velcor_log.h"
+#include "media/voice/velcor_media_active.h"
+#include "media/voice/velcor_media_settings.h"
 
 namespace {
 
-// The record in force. A reader copies the pointer under the lock and reads
-// the record without it: a record in force is never written.
-std::mutex inForceMutex;
-velcor_config_ref inForce = std::make_shared<const velcor_config>();
 char storedName[256];
 // Serialises the writers: a change copies the record in force, so two
 // changes at once would lose one.
 std::recursive_mutex writerMutex;
 
+// The record goes in force with the media layer's settings built from it,
+// in one step: a reader holding any of them holds the others of the same
+// configuration. A record in force is never written.
 void putInForce(velcor_config_ref next)
 {
-    std::lock_guard<std::mutex> lock(inForceMutex);
-    inForce.swap(next);
-    // The record replaced is let go of here, after the lock: its last holder
-    // frees it.
+    velcor_media_reconfigure(std::move(next));
 }
 
 void rebase(velcor_config_str* to, const velcor_config_str& from)
@@ -35,8 +34,7 @@ void rebase(velcor_config_str* to, const velcor_config_str& from)
 
 velcor_config_ref velcor_config_get_active()
 {
-    std::lock_guard<std::mutex> lock(inForceMutex);
-    return inForce;
+    return velcor_media_active_config();
 }
 
 void velcor_config_copy(velcor_config* to, const velcor_config& from)
@@ -63,7 +61,8 @@ velcor_config_ref velcor_config_change(const std::function<void(velcor_config&)>
 {
     std::lock_guard<std::recursive_mutex> lock(writerMutex);
     auto next = std::make_shared<velcor_config>();
-    velcor_config_copy(next.get(), *velcor_config_get_active());
+    // The record in force, not one the thread may hold.
+    velcor_config_copy(next.get(), *velcor_media_config_in_force());
     change(*next);
     putInForce(next);
     if (apply)

@@ -1,14 +1,12 @@
 #include "gateway/config/velcor_config_active.h"
 #include "gateway/log/velcor_log.h"
-#include "media/voice/velcor_media_core.h"
 
 void tavgw_config_do_reconfigure()
 {
     VELCOR_LOG_INFO("Reconfiguring application");
-    const velcor_config_ref config = velcor_config_reread([](const velcor_config_ref& next) {
-        velcor_log_set_level(next->log_level);
-        velcor_media_reconfigure(next.get());
-    });
+    // The media settings went in force with the record.
+    const velcor_config_ref config =
+        velcor_config_reread([](const velcor_config_ref& next) { velcor_log_set_level(next->log_level); });
     if (config == nullptr)
         VELCOR_LOG_ERROR("unable to reconfigure");
 }

@@ -4,10 +4,9 @@
 #include "media/voice/velcor_media_app.h"
 
 // The gateway application's side of the media layer, as the tests set it:
-// the active configuration and the IP line of each phone line's call (the
-// per-line records and hook-flash flags are the gateway base library's).
+// the IP line of each phone line's call (the per-line records and
+// hook-flash flags are the gateway base library's).
 struct VoiceAppState {
-    const velcor_config* active = nullptr;
     int ipLine[2] = {TAVGW_NO_LINE, TAVGW_NO_LINE};
 };
 

@@ -1,5 +1,6 @@
 #include "media/tests/voice_media_fixture.h"
 #include "media/voice/velcor_media_addr.h"
+#include "media/voice/velcor_media_active.h"
 #include "media/voice/velcor_media_core.h"
 #include "media/voice/velcor_media_slic.h"
 
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -254,12 +256,13 @@ TEST_F(VoiceCoreTest, FailedSlicStartUpLeavesTheProcessorRunning)
 TEST_F(VoiceCoreTest, ReconfigureRebuildsCodecsAndAddresses)
 {
     ASSERT_EQ(tavgw_media_init(&config_), 0);
-    velcor_config next;
-    voiceDefaults(&next);
-    next.rtp_port = 5000;
-    voiceSetCodec(&next, 1, "PCMA", 8);
-    voiceSetStr(&next.host_media_addr, "192.0.2.9");
-    EXPECT_EQ(velcor_media_reconfigure(&next), 0);
+    auto next = std::make_shared<velcor_config>();
+    voiceDefaults(next.get());
+    next->rtp_port = 5000;
+    voiceSetCodec(next.get(), 1, "PCMA", 8);
+    voiceSetStr(&next->host_media_addr, "192.0.2.9");
+    velcor_media_reconfigure(next);
+    EXPECT_EQ(velcor_media_active_config(), next);
     EXPECT_EQ(velcor_media_get_rtp_sockaddr().port, 5000u);
     EXPECT_EQ(velcor_media_get_rtcp_sockaddr().port, 5001u);
     EXPECT_EQ(velcor_media_get_rtp_sockaddr().ipv4, inet_addr("192.0.2.9"));

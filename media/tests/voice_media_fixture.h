@@ -8,6 +8,7 @@
 #include "media/voice/velcor_media.h"
 #include "media/voice/velcor_media_codec.h"
 #include "media/voice/velcor_media_port.h"
+#include "media/voice/velcor_media_settings.h"
 #include "slic_helpers.h"
 
 #include <chrono>
@@ -26,7 +27,9 @@ protected:
         voiceDefaults(&config_);
         voiceApp() = VoiceAppState{};
         tavgw_line_reset_all();
-        voiceApp().active = &config_;
+        // The tests' record, which they own and write in place: held by
+        // nobody.
+        velcor_media_put_config(std::shared_ptr<const velcor_config>(std::shared_ptr<const velcor_config>(), &config_));
         ASSERT_EQ(mmp_init_library(), 0);
         libslic_params params = slicParams();
         uint32_t failed = 0;
@@ -41,6 +44,7 @@ protected:
         velcor_media_callerid_shutdown();
         velcor_media_port_shutdown();
         velcor_media_codec_shutdown();
+        velcor_media_put_config(std::make_shared<const velcor_config>());
         voiceApp() = VoiceAppState{};
         tavgw_line_reset_all();
         DeviceTest::TearDown();

@@ -5,9 +5,10 @@
 
 #include <memory>
 
-// The configuration in force, held, or a cleared record while none is
-// loaded, so that every setting reads as 0 and every text as empty. Several
-// settings read through one holder come from one configuration.
+// The record the thread reads: the one its hold holds
+// (velcor_media_settings.h), else the one in force, a cleared record while
+// none is loaded, so that every setting reads as 0 and every text as empty.
+// Several settings read through one holder come from one configuration.
 std::shared_ptr<const velcor_config> velcor_media_active_config();
 
 // The text of a configuration text field; empty when never set.

@@ -54,10 +54,8 @@ const void* velcor_media_sockaddr_get_addr(const velcor_media_sockaddr* record)
     return &record->ipv4;
 }
 
-void velcor_media_set_local_addresses(const velcor_config* config)
+std::shared_ptr<const velcor_media_local> velcor_media_local_build(const velcor_config* config)
 {
-    // Built aside and put in force whole: a session opened meanwhile reads
-    // the address and ports before or after, never a mix.
     auto local = std::make_shared<velcor_media_local>();
     const velcor_config_str& addr = config->host_media_addr;
     const uint32_t length = addr.ptr != nullptr ? addr.len : 0;
@@ -67,7 +65,14 @@ void velcor_media_set_local_addresses(const velcor_config* config)
     velcor_media_sockaddr_init(&local->rtcp, addr.ptr, length, (config->rtp_port + 1u) % 65536u);
     local->rtp_port = config->rtp_port;
     local->rtp_count = config->rtp_count;
-    velcor_media_put_local(std::move(local));
+    return local;
+}
+
+void velcor_media_set_local_addresses(const velcor_config* config)
+{
+    // Built aside and put in force whole: a session opened meanwhile reads
+    // the address and ports before or after, never a mix.
+    velcor_media_put_local(velcor_media_local_build(config));
 }
 
 velcor_media_sockaddr velcor_media_get_rtp_sockaddr()

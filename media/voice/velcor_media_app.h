@@ -4,15 +4,10 @@
 #include "unitstate/tavgw_line.h"
 #include "media/voice/velcor_media_config.h"
 
-#include <memory>
-
 // What the media layer asks of the gateway application above it. The
 // per-line records and hook-flash flags come from the gateway base library
-// below; these two the application defines and the media layer only calls.
+// below; this one the application defines and the media layer only calls.
 
-// The configuration in force, held (it stays as it is while held), or null
-// before one is loaded.
-std::shared_ptr<const velcor_config> velcor_config_get_active();
 // The IP line of the call that the phone line takes part in; 255 when there
 // is none.
 int velcor_call_get_ip_line_from_line_id(int line);

@@ -153,10 +153,8 @@ velcor_media_text_view velcor_media_str_view(const char* text)
     return {text, static_cast<uint32_t>(std::strlen(text))};
 }
 
-int velcor_media_codec_init(const velcor_config* config)
+std::shared_ptr<const velcor_media_codec_table> velcor_media_codecs_build(const velcor_config* config)
 {
-    // Built aside and put in force whole: a lookup meanwhile reads the table
-    // in force before, never an empty or half-built one.
     auto table = std::make_shared<velcor_media_codec_table>();
     for (int i = 0; i < VELCOR_CONFIG_CODECS; ++i) {
         const velcor_config_codec& codec = config->codecs[i];
@@ -171,7 +169,14 @@ int velcor_media_codec_init(const velcor_config* config)
         velcor_media_codec* red = codec.rfc2198_depth != 0 ? addRed(table.get(), codec) : nullptr;
         addCodec(table.get(), codec, codecType, red);
     }
-    velcor_media_put_codecs(std::move(table));
+    return table;
+}
+
+int velcor_media_codec_init(const velcor_config* config)
+{
+    // Built aside and put in force whole: a lookup meanwhile reads the table
+    // in force before, never an empty or half-built one.
+    velcor_media_put_codecs(velcor_media_codecs_build(config));
     return 0;
 }
 

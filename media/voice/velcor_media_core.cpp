@@ -289,13 +289,3 @@ int tavgw_media_shutdown()
     velcor_media_port_shutdown();
     return 0;
 }
-
-int velcor_media_reconfigure(const velcor_config* config)
-{
-    velcor_media_set_local_addresses(config);
-    if (velcor_media_codec_reconfigure(config) != 0) {
-        VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): error in codec reconfiguration");
-        return -1;
-    }
-    return 0;
-}

@@ -39,7 +39,6 @@ using velcor_media_event_handler = int (*)(const uint8_t* payload, int length);
 
 int tavgw_media_init(velcor_config* config);
 int tavgw_media_shutdown();
-int velcor_media_reconfigure(const velcor_config* config);
 int velcor_media_set_event_handlers(const uint8_t enable[14], velcor_media_event_handler mmp_handler,
                                     velcor_media_event_handler slic_handler);
 int velcor_media_read_configuration_file(const char* list);
