@@ -44,9 +44,17 @@ int lineOf(ZnMdmTerm* term)
     return tavgw_line_is_valid(line) ? line : -1;
 }
 
-// A name or local RTP port that a live ephemeral termination holds: every
-// live one has its call record, which keeps the port it listens on (the
-// port base may have moved since).
+// Whether two IP lines' ports meet: each listens on its RTP port and on the
+// port above it for RTCP (65535's being 0).
+bool portPairsMeet(uint32_t a, uint32_t b)
+{
+    return a == b || (a + 1u) % 65536u == b || (b + 1u) % 65536u == a;
+}
+
+// A name, or a port of the pair its index gives in the configuration the
+// thread holds, that a live ephemeral termination holds: every live one has
+// its call record, which keeps the port it listens on (the port base may
+// have moved since, by any step).
 bool ephemeralInUse(ZnMdmTermMgr* manager, const char* name, uint32_t index)
 {
     if (znMdmTermMgrFindTermById(manager, name) != nullptr || velcor_call_find_by_name(name) != nullptr) {
@@ -54,7 +62,7 @@ bool ephemeralInUse(ZnMdmTermMgr* manager, const char* name, uint32_t index)
     }
     const uint32_t port = velcor_media_get_local_rtpport(static_cast<int32_t>(index));
     for (const velcor_call* call = velcor_call_next(nullptr); call != nullptr; call = velcor_call_next(call)) {
-        if (call->local.port == port) {
+        if (portPairsMeet(call->local.port, port)) {
             return true;
         }
     }
@@ -71,7 +79,7 @@ ZnMdmTerm* createEphemeral(ZnMdmTermMgr* manager, uint32_t index, const char* na
     }
     VELCOR_LOG_DEBUG("velcor_call_create_call,rtp_index:%d,termname:%s \n", static_cast<int>(index), name);
     // The call and its link listen on the address and port of one
-    // configuration.
+    // configuration: the one the choice checked, when it holds one.
     const velcor_media_hold hold;
     velcor_call* call = velcor_call_create_call(index, name) == 0 ? velcor_call_find_by_name(name) : nullptr;
     ZnMdmTerm* chosen = nullptr;
@@ -350,16 +358,23 @@ ZnMdmTerm* MegacoGatewaySelectTermination(ZnMdmTermMgr* manager, ZnMdmTerm* term
     if (znMdmTermGetType(term) == ZN_MDM_TERM_TYPE_PHYSICAL) {
         return nullptr;
     }
-    velcor_config_ref config = velcor_config_get_active();
-    if (config->rtp_count == 0) {
-        config = velcor_config_change([](velcor_config& next) { next.rtp_count = 1000; },
-                                      [](const velcor_config_ref& next) { velcor_media_set_local_addresses(next.get()); });
+    if (velcor_config_get_active()->rtp_count == 0) {
+        velcor_config_change([](velcor_config& next) {
+            if (next.rtp_count == 0) {
+                next.rtp_count = 1000;
+            }
+        });
     }
     if (velcor_call_manager.count >= VELCOR_CALL_MAX) {
         VELCOR_LOG_ERROR("every call record is in use");
         return nullptr;
     }
-    const auto count = static_cast<uint32_t>(config->rtp_count);
+    // The count, the names, the ports checked and the call made from them
+    // all come from one configuration, whatever a reread puts in force
+    // meanwhile.
+    const velcor_media_hold hold;
+    const velcor_config_ref config = velcor_config_get_active();
+    const auto count = config->rtp_count > 0 ? static_cast<uint32_t>(config->rtp_count) : 0u;
     for (uint32_t tried = 0; tried < count; ++tried) {
         const uint32_t index = g_tavgw_eph_counter % count;
         ++g_tavgw_eph_counter;

@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <cstring>
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,8 @@
 #include "gateway/tests/config_in_force.h"
 #include "media/voice/velcor_media_addr.h"
 #include "gateway/config/velcor_config_ops.h"
+#include "core/kernel/znlog.h"
+#include "gateway/log/velcor_log.h"
 #include "gateway/rtp/znrtplink.h"
 #include "gateway/tests/call/gateway_media_fixture.h"
 
@@ -191,6 +195,103 @@ TEST_F(TavgwSelect, APortACallListensOnIsSkippedAfterThePortBaseMoved)
     ZnMdmTerm* second = select();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(znRtpLinkOfTerm(second)->localPort, taken) << nameOf(second);
+}
+
+// Whether an IP line on port a meets one on port b: each listens on its
+// port and on the port above it for RTCP.
+bool pairsMeet(uint32_t a, uint32_t b)
+{
+    return a == b || (a + 1) % 65536 == b || (b + 1) % 65536 == a;
+}
+
+// The ports a chosen termination's link and call record listen on.
+std::vector<uint32_t> portsOf(ZnMdmTerm* term, const std::string& name)
+{
+    const velcor_call* call = velcor_call_find_by_name(name.c_str());
+    return {znRtpLinkOfTerm(term)->localPort, call != nullptr ? call->local.port : 0u};
+}
+
+void expectNoPortMeets(const std::vector<uint32_t>& live, const std::vector<uint32_t>& chosen)
+{
+    for (uint32_t a : live) {
+        for (uint32_t b : chosen)
+            EXPECT_FALSE(pairsMeet(a, b)) << "a live call's port " << a << " and the new call's " << b;
+    }
+}
+
+void movePortBase(int32_t step)
+{
+    velcor_config_change([step](velcor_config& next) { next.rtp_port += step; },
+                         [](const velcor_config_ref& next) { velcor_media_set_local_addresses(next.get()); });
+}
+
+// A port base moved between the check of a termination's port and the
+// making of its call (here as the choice logs the call it makes, on its own
+// thread): the call and its link listen where the check found them free,
+// not on a live call's port.
+void moveAtCreate(const ZnLogRecord* record, void* step)
+{
+    auto* pending = static_cast<int32_t*>(step);
+    if (*pending != 0 && std::strstr(record->text, "velcor_call_create_call") != nullptr)
+        movePortBase(std::exchange(*pending, 0));
+}
+
+TEST_F(TavgwSelect, APortBaseMovedBetweenTheCheckAndTheCallGivesNoLivePort)
+{
+    ZnMdmTerm* first = select();
+    ASSERT_NE(first, nullptr);
+    ZnLog own;
+    ZnLog* log = znLogDefault();
+    if (log == nullptr) {
+        log = znLogConstruct(&own);
+        znLogSetDefault(log);
+    }
+    const uint32_t savedMask = znLogSetMask(log, 0xFFFFFFFFu);
+    const int32_t savedLevel = velcor_log_get_level();
+    velcor_log_set_level(6);
+    // Two lower: the index checked next then gives the first call's port.
+    int32_t step = -2;
+    ZnLogListener listener;
+    znLogListenerConstruct(&listener, 0xFFFFFFFFu, moveAtCreate, &step);
+    znLogAddListener(log, &listener);
+    ZnMdmTerm* second = select();
+    znLogRemoveListener(log, &listener);
+    velcor_log_set_level(savedLevel);
+    znLogSetMask(log, savedMask);
+    if (log == &own) {
+        znLogSetDefault(nullptr);
+        znLogDestruct(&own);
+    }
+    ASSERT_EQ(step, 0) << "the choice made no call";
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(velcor_media_get_local_rtpport(2), znRtpLinkOfTerm(first)->localPort);
+    expectNoPortMeets(portsOf(first, nameOf(first)), portsOf(second, nameOf(second)));
+}
+
+// After the port base moves by an odd step with a call up, a new call takes
+// neither the live call's RTP port nor its RTCP port, by either of its own.
+TEST_F(TavgwSelect, APortBaseMovedByAnOddStepGivesNoPortOfALiveCallsPair)
+{
+    const struct {
+        int32_t step;
+        const char* meets;
+    } cases[] = {{-1, "the new RTP port on the live RTCP port"}, {-3, "the new RTCP port on the live RTP port"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.meets);
+        velcor_config_change([](velcor_config& next) { next.rtp_port = 4000; },
+                             [](const velcor_config_ref& next) { velcor_media_set_local_addresses(next.get()); });
+        g_tavgw_eph_counter = 1;
+        ZnMdmTerm* first = select();
+        ASSERT_NE(first, nullptr);
+        ASSERT_EQ(znRtpLinkOfTerm(first)->localPort, 4002);
+        movePortBase(c.step);
+        ASSERT_TRUE(pairsMeet(velcor_media_get_local_rtpport(2), 4002));
+        ZnMdmTerm* second = select();
+        ASSERT_NE(second, nullptr);
+        expectNoPortMeets(portsOf(first, nameOf(first)), portsOf(second, nameOf(second)));
+        release(second);
+        release(first);
+    }
 }
 
 // A termination deleted before its stream was released (an Add refused
