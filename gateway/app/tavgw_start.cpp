@@ -390,13 +390,16 @@ int tavgw_start(int first, int)
 
     // The line timers exist before the media layer can report a hook change.
     tavgw_mg_line_timers_construct();
-    // The media start sets the line chip's event handler in the record it
-    // is given: a copy, whose handler is then put in force as a change like
-    // any other.
-    auto started = std::make_unique<velcor_config>();
-    velcor_config_copy(started.get(), *config);
+    // The media layer starts as a writer, from the record in force then
+    // (the reread thread runs already: a reread before it is not undone).
+    // It sets the line chip's event handler in the record it is given: a
+    // copy, whose handler then goes in force as a change like any other.
+    // Nothing more of it on this thread's small stack.
+    velcor_config_writers_hold();
+    const std::unique_ptr<velcor_config> started = velcor_config_copy_in_force();
     const int mediaStarted = tavgw_media_init(started.get());
     velcor_config_change([&started](velcor_config& next) { next.slic.event_cb = started->slic.event_cb; });
+    velcor_config_writers_release();
     if (mediaStarted < 0) {
         VELCOR_LOG_ERROR("error in media stack initialization");
         return -1;

@@ -60,14 +60,30 @@ velcor_config_ref velcor_config_change(const std::function<void(velcor_config&)>
                                        const velcor_config_apply& apply)
 {
     std::lock_guard<std::recursive_mutex> lock(writerMutex);
-    auto next = std::make_shared<velcor_config>();
     // The record in force, not one the thread may hold.
-    velcor_config_copy(next.get(), *velcor_media_config_in_force());
+    std::shared_ptr<velcor_config> next = velcor_config_copy_in_force();
     change(*next);
     putInForce(next);
     if (apply)
         apply(next);
     return next;
+}
+
+std::unique_ptr<velcor_config> velcor_config_copy_in_force()
+{
+    auto copy = std::make_unique<velcor_config>();
+    velcor_config_copy(copy.get(), *velcor_media_config_in_force());
+    return copy;
+}
+
+void velcor_config_writers_hold()
+{
+    writerMutex.lock();
+}
+
+void velcor_config_writers_release()
+{
+    writerMutex.unlock();
 }
 
 void tavgw_config_print() {}

@@ -39,6 +39,14 @@ using velcor_config_apply = std::function<void(const velcor_config_ref&)>;
 velcor_config_ref velcor_config_change(const std::function<void(velcor_config&)>& change,
                                        const velcor_config_apply& apply = nullptr);
 
+// Between the two, every other writer waits: what the holder builds from
+// the record in force stays built from the record in force, its own changes
+// included (the media start, on a thread whose stack has no room to spare).
+void velcor_config_writers_hold();
+void velcor_config_writers_release();
+// A copy of the record in force, whatever the thread holds.
+std::unique_ptr<velcor_config> velcor_config_copy_in_force();
+
 // Clears the record in force, keeps the name and reads the file into a new
 // record put in force; -1 without a name.
 int tavgw_config_init(const char* name);
