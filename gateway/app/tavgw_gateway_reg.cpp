@@ -71,6 +71,8 @@ void lineRegistered(int line)
 
 void MegacoGatewayDealPhyTermReg(const ZnMegacoTermRegResult* reply)
 {
+    // The line's name and use from one record: the whole answer follows one
+    // configuration.
     const velcor_config_ref config = velcor_config_get_active();
     char name[sizeof reply->name + 1];
     std::memcpy(name, reply->name, sizeof reply->name);
@@ -80,13 +82,14 @@ void MegacoGatewayDealPhyTermReg(const ZnMegacoTermRegResult* reply)
         if (tid.ptr == nullptr || std::strcmp(tid.ptr, name) != 0) {
             continue;
         }
+        const bool active = config->accounts[line].active != 0;
         tavgw_line_set_name(line, name);
         if (lineStateSaved) {
             // A line's answer that comes while the gateway re-registers is
             // what the restore is to give it.
-            g_tavgw_line_reg_saved[line] = lineActive(line) && reply->result == 1 ? 1 : 0;
+            g_tavgw_line_reg_saved[line] = active && reply->result == 1 ? 1 : 0;
         }
-        if (lineActive(line) && reply->result == 1) {
+        if (active && reply->result == 1) {
             VELCOR_LOG_INFO("Phone line %s Reg OK ", name);
             dropWaitingLine(line);
             g_tavgw_line_reg[line].registered = 1;
@@ -98,7 +101,7 @@ void MegacoGatewayDealPhyTermReg(const ZnMegacoTermRegResult* reply)
             libslic_set_phone_led(line, LED_OFF);
             // A line the configuration took out of use meanwhile reads so,
             // whatever the answer.
-            if (lineActive(line)) {
+            if (active) {
                 tavgw_line_set_state(line, MEGACO_PORT_REG_REFUSED);
             } else {
                 tavgw_line_set_in_use(line, false);

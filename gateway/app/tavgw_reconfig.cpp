@@ -97,17 +97,22 @@ void tavgw_reconfig_start()
 
 void tavgw_reconfig_stop()
 {
+    // Joined outside the mutex (the thread takes it to finish), so taken out
+    // of the record the try hook reads under it: a try begun meanwhile, by
+    // whatever thread, is no try of the thread stopping.
+    std::thread stopped;
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (!serving) {
             return;
         }
         stopping = true;
+        stopped = std::move(thread);
     }
     wake.notify_all();
     // A reread waiting for its pause or for a readable file gives up.
     velcor_config_set_reads_stopped(1);
-    thread.join();
+    stopped.join();
     velcor_config_set_reads_stopped(0);
     velcor_config_set_try_hook(nullptr);
     {
