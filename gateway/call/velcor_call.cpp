@@ -47,6 +47,9 @@ velcor_call* velcor_call_alloc(uint32_t rtp_idx)
         call->conf_slot = velcor_media_conf_bridge_create();
         call->player = -1;
         call->acc_id = -1;
+        // From the table the call's link keeps (the caller's hold), set under
+        // the line lock that the media processor's event thread reads it under.
+        velcor_media_codec_get_vbd_params("PCMA", &call->vbd);
         ++velcor_call_manager.count;
         VELCOR_LOG_DEBUG("allocated call %d velcor_call_manager.count: %u", static_cast<int>(i),
                          velcor_call_manager.count);

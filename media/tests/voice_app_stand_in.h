@@ -3,12 +3,16 @@
 
 #include "media/voice/velcor_media_app.h"
 
+#include <optional>
+
 // The gateway application's side of the media layer, as the tests set it:
-// the active configuration and the IP line of each phone line's call (the
+// the active configuration, the IP line of each phone line's call and the
+// voice-band data settings of that call, none for a line no call holds (the
 // per-line records and hook-flash flags are the gateway base library's).
 struct VoiceAppState {
     const velcor_config* active = nullptr;
     int ipLine[2] = {TAVGW_NO_LINE, TAVGW_NO_LINE};
+    std::optional<velcor_media_vbd_params> vbd[2];
 };
 
 VoiceAppState& voiceApp();

@@ -278,10 +278,6 @@ velcor_media_session* velcor_media_session_create(const velcor_media_session_inf
     // Everything the IP lines are set up with comes from one configuration.
     const velcor_media_hold hold;
     session->info = *info;
-    if (session->info.local.port == 0) {
-        session->info.local = velcor_media_get_local_sockaddr(info->rtp_index);
-        session->info.jitter = velcor_media_jitter_in_force();
-    }
     if (info->local_call >= 0) {
         VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): local call %d", info->local_call);
         return session;
