@@ -48,6 +48,7 @@ struct velcor_call {
     velcor_media_sockaddr local;     // where its IP line listens, for the call's life
     velcor_media_jitter jitter;      // its IP line's jitter buffer, for the call's life
     velcor_media_vbd_params vbd;     // its voice-band data settings, from its own codec table
+    std::shared_ptr<const velcor_config> config;  // the configuration it was made with, for its life
 };
 
 struct velcor_call_manager_t {

@@ -25,6 +25,7 @@ protected:
         velcor_media_set_local_addresses(&config_);
         info_ = std::make_unique<velcor_media_session_info>();
         *info_ = velcor_media_session_info{};
+        info_->config = &config_;
         info_->phone_line = 0;
         info_->local_call = -1;
     }
@@ -187,6 +188,7 @@ TEST_F(VoiceSessionTest, StreamFromTheChosenDescription)
         SdpList list(texts);
         ASSERT_TRUE(list.ok());
         *info_ = velcor_media_session_info{};
+        info_->config = &config_;
         ASSERT_EQ(velcor_media_session_info_from_sdp_choosing(info_.get(), list.get(), c.choose, nullptr), 0) << c.name;
         EXPECT_EQ(info_->stream_count, 1u) << c.name;
         EXPECT_EQ(info_->streams[0].media_type, c.type) << c.name;
@@ -238,6 +240,7 @@ TEST_F(VoiceSessionTest, StreamTakesTheAnsweredCodecAtEachSidesNumbers)
         ASSERT_TRUE(remote.ok() && answer.ok());
         ZnSdpMediaDescr* answered = c.answer != nullptr ? znSdpMsgGetMediaDescr(answer.at(0), 0) : nullptr;
         *info_ = velcor_media_session_info{};
+        info_->config = &config_;
         ASSERT_EQ(velcor_media_session_info_from_sdp_choosing(info_.get(), remote.get(), nullptr, answered), c.result);
         if (c.result != 0)
             continue;
@@ -255,6 +258,7 @@ TEST_F(VoiceSessionTest, StreamTakesTheAnsweredCodecAtEachSidesNumbers)
     SdpList answer({"v=0\nm=audio 4000 RTP/AVP 97 96\na=rtpmap:97 PCMA/8000\n" + std::string(event96)});
     ASSERT_TRUE(remote.ok() && answer.ok());
     *info_ = velcor_media_session_info{};
+    info_->config = &config_;
     info_->local_call = -1;
     ASSERT_EQ(velcor_media_session_info_from_sdp_choosing(info_.get(), remote.get(), nullptr,
                                                           znSdpMsgGetMediaDescr(answer.at(0), 0)),
@@ -317,6 +321,7 @@ TEST_F(VoiceSessionTest, ACodecRunsAtItsOwnPacketTimeWhenTheFarEndAsksForNone)
         SCOPED_TRACE(c.remote);
         clearRecords();
         *info_ = velcor_media_session_info{};
+        info_->config = &config_;
         info_->phone_line = 0;
         info_->local_call = -1;
         ASSERT_EQ(fromSdp({c.remote}), 0);

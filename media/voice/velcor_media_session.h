@@ -73,6 +73,11 @@ struct velcor_media_session_info {
     // is the call's (a port base of 0, or one that wraps).
     velcor_media_sockaddr local;
     velcor_media_jitter jitter;
+    // The configuration of its call, which the call keeps alive while the
+    // session lives: its IP lines are set up with its RTCP, RFC 2833,
+    // silence suppression and device settings, not those in force. A
+    // session of IP lines without one is refused.
+    const velcor_config* config;
 };
 
 struct velcor_media_session {

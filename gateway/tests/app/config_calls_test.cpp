@@ -167,6 +167,24 @@ TEST_F(ConfigCalls, ACallUpKeepsItsCodecWhenARereadTakesItOut)
     ASSERT_NO_FATAL_FAILURE(expectReopenedOneWayOnPcmu(rtp));
 }
 
+// A call's IP line opened anew after a reread changed the RTCP and RFC 2833
+// modes runs those the call was made with.
+TEST_F(ConfigCalls, AnIpLineOpenedAnewRunsItsCallsRtcpAndRfc2833Modes)
+{
+    ZnMegacoTerm* rtp = nullptr;
+    ASSERT_NO_FATAL_FAILURE(callUpOnPcmu(&rtp));  // RTCP mode 1, RFC 2833 mode 0
+    std::string changed = codecsFirst("PCMU", 0, "PCMA", 8);
+    changed.insert(changed.rfind("</media>"), "<rtcp_mode>0</rtcp_mode>");
+    reread(changed + "<voip_advanced><faxdtmf>2</faxdtmf></voip_advanced>");
+    ASSERT_EQ(velcor_config_get_active()->faxdtmf, 2);
+    ASSERT_EQ(velcor_config_get_active()->rtcp_mode, 0);
+    pfSimMmpClearCommands();
+    nextIpLine(5);
+    ASSERT_NO_FATAL_FAILURE(expectReopenedOneWayOnPcmu(rtp));
+    EXPECT_EQ(commands(32).at(0).values.at("setting"), 1u) << "RTCP";
+    EXPECT_EQ(commands(25).at(0).values.at("mode"), 0u) << "RFC 2833";
+}
+
 // A call up on PCMU, whose own table has PCMA at 8 and 20 ms, switches to
 // voice-band data on a modem tone, heard on the media processor's event
 // thread, with its own PCMA, after a reread took PCMA out of the table in
