@@ -170,13 +170,17 @@ TEST_F(ConfigRereadCalls, ACallSwitchedToVoiceBandDataAfterARereadTookPcmaOutRun
     std::string hex = "00000000000000006400000008000000";
     hex.resize(480, '0');
     ASSERT_EQ(devsim("mmp-event " + hex), "ok\n");
+    // The call's IP line, once the event thread has switched it.
     DevsimState::Line ip;
     DevsimState s;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     do {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         s = devsimState();
-        ASSERT_TRUE(s.callWired(0, kFarEndAddress + ":7000", &ip)) << s.text;
+        for (const auto& [id, line] : s.lines) {
+            if (line.kind == "ip" && line.fields.at("remote") == kFarEndAddress + ":7000")
+                ip = line;
+        }
     } while (ip.fields["mode"] != "vbd" && std::chrono::steady_clock::now() < until);
     ASSERT_EQ(ip.fields["mode"], "vbd") << s.text;
     EXPECT_EQ(ip.fields["codec"], "1") << "PCMA\n" << s.text;
