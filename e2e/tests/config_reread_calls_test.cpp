@@ -145,4 +145,47 @@ TEST_F(ConfigRereadCalls, NoCallIsRefusedAndEveryAnswerNamesWhatItsIpLineRuns)
     EXPECT_GT(indications.load(), 3);
 }
 
+// A call up on PCMU, whose own table holds PCMA at 8 and 20 ms, switches to
+// voice-band data on a modem tone with that PCMA after a reread took PCMA
+// out of the table in force.
+TEST_F(ConfigRereadCalls, ACallSwitchedToVoiceBandDataAfterARereadTookPcmaOutRunsItsOwnPcma)
+{
+    const std::string address = zntest::loopbackAddress("127.0.6.156");
+    start(72, media(true, address));
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string added =
+        ok("Context = $ { Add = aaln/0 { Media { Stream = 1 { LocalControl { Mode = SendReceive } } } }, "
+           "Add = $ { " + stream({mode("SendReceive"), local("0 8") + ", " + remote("0 8")}) + " } }");
+    agree(added, "added");
+    ASSERT_FALSE(HasFatalFailure());
+
+    mediaConfig = "<codecs><codec><name>PCMU</name><payload_type>0</payload_type><status>1</status></codec>"
+                  "<codec><name>G729</name><payload_type>18</payload_type><status>1</status></codec></codecs>";
+    writeConfig(mgcIp, mgcIp, "<host_media_addr>" + address + "</host_media_addr>");
+    ASSERT_EQ(request(9, {1, 0}, true), 0);  // RECONFIG
+    request(6, {0});                           // answered once the reread is done
+
+    // Tone 8 (a modem's) on line 0: a whole tone detection event of the
+    // fax-tone profile.
+    std::string hex = "00000000000000006400000008000000";
+    hex.resize(480, '0');
+    ASSERT_EQ(devsim("mmp-event " + hex), "ok\n");
+    // The call's IP line, once the event thread has switched it.
+    DevsimState::Line ip;
+    DevsimState s;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        s = devsimState();
+        for (const auto& [id, line] : s.lines) {
+            if (line.kind == "ip" && line.fields.at("remote") == kFarEndAddress + ":7000")
+                ip = line;
+        }
+    } while (ip.fields["mode"] != "vbd" && std::chrono::steady_clock::now() < until);
+    ASSERT_EQ(ip.fields["mode"], "vbd") << s.text;
+    EXPECT_EQ(ip.fields["codec"], "1") << "PCMA\n" << s.text;
+    EXPECT_EQ(ip.fields["tx_pt"], "8") << s.text;
+    EXPECT_EQ(ip.fields["ptime"], "20") << s.text;
+}
+
 } // namespace

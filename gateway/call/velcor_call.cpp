@@ -3,6 +3,7 @@
 #include "gateway/call/velcor_call_lock.h"
 #include "gateway/log/velcor_log.h"
 #include "media/voice/velcor_media.h"
+#include "media/voice/velcor_media_active.h"
 
 #include <cstring>
 
@@ -10,7 +11,7 @@ namespace {
 
 // The records start holding nothing: with a zeroed record the start-up reset
 // would destroy bridge 0 and player 0, which no call created.
-constexpr velcor_call_manager_t emptyTable()
+velcor_call_manager_t emptyTable()
 {
     velcor_call_manager_t table{};
     for (uint32_t i = 0; i < VELCOR_CALL_MAX; ++i) {
@@ -47,6 +48,10 @@ velcor_call* velcor_call_alloc(uint32_t rtp_idx)
         call->conf_slot = velcor_media_conf_bridge_create();
         call->player = -1;
         call->acc_id = -1;
+        // From the table the call's link keeps (the caller's hold), set under
+        // the line lock that the media processor's event thread reads it under.
+        velcor_media_codec_get_vbd_params("PCMA", &call->vbd);
+        call->config = velcor_media_active_config();
         ++velcor_call_manager.count;
         VELCOR_LOG_DEBUG("allocated call %d velcor_call_manager.count: %u", static_cast<int>(i),
                          velcor_call_manager.count);
@@ -71,6 +76,7 @@ void tavgw_call_free(velcor_call* call)
     std::lock_guard<std::mutex> lock(velcor_call_line_mutex());
     call->valid = 0;
     velcor_call_reset(call);
+    call->config.reset();
     if (velcor_call_manager.count > 0)
         --velcor_call_manager.count;
 }

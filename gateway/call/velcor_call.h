@@ -47,6 +47,8 @@ struct velcor_call {
     int32_t nt_jit;                  // nt/jit, which every IP line the call opens runs
     velcor_media_sockaddr local;     // where its IP line listens, for the call's life
     velcor_media_jitter jitter;      // its IP line's jitter buffer, for the call's life
+    velcor_media_vbd_params vbd;     // its voice-band data settings, from its own codec table
+    std::shared_ptr<const velcor_config> config;  // the configuration it was made with, for its life
 };
 
 struct velcor_call_manager_t {
@@ -67,6 +69,9 @@ velcor_call* velcor_call_find_by_line(int line);
 velcor_call* velcor_call_find_by_name(const char* name);
 // 255 when the line has no call, the call no session or the session no IP line.
 int velcor_call_get_ip_line_from_line_id(int line);
+// The voice-band data settings of the call holding the phone line, read
+// under the line lock: 0, or -1 when no call holds it.
+int velcor_call_get_vbd_params(int line, velcor_media_vbd_params* out);
 // The phone line of the call whose session runs this IP line; 255 when none.
 int velcor_call_get_line_from_ip_line(int ip_line);
 

@@ -1,5 +1,6 @@
 #include "gateway/call/velcor_call.h"
 
+#include "gateway/call/velcor_call_lock.h"
 #include "unitstate/tavgw_line.h"
 #include "gateway/log/velcor_log.h"
 
@@ -43,6 +44,16 @@ int velcor_call_get_ip_line_from_line_id(int line)
         return TAVGW_NO_LINE;
     VELCOR_LOG_DEBUG("Get Ip Line : %d From Phone_line : %d!", ipLine, line);
     return ipLine;
+}
+
+int velcor_call_get_vbd_params(int line, velcor_media_vbd_params* out)
+{
+    std::lock_guard<std::mutex> lock(velcor_call_line_mutex());
+    const velcor_call* call = velcor_call_find_by_line(line);
+    if (call == nullptr)
+        return -1;
+    *out = call->vbd;
+    return 0;
 }
 
 int velcor_call_get_line_from_ip_line(int ip_line)

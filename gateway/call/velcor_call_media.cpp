@@ -5,7 +5,6 @@
 
 #include "unitstate/tavgw_line.h"
 #include "gateway/config/tavgw_text.h"
-#include "gateway/config/velcor_config_active.h"
 #include "gateway/log/velcor_log.h"
 #include "media/mmp/mmp_cmd.h"
 #include "media/voice/velcor_media.h"
@@ -179,6 +178,7 @@ int tavgw_call_media_channel_update(velcor_call* call, ZnSdpMsgList* remote, ZnS
     info->rtp_index = static_cast<int32_t>(call->rtp_idx);
     info->local = call->local;
     info->jitter = call->jitter;
+    info->config = call->config.get();
     info->ip_direction = velcor_call_ip_direction(call);
     VELCOR_LOG_DEBUG("phy_line acc_id: %d", call->acc_id);
     // A session that runs these streams already goes on: opening its IP line
@@ -352,8 +352,7 @@ int velcor_call_join_locall_call(velcor_call* call, int line)
     if (call->session != nullptr) {
         const int32_t ipLine = velcor_media_session_get_line_id(call->session);
         VELCOR_LOG_DEBUG("set silence suppression of ip_line %d", ipLine);
-        const velcor_config_ref config = velcor_config_get_active();
-        if (tavgw_line_is_valid(line) && config->voice[line].silence_compression != 0) {
+        if (tavgw_line_is_valid(line) && call->config->voice[line].silence_compression != 0) {
             mmp_silence_suppression_enable(ipLine, 1);
             VELCOR_LOG_DEBUG("set ip line %d with phone_line %d silence suppression enable", ipLine, line);
         } else {

@@ -10,3 +10,11 @@ int velcor_call_get_ip_line_from_line_id(int line)
 {
     return tavgw_line_is_valid(line) ? voiceApp().ipLine[line] : TAVGW_NO_LINE;
 }
+
+int velcor_call_get_vbd_params(int line, velcor_media_vbd_params* out)
+{
+    if (!tavgw_line_is_valid(line) || !voiceApp().vbd[line].has_value())
+        return -1;
+    *out = *voiceApp().vbd[line];
+    return 0;
+}

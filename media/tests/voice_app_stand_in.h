@@ -3,11 +3,15 @@
 
 #include "media/voice/velcor_media_app.h"
 
+#include <optional>
+
 // The gateway application's side of the media layer, as the tests set it:
-// the IP line of each phone line's call (the per-line records and
+// the IP line of each phone line's call and the voice-band data settings of
+// that call, none for a line no call holds (the per-line records and
 // hook-flash flags are the gateway base library's).
 struct VoiceAppState {
     int ipLine[2] = {TAVGW_NO_LINE, TAVGW_NO_LINE};
+    std::optional<velcor_media_vbd_params> vbd[2];
 };
 
 VoiceAppState& voiceApp();

@@ -181,13 +181,19 @@ TEST_F(VoicePortTest, ModeChangesSendTheRecordsOfTheNewMode)
     EXPECT_EQ(velcor_media_port_change_mode(0, 4, MMP_LINE_MODE_VOIP, 1, 1, 1, 1, 1), 0);
     EXPECT_EQ(codes(), (std::vector<uint32_t>{36}));
 
+    // Voice-band data runs the settings of the line's call; a line no call
+    // holds switches nothing.
     clearRecords();
+    EXPECT_EQ(velcor_media_port_change_mode(0, 4, MMP_LINE_MODE_VBD, 0, 1, 1, 1, 7), -1);
+    EXPECT_EQ(codes(), (std::vector<uint32_t>{36}));
+    clearRecords();
+    voiceApp().vbd[0] = velcor_media_vbd_params{1, 96, 30};
     velcor_media_port_change_mode(0, 4, MMP_LINE_MODE_VBD, 0, 1, 1, 1, 7);
     EXPECT_EQ(codes(), (std::vector<uint32_t>{36, 11, 15}));
     const std::vector<uint8_t> vbd = commands(11).at(0).blobs.at("record");
     EXPECT_EQ(pfLoadU32(vbd.data()), 1u);
-    EXPECT_EQ(vbd[4], 97);
-    EXPECT_EQ(pfLoadU32(vbd.data() + 8), 10u);
+    EXPECT_EQ(vbd[4], 96);
+    EXPECT_EQ(pfLoadU32(vbd.data() + 8), 30u);
     EXPECT_EQ(pfLoadU32(vbd.data() + 12), 1u); // 7 is no mode value
     EXPECT_EQ(commands(11).at(0).values.at("line"), 4u);
 
@@ -218,6 +224,7 @@ TEST_F(VoicePortTest, MediaTypeChangeSwitchesTheCallsIpLine)
     velcor_media_type_change_event(0, 2);
     EXPECT_TRUE(codes().empty()); // no IP line
     voiceApp().ipLine[0] = 6;
+    voiceApp().vbd[0] = velcor_media_vbd_params{1, 8, 20};
     velcor_media_type_change_event(0, 2);
     ASSERT_EQ(commands(2).size(), 1u);
     EXPECT_EQ(commands(2).at(0).values.at("line"), 6u);

@@ -25,6 +25,7 @@ protected:
         velcor_media_set_local_addresses(&config_);
         info_ = std::make_unique<velcor_media_session_info>();
         *info_ = velcor_media_session_info{};
+        info_->config = &config_;
         info_->phone_line = 0;
         info_->local_call = -1;
     }
@@ -75,6 +76,7 @@ TEST_F(VoiceSessionTest, SessionFromSdpProgramsOneIpLine)
 
     reply(19, 72, {4});
     info_->rtp_index = 1;
+    info_->local = velcor_media_get_local_sockaddr(1);
     velcor_media_session* s = create();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(velcor_media_session_get_line_id(s), 4);
@@ -112,6 +114,33 @@ TEST_F(VoiceSessionTest, SessionFromSdpProgramsOneIpLine)
     created_.clear();
     EXPECT_EQ(codes(), (std::vector<uint32_t>{16}));
     EXPECT_EQ(commands(16).at(0).values.at("line"), 4u);
+}
+
+// A session listens where its call does, with the call's jitter buffer,
+// whatever is in force, port 0 too (a port base of 0, or one that wraps):
+// that is the call's, not a port for the session to choose.
+TEST_F(VoiceSessionTest, ASessionOpensOnItsCallsAddressAndJitterEvenOnPort0)
+{
+    config_.min_delay_ms = 40;
+    ASSERT_EQ(velcor_media_codec_init(&config_), 0);
+    ASSERT_EQ(fromSdp({audio("0")}), 0);
+    for (const uint32_t port : {0u, 4010u}) {
+        SCOPED_TRACE(port);
+        clearRecords();
+        info_->rtp_index = 0;
+        ASSERT_EQ(velcor_media_sockaddr_init(&info_->local, "192.0.2.9", 9, port), 1);
+        info_->jitter = velcor_media_jitter{1, 70, 150, 0};
+        reply(19, 72, {4});
+        velcor_media_session* s = create();
+        ASSERT_NE(s, nullptr);
+        const std::vector<uint8_t> ip = commands(19).at(0).blobs.at("record");
+        EXPECT_EQ(std::memcmp(ip.data() + 4, "\xc0\x00\x02\x09", 4), 0) << "the call's address";
+        EXPECT_EQ(pfLoadU32(ip.data() + 24), port);
+        EXPECT_EQ(commands(32).at(0).values.at("port1"), port + 1);
+        EXPECT_EQ(pfLoadU32(commands(23).at(0).blobs.at("record").data() + 4), 70u) << "the call's jitter";
+        velcor_media_session_destroy(s);
+        created_.clear();
+    }
 }
 
 TEST_F(VoiceSessionTest, StreamInfoEdgeCases)
@@ -159,6 +188,7 @@ TEST_F(VoiceSessionTest, StreamFromTheChosenDescription)
         SdpList list(texts);
         ASSERT_TRUE(list.ok());
         *info_ = velcor_media_session_info{};
+        info_->config = &config_;
         ASSERT_EQ(velcor_media_session_info_from_sdp_choosing(info_.get(), list.get(), c.choose, nullptr), 0) << c.name;
         EXPECT_EQ(info_->stream_count, 1u) << c.name;
         EXPECT_EQ(info_->streams[0].media_type, c.type) << c.name;
@@ -210,6 +240,7 @@ TEST_F(VoiceSessionTest, StreamTakesTheAnsweredCodecAtEachSidesNumbers)
         ASSERT_TRUE(remote.ok() && answer.ok());
         ZnSdpMediaDescr* answered = c.answer != nullptr ? znSdpMsgGetMediaDescr(answer.at(0), 0) : nullptr;
         *info_ = velcor_media_session_info{};
+        info_->config = &config_;
         ASSERT_EQ(velcor_media_session_info_from_sdp_choosing(info_.get(), remote.get(), nullptr, answered), c.result);
         if (c.result != 0)
             continue;
@@ -227,6 +258,7 @@ TEST_F(VoiceSessionTest, StreamTakesTheAnsweredCodecAtEachSidesNumbers)
     SdpList answer({"v=0\nm=audio 4000 RTP/AVP 97 96\na=rtpmap:97 PCMA/8000\n" + std::string(event96)});
     ASSERT_TRUE(remote.ok() && answer.ok());
     *info_ = velcor_media_session_info{};
+    info_->config = &config_;
     info_->local_call = -1;
     ASSERT_EQ(velcor_media_session_info_from_sdp_choosing(info_.get(), remote.get(), nullptr,
                                                           znSdpMsgGetMediaDescr(answer.at(0), 0)),
@@ -289,6 +321,7 @@ TEST_F(VoiceSessionTest, ACodecRunsAtItsOwnPacketTimeWhenTheFarEndAsksForNone)
         SCOPED_TRACE(c.remote);
         clearRecords();
         *info_ = velcor_media_session_info{};
+        info_->config = &config_;
         info_->phone_line = 0;
         info_->local_call = -1;
         ASSERT_EQ(fromSdp({c.remote}), 0);

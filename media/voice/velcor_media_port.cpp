@@ -138,10 +138,8 @@ mmp_foip_params foipParams(uint32_t value)
     return params;
 }
 
-mmp_vbd_params vbdParams(uint32_t value)
+mmp_vbd_params vbdParams(const velcor_media_vbd_params& vbd, uint32_t value)
 {
-    velcor_media_vbd_params vbd{};
-    velcor_media_codec_get_vbd_params("PCMA", &vbd);
     mmp_vbd_params params{};
     uint8_t* b = reinterpret_cast<uint8_t*>(params.words);
     pfStoreU32(b + 0, vbd.codec_type);
@@ -359,7 +357,14 @@ int32_t velcor_media_port_change_mode(int line, int ip_line, uint32_t mode, uint
                      static_cast<int>(current), static_cast<int>(mode));
     switch (mode) {
     case MMP_LINE_MODE_VBD: {
-        const mmp_vbd_params params = vbdParams(modeValue);
+        // The call's own: a reread since it was made may have taken PCMA out
+        // of the table in force or moved its payload number.
+        velcor_media_vbd_params vbd{};
+        if (velcor_call_get_vbd_params(line, &vbd) != 0) {
+            VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): no call holds line %d: no vbd mode", line);
+            return -1;
+        }
+        const mmp_vbd_params params = vbdParams(vbd, modeValue);
         if (mmp_set_vbd_mode(ip_line, &params) != 0)
             VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): FAILED: Can't set line %d to vbd mode", ip_line);
         return velcor_media_port_set_lec_status(line, lec_status, nlp, cng, nlc);

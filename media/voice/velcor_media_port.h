@@ -50,6 +50,8 @@ int32_t velcor_media_port_caller_id_start(int line, uint32_t type, const mmp_cal
 int32_t velcor_media_port_set_lec_status(int line, uint8_t status, uint8_t nlp, uint8_t cng, uint8_t nlc);
 int velcor_media_port_lec_enable(int line, uint8_t enable);
 uint32_t velcor_media_port_get_ipline_mode(int ip_line);
+// A switch to voice-band data runs the settings of the call that holds the
+// phone line (velcor_call_get_vbd_params), -1 and nothing sent when none does.
 int32_t velcor_media_port_change_mode(int line, int ip_line, uint32_t mode, uint8_t lec_status, uint8_t nlp,
                                       uint8_t cng, uint8_t nlc, uint32_t value);
 int velcor_media_port_set_ntjit(int line, const char* ntjit);

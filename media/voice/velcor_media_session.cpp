@@ -90,7 +90,7 @@ bool setRfc2198(const velcor_media_session& session, const velcor_media_stream_i
     uint8_t rfc2833 = s.codec->info.rfc2198_rfc2833;
     const int32_t phone = session.info.phone_line;
     if (phone >= 0 && phone < VELCOR_CONFIG_LINES) {
-        rfc2833 = static_cast<uint8_t>(velcor_media_active_config()->voice[phone].rfc2833);
+        rfc2833 = static_cast<uint8_t>(session.info.config->voice[phone].rfc2833);
         VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): set rfc2198.rfc2833 to %d ", rfc2833);
     }
     uint8_t txPt = 0;
@@ -126,8 +126,11 @@ bool setRfc2198(const velcor_media_session& session, const velcor_media_stream_i
 bool setUpStream(velcor_media_session* session, uint32_t i)
 {
     const velcor_media_stream_info& stream = session->info.streams[i];
-    const auto held = velcor_media_active_config();
-    const velcor_config& config = *held;
+    if (session->info.config == nullptr) {
+        VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): no configuration for the IP line");
+        return false;
+    }
+    const velcor_config& config = *session->info.config;
     const velcor_media_sockaddr& local = session->info.local;
     const uint32_t localPort = local.port;
     const uint32_t remotePort = stream.remote.port;
@@ -278,10 +281,6 @@ velcor_media_session* velcor_media_session_create(const velcor_media_session_inf
     // Everything the IP lines are set up with comes from one configuration.
     const velcor_media_hold hold;
     session->info = *info;
-    if (session->info.local.port == 0) {
-        session->info.local = velcor_media_get_local_sockaddr(info->rtp_index);
-        session->info.jitter = velcor_media_jitter_in_force();
-    }
     if (info->local_call >= 0) {
         VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): local call %d", info->local_call);
         return session;

@@ -11,6 +11,7 @@
 #include "gateway/config/velcor_config_active.h"
 #include "gateway/config/velcor_config_file.h"
 #include "gateway/config/velcor_config_ops.h"
+#include "gateway/line/tavgw_mg_mmp.h"
 #include "gateway/log/velcor_log.h"
 #include "gateway/tests/config_in_force.h"
 #include "gateway/tests/rtp/rtp_fixture.h"
@@ -27,13 +28,14 @@ using Texts = std::vector<std::string>;
 const Texts kOffer{"v=0\r\nc=IN IP4 10.0.0.9\r\nm=audio 0 RTP/AVP 0 8\r\n"};
 const Texts kRemote{"v=0\r\nc=IN IP4 192.0.2.7\r\nm=audio 5004 RTP/AVP 0 8\r\n"};
 
-std::string codecsFirst(const char* first, uint32_t firstPt, const char* second, uint32_t secondPt)
+std::string codecsFirst(const char* first, uint32_t firstPt, const char* second, uint32_t secondPt,
+                        uint32_t secondPtime = 20)
 {
-    auto codec = [](const char* name, uint32_t pt) {
+    auto codec = [](const char* name, uint32_t pt, uint32_t ptime) {
         return std::string("<codec><name>") + name + "</name><payload_type>" + std::to_string(pt) +
-               "</payload_type><status>1</status></codec>";
+               "</payload_type><ptime>" + std::to_string(ptime) + "</ptime><status>1</status></codec>";
     };
-    return "<media><codecs>" + codec(first, firstPt) + codec(second, secondPt) + "</codecs></media>";
+    return "<media><codecs>" + codec(first, firstPt, 20) + codec(second, secondPt, secondPtime) + "</codecs></media>";
 }
 
 // The address in the c= line of an SDP text; empty for none.
@@ -163,6 +165,66 @@ TEST_F(ConfigCalls, ACallUpKeepsItsCodecWhenARereadTakesItOut)
     pfSimMmpClearCommands();
     nextIpLine(5);
     ASSERT_NO_FATAL_FAILURE(expectReopenedOneWayOnPcmu(rtp));
+}
+
+// A call's IP line opened anew after a reread changed the RTCP and RFC 2833
+// modes runs those the call was made with.
+TEST_F(ConfigCalls, AnIpLineOpenedAnewRunsItsCallsRtcpAndRfc2833Modes)
+{
+    ZnMegacoTerm* rtp = nullptr;
+    ASSERT_NO_FATAL_FAILURE(callUpOnPcmu(&rtp));  // RTCP mode 1, RFC 2833 mode 0
+    std::string changed = codecsFirst("PCMU", 0, "PCMA", 8);
+    changed.insert(changed.rfind("</media>"), "<rtcp_mode>0</rtcp_mode>");
+    reread(changed + "<voip_advanced><faxdtmf>2</faxdtmf></voip_advanced>");
+    ASSERT_EQ(velcor_config_get_active()->faxdtmf, 2);
+    ASSERT_EQ(velcor_config_get_active()->rtcp_mode, 0);
+    pfSimMmpClearCommands();
+    nextIpLine(5);
+    ASSERT_NO_FATAL_FAILURE(expectReopenedOneWayOnPcmu(rtp));
+    EXPECT_EQ(commands(32).at(0).values.at("setting"), 1u) << "RTCP";
+    EXPECT_EQ(commands(25).at(0).values.at("mode"), 0u) << "RFC 2833";
+}
+
+// A call up on PCMU, whose own table has PCMA at 8 and 20 ms, switches to
+// voice-band data on a modem tone, heard on the media processor's event
+// thread, with its own PCMA, after a reread took PCMA out of the table in
+// force or moved it to another number and packet time.
+TEST_F(ConfigCalls, ACallUpSwitchedToVoiceBandDataRunsItsOwnPcma)
+{
+    ZnMegacoTerm* rtp = nullptr;
+    ASSERT_NO_FATAL_FAILURE(callUpOnPcmu(&rtp));
+    // Phone line 1 in the call, as its connect with the call's termination puts it.
+    ASSERT_EQ(velcor_call_join_locall_call(velcor_call_find_by_name("rtp/1"), 1), 0);
+    ASSERT_EQ(velcor_call_get_ip_line_from_line_id(1), 4);
+    const struct {
+        const char* what;
+        std::string codecs;
+    } rereads[] = {
+        {"PCMA taken out", codecsFirst("PCMU", 0, "G729", 18)},
+        {"PCMA moved to 96 at 30 ms", codecsFirst("PCMU", 0, "PCMA", 96, 30)},
+    };
+    for (const auto& r : rereads) {
+        SCOPED_TRACE(r.what);
+        reread(r.codecs);
+        reply(36, 12, {MMP_LINE_MODE_VOIP});
+        pfSimMmpClearCommands();
+        // Tone 10 (a modem's answer tone) on a call in voice: voice-band data.
+        std::thread events([] {
+            uint8_t event[240] = {};
+            pfStoreU32(event + 4, 1);
+            pfStoreU32(event + 8, TAVGW_MFTD_PROFILE);
+            pfStoreU32(event + 12, 10);
+            tavgw_mg_mmp_event_handler(event, sizeof event);
+        });
+        events.join();
+        const auto switched = commands(11);
+        ASSERT_EQ(switched.size(), 1u);
+        EXPECT_EQ(switched.at(0).values.at("line"), 4u);
+        const std::vector<uint8_t> record = switched.at(0).blobs.at("record");
+        EXPECT_EQ(pfLoadU32(record.data()), 1u) << "PCMA";
+        EXPECT_EQ(record[4], 8) << "the payload number the call agreed";
+        EXPECT_EQ(pfLoadU32(record.data() + 8), 20u);
+    }
 }
 
 // However the media address moves with a call up, a Modify that gives the
