@@ -39,6 +39,27 @@ const Refused kRefused[] = {
 
 class CommandWhole : public EventFlow {
 protected:
+    // The line class's media callbacks, noted beside its signal callbacks.
+    static int noteMedia(const char* what, ZnMdmMediaStream* stream)
+    {
+        std::lock_guard<std::mutex> hold(callbackMutex());
+        callbacks().push_back(std::string(what) + ":" + std::to_string(znMdmMediaStreamGetId(stream)));
+        return 1;
+    }
+
+    void SetUp() override
+    {
+        EventFlow::SetUp();
+        znMdmTermClassRegisterCreateMediaCB(lineClass_, [](ZnMdmTerm*, ZnMdmMediaStream* stream,
+                                                           ZnMdmMediaStreamInfo*, ZnMdmError*) {
+            return noteMedia("create", stream);
+        });
+        znMdmTermClassRegisterModifyMediaCB(lineClass_, [](ZnMdmTerm*, ZnMdmMediaStream* stream,
+                                                           ZnMdmMediaStreamInfo*, ZnMdmError*) {
+            return noteMedia("modify", stream);
+        });
+    }
+
     // Everything the controller set on line/1, as an audit answers it,
     // without the transaction's number.
     std::string audit()
@@ -53,18 +74,19 @@ protected:
 TEST_F(CommandWhole, ARefusedModifyLeavesTheTerminationAsItWas)
 {
     connect();
-    ASSERT_TRUE(answered(modify("line/1", "Media { Stream = 1 { LocalControl { Mode = SendReceive } } }, "
-                                          "EventBuffer { al/on }, Events = 1 { al/fl }, Signals { cg/dt }")));
+    const std::string set = modify("line/1", "Media { Stream = 1 { LocalControl { Mode = SendReceive } } }, "
+                                             "EventBuffer { al/on }, Events = 1 { al/fl }, Signals { cg/dt }");
+    ASSERT_TRUE(answered(set)) << set;
     const std::string before = audit();
     ASSERT_FALSE(hasError(before)) << before;
     ASSERT_NE(before.find("cg/dt"), std::string::npos) << before;
-    const std::vector<std::string> signalled = calls();
+    const std::vector<std::string> asked = calls();
     for (const Refused& c : kRefused) {
         SCOPED_TRACE(c.name);
         const std::string reply = modify("line/1", c.descriptors);
         EXPECT_TRUE(std::regex_search(reply, std::regex(std::string(R"((ER|Error)\s*=\s*)") + c.code))) << reply;
         EXPECT_EQ(audit(), before);
-        EXPECT_EQ(calls(), signalled) << "no signal stopped or started";
+        EXPECT_EQ(calls(), asked) << "the class was asked nothing";
         EXPECT_EQ(line(0)->outOfService.load(), 0u);
     }
 }
