@@ -502,7 +502,8 @@ TEST_F(EventFlow, WhatTheLineHeardInItsLastCallIsDroppedWhenItMovesOut)
         ask(mgc(), ++transaction_, "Context = $ { Move = line/1 { Events = 2 { tonedet/std, al/of } } }");
     ASSERT_FALSE(has(moved, "rror") || moved.empty()) << moved;
     event(0, "dd", "d7");
-    std::string all;
+    // The hook change's Notify may leave with the Move's reply.
+    std::string all = moved + "\n";
     for (std::string n = notify(); !n.empty(); n = has(n, "tid=d7") ? "" : notify()) {
         all += n + "\n";
     }
