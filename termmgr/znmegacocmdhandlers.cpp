@@ -27,21 +27,37 @@ void setError(ZnMegacoContext* context, ZnMegacoCommandReply* reply, int32_t cod
     znMegacoContextSetError(context, reply, code, text);
 }
 
-// The descriptors after the termination has joined the context, in their
-// fixed order; the topology step only for Add and Move.
-void applyDescriptors(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMegacoAmmPayload* amm,
-                      ZnMegacoCommandReply* reply, bool withTopology)
+// Every descriptor of a command is checked before the first of them changes
+// anything, the termination, its class or a device: a command refused for
+// an unknown event, signal or digit map, or a stream it lacks, leaves the
+// termination and its call as they were. What the Events check found is
+// kept for their installation.
+int checkDescriptors(ZnMegacoTerm* term, const ZnMegacoAmmPayload* amm, ZnMegacoEventsChecked* events,
+                     ZnMegacoCommandReply* reply)
 {
-    znMegacoTermSetDigitMap(term, &amm->digitMap, reply);
-    if (ok(reply)) {
-        znMegacoTermProcessMedia(term, &amm->media, reply);
-    }
+    return znMegacoTermCheckMedia(term, &amm->media, reply) &&
+           znMegacoTermCheckEvents(term, &amm->events, &amm->digitMap, events, reply) &&
+           znMegacoTermCheckSignals(term, &amm->signals, reply);
+}
+
+// The descriptors of a checked command after the termination has joined
+// the context; the topology step only for Add and Move. The Media and the
+// topology go first, as their device steps may still be refused (each
+// undoing its own part); what is only stored follows once they hold.
+void applyDescriptors(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMegacoAmmPayload* amm,
+                      const ZnMegacoEventsChecked& events, ZnMegacoCommandReply* reply, bool withTopology)
+{
+    znMegacoTermProcessMedia(term, &amm->media, reply);
     if (withTopology && ok(reply)) {
         znMegacoTopologyProcess(&context->graph, term, context->firstChosen, context->topology, reply,
                                 context->allocator);
     }
+    if (!ok(reply)) {
+        return;
+    }
+    znMegacoTermSetDigitMap(term, &amm->digitMap, reply);
     znMegacoTermSetEventBuffer(term, &amm->eventBuffer, reply);
-    znMegacoTermSetEvents(term, &amm->events, reply);
+    znMegacoTermInstallEvents(term, &amm->events, events, reply);
     znMegacoTermProcessSignals(term, &amm->signals, reply);
 }
 
@@ -120,9 +136,12 @@ void processAddCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMeg
     const ZnMegacoAmmPayload* amm = &command->payload.amm;
     znMegacoTermLock(term);
     term->inNullContext = 0;
+    ZnMegacoEventsChecked events;
     if (join(context, term, reply) != 0) {
         znMegacoTermAudit(term, &amm->audit, reply);
-        applyDescriptors(context, term, amm, reply, true);
+        if (checkDescriptors(term, amm, &events, reply) != 0) {
+            applyDescriptors(context, term, amm, events, reply, true);
+        }
     }
     if (!ok(reply)) {
         if (znMegacoTopologyContains(&context->graph, term)) {
@@ -147,7 +166,10 @@ void processModifyCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const Zn
     const ZnMegacoAmmPayload* amm = &command->payload.amm;
     znMegacoTermLock(term);
     znMegacoTermAudit(term, &amm->audit, reply);
-    applyDescriptors(context, term, amm, reply, false);
+    ZnMegacoEventsChecked events;
+    if (checkDescriptors(term, amm, &events, reply) != 0) {
+        applyDescriptors(context, term, amm, events, reply, false);
+    }
     znMegacoTermUnlock(term);
 }
 
@@ -206,7 +228,10 @@ void processMoveCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMe
         // vertex; the descriptors apply in place.
         znMegacoTermLock(term);
         znMegacoTermAudit(term, &amm->audit, reply);
-        applyDescriptors(context, term, amm, reply, true);
+        ZnMegacoEventsChecked events;
+        if (checkDescriptors(term, amm, &events, reply) != 0) {
+            applyDescriptors(context, term, amm, events, reply, true);
+        }
         znMegacoTermUnlock(term);
         return;
     }
@@ -219,6 +244,13 @@ void processMoveCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMe
     pthread_mutex_lock(&source->mutex);
     znMegacoTermLock(term);
     znMegacoTermAudit(term, &amm->audit, reply);
+    // Refused before it leaves its source: its call never moved.
+    ZnMegacoEventsChecked events;
+    if (checkDescriptors(term, amm, &events, reply) == 0) {
+        znMegacoTermUnlock(term);
+        pthread_mutex_unlock(&source->mutex);
+        return;
+    }
     // The order index belongs to the source graph's edges until the move holds.
     const uint32_t sourceIndex = term->orderIndex;
     znMegacoTermLeaveContext(source, term, reply, 0, 0);
@@ -229,7 +261,7 @@ void processMoveCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMe
         znMegacoTermHoldCall(term, source);
     }
     if (join(context, term, reply) != 0) {
-        applyDescriptors(context, term, amm, reply, true);
+        applyDescriptors(context, term, amm, events, reply, true);
     }
     const bool moved = ok(reply);
     if (moved) {

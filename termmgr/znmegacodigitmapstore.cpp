@@ -42,20 +42,41 @@ void valueDestruct(void* value, const ZnMapTypeInfo*)
     znMegacoDigitMapDestruct(static_cast<ZnMegacoDigitMap*>(value));
 }
 
+bool holds(ZnMegacoDigitMapStore* store, const char* name)
+{
+    ZnMutexLock lock(&store->mutex);
+    return znMegacoDigitMapStoreFindUnlocked(store, name) != nullptr;
+}
+
+// ROOT's store when it holds a map of that name and is not the termination's
+// own; nullptr otherwise.
+ZnMegacoDigitMapStore* rootStoreHolding(ZnMegacoTerm* term, const char* name)
+{
+    ZnMegacoTermMgr* manager = znMegacoTermGetManager(term);
+    ZnMegacoTerm* root = manager == nullptr ? nullptr : znMegacoTermMgrGetRoot(manager);
+    return root != nullptr && root != term && holds(&root->namedDigitMaps, name) ? &root->namedDigitMaps : nullptr;
+}
+
 // The store of the termination, then ROOT's, that holds a map of that name;
 // nullptr when neither does.
 ZnMegacoDigitMapStore* storeHolding(ZnMegacoTerm* term, const char* name)
 {
-    const auto holds = [name](ZnMegacoDigitMapStore* store) {
-        ZnMutexLock lock(&store->mutex);
-        return znMegacoDigitMapStoreFindUnlocked(store, name) != nullptr;
-    };
-    if (holds(&term->namedDigitMaps)) {
-        return &term->namedDigitMaps;
+    return holds(&term->namedDigitMaps, name) ? &term->namedDigitMaps : rootStoreHolding(term, name);
+}
+
+// Whether a map of that name will be found once the command's DigitMap
+// descriptor (given; nullptr for none) is stored: one it names is the map
+// it brings, or, taken away from the termination, ROOT's.
+bool foundOnceStored(ZnMegacoTerm* term, const char* name, const ZnMegacoDigitMapDescriptor* given)
+{
+    const char* givenName = given == nullptr || !znMegacoDigitMapDescriptorIsSet(given)
+                                ? nullptr
+                                : znMegacoDigitMapDescriptorGetName(given);
+    if (givenName == nullptr || std::strcmp(givenName, name) != 0) {
+        return storeHolding(term, name) != nullptr;
     }
-    ZnMegacoTermMgr* manager = znMegacoTermGetManager(term);
-    ZnMegacoTerm* root = manager == nullptr ? nullptr : znMegacoTermMgrGetRoot(manager);
-    return root != nullptr && root != term && holds(&root->namedDigitMaps) ? &root->namedDigitMaps : nullptr;
+    return znMegacoDigitMapGetSize(znMegacoDigitMapDescriptorGetDigitMap(given)) > 0 ||
+           rootStoreHolding(term, name) != nullptr;
 }
 
 // The digit-collection record of the event's package; nullptr when the
@@ -184,14 +205,14 @@ int znMegacoTermLoadNamedDigitMap(ZnMegacoTerm* term, const ZnMegacoDigitMapDesc
 }
 
 int znMegacoTermCheckEventDigitMap(ZnMegacoTerm* term, const ZnMegacoRequestedEvent* event,
-                                   ZnMegacoCommandReply* reply)
+                                   const ZnMegacoDigitMapDescriptor* given, ZnMegacoCommandReply* reply)
 {
     const ZnMegacoDigitMapDescriptor* descriptor = znMegacoRequestedEventGetDigitMap(event);
     if (!znMegacoDigitMapDescriptorIsSet(descriptor)) {
         return 1;
     }
     if (codecOf(term, event) == nullptr ||
-        (namedOnly(descriptor) && storeHolding(term, znMegacoDigitMapDescriptorGetName(descriptor)) == nullptr)) {
+        (namedOnly(descriptor) && !foundOnceStored(term, znMegacoDigitMapDescriptorGetName(descriptor), given))) {
         return reportNoDigitMap(term, reply);
     }
     return 1;

@@ -45,10 +45,11 @@ void znMegacoTermSetDigitMap(ZnMegacoTerm* term, const ZnMegacoDigitMapDescripto
 int znMegacoTermLoadNamedDigitMap(ZnMegacoTerm* term, const ZnMegacoDigitMapDescriptor* descriptor);
 // Whether digit collection for one requested event can start, changing
 // nothing: 1 when the event has no DigitMap, or its package collects digits
-// and the map is given or found by name; 0 reports 520 on the reply or in a
-// Notify.
+// and the map is given or found by name, as the stores will hold it once
+// the DigitMap descriptor of the same command (given; nullptr for none) is
+// stored; 0 reports 520 on the reply or in a Notify.
 int znMegacoTermCheckEventDigitMap(ZnMegacoTerm* term, const ZnMegacoRequestedEvent* event,
-                                   ZnMegacoCommandReply* reply);
+                                   const ZnMegacoDigitMapDescriptor* given, ZnMegacoCommandReply* reply);
 // Digit collection for one requested event: 1 success, 0 failure (520
 // reported on the reply or in a Notify).
 int znMegacoTermApplyEventDigitMap(ZnMegacoTerm* term, const ZnMegacoRequestedEvent* event,

@@ -2,9 +2,12 @@
 #define ZN_MEGACO_CLIENT_TERMMGR_ZNMEGACOEVENT_H
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "mdm/znmdmterm.h"
 #include "megaco/common/parser/znmegacodescriptors.h"
+#include "megaco/common/parser/znmegacodigitmap.h"
 #include "megaco/common/parser/znmegacoevents.h"
 #include "megaco/common/parser/znmegacoreply.h"
 
@@ -72,6 +75,21 @@ void znMegacoTermStayedInCall(ZnMegacoTerm* term, ZnMegacoContext* context);
 
 // Events descriptors from commands (reply NULL: errors go out in a Notify).
 int znMegacoTermSetEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* events, ZnMegacoCommandReply* reply);
+// What the check of an Events descriptor found: each event to report at once
+// when installed, by its index, with the number of the hook change its check
+// read.
+using ZnMegacoEventsChecked = std::vector<std::pair<uint32_t, uint32_t>>;
+// The check of znMegacoTermSetEvents alone, changing nothing: every event
+// against the termination's packages, the package database and its class,
+// and its digit map as the stores will hold it once the command's DigitMap
+// descriptor (given; nullptr for none) is stored. 0 with the error set.
+int znMegacoTermCheckEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* events,
+                            const ZnMegacoDigitMapDescriptor* given, ZnMegacoEventsChecked* checked,
+                            ZnMegacoCommandReply* reply);
+// Installs a descriptor that passed its check (the digit maps it names
+// stored by then), with what the check found.
+int znMegacoTermInstallEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* events,
+                              const ZnMegacoEventsChecked& checked, ZnMegacoCommandReply* reply);
 void znMegacoTermSetEventBuffer(ZnMegacoTerm* term, const ZnMegacoEventBufferDescriptor* buffer,
                                 ZnMegacoCommandReply* reply);
 void znMegacoTermSetEventBufferControl(ZnMegacoTerm* term, uint32_t control);

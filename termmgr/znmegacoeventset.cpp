@@ -37,7 +37,7 @@ bool takenAsGiven(const ZnMegacoRequestedEvent* event)
 // when it may and is to be reported at once once installed; 0 refuses the
 // descriptor.
 int checkRequestedEvent(ZnMegacoTerm* term, ZnMdmTermMgr* mdm, const ZnMegacoRequestedEvent* event,
-                        ZnMegacoCommandReply* reply)
+                        const ZnMegacoDigitMapDescriptor* given, ZnMegacoCommandReply* reply)
 {
     if (takenAsGiven(event)) {
         return 1;
@@ -66,7 +66,7 @@ int checkRequestedEvent(ZnMegacoTerm* term, ZnMdmTermMgr* mdm, const ZnMegacoReq
             return 0;
         }
     }
-    return znMegacoTermCheckEventDigitMap(term, event, reply) ? accepted : 0;
+    return znMegacoTermCheckEventDigitMap(term, event, given, reply) ? accepted : 0;
 }
 
 // Detection on and the digit map applied, for an installed event that
@@ -133,7 +133,9 @@ void znMegacoTermDrainEventBuffer(ZnMegacoTerm* term)
     }
 }
 
-int znMegacoTermSetEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* events, ZnMegacoCommandReply* reply)
+int znMegacoTermCheckEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* events,
+                            const ZnMegacoDigitMapDescriptor* given, ZnMegacoEventsChecked* checked,
+                            ZnMegacoCommandReply* reply)
 {
     if (events == nullptr || !znMegacoEventsDescriptorIsSet(events)) {
         return 1;
@@ -146,16 +148,35 @@ int znMegacoTermSetEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* ev
     // reports nothing, so nothing goes out under a request id the controller
     // was told failed, nor under the old one for a check of the refused one.
     // Each with the number of the hook change its check read.
-    std::vector<std::pair<uint32_t, uint32_t>> reportAtOnce;
     for (uint32_t i = 0; i < znMegacoEventsDescriptorGetNumEvents(events); ++i) {
-        const int accepted = checkRequestedEvent(term, mdm, znMegacoEventsDescriptorGetEvent(events, i), reply);
+        const int accepted =
+            checkRequestedEvent(term, mdm, znMegacoEventsDescriptorGetEvent(events, i), given, reply);
         if (!accepted) {
             return 0;
         }
         if (accepted == ZN_MDM_REQUEST_REPORT_INITIAL) {
-            reportAtOnce.emplace_back(i, term->mdmTerm.hookNumber);
+            checked->emplace_back(i, term->mdmTerm.hookNumber);
         }
     }
+    return 1;
+}
+
+int znMegacoTermSetEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* events, ZnMegacoCommandReply* reply)
+{
+    ZnMegacoEventsChecked checked;
+    return znMegacoTermCheckEvents(term, events, nullptr, &checked, reply) &&
+           znMegacoTermInstallEvents(term, events, checked, reply);
+}
+
+int znMegacoTermInstallEvents(ZnMegacoTerm* term, const ZnMegacoEventsDescriptor* events,
+                              const ZnMegacoEventsChecked& reportAtOnce, ZnMegacoCommandReply* reply)
+{
+    if (events == nullptr || !znMegacoEventsDescriptorIsSet(events)) {
+        return 1;
+    }
+    ZnMutexLock lock(&term->lock);
+    ZnMegacoTermMgr* manager = znMegacoTermGetManager(term);
+    ZnMdmTermMgr* mdm = manager == nullptr ? nullptr : manager->mdmTermMgr;
     znMegacoTermStopDigitMap(term);
     term->digitMapEvent = nullptr;
     if (term->mdmTerm.termClass != nullptr) {

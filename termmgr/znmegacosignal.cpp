@@ -300,19 +300,65 @@ int processNewSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signa
     return result;
 }
 
+namespace {
+
+// The signal as the package database knows it, for a termination whose
+// class has its package; nullptr, with what the database said on error,
+// otherwise.
+const ZnMdmSignalInfo* signalInfo(ZnMegacoTerm* term, const ZnMegacoSignal* signal, ZnMdmError* error)
+{
+    znMdmErrorConstruct(error);
+    const ZnMegacoPackageItem* name = znMegacoEventGetName(signal);
+    ZnMegacoTermMgr* manager = znMegacoTermGetManager(term);
+    ZnMdmTermMgr* mdm = manager == nullptr ? nullptr : manager->mdmTermMgr;
+    if (term->mdmTerm.termClass == nullptr || mdm == nullptr ||
+        !znMdmTermSupportsPackage(&term->mdmTerm, znMegacoPackageItemGetPackage(name))) {
+        return nullptr;
+    }
+    return znMdmTermMgrGetSignalInfo(mdm, name, error);
+}
+
+int checkSignal(ZnMegacoTerm* term, const ZnMegacoSignal* signal, ZnMegacoCommandReply* reply)
+{
+    ZnMdmError error;
+    if (signalInfo(term, signal, &error) != nullptr) {
+        return 1;
+    }
+    znMegacoTermReportMdmError(term, &error, ZN_MDM_ERR_SIGNAL, ZN_MDM_TEXT_SIGNAL, reply);
+    return 0;
+}
+
+} // namespace
+
+int znMegacoTermCheckSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals,
+                             ZnMegacoCommandReply* reply)
+{
+    if (signals == nullptr || !znMegacoSignalsDescriptorIsSet(signals)) {
+        return 1;
+    }
+    ZnMutexLock lock(&term->lock);
+    for (uint32_t i = 0; i < znMegacoSignalsDescriptorGetNumSignals(signals); ++i) {
+        const ZnMegacoSignal* signal = znMegacoSignalsDescriptorGetSignal(signals, i);
+        if (!znMegacoSignalGetKeepActive(signal) && !checkSignal(term, signal, reply)) {
+            return 0;
+        }
+    }
+    for (uint32_t i = 0; i < znMegacoSignalsDescriptorGetNumSignalLists(signals); ++i) {
+        const ZnMegacoSignalList* list = znMegacoSignalsDescriptorGetSignalList(signals, i);
+        for (uint32_t j = 0; j < znMegacoSignalListGetSize(list); ++j) {
+            if (!checkSignal(term, znMegacoSignalListGetSignal(list, j), reply)) {
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
 int startSignal(ZnMegacoTerm* term, const ZnMegacoSignal* signal, ZnMegacoSignalStart* out,
                 ZnMegacoCommandReply* reply)
 {
     ZnMdmError error;
-    znMdmErrorConstruct(&error);
-    const ZnMegacoPackageItem* name = znMegacoEventGetName(signal);
-    ZnMegacoTermMgr* manager = znMegacoTermGetManager(term);
-    ZnMdmTermMgr* mdm = manager == nullptr ? nullptr : manager->mdmTermMgr;
-    const ZnMdmSignalInfo* info = nullptr;
-    if (term->mdmTerm.termClass != nullptr && mdm != nullptr &&
-        znMdmTermSupportsPackage(&term->mdmTerm, znMegacoPackageItemGetPackage(name))) {
-        info = znMdmTermMgrGetSignalInfo(mdm, name, &error);
-    }
+    const ZnMdmSignalInfo* info = signalInfo(term, signal, &error);
     int started = 0;
     if (info != nullptr) {
         out->type = znMegacoSignalGetType(signal) != 0 ? znMegacoSignalGetType(signal) : info->type;

@@ -86,6 +86,13 @@ const char* znMegacoSignalReasonText(uint32_t reason);
 // the whole line and would end a signal started before it.
 int znMegacoTermProcessSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals,
                                ZnMegacoCommandReply* reply);
+// Whether every signal a Signals descriptor would start (its single signals
+// but those kept active, and every signal of its lists) is one the package
+// database knows in a package of the termination's class, changing
+// nothing; 0 with the error of the first that is not (513 unless the
+// database said otherwise).
+int znMegacoTermCheckSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals,
+                             ZnMegacoCommandReply* reply);
 // Starts the descriptor's single signals (the running ones it does not keep
 // were stopped before); a brief signal complete at once that leaves the line
 // ringing hands its ring over once all of them started, so an al/ri among

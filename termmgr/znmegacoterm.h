@@ -176,6 +176,10 @@ ZnMegacoTermMgr* znMegacoTermGetManager(const ZnMegacoTerm* term);
 int updateTerminationState(ZnMegacoTerm* term, const ZnMegacoTerminationStateDescriptor* state,
                            ZnMegacoCommandReply* reply);
 void znMegacoTermProcessMedia(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor* media, ZnMegacoCommandReply* reply);
+// What of a Media descriptor can be refused without asking the class,
+// checked changing nothing: a release names a stream the termination has.
+// 0 with the error set.
+int znMegacoTermCheckMedia(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor* media, ZnMegacoCommandReply* reply);
 ZnMdmMediaStream* znMegacoTermGetStream(ZnMegacoTerm* term, uint32_t streamId);
 void znMegacoTermSetOutOfService(ZnMegacoTerm* term);
 void znMegacoTermSetInService(ZnMegacoTerm* term);

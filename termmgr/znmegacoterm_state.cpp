@@ -175,6 +175,19 @@ int updateTerminationState(ZnMegacoTerm* term, const ZnMegacoTerminationStateDes
     return 1;
 }
 
+int znMegacoTermCheckMedia(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor* media, ZnMegacoCommandReply* reply)
+{
+    ZnMutexLock lock(&term->lock);
+    for (uint32_t i = 0; i < znMegacoMediaDescriptorGetNumStreams(media); ++i) {
+        const ZnMegacoStreamDescriptor* requested = znMegacoMediaDescriptorGetStream(media, i);
+        if (isRelease(requested) && znMegacoTermGetStream(term, znMegacoStreamDescriptorGetId(requested)) == nullptr) {
+            znMegacoTermSetReplyError(reply, kStreamNotFound, kStreamNotFoundText, term->allocator);
+            return 0;
+        }
+    }
+    return 1;
+}
+
 void znMegacoTermProcessMedia(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor* media, ZnMegacoCommandReply* reply)
 {
     if (!updateTerminationState(term, znMegacoMediaDescriptorGetTerminationState(media), reply)) {

@@ -44,6 +44,12 @@ std::string modify(const std::vector<std::string>& parts)
     return "Context = {c} { Modify = {rtp} { " + stream(parts) + " } }";
 }
 
+// A Modify of the stream with one more descriptor after its Media.
+std::string modifyWith(const std::vector<std::string>& parts, const std::string& descriptor)
+{
+    return "Context = {c} { Modify = {rtp} { " + stream(parts) + ", " + descriptor + " } }";
+}
+
 // One row. Every step but the last must be answered without an error; the
 // last is the one the row reads. {c} and {c2} stand for the contexts the
 // row's Adds of `$` created, in order, {rtp} for the RTP termination chosen.
@@ -113,10 +119,36 @@ std::vector<Row> settingRows()
     };
 }
 
+// A Modify whose Media would move the call, refused for an event or a
+// signal the RTP termination does not know: the call as it was.
+std::vector<Row> refusedAfterMediaRows(const std::string& setUp)
+{
+    struct Change {
+        const char* name;
+        std::string part;
+        const char* audit;
+    };
+    const Change changes[] = {{"a new far end", remote("0", {}, "7100"), "m=audio 7000"},
+                              {"send-only", mode("SendOnly"), "mode = sendreceive"},
+                              {"inactive", mode("Inactive"), "mode = sendreceive"}};
+    const std::pair<std::string, std::string> refusals[] = {{"Events = 1 { zz/zz }", "512"},
+                                                            {"Signals { zz/zz }", "513"}};
+    std::vector<Row> rows;
+    for (const Change& change : changes) {
+        for (const auto& [descriptor, code] : refusals) {
+            rows.push_back({std::string(change.name) + " refused for its " + descriptor.substr(0, descriptor.find(' ')) +
+                                " leaves the call as it was",
+                            {setUp, modifyWith({change.part}, descriptor)}, code, "-", change.audit,
+                            kPcmu + " | {line0 ip}"});
+        }
+    }
+    return rows;
+}
+
 std::vector<Row> modeRows()
 {
     const std::string setUp = call({mode("SendReceive"), local("0"), remote("0")});
-    return {
+    std::vector<Row> rows = {
         {"inactive", {setUp, modify({mode("Inactive")})}, "", "-", "mode = inactive", kPcmu + " | {line0}", true},
         {"send-only", {setUp, modify({mode("SendOnly")})}, "", "-", "mode = sendonly",
          "127.0.0.3:7000 codec=2 pt=0/0 ptime=20 jit=120 ev=101/101 dir=1 | {line0 ip}", true},
@@ -132,6 +164,9 @@ std::vector<Row> modeRows()
         {"inactive before the Remote", {call({mode("Inactive"), local("0")}), modify({remote("0")})}, "", "-",
          "mode = inactive", kPcmu + " | {line0}", true},
     };
+    const std::vector<Row> refused = refusedAfterMediaRows(setUp);
+    rows.insert(rows.end(), refused.begin(), refused.end());
+    return rows;
 }
 
 // The controller's network jitter, set once, on every IP line the call opens

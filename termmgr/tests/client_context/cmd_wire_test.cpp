@@ -301,18 +301,34 @@ TEST_F(CmdFixture, FailedMoveReturnsTheTerminationToItsSource)
     ASSERT_NE(b, 0u);
     const uint32_t index = orderIndexOfLine(0);
     wire_.take();
-    // An event of a package the line's class lacks fails the Move.
-    const std::string failed = request("Context = " + std::to_string(b) + " { Move = line/1 { Events = 9 { xx/yy } } }");
-    EXPECT_NE(failed.find("512"), std::string::npos) << failed;
-    EXPECT_EQ(errorCount(failed), 1u) << failed;
-    EXPECT_EQ(contextOfLine(0), context(a));
-    EXPECT_EQ(orderIndexOfLine(0), index);
-    EXPECT_EQ(znMegacoContextGetNumTerms(context(a)), 2u);
-    EXPECT_EQ(znMegacoContextGetNumTerms(context(b)), 1u);
-    // line/2 has no stream: the two lines were joined as wholes in b until
-    // the Move failed; back in its context line/1 is joined again at once.
-    EXPECT_EQ(wire_.take(), (Calls{"disconnect line/1 rtp/1", "connect line/2 line/1 2", "disconnect line/2 line/1",
-                                   "connect line/1 rtp/1 2"}));
+    // An event of a package the line's class lacks fails the Move before
+    // the line leaves its call; a signal the class refuses to start, only
+    // once it joined the other context.
+    struct Case {
+        const char* descriptors;
+        const char* code;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {"Events = 9 { xx/yy }", "512", {}},
+        // line/2 has no stream: the two lines were joined as wholes in b
+        // until the Move failed; back in its context line/1 is joined again
+        // at once.
+        {"Signals { al/ri }", "513",
+         {"disconnect line/1 rtp/1", "connect line/2 line/1 2", "disconnect line/2 line/1", "connect line/1 rtp/1 2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.descriptors);
+        const std::string failed =
+            request("Context = " + std::to_string(b) + " { Move = line/1 { " + c.descriptors + " } }");
+        EXPECT_NE(failed.find(c.code), std::string::npos) << failed;
+        EXPECT_EQ(errorCount(failed), 1u) << failed;
+        EXPECT_EQ(contextOfLine(0), context(a));
+        EXPECT_EQ(orderIndexOfLine(0), index);
+        EXPECT_EQ(znMegacoContextGetNumTerms(context(a)), 2u);
+        EXPECT_EQ(znMegacoContextGetNumTerms(context(b)), 1u);
+        EXPECT_EQ(wire_.take(), c.calls);
+    }
     const std::string modified = request("Context = " + std::to_string(a) + " { Modify = line/1 }");
     EXPECT_EQ(errorCount(modified), 0u) << modified;
     EXPECT_EQ(wire_.take(), Calls{});

@@ -502,7 +502,8 @@ TEST_F(EventFlow, WhatTheLineHeardInItsLastCallIsDroppedWhenItMovesOut)
         ask(mgc(), ++transaction_, "Context = $ { Move = line/1 { Events = 2 { tonedet/std, al/of } } }");
     ASSERT_FALSE(has(moved, "rror") || moved.empty()) << moved;
     event(0, "dd", "d7");
-    std::string all;
+    // The hook change's Notify may leave with the Move's reply.
+    std::string all = moved + "\n";
     for (std::string n = notify(); !n.empty(); n = has(n, "tid=d7") ? "" : notify()) {
         all += n + "\n";
     }
@@ -594,9 +595,10 @@ TEST_F(EventFlow, AKeyBufferedInTheLastCallIsNotDrainedIntoTheNext)
 
 // A key held back in lock step stays in its call through a Move the gateway
 // refuses: refused at its Events (nothing installed: the call's next Events
-// drain the key), or at its Signals after its Events were installed (their
-// drain passed the key by while the Move could still succeed: it meets them
-// once the Move failed). Either way it is reported once, in its call.
+// drain the key), or at a signal its class refuses to start after its Events
+// were installed (their drain passed the key by while the Move could still
+// succeed: it meets them once the Move failed). Either way it is reported
+// once, in its call.
 TEST_F(EventFlow, AKeyBufferedInItsCallStaysThroughARefusedMove)
 {
     struct Case {
@@ -605,7 +607,7 @@ TEST_F(EventFlow, AKeyBufferedInItsCallStaysThroughARefusedMove)
     };
     const Case cases[] = {
         {"refused at its Events", "Events = 2 { al/zz }"},
-        {"refused at its Signals", "Events = 2 { tonedet/std }, Signals { xcg/roh }"},
+        {"refused at its Signals", "Events = 2 { tonedet/std }, Signals { cg/cr }"},
     };
     connect();
     for (const Case& c : cases) {
@@ -640,10 +642,10 @@ TEST_F(EventFlow, AKeyBufferedInItsCallStaysThroughARefusedMove)
     }
 }
 
-// A Move refused at its Signals leaves the line in its call: what was held
-// back at the front of the buffer while the Move held the call is told from
-// that call under the Move's Events, not from the context the Move was
-// refused into. Neither a signal's completion nor a hang-up is something the
+// A Move whose signal the class refuses to start, its Events installed by
+// then, leaves the line in its call: what was held back at the front of the
+// buffer while the Move held the call is told from that call under the
+// Move's Events, not from the context the Move was refused into. Neither a signal's completion nor a hang-up is something the
 // line heard only in that call, so both meet the Move's Events.
 TEST_F(EventFlow, ARefusedMoveTellsWhatItsHoldLetThroughFromTheCallTheLineStaysIn)
 {
@@ -681,7 +683,7 @@ TEST_F(EventFlow, ARefusedMoveTellsWhatItsHoldLetThroughFromTheCallTheLineStaysI
         ASSERT_TRUE(taken(line(0), [](ZnMegacoTerm* t) { return _ZnListZnMegacoObservedEventSize(&t->eventBuffer) == 1; }));
         const std::string refused =
             ask(mgc(), ++transaction_,
-                "Context = $ { Move = line/1 { Events = 2 { g/sc, al/on }, Signals { xcg/roh } } }");
+                "Context = $ { Move = line/1 { Events = 2 { g/sc, al/on }, Signals { cg/cr } } }");
         ASSERT_TRUE(std::regex_search(refused, std::regex(R"((ER|Error)\s*=\s*51[23])"))) << refused;
         const std::string told = notify();
         ASSERT_TRUE(has(told, c.completion ? "g/sc" : "al/on")) << told;
@@ -756,14 +758,14 @@ protected:
 
 // In lock step the line's held-back events meet new Events in the order the
 // line heard them, one Notify per Events descriptor. A key and then the
-// hang-up are held back when a Move whose Events are installed is refused at
-// its Signals: the line stays in its call, and the one Notify it sends tells
+// hang-up are held back when a Move whose Events are installed is refused
+// the start of its signal: the line stays in its call, and the one Notify it sends tells
 // the key, heard first; the hang-up waits for the controller's next Events.
 TEST_F(HeldBack, ARefusedMoveDrainsWhatWasHeldBackInTheOrderItWasHeard)
 {
     ASSERT_NO_FATAL_FAILURE(holdKeyThenHangUp());
     const std::string refused = ask(
-        mgc(), ++transaction_, "Context = $ { Move = line/1 { Events = 2 { tonedet/std, al/on }, Signals { xcg/roh } } }");
+        mgc(), ++transaction_, "Context = $ { Move = line/1 { Events = 2 { tonedet/std, al/on }, Signals { cg/cr } } }");
     ASSERT_TRUE(std::regex_search(refused, std::regex(R"((ER|Error)\s*=\s*51[23])"))) << refused;
     std::vector<std::string> told;
     for (std::string n = notify(); !n.empty(); n = notify(2000)) {
@@ -819,7 +821,7 @@ TEST_F(HeldBack, AKeyPressedAfterADrainWaitsForTheNextEventsBehindWhatWasHeardBe
 {
     ASSERT_NO_FATAL_FAILURE(holdKeyThenHangUp());
     const std::string refused = ask(
-        mgc(), ++transaction_, "Context = $ { Move = line/1 { Events = 2 { tonedet/std, al/on }, Signals { xcg/roh } } }");
+        mgc(), ++transaction_, "Context = $ { Move = line/1 { Events = 2 { tonedet/std, al/on }, Signals { cg/cr } } }");
     ASSERT_TRUE(std::regex_search(refused, std::regex(R"((ER|Error)\s*=\s*51[23])"))) << refused;
     const std::string drained = notify();
     ASSERT_TRUE(std::regex_search(drained, std::regex(R"((OE|ObservedEvents)\s*=\s*2\s*\{\s*tonedet/std\s*\{\s*tid=d5)")))

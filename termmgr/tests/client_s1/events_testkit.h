@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -45,8 +46,9 @@ protected:
         for (const char* package : {"dd", "tonedet", "cg", "alert", "dg"}) {
             znMdmTermClassAddPackage(lineClass_, package, 1);
         }
+        // cg/cr stands for a signal the line's device refuses to start.
         znMdmTermClassRegisterStartSignalCB(lineClass_, [](ZnMdmTerm*, ZnMdmSignal* s, ZnMdmError*) {
-            return note("start", s);
+            return note("start", s) != 0 && std::strcmp(znMdmSignalGetId(s), "cr") != 0 ? 1 : 0;
         });
         znMdmTermClassRegisterPlaySignalCB(lineClass_, [](ZnMdmTerm*, ZnMdmSignal* s, uint32_t, ZnMdmError*) {
             return note("play", s);

@@ -224,7 +224,7 @@ TEST_F(TermServices, EventDigitMapNeedsAPackageDigitMap)
         // The check gives the same verdict and starts nothing.
         ZnMegacoCommandReply checked;
         makeReply(&checked);
-        EXPECT_EQ(znMegacoTermCheckEventDigitMap(&term, &event, &checked), c.result) << c.package;
+        EXPECT_EQ(znMegacoTermCheckEventDigitMap(&term, &event, nullptr, &checked), c.result) << c.package;
         if (c.result == 0) {
             EXPECT_EQ(znMegacoErrorDescriptorGetCode(znMegacoCommandReplyGetError(&checked)), 520);
         }
@@ -256,7 +256,7 @@ TEST_F(TermServices, EventDigitMapNeedsAPackageDigitMap)
     znMegacoRequestedEventSetDigitMap(&event, &named);
     ZnMegacoCommandReply second;
     makeReply(&second);
-    EXPECT_EQ(znMegacoTermCheckEventDigitMap(&term, &event, &second), 0);
+    EXPECT_EQ(znMegacoTermCheckEventDigitMap(&term, &event, nullptr, &second), 0);
     EXPECT_EQ(znMegacoErrorDescriptorGetCode(znMegacoCommandReplyGetError(&second)), 520);
     znMegacoCommandReplyDestruct(&second);
     makeReply(&second);
@@ -266,7 +266,7 @@ TEST_F(TermServices, EventDigitMapNeedsAPackageDigitMap)
     // Once the termination holds the name, the check accepts it.
     znMegacoDigitMapStoreSet(&term.namedDigitMaps, "nowhere", &map);
     makeReply(&second);
-    EXPECT_EQ(znMegacoTermCheckEventDigitMap(&term, &event, &second), 1);
+    EXPECT_EQ(znMegacoTermCheckEventDigitMap(&term, &event, nullptr, &second), 1);
     EXPECT_EQ(term.digitMapActive, 0u);
     EXPECT_EQ(znMegacoTermApplyEventDigitMap(&term, &event, &second), 1);
     EXPECT_EQ(znMegacoDigitMapGetSize(&term.digitMap), 1u);

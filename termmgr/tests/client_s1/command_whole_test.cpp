@@ -1,0 +1,106 @@
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "termmgr/tests/client_s1/events_testkit.h"
+
+// A Modify answered with an error changes nothing of the termination,
+// whichever of its descriptors is refused: its stream, its service state,
+// its events, event buffer, named digit maps and signals are as they were,
+// and its class was asked to stop or start nothing.
+
+namespace {
+
+bool answered(const std::string& reply)
+{
+    return std::regex_search(reply, std::regex(R"((MF|Modify)\s*=\s*line/1\b)")) && !hasError(reply);
+}
+
+struct Refused {
+    const char* name;
+    const char* descriptors;
+    const char* code;
+};
+
+const Refused kRefused[] = {
+    {"a new mode refused for an event", "Media { Stream = 1 { LocalControl { Mode = SendOnly } } }, Events = 2 { zz/zz }",
+     "512"},
+    {"a new mode refused for a signal", "Media { Stream = 1 { LocalControl { Mode = SendOnly } } }, Signals { zz/zz }",
+     "513"},
+    {"out of service refused for a signal", "Media { TerminationState { ServiceStates = OutOfService } }, Signals { zz/zz }",
+     "513"},
+    {"a digit map and an event buffer refused for a digit map nobody holds",
+     "DigitMap = dm1 { xxxx }, EventBuffer { al/fl }, Events = 3 { dd/ce { DigitMap = nosuchmap } }", "520"},
+    {"new events refused for a signal", "Events = 4 { al/on }, Signals { zz/zz }", "513"},
+    {"a new stream refused for an event of its own package", "Media { Stream = 2 { LocalControl { Mode = SendReceive } } }, "
+                                                             "Events = 5 { al/zz }",
+     "512"},
+};
+
+class CommandWhole : public EventFlow {
+protected:
+    // The line class's media callbacks, noted beside its signal callbacks.
+    static int noteMedia(const char* what, ZnMdmMediaStream* stream)
+    {
+        std::lock_guard<std::mutex> hold(callbackMutex());
+        callbacks().push_back(std::string(what) + ":" + std::to_string(znMdmMediaStreamGetId(stream)));
+        return 1;
+    }
+
+    void SetUp() override
+    {
+        EventFlow::SetUp();
+        znMdmTermClassRegisterCreateMediaCB(lineClass_, [](ZnMdmTerm*, ZnMdmMediaStream* stream,
+                                                           ZnMdmMediaStreamInfo*, ZnMdmError*) {
+            return noteMedia("create", stream);
+        });
+        znMdmTermClassRegisterModifyMediaCB(lineClass_, [](ZnMdmTerm*, ZnMdmMediaStream* stream,
+                                                           ZnMdmMediaStreamInfo*, ZnMdmError*) {
+            return noteMedia("modify", stream);
+        });
+    }
+
+    // Everything the controller set on line/1, as an audit answers it,
+    // without the transaction's number.
+    std::string audit()
+    {
+        const std::string reply = ask(mgc(), ++transaction_,
+                                      "Context = - { AuditValue = line/1 { Audit { Media, Events, Signals, "
+                                      "EventBuffer, DigitMap } } }");
+        return std::regex_replace(reply, std::regex(R"((P|Reply)\s*=\s*\d+)"), "");
+    }
+};
+
+TEST_F(CommandWhole, ARefusedModifyLeavesTheTerminationAsItWas)
+{
+    connect();
+    const std::string set = modify("line/1", "Media { Stream = 1 { LocalControl { Mode = SendReceive } } }, "
+                                             "EventBuffer { al/on }, Events = 1 { al/fl }, Signals { cg/dt }");
+    ASSERT_TRUE(answered(set)) << set;
+    const std::string before = audit();
+    ASSERT_FALSE(hasError(before)) << before;
+    ASSERT_NE(before.find("cg/dt"), std::string::npos) << before;
+    const std::vector<std::string> asked = calls();
+    for (const Refused& c : kRefused) {
+        SCOPED_TRACE(c.name);
+        const std::string reply = modify("line/1", c.descriptors);
+        EXPECT_TRUE(std::regex_search(reply, std::regex(std::string(R"((ER|Error)\s*=\s*)") + c.code))) << reply;
+        EXPECT_EQ(audit(), before);
+        EXPECT_EQ(calls(), asked) << "the class was asked nothing";
+        EXPECT_EQ(line(0)->outOfService.load(), 0u);
+    }
+}
+
+// The check of a command's events reads the digit maps it names as the
+// command leaves them: one it defines is there for its events, one it
+// takes away is not.
+TEST_F(CommandWhole, EventsMeetTheDigitMapsTheirOwnCommandSets)
+{
+    connect();
+    EXPECT_TRUE(answered(modify("line/1", "DigitMap = dm1 { xxxx }, Events = 1 { dd/ce { DigitMap = dm1 } }")));
+    const std::string removed = modify("line/1", "DigitMap = dm1, Events = 2 { dd/ce { DigitMap = dm1 } }");
+    EXPECT_TRUE(std::regex_search(removed, std::regex(R"((ER|Error)\s*=\s*520)"))) << removed;
+    EXPECT_TRUE(answered(modify("line/1", "Events = 3 { dd/ce { DigitMap = dm1 } }"))) << "the refused command kept it";
+}
+
+} // namespace
