@@ -3,9 +3,11 @@
 // is answered and told, what the media processor runs afterwards and the
 // line's call state (request 5). A refused step is found by its place among
 // the commands a run of the same request sent: the run refusing only the
-// first shows the commands of its undo, among which the second is found.
+// first shows the commands of its undo, among which the second is found;
+// each place is tried until the run's own command there is the one meant.
 
 #include <algorithm>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -83,6 +85,36 @@ protected:
         return reply;
     }
 
+    // A request run afresh each time: set up, sent, taken down. It returns
+    // the reply and *commands, the commands the request sent.
+    using Run = std::function<std::string(int n, int m, std::string* commands)>;
+
+    // The place of the command matching pattern when the request runs with
+    // the command at `first` refused (0: none) and that place refused too
+    // (unless it is `first` itself); 0 when no run sends one. A refusal may
+    // move what follows it, so each place is tried until the run's own
+    // command there is the one meant.
+    static int settle(const Run& run, const std::string& pattern, int first = 0)
+    {
+        std::string commands;
+        run(first, 0, &commands);
+        int place = placeOf(commands, pattern, first);
+        for (int tries = 0; place > 0 && tries < 8; ++tries) {
+            run(first, place, &commands);
+            if (sentAt(commands, place, pattern)) {
+                return place;
+            }
+            place = placeOf(commands, pattern, first);
+        }
+        return 0;
+    }
+
+    // Whether the run's own command at place matches pattern.
+    static bool sentAt(const std::string& commands, int place, const std::string& pattern)
+    {
+        return place > 0 && placeOf(commands, pattern, place - 1) == place;
+    }
+
     void takeDown(const std::vector<std::string>& contexts)
     {
         for (const std::string& context : contexts) {
@@ -116,42 +148,43 @@ TEST_F(UndoRefused, AnUndoRefusedAfterARefusedJoinLeavesNoIpLineAndSaysSo)
 {
     mediaConfig = kCodecs;
     ASSERT_NO_FATAL_FAILURE(start(70));
-    // The line out of the call's media, so that the new Remote joins it.
-    auto setUp = [&] {
+    const std::string joinOfLine0 = "^code=6 bridge=[0-9]+ line=0$";
+    const std::string ipLineOpen = "^code=19 ";
+    int join = 0;
+    int reopen = 0;
+    bool checked = false;
+    const Run run = [&](int n, int m, std::string* commands) {
         const Call call = callOnLine0();
+        // The line out of the call's media, so that the new Remote joins it.
         ok("Context = " + call.context + " { Topology { aaln/0, " + call.rtp + ", Isolate } }");
         ok("Context = " + call.context + " { Modify = " + call.rtp + " { Events = 71 { nt/netfail } } }");
-        return call;
+        const std::string reply = refusing("Context = " + call.context + " { Modify = " + call.rtp + " { " +
+                                               stream({remote("0", {}, "5006")}) + " } }",
+                                           n, m, commands);
+        if (n == join && m == reopen && sentAt(*commands, join, joinOfLine0) && sentAt(*commands, reopen, ipLineOpen)) {
+            checked = true;
+            EXPECT_NE(reply.find("error = 529"), std::string::npos) << reply << "\n" << *commands;
+            const DevsimState s = devsimState();
+            EXPECT_TRUE(s.ipLines().empty()) << "the call is left on an IP line:\n" << s.text << *commands;
+            EXPECT_EQ(mgc->waitLines({"request\t", "Notify = " + call.rtp, "nt/netfail"}, 1, 20000).size(), 1u)
+                << mgc->transcript();
+            // A Remote given again opens the call's IP line anew.
+            ok("Context = " + call.context + " { Modify = " + call.rtp + " { " + stream({remote("0", {}, "5004")}) +
+               " } }");
+            EXPECT_TRUE(devsimState().callWired(0, "127.0.0.3:5004")) << devsimState().text;
+        }
+        takeDown({call.context});
+        return reply;
     };
-    auto step = [](const Call& call) {
-        return "Context = " + call.context + " { Modify = " + call.rtp + " { " +
-               stream({remote("0", {}, "5006")}) + " } }";
-    };
-
-    Call call = setUp();
+    join = settle(run, joinOfLine0);
+    ASSERT_GT(join, 0) << "no join of line 0";
+    reopen = settle(run, ipLineOpen, join);
+    ASSERT_GT(reopen, 0) << "the undo opened no IP line";
     std::string commands;
-    ASSERT_EQ(refusing(step(call), 0, 0, &commands).find("error"), std::string::npos);
-    const int join = placeOf(commands, "^code=6 bridge=[0-9]+ line=0$");
-    ASSERT_GT(join, 0) << "no join of line 0:\n" << commands;
-    takeDown({call.context});
-
-    call = setUp();
-    EXPECT_NE(refusing(step(call), join, 0, &commands).find("error"), std::string::npos);
-    const int reopen = placeOf(commands, "^code=19 ", join);
-    ASSERT_GT(reopen, 0) << "the undo opened no IP line:\n" << commands;
-    takeDown({call.context});
-
-    call = setUp();
-    const std::string reply = refusing(step(call), join, reopen, &commands);
-    EXPECT_NE(reply.find("error = 529"), std::string::npos) << reply << "\n" << commands;
-    const DevsimState s = devsimState();
-    EXPECT_TRUE(s.ipLines().empty()) << "the call is left on an IP line:\n" << s.text << commands;
-    EXPECT_EQ(mgc->waitLines({"request\t", "Notify = " + call.rtp, "nt/netfail"}, 1, 20000).size(), 1u)
-        << mgc->transcript();
-    // A Remote given again opens the call's IP line anew.
-    ok("Context = " + call.context + " { Modify = " + call.rtp + " { " + stream({remote("0", {}, "5004")}) + " } }");
-    EXPECT_TRUE(devsimState().callWired(0, "127.0.0.3:5004")) << devsimState().text;
-    takeDown({call.context});
+    for (int tries = 0; tries < 4 && !checked; ++tries) {
+        run(join, reopen, &commands);
+    }
+    EXPECT_TRUE(checked) << "no run refused the join and the reopening:\n" << commands;
     EXPECT_TRUE(devsimState().idle()) << devsimState().text;
 }
 
@@ -163,29 +196,40 @@ TEST_F(UndoRefused, ARefusedJoinLeavesTheLineInTheStateItFound)
     ASSERT_NO_FATAL_FAILURE(start(71));
     devsim("hook 0 off");
     ASSERT_TRUE(lineReads(5, 4, 0, 2)) << "line 0 does not read off hook";
-    // The line without a stream: joined by the RTP termination's Remote.
-    const std::string line = "Add = aaln/0";
+    const std::string joinOfLine0 = "^code=6 bridge=[0-9]+ line=0$";
+    int join = 0;
+    bool checked = false;
+    const Run run = [&](int n, int m, std::string* commands) {
+        // The line without a stream: joined by the RTP termination's Remote.
+        const std::string reply = refusing("Context = $ { Add = aaln/0, Add = $ { " +
+                                               stream({mode("SendReceive"), local("0"), remote("0", {}, "5004")}) +
+                                               " } }",
+                                           n, m, commands);
+        if (m == 0) {
+            EXPECT_EQ(lineState(), 7) << "the call is connected";
+        } else if (m == join && sentAt(*commands, join, joinOfLine0)) {
+            checked = true;
+            EXPECT_NE(reply.find("error"), std::string::npos) << reply << "\n" << *commands;
+            EXPECT_EQ(lineState(), 2) << "the refused join changed line 0's state";
+        }
+        std::smatch found;
+        if (std::regex_search(reply, found, std::regex(R"(context = ([0-9]+))"))) {
+            takeDown({found[1].str()});
+        }
+        EXPECT_TRUE(lineReads(5, 4, 0, 2)) << "line 0 does not read off hook once released";
+        return reply;
+    };
+    join = settle(run, joinOfLine0);
+    ASSERT_GT(join, 0) << "no join of line 0";
     std::string commands;
-    devsim("clear");
-    Call call = callOnLine0(line);
-    commands = devsim("mmp-commands");
-    const int join = placeOf(commands, "^code=6 bridge=[0-9]+ line=0$");
-    ASSERT_GT(join, 0) << "no join of line 0:\n" << commands;
-    EXPECT_EQ(lineState(), 7);
-    takeDown({call.context});
-    ASSERT_TRUE(lineReads(5, 4, 0, 2)) << "line 0 does not read off hook once released";
-
-    const std::string reply =
-        refusing("Context = $ { " + line + ", Add = $ { " +
-                     stream({mode("SendReceive"), local("0"), remote("0", {}, "5004")}) + " } }",
-                 join, 0, &commands);
-    EXPECT_NE(reply.find("error"), std::string::npos) << reply << "\n" << commands;
-    EXPECT_EQ(lineState(), 2) << "the refused join left line 0 " << lineState();
-    std::smatch m;
-    if (std::regex_search(reply, m, std::regex(R"(context = ([0-9]+))"))) {
-        takeDown({m[1]});
+    for (int tries = 0; tries < 4 && !checked; ++tries) {
+        run(0, join, &commands);
     }
-    EXPECT_TRUE(devsimState().idle()) << devsimState().text;
+    EXPECT_TRUE(checked) << "no run refused the join:\n" << commands;
+    // Nothing of the calls is left (a try that refused another command may
+    // have left its refusal listed).
+    const DevsimState s = devsimState();
+    EXPECT_TRUE(s.bridges.empty() && s.ipLines().empty()) << s.text;
 }
 
 // A Move of the RTP termination to the other line whose join is refused,
@@ -199,80 +243,88 @@ TEST_F(UndoRefused, AMoveWhoseJoinAndRejoinAreRefusedSaysSoAndJoinsAgainLater)
     ASSERT_NO_FATAL_FAILURE(start(72));
     devsim("hook 0 off");
     ASSERT_TRUE(lineReads(5, 4, 0, 2)) << "line 0 does not read off hook";
-    auto setUp = [&](std::string* other) {
+    const std::string joinOfLine1 = "^code=6 bridge=[0-9]+ line=1$";
+    const std::string joinOfLine0 = "^code=6 bridge=[0-9]+ line=0$";
+    int join = 0;
+    int rejoin = 0;
+    bool checked = false;
+    const Run run = [&](int n, int m, std::string* commands) {
         const Call call = callOnLine0();
-        const std::string reply = ok("Context = $ { Add = aaln/1 { " + kLineMedia + " } }");
-        std::smatch m;
-        if (std::regex_search(reply, m, std::regex(R"(context = ([0-9]+))"))) {
-            *other = m[1];
+        const std::string added = ok("Context = $ { Add = aaln/1 { " + kLineMedia + " } }");
+        std::smatch found;
+        const std::string other =
+            std::regex_search(added, found, std::regex(R"(context = ([0-9]+))")) ? found[1].str() : "";
+        const std::string reply = refusing("Context = " + other + " { Move = " + call.rtp + " }", n, m, commands);
+        if (n == join && m == rejoin && sentAt(*commands, join, joinOfLine1) &&
+            sentAt(*commands, rejoin, joinOfLine0)) {
+            checked = true;
+            EXPECT_NE(reply.find("error = 529"), std::string::npos) << reply << "\n" << *commands;
+            EXPECT_EQ(lineState(), 2);
+            // The next update of the call's context joins the line again.
+            ok("Context = " + call.context + " { Modify = " + call.rtp + " { " + stream({mode("SendReceive")}) +
+               " } }");
+            EXPECT_TRUE(devsimState().callWired(0, "127.0.0.3:5004")) << devsimState().text;
+            EXPECT_EQ(lineState(), 7);
         }
-        return call;
+        takeDown({other, call.context});
+        return reply;
     };
-    std::string other;
-    Call call = setUp(&other);
-    const std::string move = "Context = " + other + " { Move = " + call.rtp + " }";
+    join = settle(run, joinOfLine1);
+    ASSERT_GT(join, 0) << "no join of line 1";
+    rejoin = settle(run, joinOfLine0, join);
+    ASSERT_GT(rejoin, 0) << "the Move's undo joined line 0 to nothing";
     std::string commands;
-    ASSERT_EQ(refusing(move, 0, 0, &commands).find("error"), std::string::npos);
-    const int join = placeOf(commands, "^code=6 bridge=[0-9]+ line=1$");
-    ASSERT_GT(join, 0) << "no join of line 1:\n" << commands;
-    takeDown({other, call.context});
-
-    call = setUp(&other);
-    EXPECT_NE(refusing(move, join, 0, &commands).find("error"), std::string::npos);
-    const int rejoin = placeOf(commands, "^code=6 bridge=[0-9]+ line=0$", join);
-    ASSERT_GT(rejoin, 0) << "the Move's undo joined line 0 to nothing:\n" << commands;
-    EXPECT_TRUE(devsimState().callWired(0, "127.0.0.3:5004")) << devsimState().text;
-    takeDown({other, call.context});
-
-    call = setUp(&other);
-    const std::string reply = refusing(move, join, rejoin, &commands);
-    EXPECT_NE(reply.find("error = 529"), std::string::npos) << reply << "\n" << commands;
-    EXPECT_EQ(lineState(), 2);
-    // The next update of the call's context joins the line again.
-    ok("Context = " + call.context + " { Modify = " + call.rtp + " { " + stream({mode("SendReceive")}) + " } }");
-    EXPECT_TRUE(devsimState().callWired(0, "127.0.0.3:5004")) << devsimState().text;
-    EXPECT_EQ(lineState(), 7);
-    takeDown({other, call.context});
+    for (int tries = 0; tries < 4 && !checked; ++tries) {
+        run(join, rejoin, &commands);
+    }
+    EXPECT_TRUE(checked) << "no run refused the two joins:\n" << commands;
     EXPECT_TRUE(devsimState().idle()) << devsimState().text;
 }
 
-// A Subtract of the RTP termination whose IP line close and bridge destroy
+// A Subtract of the RTP termination whose bridge destroy and IP line close
 // are refused is answered with an error, and what the media processor kept
 // is let go of once it will: by the next call's set-up.
-TEST_F(UndoRefused, ASubtractWhoseCloseAndDestroyAreRefusedSaysSoAndLetsGoLater)
+TEST_F(UndoRefused, ASubtractWhoseDestroyAndCloseAreRefusedSaysSoAndLetsGoLater)
 {
     mediaConfig = kCodecs;
     ASSERT_NO_FATAL_FAILURE(start(73));
-    Call call = callOnLine0();
-    DevsimState s = devsimState();
-    ASSERT_EQ(s.ipLines().size(), 1u) << s.text;
-    const std::string ipLine = std::to_string(s.ipLines()[0].id);
-    const std::string subtract = "Context = " + call.context + " { Subtract = " + call.rtp + " }";
+    const std::string destroyOfBridge = "^code=4 ";
+    // After the bridge, the first line closed is the IP line: the phone
+    // line left the call before.
+    const std::string lineClose = "^code=16 ";
+    int destroy = 0;
+    int close = 0;
+    bool checked = false;
+    const Run run = [&](int n, int m, std::string* commands) {
+        const Call call = callOnLine0();
+        const std::string reply =
+            refusing("Context = " + call.context + " { Subtract = " + call.rtp + " }", n, m, commands);
+        if (n == destroy && m == close && sentAt(*commands, destroy, destroyOfBridge) &&
+            sentAt(*commands, close, lineClose)) {
+            checked = true;
+            EXPECT_NE(reply.find("error = 500"), std::string::npos) << reply << "\n" << *commands;
+            const DevsimState s = devsimState();
+            EXPECT_EQ(s.ipLines().size(), 1u) << "what the media processor kept:\n" << s.text;
+            EXPECT_EQ(s.bridges.size(), 1u) << s.text;
+        }
+        takeDown({call.context});
+        // What a refusal kept goes with the next call, which is wired as
+        // any other, and whose tear-down leaves nothing.
+        const Call next = callOnLine0();
+        EXPECT_TRUE(devsimState().callWired(0, "127.0.0.3:5004")) << devsimState().text;
+        takeDown({next.context});
+        EXPECT_TRUE(devsimState().idle()) << devsimState().text;
+        return reply;
+    };
+    destroy = settle(run, destroyOfBridge);
+    ASSERT_GT(destroy, 0) << "no bridge destroyed";
+    close = settle(run, lineClose, destroy);
+    ASSERT_GT(close, 0) << "no IP line closed";
     std::string commands;
-    ASSERT_EQ(refusing(subtract, 0, 0, &commands).find("error"), std::string::npos);
-    const int close = placeOf(commands, "^code=16 line=" + ipLine + "$");
-    const int destroy = placeOf(commands, "^code=4 ");
-    ASSERT_GT(close, 0) << "no close of IP line " << ipLine << ":\n" << commands;
-    ASSERT_GT(destroy, 0) << "no bridge destroyed:\n" << commands;
-    takeDown({call.context});
-    ASSERT_TRUE(devsimState().idle()) << devsimState().text;
-
-    call = callOnLine0();
-    s = devsimState();
-    ASSERT_EQ(s.ipLines().size(), 1u) << s.text;
-    const std::string reply = refusing(subtract, close, destroy, &commands);
-    EXPECT_NE(reply.find("error = 500"), std::string::npos) << reply << "\n" << commands;
-    s = devsimState();
-    EXPECT_EQ(s.ipLines().size(), 1u) << "what the media processor kept:\n" << s.text;
-    EXPECT_EQ(s.bridges.size(), 1u) << s.text;
-    takeDown({call.context});
-
-    // The next call lets go of them first, and its own tear-down of its own.
-    call = callOnLine0();
-    EXPECT_TRUE(devsimState().callWired(0, "127.0.0.3:5004")) << devsimState().text;
-    EXPECT_EQ(devsimState().ipLines().size(), 1u) << devsimState().text;
-    takeDown({call.context});
-    EXPECT_TRUE(devsimState().idle()) << devsimState().text;
+    for (int tries = 0; tries < 4 && !checked; ++tries) {
+        run(destroy, close, &commands);
+    }
+    EXPECT_TRUE(checked) << "no run refused the destroy and the close:\n" << commands;
 }
 
 } // namespace

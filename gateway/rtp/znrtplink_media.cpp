@@ -321,8 +321,7 @@ int deviceSteps(velcor_call* call, const char* jitter, ZnSdpMsgList* sessionRemo
 // rather than on what was refused, and the controller is told: the answer's
 // error, and the termination's network failure (nt/netfail), which it hears
 // where it asked for that event.
-void undo(ZnMdmTerm* term, ZnMdmMediaStream* stream, velcor_call* call, const velcor_call_saved& saved,
-          ZnMdmError* error)
+void undo(ZnMdmTerm* term, velcor_call* call, const velcor_call_saved& saved, ZnMdmError* error)
 {
     if (velcor_call_restore(call, saved) == 0)
         return;
@@ -335,7 +334,7 @@ void undo(ZnMdmTerm* term, ZnMdmMediaStream* stream, velcor_call* call, const ve
     znMegacoParameterValueConstruct(&cause, "media processor refused the undo");
     znMegacoParameterListSetByName(&parameters, "cs", &cause);
     znMegacoParameterValueDestruct(&cause);
-    znMdmTermProcessEvent(term, "nt", "netfail", stream, &parameters);
+    znMdmTermProcessEvent(term, "nt", "netfail", nullptr, &parameters);
     znMegacoParameterListDestruct(&parameters);
 }
 
@@ -412,7 +411,7 @@ int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaS
     const bool closeSession = remote != nullptr && choice.use == VELCOR_CALL_REMOTE_NO_MEDIA;
     if (deviceSteps(call, networkJitterOf(znMdmMediaStreamInfoGetParameters(info)), sessionRemote, answer->audio,
                     ways, closeSession) != 0) {
-        undo(term, stream, call, saved, error);
+        undo(term, call, saved, error);
         return 0;
     }
     // A line of the context that is not in the call yet joins it: the last
@@ -421,7 +420,7 @@ int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaS
     if (sessionRemote != nullptr && tavgw_line_is_valid(line) && call->acc_id != line) {
         if (velcor_call_join_locall_call(call, line) != 0) {
             VELCOR_LOG_ERROR("Add phy line %d Failed!", line);
-            undo(term, stream, call, saved, error);
+            undo(term, call, saved, error);
             return 0;
         }
         VELCOR_LOG_DEBUG("Add phy line %d Success!", line);
