@@ -164,14 +164,19 @@ int velcor_call_media_channel_deinit(velcor_call* call)
     // Every step is tried whatever the one before it did; what the media
     // processor refuses stays in the record.
     int result = 0;
-    if (call->conf_slot >= 0 && call->session != nullptr && call->ip_bridged != 0 &&
-        velcor_media_conf_bridge_leave(call->conf_slot, velcor_media_session_get_line_id(call->session)) != 0)
-        result = -1;
-    if (call->conf_slot >= 0) {
-        if (velcor_media_conf_bridge_destroy(call->conf_slot) == 0)
-            call->conf_slot = -1;
+    if (call->conf_slot >= 0 && call->session != nullptr && call->ip_bridged != 0) {
+        if (velcor_media_conf_bridge_leave(call->conf_slot, velcor_media_session_get_line_id(call->session)) == 0)
+            call->ip_bridged = 0;
         else
             result = -1;
+    }
+    if (call->conf_slot >= 0) {
+        if (velcor_media_conf_bridge_destroy(call->conf_slot) == 0) {
+            call->conf_slot = -1;
+            call->ip_bridged = 0;
+        } else {
+            result = -1;
+        }
     }
     if (call->session != nullptr) {
         if (velcor_media_session_close(call->session) == 0) {
