@@ -35,6 +35,10 @@ constexpr uint32_t ZN_MDM_ERR_STREAM = 500;
 constexpr const char* ZN_MDM_TEXT_CREATE_STREAM = "Error creating Stream";
 constexpr const char* ZN_MDM_TEXT_RELEASE_STREAM = "Error releasing stream";
 constexpr const char* ZN_MDM_TEXT_MODIFY_STREAM = "Error modifying Stream";
+// A refused request whose undo was refused too: what it names is not as it
+// was before the request.
+constexpr uint32_t ZN_MDM_ERR_NOT_PUT_BACK = 529;
+constexpr const char* ZN_MDM_TEXT_NOT_PUT_BACK = "Internal hardware failure in MG: not put back as it was";
 constexpr uint32_t ZN_MDM_ERR_TERM_STATE = 446;
 constexpr const char* ZN_MDM_TEXT_TERM_STATE = "Error in Termination State";
 constexpr uint32_t ZN_MDM_ERR_NO_DIGIT_MAP = 520;

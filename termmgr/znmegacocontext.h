@@ -98,10 +98,12 @@ void znMegacoTopologyApplyTerm(ZnGraph* graph, ZnMegacoTerm* firstChosen, const 
                                ZnGraphVertexNode* vertex);
 // Every triple, for the whole context.
 void znMegacoTopologyApply(ZnGraph* graph, ZnMegacoTerm* firstChosen, const ZnMegacoTopologyDescriptor* descriptor);
-void znMegacoTopologyDisconnectTermMedia(ZnGraph* graph, ZnMegacoTerm* term, ZnMdmMediaStream* stream);
+// 1, or 0 when the application refused a disconnect: that pair stays joined
+// (the others are separated).
+int znMegacoTopologyDisconnectTermMedia(ZnGraph* graph, ZnMegacoTerm* term, ZnMdmMediaStream* stream);
 // Every stream of term, and term from every termination it is joined with as
-// a whole.
-void znMegacoTopologyDisconnectTerm(ZnGraph* graph, ZnMegacoTerm* term);
+// a whole; 1, or 0 as above.
+int znMegacoTopologyDisconnectTerm(ZnGraph* graph, ZnMegacoTerm* term);
 // Connects stream of vertex's termination along vertex's out-edges; 1, or 0
 // at the first failed connect.
 int updateConnections(ZnGraph* graph, ZnGraphVertexNode* vertex, ZnMdmMediaStream* stream, ZnMdmError* error);

@@ -37,10 +37,11 @@ int connect(ZnMegacoTerm* older, ZnMdmMediaStream* olderStream, ZnMegacoTerm* ne
     }
 }
 
-void disconnect(ZnMegacoTerm* older, ZnMdmMediaStream* olderStream, ZnMegacoTerm* newer,
-                ZnMdmMediaStream* newerStream, ZnMdmError* error)
+// 1, or 0 when the application refused: the pair stays joined.
+int disconnect(ZnMegacoTerm* older, ZnMdmMediaStream* olderStream, ZnMegacoTerm* newer,
+               ZnMdmMediaStream* newerStream, ZnMdmError* error)
 {
-    znMdmTermMgrDisconnect(mdmOf(older), &older->mdmTerm, olderStream, &newer->mdmTerm, newerStream, error);
+    return znMdmTermMgrDisconnect(mdmOf(older), &older->mdmTerm, olderStream, &newer->mdmTerm, newerStream, error);
 }
 
 // A pair in which one side has no media stream has no stream to join by:
@@ -72,9 +73,11 @@ int updateWholes(ZnGraphVertexNode* vertex, ZnMdmError* error)
         if (!joinedAsWholes(term, other) || record->current == record->previous || outOfService(other)) {
             continue;
         }
-        if (record->previous != ZN_MEGACOTOPOLOGY_ISOLATE) {
-            disconnect(term, nullptr, other, nullptr, error);
+        if (record->previous != ZN_MEGACOTOPOLOGY_ISOLATE && disconnect(term, nullptr, other, nullptr, error) == 0) {
+            return 0;
         }
+        // Separated: a failed connect leaves the pair isolated.
+        record->previous = ZN_MEGACOTOPOLOGY_ISOLATE;
         if (connect(term, nullptr, other, nullptr, record->current, error) == 0) {
             return 0;
         }
@@ -89,13 +92,15 @@ int updateWholes(ZnGraphVertexNode* vertex, ZnMdmError* error)
 // failed before its topology step) or isolated at its last update holds no
 // connection, and the application's disconnect tears down both sides'
 // media. A pair separated as wholes then counts as isolated, so that the
-// next update joins it again.
-void separate(ZnGraph* graph, ZnMegacoTerm* term, ZnMdmMediaStream* stream)
+// next update joins it again. 1, or 0 when the application refused a
+// disconnect: that pair stays as it was, and the others are separated.
+int separate(ZnGraph* graph, ZnMegacoTerm* term, ZnMdmMediaStream* stream)
 {
     ZnGraphVertexNode* vertex = znGraphFindVertex(graph, term);
     if (vertex == znGraphEnd(graph)) {
-        return;
+        return 1;
     }
+    int result = 1;
     ZnMdmError error;
     znMdmErrorConstruct(&error);
     for (int pass = 0; pass < 2; ++pass) {
@@ -111,16 +116,16 @@ void separate(ZnGraph* graph, ZnMegacoTerm* term, ZnMdmMediaStream* stream)
             if (!joined || record->previous == ZN_MEGACOTOPOLOGY_ISOLATE) {
                 continue;
             }
-            if (out) {
-                disconnect(term, stream, other, otherStream, &error);
-            } else {
-                disconnect(other, otherStream, term, stream, &error);
-            }
-            if (stream == nullptr) {
+            const int separated = out ? disconnect(term, stream, other, otherStream, &error)
+                                      : disconnect(other, otherStream, term, stream, &error);
+            if (separated == 0) {
+                result = 0;
+            } else if (stream == nullptr) {
                 record->previous = ZN_MEGACOTOPOLOGY_ISOLATE;
             }
         }
     }
+    return result;
 }
 
 } // namespace
@@ -143,11 +148,13 @@ int updateConnections(ZnGraph* graph, ZnGraphVertexNode* vertex, ZnMdmMediaStrea
         } else if (record->current != record->previous && otherStream != nullptr) {
             if (record->previous == ZN_MEGACOTOPOLOGY_ISOLATE) {
                 ok = connect(term, stream, other, otherStream, record->current, error);
-            } else if (record->current == ZN_MEGACOTOPOLOGY_ISOLATE) {
-                disconnect(term, stream, other, otherStream, error);
             } else {
-                disconnect(term, stream, other, otherStream, error);
-                ok = connect(term, stream, other, otherStream, record->current, error);
+                ok = disconnect(term, stream, other, otherStream, error);
+                if (ok != 0 && record->current != ZN_MEGACOTOPOLOGY_ISOLATE) {
+                    // Separated: a failed connect leaves the pair isolated.
+                    record->previous = ZN_MEGACOTOPOLOGY_ISOLATE;
+                    ok = connect(term, stream, other, otherStream, record->current, error);
+                }
             }
         }
         if (ok == 0) {
@@ -169,11 +176,12 @@ int znMegacoTopologyUpdateAllConnections(ZnGraph* graph, ZnMdmError* error)
         }
         _ZnVectorZnMdmMediaStream* streams = &termOf(v)->mediaStreams;
         for (uint32_t i = 0; i < streams->size; ++i) {
-            const int ok = updateConnections(graph, v, streams->data + i, error);
-            streams->data[i].connected = 1;
-            if (ok == 0) {
+            // A stream a refused connect left out is connected by the next
+            // update.
+            if (updateConnections(graph, v, streams->data + i, error) == 0) {
                 return 0;
             }
+            streams->data[i].connected = 1;
         }
     }
     return 1;
@@ -196,17 +204,21 @@ int znMegacoTopologyProcess(ZnGraph* graph, ZnMegacoTerm* term, ZnMegacoTerm* fi
     return 1;
 }
 
-void znMegacoTopologyDisconnectTermMedia(ZnGraph* graph, ZnMegacoTerm* term, ZnMdmMediaStream* stream)
+int znMegacoTopologyDisconnectTermMedia(ZnGraph* graph, ZnMegacoTerm* term, ZnMdmMediaStream* stream)
 {
-    separate(graph, term, stream);
+    return separate(graph, term, stream);
 }
 
-void znMegacoTopologyDisconnectTerm(ZnGraph* graph, ZnMegacoTerm* term)
+int znMegacoTopologyDisconnectTerm(ZnGraph* graph, ZnMegacoTerm* term)
 {
+    int result = 1;
     _ZnVectorZnMdmMediaStream* streams = &term->mediaStreams;
     for (uint32_t i = 0; i < streams->size; ++i) {
-        znMegacoTopologyDisconnectTermMedia(graph, term, streams->data + i);
-        streams->data[i].connected = 0;
+        if (znMegacoTopologyDisconnectTermMedia(graph, term, streams->data + i) != 0) {
+            streams->data[i].connected = 0;
+        } else {
+            result = 0;
+        }
     }
-    separate(graph, term, nullptr);
+    return separate(graph, term, nullptr) != 0 ? result : 0;
 }

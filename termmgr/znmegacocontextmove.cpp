@@ -25,7 +25,7 @@ void releaseStreams(ZnMegacoTerm* term, ZnMegacoCommandReply* reply)
 void leave(ZnMegacoContext* context, ZnMegacoTerm* term, ZnMegacoCommandReply* reply, uint32_t removeVertex,
            uint32_t wantStatistics)
 {
-    znMegacoTopologyDisconnectTerm(&context->graph, term);
+    const int separated = znMegacoTopologyDisconnectTerm(&context->graph, term);
     if (removeVertex != 0) {
         znMegacoTopologyRemoveTerm(&context->graph, term, context->allocator);
         if (znMegacoTermReplyIsOk(reply)) {
@@ -36,6 +36,12 @@ void leave(ZnMegacoContext* context, ZnMegacoTerm* term, ZnMegacoCommandReply* r
             znMdmTermGetStatistics(&term->mdmTerm, znMegacoCommandReplyGetStatistics(reply));
         }
         znMdmTermLeaving(&term->mdmTerm);
+    }
+    // A pair the application keeps joined is answered as an error (the
+    // first error of the command stands): the application keeps what it
+    // could not separate, and the termination leaves all the same.
+    if (separated == 0 && znMegacoTermReplyIsOk(reply)) {
+        znMegacoTermSetReplyError(reply, ZN_MDM_ERR_STREAM, ZN_MDM_TEXT_RELEASE_STREAM, context->allocator);
     }
     term->previousContext = term->context;
 }

@@ -27,6 +27,28 @@ velcor_call_manager_t emptyTable()
     return table;
 }
 
+// The rtp_idx of a record whose termination is gone while the media
+// processor still holds part of its media: no link has it.
+constexpr uint32_t kLeftOver = UINT32_MAX;
+
+// Under the line lock: what the record holds let go of, its phone line last
+// (out of its media once the bridge is gone). The record is free once all
+// of it is; else it stays, with no name, holding what the media processor
+// kept, for a later try.
+int releaseLocked(velcor_call* call)
+{
+    if (velcor_call_reset(call) == 0 && velcor_call_leave_local_call_locked(call, call->acc_id) == 0) {
+        call->valid = 0;
+        call->config.reset();
+        if (velcor_call_manager.count > 0)
+            --velcor_call_manager.count;
+        return 0;
+    }
+    call->rtp_idx = kLeftOver;
+    VELCOR_LOG_ERROR("call %d is kept until the media processor lets go of its media", static_cast<int>(call->index));
+    return -1;
+}
+
 }  // namespace
 
 velcor_call_manager_t velcor_call_manager = emptyTable();
@@ -35,6 +57,10 @@ velcor_call* velcor_call_alloc(uint32_t rtp_idx)
 {
     VELCOR_LOG_DEBUG("Allocating call for rtp_idx=%d", static_cast<int>(rtp_idx));
     std::lock_guard<std::mutex> lock(velcor_call_line_mutex());
+    for (velcor_call& left : velcor_call_manager.calls) {
+        if (left.valid == 1 && left.rtp_idx == kLeftOver)
+            releaseLocked(&left);
+    }
     for (uint32_t i = 0; i < VELCOR_CALL_MAX; ++i) {
         velcor_call* call = &velcor_call_manager.calls[i];
         if (call->valid == 1)
@@ -69,42 +95,32 @@ velcor_call* tavgw_call_find(int id)
     return nullptr;
 }
 
-void tavgw_call_free(velcor_call* call)
+int tavgw_call_free(velcor_call* call)
 {
     VELCOR_LOG_DEBUG("freeing call %d valid: %d velcor_call_manager.count: %u", static_cast<int>(call->index),
                      call->valid, velcor_call_manager.count);
     std::lock_guard<std::mutex> lock(velcor_call_line_mutex());
-    call->valid = 0;
-    velcor_call_reset(call);
-    call->config.reset();
-    if (velcor_call_manager.count > 0)
-        --velcor_call_manager.count;
+    return releaseLocked(call);
 }
 
-void velcor_call_reset(velcor_call* call)
+int velcor_call_reset(velcor_call* call)
 {
     const uint32_t index = call->index;
-    velcor_call_media_channel_deinit(call);
+    int result = velcor_call_media_channel_deinit(call);
     call->index = index;
-    if (call->session != nullptr) {
-        velcor_media_session_destroy(call->session);
-        call->session = nullptr;
-    }
     std::memset(call->name, 0, sizeof call->name);
     call->media_index = -1;
-    if (call->conf_slot >= 0) {
-        velcor_media_conf_bridge_destroy(call->conf_slot);
-        call->conf_slot = -1;
-    }
     call->role = 1;
     if (call->player >= 0) {
-        velcor_media_player_destroy(call->player);
-        call->player = -1;
+        if (velcor_media_player_destroy(call->player) == 0)
+            call->player = -1;
+        else
+            result = -1;
     }
     call->remote_acc_id = -1;
     call->ways = VELCOR_CALL_BOTH_WAYS;
-    call->ip_bridged = 0;
     call->has_nt_jit = 0;
+    return result;
 }
 
 void velcor_call_reset_all()
@@ -161,8 +177,7 @@ uint32_t tavgw_call_get_media_status(int id)
 int tavgw_call_hangup(velcor_call* call)
 {
     VELCOR_LOG_DEBUG("ending call: %d", static_cast<int>(call->index));
-    tavgw_call_free(call);
-    return 0;
+    return tavgw_call_free(call);
 }
 
 void tavgw_call_hangup_all()
@@ -174,6 +189,10 @@ void tavgw_call_hangup_all()
 int tavgw_call_init()
 {
     velcor_call_reset_all();
+    // The media processor starts holding nothing of a call, whatever a
+    // record kept before.
+    std::lock_guard<std::mutex> lock(velcor_call_line_mutex());
+    velcor_call_manager = emptyTable();
     return 0;
 }
 

@@ -60,8 +60,14 @@ extern velcor_call_manager_t velcor_call_manager;
 
 velcor_call* velcor_call_alloc(uint32_t rtp_idx);
 velcor_call* tavgw_call_find(int id);
-void tavgw_call_free(velcor_call* call);
-void velcor_call_reset(velcor_call* call);
+// The record let go of with all it holds: 0, or -1 when the media processor
+// refused to let go of some of it (velcor_call_reset): the record then stays
+// in use with no name, holding that, and each later allocation tries again
+// until it is free.
+int tavgw_call_free(velcor_call* call);
+// The record's media (IP line, bridge, player) let go of, every step tried;
+// 0, or -1 with what the media processor refused kept in the record.
+int velcor_call_reset(velcor_call* call);
 void velcor_call_reset_all();
 uint32_t velcor_call_get_index(const velcor_call* call);
 velcor_call* velcor_call_next(const velcor_call* call);
@@ -134,15 +140,25 @@ velcor_call_saved velcor_call_save(const velcor_call* call);
 // Puts back the media of a call that a later step of a request changed: the
 // session as saved (opened anew, its start kept, unless its IP line still
 // runs the saved streams), its IP line's place in the bridge, the ways and
-// the jitter. 0, or -1 when the media processor refused a step of that too.
+// the jitter; a step of setting back the line it runs refused, it is opened
+// anew as saved instead. Never falls back on what the call runs: that is
+// what the request left. 0, or -1 when the media processor refused that
+// too: the call is then on no IP line, or on one it would not close, kept
+// out of the bridge where it let it go, for the call's end to close.
 int velcor_call_restore(velcor_call* call, const velcor_call_saved& saved);
+// The call's IP line and bridge let go of, each step tried; 0, or -1 with
+// what the media processor refused kept in the record.
 int velcor_call_media_channel_deinit(velcor_call* call);
 int velcor_call_join_locall_call(velcor_call* call, int line);
 // Undoes the join of the phone line: the line leaves the call's bridge and
 // is closed in the media processor, and its call state is released
 // (velcor_call_line_released); the call keeps its bridge and session.
-// Nothing happens when the call is null or the line is not the call's.
-void velcor_call_leave_local_call(velcor_call* call, int line);
+// Nothing happens (0) when the call is null or the line is not the call's;
+// -1 when the media processor refused the leave: the line stays the call's,
+// in its bridge and open.
+int velcor_call_leave_local_call(velcor_call* call, int line);
+// The same, under the line lock (velcor_call_lock.h).
+int velcor_call_leave_local_call_locked(velcor_call* call, int line);
 // A phone line out of its call, however it left: its call state goes
 // through released (8) to what its hook says as the line's events tell it
 // (tavgw_mg_line_is_off_hook), off hook (2) or on hook (1), so that the

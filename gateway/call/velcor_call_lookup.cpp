@@ -19,7 +19,8 @@ velcor_call* velcor_call_find_by_line(int line)
 
 velcor_call* velcor_call_find_by_name(const char* name)
 {
-    if (name == nullptr)
+    // No termination has an empty name: a record without one is no call's.
+    if (name == nullptr || *name == '\0')
         return nullptr;
     for (velcor_call* call = velcor_call_next(nullptr); call != nullptr; call = velcor_call_next(call)) {
         if (std::strcmp(call->name, name) == 0)

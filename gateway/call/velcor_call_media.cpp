@@ -69,10 +69,13 @@ int setJitter(const velcor_call* call)
 // with that one.
 bool startSession(velcor_call* call, const velcor_media_session_info* info)
 {
-    call->session = velcor_media_session_create(info);
+    velcor_media_session* unclosed = nullptr;
+    call->session = velcor_media_session_create(info, &unclosed);
     call->ip_bridged = 0;
-    if (call->session == nullptr)
+    if (call->session == nullptr) {
+        call->session = unclosed;
         return false;
+    }
     if (setJitter(call) != 0) {
         velcor_call_media_session_close(call);
         return false;
@@ -82,6 +85,41 @@ bool startSession(velcor_call* call, const velcor_media_session_info* info)
         return false;
     }
     return true;
+}
+
+// The call's IP line closed for an undo: out of the bridge first where the
+// media processor lets it go, but never joined again, so a line it will not
+// close stays the call's carrying nothing between its phone line and the
+// far end it was refused for. 0, or -1 for that line.
+int dropSession(velcor_call* call)
+{
+    if (call->session == nullptr)
+        return 0;
+    if (velcor_call_ip_line_leave(call) != 0)
+        VELCOR_LOG_ERROR("call %s: the media processor keeps its IP line in the bridge", call->name);
+    if (velcor_media_session_close(call->session) != 0) {
+        VELCOR_LOG_ERROR("call %s: the media processor keeps an IP line the undo closes", call->name);
+        return -1;
+    }
+    call->session = nullptr;
+    call->ip_bridged = 0;
+    return 0;
+}
+
+// The saved session opened in place of whatever the call runs, with nothing
+// to fall back on: what the call runs is what a refused request left. 0, or
+// -1 with the call on no IP line, or on one the media processor would not
+// close (kept for the call's end).
+int putBack(velcor_call* call, const velcor_call_saved& saved)
+{
+    if (dropSession(call) != 0)
+        return -1;
+    if (!startSession(call, saved.info.get())) {
+        VELCOR_LOG_ERROR("call %s: the media processor refused its saved session: it has no IP line", call->name);
+        return -1;
+    }
+    call->session->start_time = saved.started;
+    return 0;
 }
 
 }  // namespace
@@ -122,19 +160,35 @@ velcor_call_remote velcor_call_remote_of(ZnSdpMsg* msg, ZnSdpMediaDescr* media)
 int velcor_call_media_channel_deinit(velcor_call* call)
 {
     VELCOR_LOG_DEBUG("%s", __func__);
-    if (call->conf_slot >= 0 && call->session != nullptr && call->ip_bridged != 0)
-        velcor_media_conf_bridge_leave(call->conf_slot, velcor_media_session_get_line_id(call->session));
-    call->ip_bridged = 0;
+    // Every step is tried whatever the one before it did; what the media
+    // processor refuses stays in the record.
+    int result = 0;
+    if (call->conf_slot >= 0 && call->session != nullptr && call->ip_bridged != 0) {
+        if (velcor_media_conf_bridge_leave(call->conf_slot, velcor_media_session_get_line_id(call->session)) == 0)
+            call->ip_bridged = 0;
+        else
+            result = -1;
+    }
     if (call->conf_slot >= 0) {
-        velcor_media_conf_bridge_destroy(call->conf_slot);
-        call->conf_slot = -1;
+        if (velcor_media_conf_bridge_destroy(call->conf_slot) == 0) {
+            call->conf_slot = -1;
+            call->ip_bridged = 0;
+        } else {
+            result = -1;
+        }
     }
     if (call->session != nullptr) {
-        velcor_media_session_destroy(call->session);
-        call->session = nullptr;
+        if (velcor_media_session_close(call->session) == 0) {
+            call->session = nullptr;
+            call->ip_bridged = 0;
+        } else {
+            result = -1;
+        }
     }
     call->media_status = 0;
-    return 0;
+    if (result != 0)
+        VELCOR_LOG_ERROR("call %d: the media processor keeps part of its media", static_cast<int>(call->index));
+    return result;
 }
 
 int velcor_call_media_channel_init(velcor_call* call, uint32_t, ZnSdpMsg* remote, int* status)
@@ -276,23 +330,19 @@ int velcor_call_restore(velcor_call* call, const velcor_call_saved& saved)
     call->nt_jit = saved.nt_jit;
     call->ways = saved.ways;
     if (saved.info == nullptr)
-        return velcor_call_media_session_close(call);
-    if (call->session == nullptr || !runs(call->session->info, *saved.info)) {
-        if (velcor_call_media_session_replace(call, saved.info.get()) != 0)
-            return -1;
-        call->session->start_time = saved.started;
-        return 0;
-    }
+        return dropSession(call);
+    if (call->session == nullptr || !runs(call->session->info, *saved.info))
+        return putBack(call, saved);
     // The IP line runs the saved streams: what the request may have set on
     // it is set back (the jitter the call was made with where the controller
-    // set none), and it goes where the saved ways want it.
-    int result = 0;
+    // set none), and it goes where the saved ways want it. A step of that
+    // refused, the line is opened anew as saved instead, which sets both.
     if (jitterMoved) {
         const int32_t ipLine = velcor_media_session_get_line_id(call->session);
         if ((call->has_nt_jit != 0 ? setJitter(call) : velcor_media_set_jitter(ipLine, call->session->info.jitter)) != 0)
-            result = -1;
+            return putBack(call, saved);
     }
-    return velcor_call_set_ways(call, saved.ways) < 0 ? -1 : result;
+    return velcor_call_set_ways(call, saved.ways) < 0 ? putBack(call, saved) : 0;
 }
 
 int velcor_call_create_call(uint32_t rtp_idx, const char* name)
@@ -363,17 +413,30 @@ int velcor_call_join_locall_call(velcor_call* call, int line)
     return 0;
 }
 
-void velcor_call_leave_local_call(velcor_call* call, int line)
+int velcor_call_leave_local_call(velcor_call* call, int line)
 {
     if (call == nullptr || !tavgw_line_is_valid(line) || call->acc_id != line)
-        return;
-    VELCOR_LOG_DEBUG("line %d leaves call %d", line, static_cast<int>(call->index));
+        return 0;
     std::lock_guard<std::mutex> lock(velcor_call_line_mutex());
-    velcor_media_conf_bridge_leave(call->conf_slot, line);
+    return velcor_call_leave_local_call_locked(call, line);
+}
+
+int velcor_call_leave_local_call_locked(velcor_call* call, int line)
+{
+    if (call == nullptr || !tavgw_line_is_valid(line) || call->acc_id != line)
+        return 0;
+    VELCOR_LOG_DEBUG("line %d leaves call %d", line, static_cast<int>(call->index));
+    // A line the bridge keeps still speaks in the call: it stays the call's,
+    // open, until a leave holds.
+    if (velcor_media_conf_bridge_leave(call->conf_slot, line) != 0) {
+        VELCOR_LOG_ERROR("the media processor keeps line %d in call %d", line, static_cast<int>(call->index));
+        return -1;
+    }
     velcor_media_port_close_line(line);
     call->acc_id = -1;
     call->role = 1;
     velcor_call_line_released(line);
+    return 0;
 }
 
 void velcor_call_line_released(int line)

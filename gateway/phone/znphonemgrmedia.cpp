@@ -273,25 +273,19 @@ bool freeForJoin(ZnMdmTerm* phone, int line, const velcor_call* joining)
                            joining != nullptr ? joining->name : "the other line");
         return false;
     }
-    velcor_call_leave_local_call(holding, line);
-    return true;
-}
-
-void setConnecting(int line)
-{
-    tavgw_line_set_state(line, MEGACO_PORT_CONNETING, tavgw_line_state_bit(MEGACO_PORT_ONHOOK));
+    // A line the media processor keeps in its old call stays there.
+    return velcor_call_leave_local_call(holding, line) == 0;
 }
 
 // Two lines in one context speak with each other through a bridge of their
 // own; 1, or 0 when that cannot be, so that the controller never hears of a
-// success the subscribers cannot hear.
+// success the subscribers cannot hear. The lines' call states change once
+// the join holds: a refused one leaves them as they were.
 int joinLines(ZnMdmTerm* term1, int line1, ZnMdmTerm* term2, int line2)
 {
     if (!freeForJoin(term1, line1, nullptr) || !freeForJoin(term2, line2, nullptr)) {
         return 0;
     }
-    setConnecting(line1);
-    setConnecting(line2);
     if (velcor_call_pair_join(line1, line2) != 0) {
         return 0;
     }
@@ -350,7 +344,8 @@ int znPhoneMgrMediaConnect(ZnMdmTermMgr*, ZnMdmTerm* term1, ZnMdmMediaStream*, Z
     if (!freeForJoin(phone, line, call)) {
         return 0;
     }
-    setConnecting(line);
+    // The line's call state changes once the join holds: a refused one
+    // leaves it as it was.
     VELCOR_LOG_DEBUG("znPhoneMgrMediaConnect - velcor_call_join_locall_call(mmp_join_call), line :%d \n", line);
     if (velcor_call_join_locall_call(call, line) != 0) {
         VELCOR_LOG_ERROR("status != MGC_SUCCESS");
@@ -383,10 +378,12 @@ int znPhoneMgrMediaDisconnect(ZnMdmTermMgr*, ZnMdmTerm* term1, ZnMdmMediaStream*
     }
     // Only the line's place in the call ends here: the call's bridge, media
     // session and statistics stay until the RTP termination's own stream is
-    // released, whichever of the two leaves the context first.
-    velcor_call_leave_local_call(velcor_call_find_by_name(znMdmTermGetId(rtp)),
-                                 znPhoneLinkGetLine(znPhoneMgrTermLink(phone)));
-    return 1;
+    // released, whichever of the two leaves the context first. A leave the
+    // media processor refuses keeps the line in the call.
+    return velcor_call_leave_local_call(velcor_call_find_by_name(znMdmTermGetId(rtp)),
+                                        znPhoneLinkGetLine(znPhoneMgrTermLink(phone))) == 0
+               ? 1
+               : 0;
 }
 
 void znPhoneMgrstatisticsfunc(ZnMdmTerm* term, ZnMegacoStatisticsDescriptor* statistics)

@@ -45,7 +45,8 @@ int matchLine(ZnMdmTerm* term, void* datum)
 }
 
 // The phone line whose termination shares the context: -1 when the context
-// holds none, or the termination is in no context. (Taking line 0 then would
+// holds none, or the termination is in no context. Its call state is the
+// request's to change once the join holds. (Taking line 0 then would
 // put another call on line 0; the phone class joins the right line when the
 // phone termination arrives.)
 int phoneLineOfContext(ZnMdmTerm* term)
@@ -56,7 +57,6 @@ int phoneLineOfContext(ZnMdmTerm* term)
         return -1;
     LineSearch search{velcor_config_get_active(), -1};
     znMegacoContextForEachTerm(context, matchLine, &search);
-    tavgw_line_set_state(search.line, MEGACO_PORT_CONNETING, tavgw_line_state_bit(MEGACO_PORT_ONHOOK));
     return search.line;
 }
 
@@ -316,6 +316,28 @@ int deviceSteps(velcor_call* call, const char* jitter, ZnSdpMsgList* sessionRemo
     return 0;
 }
 
+// A refused request's undo. When the media processor refuses that too, the
+// call is on no IP line (or on one it would not close, carrying nothing)
+// rather than on what was refused, and the controller is told: the answer's
+// error, and the termination's network failure (nt/netfail), which it hears
+// where it asked for that event.
+void undo(ZnMdmTerm* term, velcor_call* call, const velcor_call_saved& saved, ZnMdmError* error)
+{
+    if (velcor_call_restore(call, saved) == 0)
+        return;
+    VELCOR_LOG_ERROR("%s: the media processor refused the undo of a refused request", znMdmTermGetId(term));
+    if (error != nullptr)
+        znMdmErrorSet(error, ZN_MDM_ERR_NOT_PUT_BACK, ZN_MDM_TEXT_NOT_PUT_BACK);
+    ZnMegacoParameterList parameters;
+    znMegacoParameterListConstruct(&parameters);
+    ZnMegacoParameterValue cause;
+    znMegacoParameterValueConstruct(&cause, "media processor refused the undo");
+    znMegacoParameterListSetByName(&parameters, "cs", &cause);
+    znMegacoParameterValueDestruct(&cause);
+    znMdmTermProcessEvent(term, "nt", "netfail", nullptr, &parameters);
+    znMegacoParameterListDestruct(&parameters);
+}
+
 // What the fax call type asks of a Remote given without a Local.
 void reportFaxOffer(ZnMdmMediaStreamInfo* info)
 {
@@ -389,7 +411,7 @@ int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaS
     const bool closeSession = remote != nullptr && choice.use == VELCOR_CALL_REMOTE_NO_MEDIA;
     if (deviceSteps(call, networkJitterOf(znMdmMediaStreamInfoGetParameters(info)), sessionRemote, answer->audio,
                     ways, closeSession) != 0) {
-        velcor_call_restore(call, saved);
+        undo(term, call, saved, error);
         return 0;
     }
     // A line of the context that is not in the call yet joins it: the last
@@ -398,7 +420,7 @@ int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaS
     if (sessionRemote != nullptr && tavgw_line_is_valid(line) && call->acc_id != line) {
         if (velcor_call_join_locall_call(call, line) != 0) {
             VELCOR_LOG_ERROR("Add phy line %d Failed!", line);
-            velcor_call_restore(call, saved);
+            undo(term, call, saved, error);
             return 0;
         }
         VELCOR_LOG_DEBUG("Add phy line %d Success!", line);

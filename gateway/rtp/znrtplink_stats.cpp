@@ -76,10 +76,12 @@ int znRtpLinkDestroyMedia(ZnMdmTerm* term, ZnMdmMediaStream*, ZnMdmError*)
         VELCOR_LOG_DEBUG("znRtpLinkDestroyMedia - no call of %s left\n", link->rtp_mame);
         return 1;
     }
-    velcor_call_leave_local_call(call, call->acc_id);
+    // Every step is tried; one the media processor refuses fails the
+    // release, and what it keeps stays in the call records for a later try.
+    const int left = velcor_call_leave_local_call(call, call->acc_id);
     VELCOR_LOG_DEBUG("znRtpLinkDestroyMedia - tavgw_call_hangup(tavgw_call_free) \n");
-    tavgw_call_hangup(call);
-    return 1;
+    const int hungUp = tavgw_call_hangup(call);
+    return left == 0 && hungUp == 0 ? 1 : 0;
 }
 
 void znRtpLinkstatisticsfunc(ZnMdmTerm* term, ZnMegacoStatisticsDescriptor* statistics)

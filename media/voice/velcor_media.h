@@ -47,8 +47,11 @@ void velcor_media_callerid_shutdown();
 // The caller-ID record for the number and date-time text (either may be null).
 void velcor_media_callerid_record(mmp_caller_id_data* record, const char* number, const char* time);
 int32_t velcor_media_conf_bridge_create();
+// 0, or -1 when the media processor refused: the bridge stays.
 int velcor_media_conf_bridge_destroy(int32_t bridge);
 int velcor_media_conf_bridge_join(int32_t bridge, int line);
+// The line out of the bridge when the bridge holds it; 0, or -1 when the
+// media processor refused: the line stays in it.
 int velcor_media_conf_bridge_leave(int32_t bridge, int line);
 int32_t velcor_media_conf_bridge_of_line(int line);
 int velcor_media_conf_bridge_has_line(int32_t bridge, int line);

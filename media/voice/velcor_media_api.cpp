@@ -125,8 +125,7 @@ int32_t velcor_media_conf_bridge_create()
 int velcor_media_conf_bridge_destroy(int32_t bridge)
 {
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): ");
-    mmp_destroy_conf_bridge(bridge);
-    return 0;
+    return mmp_destroy_conf_bridge(bridge) == 0 ? 0 : -1;
 }
 
 int32_t velcor_media_conf_bridge_of_line(int line)
@@ -158,8 +157,8 @@ int velcor_media_conf_bridge_join(int32_t bridge, int line)
 int velcor_media_conf_bridge_leave(int32_t bridge, int line)
 {
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): conf_bridge: %d line_id=%d", bridge, line);
-    if (bridge >= 0 && bridgeHolding(line) == bridge)
-        mmp_leave_call(bridge, line);
+    if (bridge >= 0 && bridgeHolding(line) == bridge && mmp_leave_call(bridge, line) != 0)
+        return -1;
     return 0;
 }
 

@@ -266,7 +266,8 @@ void velcor_media_session_free(velcor_media_session* session)
         session->in_use = 0;
 }
 
-velcor_media_session* velcor_media_session_create(const velcor_media_session_info* info)
+velcor_media_session* velcor_media_session_create(const velcor_media_session_info* info,
+                                                  velcor_media_session** unclosed)
 {
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): velcor_media_session_create\n");
     if (info->stream_count > VELCOR_MEDIA_SESSION_LINES) {
@@ -289,8 +290,15 @@ velcor_media_session* velcor_media_session_create(const velcor_media_session_inf
         const bool ok = setUpStream(session, i);
         if (!ok) {
             // The IP lines of a failed session would otherwise stay open in
-            // the media processor with nothing left to close them.
-            velcor_media_session_destroy(session);
+            // the media processor with nothing left to close them: one it
+            // will not close stays with the session, for the caller that
+            // asked to hold it.
+            if (velcor_media_session_close(session) != 0) {
+                if (unclosed != nullptr)
+                    *unclosed = session;
+                else
+                    velcor_media_session_destroy(session);
+            }
             session = nullptr;
             break;
         }

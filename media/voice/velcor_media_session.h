@@ -92,7 +92,11 @@ int velcor_media_session_init();
 int velcor_media_session_shutdown();
 velcor_media_session* velcor_media_session_alloc();
 void velcor_media_session_free(velcor_media_session* session);
-velcor_media_session* velcor_media_session_create(const velcor_media_session_info* info);
+// Null when the media processor refuses a step of it; where it refuses to
+// close what was opened too, *unclosed (when given) is that session, to be
+// closed with velcor_media_session_close.
+velcor_media_session* velcor_media_session_create(const velcor_media_session_info* info,
+                                                  velcor_media_session** unclosed = nullptr);
 void velcor_media_session_destroy(velcor_media_session* session);
 // As velcor_media_session_destroy, but a line the media processor refuses
 // to close stops it: -1, the session kept with that line and those after it

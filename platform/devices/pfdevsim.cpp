@@ -291,7 +291,7 @@ void pfDevSimInstall()
         s.mmpResults.clear();
         s.mmpResultsLeft.clear();
         s.mmpIoctlFailures.clear();
-        s.mmpFailIn = 0;
+        s.mmpFailIn.clear();
         s.mmpReplies.clear();
         s.mmpPlayback.clear();
         s.mmpEvents.clear();

@@ -74,9 +74,10 @@ void pfSimMmpClearCommands();
 void pfSimMmpSetResult(uint32_t code, int32_t result, int times = 0);
 void pfSimMmpFailIoctl(uint32_t code);
 // The nth media processor command from now (1: the next), whatever its
-// code, fails as a device that refused it would: result -1, nothing changed.
-// 0 takes back a failure not yet reached.
-void pfSimMmpFailNth(int n);
+// code, fails as a device that refused it would: result -1, nothing changed;
+// so does the also-th when it is above 0, so that an undo can be refused
+// after the step it undoes. 0 takes back the failures not yet reached.
+void pfSimMmpFailNth(int n, int also = 0);
 // Bytes the driver writes into the block at offset when it answers code.
 void pfSimMmpSetReply(uint32_t code, size_t offset, const std::vector<uint8_t>& bytes);
 // What a playback line read delivers.

@@ -21,7 +21,7 @@ inline constexpr std::array<PfDevSimCommand, 9> PF_DEVSIM_COMMANDS = {{
     {"clear", ""},
     {"state", ""},
     {"reset", ""},
-    {"fail", "N"},
+    {"fail", "N [M]"},
 }};
 
 // The command of that name, or nullptr.

@@ -233,12 +233,13 @@ std::string pfDevSimControlRun(const std::string& command)
         return "error usage: mmp-event HEX (1 to 240 bytes)\n";
     }
     if (verb == "fail") {
-        const bool number = !first.empty() && first.size() <= 4 &&
-                            first.find_first_not_of("0123456789") == std::string::npos;
-        if (!number || !second.empty()) {
-            return "error usage: fail N\n";
+        auto number = [](const std::string& word) {
+            return !word.empty() && word.size() <= 4 && word.find_first_not_of("0123456789") == std::string::npos;
+        };
+        if (!number(first) || (!second.empty() && !number(second))) {
+            return "error usage: fail N [M]\n";
         }
-        pfSimMmpFailNth(std::atoi(first.c_str()));
+        pfSimMmpFailNth(std::atoi(first.c_str()), second.empty() ? 0 : std::atoi(second.c_str()));
         return "ok\n";
     }
     if (!first.empty()) {

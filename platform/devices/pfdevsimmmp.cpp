@@ -200,7 +200,12 @@ int mmpIoctl(State& s, unsigned long request, void* arg)
     PfSimMmpCommand cmd = decode(block, findCommand(code), code);
     followAddress(s, block, cmd);
     s.mmpCommands.push_back(cmd);
-    if (s.mmpFailIn > 0 && --s.mmpFailIn == 0) {
+    bool refused = false;
+    for (int& left : s.mmpFailIn) {
+        refused = --left == 0 || refused;
+    }
+    std::erase(s.mmpFailIn, 0);
+    if (refused) {
         pfStoreI32(block + 4, -1);
         return 0;
     }
@@ -267,11 +272,16 @@ void pfSimMmpSetResult(uint32_t code, int32_t result, int times)
     }
 }
 
-void pfSimMmpFailNth(int n)
+void pfSimMmpFailNth(int n, int also)
 {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.mmpFailIn = n > 0 ? n : 0;
+    s.mmpFailIn.clear();
+    for (const int count : {n, also}) {
+        if (count > 0) {
+            s.mmpFailIn.push_back(count);
+        }
+    }
 }
 
 void pfSimMmpFailIoctl(uint32_t code)

@@ -61,7 +61,7 @@ struct State {
     std::map<uint32_t, int32_t> mmpResults;
     std::map<uint32_t, int> mmpResultsLeft;  // commands a set result still answers; none: all
     std::vector<uint32_t> mmpIoctlFailures;
-    int mmpFailIn = 0;  // commands until the one pfSimMmpFailNth fails; 0 none
+    std::vector<int> mmpFailIn;  // commands until each one pfSimMmpFailNth fails
     std::multimap<uint32_t, MmpReply> mmpReplies;
     std::vector<uint8_t> mmpPlayback;
     std::deque<std::vector<uint8_t>> mmpEvents;

@@ -127,7 +127,13 @@ TEST_F(CallRecordsTest, MediaChannelSelection)
         SdpList sdp({audioSdp(c.media)});
         ASSERT_TRUE(sdp.ok()) << c.media;
         int status = 0;
-        call->conf_slot = 2;
+        // A bridge the media processor holds: a case that tore the last one
+        // down makes it again.
+        if (call->conf_slot < 0) {
+            nextBridge(2);
+            call->conf_slot = velcor_media_conf_bridge_create();
+        }
+        ASSERT_EQ(call->conf_slot, 2);
         const int result = velcor_call_media_channel_init(call, 0, sdp.at(0), &status);
         if (c.expected >= 0) {
             EXPECT_EQ(result, 0) << c.media;

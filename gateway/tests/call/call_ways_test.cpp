@@ -288,4 +288,123 @@ TEST_F(CallWaysTest, ARestoredIpLineRunsThePhoneLinesSilenceSuppression)
     EXPECT_EQ(commands(26).at(0).values.at("enable"), 1u);
 }
 
+// The place (from 1) of the first command of that code after `after` among
+// those the simulator recorded; 0 for none.
+size_t placeOf(uint32_t code, size_t after = 0)
+{
+    const std::vector<PfSimMmpCommand> sent = pfSimMmpCommands();
+    for (size_t i = after; i < sent.size(); ++i) {
+        if (sent[i].code == code)
+            return i + 1;
+    }
+    return 0;
+}
+
+size_t openIpLines()
+{
+    size_t open = 0;
+    for (const auto& [id, line] : pfSimMmpState().lines)
+        open += line.kind == "ip" ? 1 : 0;
+    return open;
+}
+
+// A leave of the phone line the media processor refuses: the line still
+// speaks in the call's bridge, so the call keeps it, open, and a later leave
+// takes it out.
+TEST_F(CallWaysTest, APhoneLineTheBridgeKeepsStaysTheCalls)
+{
+    pfSimMmpSetResult(5, -1, 1);
+    velcor_call_leave_local_call(call_, 0);
+    EXPECT_EQ(call_->acc_id, 0);
+    EXPECT_EQ(velcor_call_find_by_line(0), call_);
+    EXPECT_TRUE(ipLine().withLine);
+    EXPECT_EQ(velcor_media_port_get(0)->open, 1);
+    velcor_call_leave_local_call(call_, 0);
+    EXPECT_EQ(call_->acc_id, -1);
+    EXPECT_FALSE(ipLine().withLine);
+}
+
+// An undo that closes the call's new IP line, refused its close: the call
+// keeps the line, out of the bridge, so its phone line hears nothing of the
+// far end the request was refused for.
+TEST_F(CallWaysTest, AnUndoRefusedItsCloseKeepsTheLineOutOfTheBridge)
+{
+    tavgw_call_hangup_all();
+    ASSERT_EQ(velcor_call_create_call(2, "rtp/2"), 0);
+    velcor_call* call = velcor_call_find_by_name("rtp/2");
+    ASSERT_EQ(velcor_call_join_locall_call(call, 0), 0);
+    const velcor_call_saved saved = velcor_call_save(call);
+    SdpList remote({audioSdp("5006")});
+    ASSERT_EQ(tavgw_call_media_channel_update(call, remote.get(), nullptr), 0);
+    ASSERT_TRUE(ipLine().withLine);
+
+    pfSimMmpSetResult(16, -1, 1);
+    EXPECT_EQ(velcor_call_restore(call, saved), -1);
+    ASSERT_NE(call->session, nullptr) << "the line it could not close stays the call's";
+    EXPECT_EQ(ipLine().id, velcor_media_session_get_line_id(call->session));
+    EXPECT_FALSE(ipLine().withLine);
+    EXPECT_EQ(velcor_call_restore(call, saved), 0);
+    EXPECT_EQ(openIpLines(), 0u);
+}
+
+// A new IP line whose set-up and then whose cleanup close the media
+// processor refuses stays the call's, for its undo to close: no IP line is
+// left open that nobody holds.
+TEST_F(CallWaysTest, ANewIpLineRefusedItsSetUpAndItsCloseStaysTheCalls)
+{
+    const velcor_call_saved saved = velcor_call_save(call_);
+    SdpList remote({audioSdp("5006")});
+    ASSERT_EQ(tavgw_call_media_channel_update(call_, remote.get(), nullptr), 0);
+    const size_t mode = placeOf(21);
+    ASSERT_GT(mode, 0u);
+    ASSERT_EQ(velcor_call_restore(call_, saved), 0);
+
+    pfSimMmpClearCommands();
+    pfSimMmpFailNth(static_cast<int>(mode), static_cast<int>(mode) + 1);
+    EXPECT_EQ(tavgw_call_media_channel_update(call_, remote.get(), nullptr), -1);
+    pfSimMmpFailNth(0);
+    ASSERT_EQ(openIpLines(), 1u) << "no IP line is left open that the call does not hold";
+    ASSERT_NE(call_->session, nullptr);
+    EXPECT_EQ(ipLine().id, velcor_media_session_get_line_id(call_->session));
+    EXPECT_EQ(velcor_call_restore(call_, saved), 0);
+    EXPECT_EQ(ipLine().remote, "192.0.2.7:5004");
+    EXPECT_TRUE(ipLine().withLine);
+}
+
+// An undo of the jitter the media processor refuses: the IP line is opened
+// anew as saved, with the jitter it ran.
+TEST_F(CallWaysTest, ARefusedUndoOfTheJitterOpensTheLineAnewAsSaved)
+{
+    ASSERT_EQ(velcor_call_set_network_jitter(call_, 80), 0);
+    const velcor_call_saved saved = velcor_call_save(call_);
+    ASSERT_EQ(velcor_call_set_network_jitter(call_, 60), 0);
+    ASSERT_EQ(ipLine().jitter, 60);
+    pfSimMmpClearCommands();
+    pfSimMmpSetResult(23, -1, 1);
+    EXPECT_EQ(velcor_call_restore(call_, saved), 0);
+    EXPECT_EQ(ipLine().jitter, 80);
+    EXPECT_TRUE(ipLine().withLine);
+    EXPECT_EQ(commands(19).size(), 1u) << "opened anew";
+}
+
+// A hang-up the media processor refuses steps of: the record stays, with no
+// name, holding what it kept, and the next record taken lets go of it.
+TEST_F(CallWaysTest, AHangUpRefusedItsStepsKeepsTheRecordUntilTheNextCall)
+{
+    velcor_call_leave_local_call(call_, 0);
+    pfSimMmpClearCommands();
+    pfSimMmpSetResult(16, -1, 1);
+    pfSimMmpSetResult(4, -1, 1);
+    EXPECT_EQ(tavgw_call_hangup(call_), -1);
+    EXPECT_EQ(velcor_call_find_by_name("rtp/1"), nullptr);
+    EXPECT_EQ(openIpLines(), 1u);
+    EXPECT_EQ(pfSimMmpState().bridges.size(), 1u);
+    EXPECT_EQ(velcor_call_manager.count, 1u);
+
+    ASSERT_EQ(velcor_call_create_call(2, "rtp/2"), 0);
+    EXPECT_EQ(openIpLines(), 0u);
+    EXPECT_EQ(pfSimMmpState().bridges.size(), 1u) << "the new call's bridge alone";
+    EXPECT_EQ(velcor_call_manager.count, 1u);
+}
+
 } // namespace

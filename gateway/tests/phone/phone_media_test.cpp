@@ -178,10 +178,11 @@ TEST_F(PhoneMediaTest, ConnectJoinsTheLineToTheCallOfTheRtpTermination)
     ASSERT_NE(velcor_call_find_by_name("RTP/7"), nullptr);
     EXPECT_EQ(velcor_call_find_by_name("RTP/7")->acc_id, 0);
 
+    // A refused join leaves the line's call state as it found it.
     pfSimMmpSetResult(6, 3);
     g_tavgw_pots_line[0].pots_state = MEGACO_PORT_OFFHOOK;
     EXPECT_EQ(znPhoneMgrMediaConnect(&termMgr, term, nullptr, rtp, nullptr, 0, &error), 0);
-    EXPECT_EQ(g_tavgw_pots_line[0].pots_state, MEGACO_PORT_CONNETING);
+    EXPECT_EQ(g_tavgw_pots_line[0].pots_state, MEGACO_PORT_OFFHOOK);
 }
 
 // Only a phone line and an RTP termination make a pair: two RTP

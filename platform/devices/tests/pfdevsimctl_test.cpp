@@ -131,7 +131,8 @@ TEST_F(DevSimControl, MediaStateIsPrintedByIdAndReset)
 }
 
 // "fail N" fails the Nth command from then on, whatever its code, once,
-// leaving the device as it was; "fail 0" takes a pending one back.
+// leaving the device as it was, "fail N M" the Mth as well; "fail 0" takes
+// the pending ones back.
 TEST_F(DevSimControl, TheNthCommandFromNowFailsAndChangesNothing)
 {
     const int fd = pfDevOpen(pfDevicePath(PF_DEVICE_MMP).c_str(), O_RDWR);
@@ -150,6 +151,18 @@ TEST_F(DevSimControl, TheNthCommandFromNowFailsAndChangesNothing)
     EXPECT_EQ(pfDevSimControlRun("fail 1"), "ok\n");
     EXPECT_EQ(pfDevSimControlRun("fail 0"), "ok\n");
     EXPECT_EQ(run(16, 0), 0);
+    // Two at once: the second and the third command from now, not the
+    // first nor the fourth; a new "fail" replaces both.
+    EXPECT_EQ(ctl({"fail", "3", "2"}).first, "ok\n");
+    EXPECT_EQ(run(34, 0), 0);
+    EXPECT_EQ(run(34, 0), -1);
+    EXPECT_EQ(run(34, 0), -1);
+    EXPECT_EQ(run(34, 0), 0);
+    EXPECT_EQ(pfDevSimControlRun("fail 2 1"), "ok\n");
+    EXPECT_EQ(pfDevSimControlRun("fail 2"), "ok\n");
+    EXPECT_EQ(run(34, 0), 0);
+    EXPECT_EQ(run(34, 0), -1);
+    EXPECT_EQ(run(34, 0), 0);
     pfDevClose(fd);
     EXPECT_EQ(ctl({"state"}).first, "ok\nline id=1 kind=phone bridge=-\n");
 }
@@ -165,9 +178,10 @@ TEST_F(DevSimControl, BadCommandsAreRefusedWithTheirReason)
         {"mmp-event " + std::string(482, '0'), "error usage: mmp-event HEX (1 to 240 bytes)\n"},
         {"clear now", "error too many words\n"},
         {"state 1", "error too many words\n"},
-        {"fail", "error usage: fail N\n"},
-        {"fail -1", "error usage: fail N\n"},
-        {"fail 2 3", "error usage: fail N\n"},
+        {"fail", "error usage: fail N [M]\n"},
+        {"fail -1", "error usage: fail N [M]\n"},
+        {"fail 2 x", "error usage: fail N [M]\n"},
+        {"fail 2 3 4", "error too many words\n"},
         {"reboot", "error unknown command\n"},
         {"", "error unknown command\n"},
     };

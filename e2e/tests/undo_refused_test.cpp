@@ -1,0 +1,330 @@
+// A request the media processor refuses a step of is undone; these refuse
+// the undo too, or two steps of a tear-down, and read what the controller
+// is answered and told, what the media processor runs afterwards and the
+// line's call state (request 5). A refused step is found by its place among
+// the commands a run of the same request sent: the run refusing only the
+// first shows the commands of its undo, among which the second is found;
+// each place is tried until the run's own command there is the one meant.
+
+#include <algorithm>
+#include <functional>
+#include <regex>
+#include <sstream>
+
+#include "e2e/tests/media_text.h"
+#include "e2e/tests/unit_fixture.h"
+
+namespace {
+
+using namespace media_text;
+
+const std::string kLineMedia = "Media { Stream = 1 { LocalControl { Mode = SendReceive } } }";
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The place (from 1) of the first command after `after` whose line in
+// `devsim-ctl mmp-commands` matches pattern; 0 for none.
+int placeOf(const std::string& commands, const std::string& pattern, int after = 0)
+{
+    std::istringstream in(commands);
+    std::string line;
+    std::getline(in, line);  // "ok"
+    for (int place = 1; std::getline(in, line); ++place) {
+        if (place > after && std::regex_search(line, std::regex(pattern))) {
+            return place;
+        }
+    }
+    return 0;
+}
+
+class UndoRefused : public UnitE2e {
+protected:
+    struct Call {
+        std::string context;
+        std::string rtp;
+    };
+
+    // A call of aaln/0 to the far end at port 5004, on PCMU.
+    Call callOnLine0(const std::string& line = "Add = aaln/0 { " + kLineMedia + " }")
+    {
+        const std::string reply = lower(send("Context = $ { " + line + ", Add = $ { " +
+                                             stream({mode("SendReceive"), local("0"), remote("0", {}, "5004")}) +
+                                             " } }"));
+        std::smatch m;
+        Call call;
+        EXPECT_EQ(reply.find("error"), std::string::npos) << reply;
+        if (std::regex_search(reply, m, std::regex(R"(context = ([0-9]+))"))) {
+            call.context = m[1];
+        }
+        if (std::regex_search(reply, m, std::regex(R"(add = ((?!aaln)[a-z0-9/]+) \{)"))) {
+            call.rtp = m[1];
+        }
+        return call;
+    }
+
+    std::string ok(const std::string& actions)
+    {
+        const std::string reply = lower(send(actions));
+        EXPECT_EQ(reply.find("error"), std::string::npos) << actions << "\n" << reply;
+        return reply;
+    }
+
+    // The request with the media processor's commands at places n and m
+    // from now refused (0: none); the reply. *commands are those it sent.
+    std::string refusing(const std::string& actions, int n, int m, std::string* commands)
+    {
+        devsim("clear");
+        EXPECT_EQ(devsim("fail " + std::to_string(n) + " " + std::to_string(m)).rfind("ok", 0), 0u);
+        const std::string reply = lower(send(actions));
+        devsim("fail 0");
+        *commands = devsim("mmp-commands");
+        return reply;
+    }
+
+    // A request run afresh each time: set up, sent, taken down. It returns
+    // the reply and *commands, the commands the request sent.
+    using Run = std::function<std::string(int n, int m, std::string* commands)>;
+
+    // The place of the command matching pattern when the request runs with
+    // the command at `first` refused (0: none) and that place refused too
+    // (unless it is `first` itself); 0 when no run sends one. A refusal may
+    // move what follows it, so each place is tried until the run's own
+    // command there is the one meant.
+    static int settle(const Run& run, const std::string& pattern, int first = 0)
+    {
+        std::string commands;
+        run(first, 0, &commands);
+        int place = placeOf(commands, pattern, first);
+        for (int tries = 0; place > 0 && tries < 8; ++tries) {
+            run(first, place, &commands);
+            if (sentAt(commands, place, pattern)) {
+                return place;
+            }
+            place = placeOf(commands, pattern, first);
+        }
+        return 0;
+    }
+
+    // Whether the run's own command at place matches pattern.
+    static bool sentAt(const std::string& commands, int place, const std::string& pattern)
+    {
+        return place > 0 && placeOf(commands, pattern, place - 1) == place;
+    }
+
+    void takeDown(const std::vector<std::string>& contexts)
+    {
+        for (const std::string& context : contexts) {
+            if (!context.empty()) {
+                send("Context = " + context + " { Subtract = * }");
+            }
+        }
+    }
+
+    // Line 0's call state as request 5 reads it.
+    static int lineState()
+    {
+        MipcClient client{};
+        if (mipc_client_open(&client, "tavrin") != 0) {
+            return -1;
+        }
+        const uint8_t line[4] = {};
+        uint8_t reply[4] = {};
+        uint32_t length = 0;
+        const int rc = mipc_client_call(&client, 5, line, sizeof line, reply, sizeof reply, &length, 5000);
+        mipc_client_close(&client);
+        return rc == 0 && length == sizeof reply ? static_cast<int>(pfLoadU32(reply)) : -1;
+    }
+};
+
+// A new far end (5006) whose phone-line join is refused, and then the
+// reopening of the saved session (5004) by its undo: the call ends on no IP
+// line rather than on the refused far end, and the controller hears that
+// the call is not as it was, by the answer and by nt/netfail.
+TEST_F(UndoRefused, AnUndoRefusedAfterARefusedJoinLeavesNoIpLineAndSaysSo)
+{
+    mediaConfig = kCodecs;
+    ASSERT_NO_FATAL_FAILURE(start(70));
+    const std::string joinOfLine0 = "^code=6 bridge=[0-9]+ line=0$";
+    const std::string ipLineOpen = "^code=19 ";
+    int join = 0;
+    int reopen = 0;
+    bool checked = false;
+    const Run run = [&](int n, int m, std::string* commands) {
+        const Call call = callOnLine0();
+        // The line out of the call's media, so that the new Remote joins it.
+        ok("Context = " + call.context + " { Topology { aaln/0, " + call.rtp + ", Isolate } }");
+        ok("Context = " + call.context + " { Modify = " + call.rtp + " { Events = 71 { nt/netfail } } }");
+        const std::string reply = refusing("Context = " + call.context + " { Modify = " + call.rtp + " { " +
+                                               stream({remote("0", {}, "5006")}) + " } }",
+                                           n, m, commands);
+        if (n == join && m == reopen && sentAt(*commands, join, joinOfLine0) && sentAt(*commands, reopen, ipLineOpen)) {
+            checked = true;
+            EXPECT_NE(reply.find("error = 529"), std::string::npos) << reply << "\n" << *commands;
+            const DevsimState s = devsimState();
+            EXPECT_TRUE(s.ipLines().empty()) << "the call is left on an IP line:\n" << s.text << *commands;
+            EXPECT_EQ(mgc->waitLines({"request\t", "Notify = " + call.rtp, "nt/netfail"}, 1, 20000).size(), 1u)
+                << mgc->transcript();
+            // A Remote given again opens the call's IP line anew.
+            ok("Context = " + call.context + " { Modify = " + call.rtp + " { " + stream({remote("0", {}, "5004")}) +
+               " } }");
+            EXPECT_TRUE(devsimState().callWired(0, "127.0.0.3:5004")) << devsimState().text;
+        }
+        takeDown({call.context});
+        return reply;
+    };
+    join = settle(run, joinOfLine0);
+    ASSERT_GT(join, 0) << "no join of line 0";
+    reopen = settle(run, ipLineOpen, join);
+    ASSERT_GT(reopen, 0) << "the undo opened no IP line";
+    std::string commands;
+    for (int tries = 0; tries < 4 && !checked; ++tries) {
+        run(join, reopen, &commands);
+    }
+    EXPECT_TRUE(checked) << "no run refused the join and the reopening:\n" << commands;
+    EXPECT_TRUE(devsimState().idle()) << devsimState().text;
+}
+
+// A join the media processor refuses leaves the line's call state as it
+// found it: off hook, not "connecting" until its next on-hook.
+TEST_F(UndoRefused, ARefusedJoinLeavesTheLineInTheStateItFound)
+{
+    mediaConfig = kCodecs;
+    ASSERT_NO_FATAL_FAILURE(start(71));
+    devsim("hook 0 off");
+    ASSERT_TRUE(lineReads(5, 4, 0, 2)) << "line 0 does not read off hook";
+    const std::string joinOfLine0 = "^code=6 bridge=[0-9]+ line=0$";
+    int join = 0;
+    bool checked = false;
+    const Run run = [&](int n, int m, std::string* commands) {
+        // The line without a stream: joined by the RTP termination's Remote.
+        const std::string reply = refusing("Context = $ { Add = aaln/0, Add = $ { " +
+                                               stream({mode("SendReceive"), local("0"), remote("0", {}, "5004")}) +
+                                               " } }",
+                                           n, m, commands);
+        if (m == 0) {
+            EXPECT_EQ(lineState(), 7) << "the call is connected";
+        } else if (m == join && sentAt(*commands, join, joinOfLine0)) {
+            checked = true;
+            EXPECT_NE(reply.find("error"), std::string::npos) << reply << "\n" << *commands;
+            EXPECT_EQ(lineState(), 2) << "the refused join changed line 0's state";
+        }
+        std::smatch found;
+        if (std::regex_search(reply, found, std::regex(R"(context = ([0-9]+))"))) {
+            takeDown({found[1].str()});
+        }
+        EXPECT_TRUE(lineReads(5, 4, 0, 2)) << "line 0 does not read off hook once released";
+        return reply;
+    };
+    join = settle(run, joinOfLine0);
+    ASSERT_GT(join, 0) << "no join of line 0";
+    std::string commands;
+    for (int tries = 0; tries < 4 && !checked; ++tries) {
+        run(0, join, &commands);
+    }
+    EXPECT_TRUE(checked) << "no run refused the join:\n" << commands;
+    // Nothing of the calls is left (a try that refused another command may
+    // have left its refusal listed).
+    const DevsimState s = devsimState();
+    EXPECT_TRUE(s.bridges.empty() && s.ipLines().empty()) << s.text;
+}
+
+// A Move of the RTP termination to the other line whose join is refused,
+// and then the rejoin of the line it leaves: the answer says the call is
+// not as it was, the line keeps the state it found, and the next update of
+// the call's context joins the line again, as no refused join counts as
+// done.
+TEST_F(UndoRefused, AMoveWhoseJoinAndRejoinAreRefusedSaysSoAndJoinsAgainLater)
+{
+    mediaConfig = kCodecs;
+    ASSERT_NO_FATAL_FAILURE(start(72));
+    devsim("hook 0 off");
+    ASSERT_TRUE(lineReads(5, 4, 0, 2)) << "line 0 does not read off hook";
+    const std::string joinOfLine1 = "^code=6 bridge=[0-9]+ line=1$";
+    const std::string joinOfLine0 = "^code=6 bridge=[0-9]+ line=0$";
+    int join = 0;
+    int rejoin = 0;
+    bool checked = false;
+    const Run run = [&](int n, int m, std::string* commands) {
+        const Call call = callOnLine0();
+        const std::string added = ok("Context = $ { Add = aaln/1 { " + kLineMedia + " } }");
+        std::smatch found;
+        const std::string other =
+            std::regex_search(added, found, std::regex(R"(context = ([0-9]+))")) ? found[1].str() : "";
+        const std::string reply = refusing("Context = " + other + " { Move = " + call.rtp + " }", n, m, commands);
+        if (n == join && m == rejoin && sentAt(*commands, join, joinOfLine1) &&
+            sentAt(*commands, rejoin, joinOfLine0)) {
+            checked = true;
+            EXPECT_NE(reply.find("error = 529"), std::string::npos) << reply << "\n" << *commands;
+            EXPECT_EQ(lineState(), 2);
+            // The next update of the call's context joins the line again.
+            ok("Context = " + call.context + " { Modify = " + call.rtp + " { " + stream({mode("SendReceive")}) +
+               " } }");
+            EXPECT_TRUE(devsimState().callWired(0, "127.0.0.3:5004")) << devsimState().text;
+            EXPECT_EQ(lineState(), 7);
+        }
+        takeDown({other, call.context});
+        return reply;
+    };
+    join = settle(run, joinOfLine1);
+    ASSERT_GT(join, 0) << "no join of line 1";
+    rejoin = settle(run, joinOfLine0, join);
+    ASSERT_GT(rejoin, 0) << "the Move's undo joined line 0 to nothing";
+    std::string commands;
+    for (int tries = 0; tries < 4 && !checked; ++tries) {
+        run(join, rejoin, &commands);
+    }
+    EXPECT_TRUE(checked) << "no run refused the two joins:\n" << commands;
+    EXPECT_TRUE(devsimState().idle()) << devsimState().text;
+}
+
+// A Subtract of the RTP termination whose bridge destroy and IP line close
+// are refused is answered with an error, and what the media processor kept
+// is let go of once it will: by the next call's set-up.
+TEST_F(UndoRefused, ASubtractWhoseDestroyAndCloseAreRefusedSaysSoAndLetsGoLater)
+{
+    mediaConfig = kCodecs;
+    ASSERT_NO_FATAL_FAILURE(start(73));
+    const std::string destroyOfBridge = "^code=4 ";
+    // After the bridge, the first line closed is the IP line: the phone
+    // line left the call before.
+    const std::string lineClose = "^code=16 ";
+    int destroy = 0;
+    int close = 0;
+    bool checked = false;
+    const Run run = [&](int n, int m, std::string* commands) {
+        const Call call = callOnLine0();
+        const std::string reply =
+            refusing("Context = " + call.context + " { Subtract = " + call.rtp + " }", n, m, commands);
+        if (n == destroy && m == close && sentAt(*commands, destroy, destroyOfBridge) &&
+            sentAt(*commands, close, lineClose)) {
+            checked = true;
+            EXPECT_NE(reply.find("error = 500"), std::string::npos) << reply << "\n" << *commands;
+            const DevsimState s = devsimState();
+            EXPECT_EQ(s.ipLines().size(), 1u) << "what the media processor kept:\n" << s.text;
+            EXPECT_EQ(s.bridges.size(), 1u) << s.text;
+        }
+        takeDown({call.context});
+        // What a refusal kept goes with the next call, which is wired as
+        // any other, and whose tear-down leaves nothing.
+        const Call next = callOnLine0();
+        EXPECT_TRUE(devsimState().callWired(0, "127.0.0.3:5004")) << devsimState().text;
+        takeDown({next.context});
+        EXPECT_TRUE(devsimState().idle()) << devsimState().text;
+        return reply;
+    };
+    destroy = settle(run, destroyOfBridge);
+    ASSERT_GT(destroy, 0) << "no bridge destroyed";
+    close = settle(run, lineClose, destroy);
+    ASSERT_GT(close, 0) << "no IP line closed";
+    std::string commands;
+    for (int tries = 0; tries < 4 && !checked; ++tries) {
+        run(destroy, close, &commands);
+    }
+    EXPECT_TRUE(checked) << "no run refused the destroy and the close:\n" << commands;
+}
+
+} // namespace
