@@ -227,7 +227,7 @@ TEST_P(TermMgrRestartPaceMoves, TheNextControllersFirstRefusalIsMetAtOnce)
         // The controller refuses the announcement of a moved address: the
         // gateway fails over to the next controller of its list.
         znMegacoTermMgrAnnounceMove(&manager_);
-        const std::string announced = next(a, kRootServiceChange, 5000);
+        const std::string announced = next(a, kRootServiceChange);
         ASSERT_FALSE(announced.empty()) << "no announcement";
         a.sendTo(ip_, replyTo(a, announced, "ServiceChange = ROOT { Error = 502 { \"Not Ready\" } }"));
     } else {
