@@ -168,23 +168,23 @@ TEST_F(TermMgrRegister, HeartbeatsComeACycleApartAnd504RegistersAgain)
     ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.52"));
     UdpPeer a(zntest::loopbackAddress("127.0.82.53"));
     startWith({&a});
-    const std::string sc = a.receiveMatching(kRootServiceChange);
+    const std::string sc = next(a, kRootServiceChange);
     ASSERT_FALSE(sc.empty());
     a.sendTo(ip_, replyTo(a, sc, "ServiceChange = ROOT"));
 
     const std::string notifyPattern = R"((N|Notify)\s*=\s*ROOT\s*\{\s*(OE|ObservedEvents)\s*=\s*0\s*\{\s*it/ito)";
-    const std::string beat = a.receiveMatching(notifyPattern);
+    const std::string beat = next(a, notifyPattern);
     ASSERT_FALSE(beat.empty());
     const auto firstBeat = std::chrono::steady_clock::now();
     a.sendTo(ip_, replyTo(a, beat, "Notify = ROOT"));
-    const std::string next = a.receiveMatching(notifyPattern);
-    ASSERT_FALSE(next.empty());
+    const std::string second = next(a, notifyPattern);
+    ASSERT_FALSE(second.empty());
     const auto gap = std::chrono::steady_clock::now() - firstBeat;
     EXPECT_GE(gap, std::chrono::milliseconds(700));
     EXPECT_LE(gap, std::chrono::milliseconds(3000));
 
-    a.sendTo(ip_, replyTo(a, next, "Notify = ROOT { Error = 504 { \"Service Restart\" } }"));
-    const std::string again = a.receiveMatching(kRootServiceChange);
+    a.sendTo(ip_, replyTo(a, second, "Notify = ROOT { Error = 504 { \"Service Restart\" } }"));
+    const std::string again = next(a, kRootServiceChange);
     ASSERT_FALSE(again.empty());
     EXPECT_TRUE(has(again, R"((MT|Method)\s*=\s*(RS|Restart))")) << again;
     EXPECT_EQ(iRegisterState.load(), 4u);
@@ -244,7 +244,7 @@ TEST_F(TermMgrRegister, StopSendsForcedAndItsReplyUnregisters)
     ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.54"));
     UdpPeer a(zntest::loopbackAddress("127.0.82.55"));
     startWith({&a});
-    const std::string sc = a.receiveMatching(kRootServiceChange);
+    const std::string sc = next(a, kRootServiceChange);
     ASSERT_FALSE(sc.empty());
     a.sendTo(ip_, replyTo(a, sc, "ServiceChange = ROOT"));
     ASSERT_TRUE(waitUntil([&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_REGISTERED; }));
@@ -255,7 +255,7 @@ TEST_F(TermMgrRegister, StopSendsForcedAndItsReplyUnregisters)
     znMegacoTermMgrStop(&manager_, &stop);
     znMegacoServiceChangeDescriptorDestruct(&stop);
     EXPECT_EQ(iRegisterState.load(), 3u);
-    const std::string forced = a.receiveMatching(kRootServiceChange);
+    const std::string forced = next(a, kRootServiceChange);
     ASSERT_FALSE(forced.empty());
     EXPECT_TRUE(has(forced, R"((MT|Method)\s*=\s*(FO|Forced))")) << forced;
     a.sendTo(ip_, replyTo(a, forced, "ServiceChange = ROOT"));
