@@ -18,6 +18,7 @@
 
 #include "testing/deadline.h"
 #include "testing/spawned_process.h"
+#include "testing/wait_bounds.h"
 
 namespace zntest {
 
@@ -83,7 +84,7 @@ public:
             return false;
         }
         reader_ = std::thread([this] { readLines(); });
-        return waitCount("ready\t", 1, 30000) == 1;
+        return waitCount("ready\t", 1, kStartMs) == 1;
     }
 
     ~H248Mgc()
@@ -121,12 +122,12 @@ public:
     // The next line after the last one taken this way that holds every part;
     // "" at the bound (generous: the bound only ends a test that failed) or
     // once the controller has ended.
-    std::string waitLine(const std::string& part, int boundMs = 20000)
+    std::string waitLine(const std::string& part, int boundMs = kAnswerMs)
     {
         return waitLine(std::vector<std::string>{part}, boundMs);
     }
 
-    std::string waitLine(const std::vector<std::string>& parts, int boundMs = 20000)
+    std::string waitLine(const std::vector<std::string>& parts, int boundMs = kAnswerMs)
     {
         std::string found;
         waitUntil(boundMs, [&] {
@@ -143,7 +144,7 @@ public:
     }
 
     // Waits until at least count lines so far hold every part; those lines.
-    std::vector<std::string> waitLines(const std::vector<std::string>& parts, size_t count, int boundMs = 20000)
+    std::vector<std::string> waitLines(const std::vector<std::string>& parts, size_t count, int boundMs = kAnswerMs)
     {
         std::vector<std::string> found;
         waitUntil(boundMs, [&] {
@@ -167,7 +168,7 @@ public:
 
     // Waits until count lines that start with prefix and hold part were
     // printed; how many there are.
-    size_t waitCount(const std::string& prefix, size_t count, int boundMs = 20000, const std::string& part = "")
+    size_t waitCount(const std::string& prefix, size_t count, int boundMs = kAnswerMs, const std::string& part = "")
     {
         size_t n = 0;
         waitUntil(boundMs, [&] {

@@ -5,6 +5,7 @@
 // that disappears with the test, and a child process started with extra
 // environment variables and its output in a file.
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -24,7 +25,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "testing/deadline.h"
 #include "testing/read_file.h"
+#include "testing/wait_bounds.h"
 
 extern char** environ;
 
@@ -79,18 +82,19 @@ private:
     std::string path_;
 };
 
-// Polls cond every 10 ms until it holds or about ten seconds have passed:
-// readiness, never a measure of speed.
+// Polls cond every 10 ms until it holds or the bound has passed (by default
+// that of a program's start): readiness, never a measure of speed.
 template <typename Cond>
-bool waitFor(Cond cond)
+bool waitFor(Cond cond, int boundMs = kStartMs)
 {
-    for (int i = 0; i < 1000; ++i) {
-        if (cond()) {
-            return true;
+    for (Deadline deadline(boundMs); !cond();) {
+        const int wait = deadline.nextWaitMs();
+        if (wait <= 0) {
+            return cond();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(wait, 10)));
     }
-    return cond();
+    return true;
 }
 
 class SpawnedProcess {

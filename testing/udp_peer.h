@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/deadline.h"
+#include "testing/wait_bounds.h"
 
 namespace zntest {
 
@@ -58,7 +59,7 @@ public:
 
     // The next datagram, or "" when none comes within the bound; with from,
     // also the address it came from ("IP:PORT").
-    std::string receive(int boundMs = 5000, std::string* from = nullptr)
+    std::string receive(int boundMs = kAnswerMs, std::string* from = nullptr)
     {
         Deadline deadline(boundMs);
         std::string text;
@@ -68,7 +69,7 @@ public:
 
     // The next datagram matching the pattern, skipping others; "" at the
     // bound.
-    std::string receiveMatching(const std::string& pattern, int boundMs = 5000)
+    std::string receiveMatching(const std::string& pattern, int boundMs = kAnswerMs)
     {
         Deadline deadline(boundMs);
         return receiveMatching(pattern, deadline);
@@ -82,7 +83,7 @@ public:
     }
 
     // The next datagram holding part, skipping others; "" at the bound.
-    std::string receiveWith(const std::string& part, int boundMs = 5000)
+    std::string receiveWith(const std::string& part, int boundMs = kAnswerMs)
     {
         Deadline deadline(boundMs);
         return receiveUntil(deadline, [&](const std::string& text) { return text.find(part) != std::string::npos; });

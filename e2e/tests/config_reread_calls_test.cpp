@@ -10,6 +10,7 @@
 
 #include "e2e/tests/media_text.h"
 #include "e2e/tests/unit_fixture.h"
+#include "testing/wait_bounds.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ protected:
         address.copy(reinterpret_cast<char*>(payload), sizeof payload - 1);
         uint8_t reply[4] = {};
         uint32_t length = 0;
-        const int rc = mipc_client_call(&client, 2, payload, sizeof payload, reply, sizeof reply, &length, 10000);
+        const int rc =
+            mipc_client_call(&client, 2, payload, sizeof payload, reply, sizeof reply, &length, zntest::kAnswerMs);
         mipc_client_close(&client);
         return rc == 0 && length == sizeof reply ? static_cast<int>(pfLoadU32(reply)) : -1;
     }

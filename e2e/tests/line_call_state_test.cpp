@@ -11,6 +11,7 @@
 #include "e2e/tests/unit_fixture.h"
 #include "platform/mipc/mipcclient.h"
 #include "platform/pfbytes.h"
+#include "testing/wait_bounds.h"
 
 namespace {
 
@@ -49,7 +50,8 @@ protected:
         pfStoreU32(request, static_cast<uint32_t>(line));
         uint8_t reply[4] = {};
         uint32_t length = 0;
-        const int rc = mipc_client_call(&client, 5, request, sizeof request, reply, sizeof reply, &length, 5000);
+        const int rc =
+            mipc_client_call(&client, 5, request, sizeof request, reply, sizeof reply, &length, zntest::kAnswerMs);
         mipc_client_close(&client);
         return rc == 0 && length == sizeof reply ? static_cast<int>(pfLoadU32(reply)) : -1;
     }

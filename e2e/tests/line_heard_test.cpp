@@ -169,7 +169,7 @@ protected:
     {
         EXPECT_EQ(devsim("hook 0 on"), "ok\n");
         ++hangUps;
-        EXPECT_EQ(mgc->waitLines({"request\t", "Notify = aaln/0", "ObservedEvents = 0 {", "al/on"}, hangUps, 20000)
+        EXPECT_EQ(mgc->waitLines({"request\t", "Notify = aaln/0", "ObservedEvents = 0 {", "al/on"}, hangUps)
                       .size(),
                   hangUps)
             << mgc->transcript();

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "e2e/tests/unit_fixture.h"
+#include "testing/wait_bounds.h"
 
 namespace {
 
@@ -158,7 +159,8 @@ TEST_F(LineOutOfUseInCall, AConfigurationAppliedWhileTheGatewayRegistersKeepsALi
     ASSERT_FALSE(mgc->waitLine({"policy\t", "servicechange", "ignore"}).empty()) << mgc->transcript();
     mgc->command("policy\tnotify\treject 504 Restart");
     ASSERT_FALSE(mgc->waitLine({"policy\t", "notify", "reject"}).empty()) << mgc->transcript();
-    ASSERT_EQ(mgc->waitLines({"request\t", "ServiceChange = root"}, 2, 30000).size(), 2u) << mgc->transcript();
+    ASSERT_EQ(mgc->waitLines({"request\t", "ServiceChange = root"}, 2, zntest::kStartMs).size(), 2u)
+        << mgc->transcript();
     EXPECT_TRUE(lineReads(5, 4, 0, kConnected, 1)) << "in the call as the gateway registers again";
 
     const size_t sent = mgc->lines("request\t", "ServiceChange = aaln/0").size();
@@ -171,7 +173,8 @@ TEST_F(LineOutOfUseInCall, AConfigurationAppliedWhileTheGatewayRegistersKeepsALi
     ASSERT_FALSE(mgc->waitLine({"policy\t", "servicechange", "accept"}).empty()) << mgc->transcript();
     mgc->command("policy\tnotify\taccept");
     ASSERT_FALSE(mgc->waitLine({"policy\t", "notify", "accept"}).empty()) << mgc->transcript();
-    ASSERT_EQ(mgc->waitLines({"replied\t", "ServiceChange = root"}, 2, 30000).size(), 2u) << mgc->transcript();
+    ASSERT_EQ(mgc->waitLines({"replied\t", "ServiceChange = root"}, 2, zntest::kStartMs).size(), 2u)
+        << mgc->transcript();
     ASSERT_TRUE(lineRegistered());
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_TRUE(lineReads(5, 4, 0, kConnected, 1)) << "not in the call once registered: " << request(5, {0});

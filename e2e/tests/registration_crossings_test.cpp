@@ -14,6 +14,7 @@
 
 #include "e2e/tests/scripted_mgc.h"
 #include "e2e/tests/unit_fixture.h"
+#include "testing/wait_bounds.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ protected:
     // On hook and registered, for mipc request 5, within the bound.
     static bool readsRegistered(uint32_t line)
     {
-        zntest::Deadline deadline(30000);
+        zntest::Deadline deadline(zntest::kStartMs);
         while (request(5, {line}) != kRegisteredOnHook) {
             const int wait = deadline.nextWaitMs();
             if (wait <= 0) {
@@ -111,7 +112,7 @@ protected:
     // sends before that is answered 505.
     static bool gatewayRegistered()
     {
-        zntest::Deadline deadline(30000);
+        zntest::Deadline deadline(zntest::kStartMs);
         while (request(6, {}) != 1) {
             const int wait = deadline.nextWaitMs();
             if (wait <= 0) {
@@ -169,7 +170,7 @@ TEST_P(RegistrationCrossings, EachLineEndsRegisteredAndItsKeysReachTheHolder)
                             : "<heart_beat_type>0</heart_beat_type>");
     pid = spawn();
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(primary->waitCount("ServiceChange", "aaln/1", 1)) << "line 1 never registered";
+    ASSERT_TRUE(primary->waitCount("ServiceChange", "aaln/1", 1, zntest::kStartMs)) << "line 1 never registered";
     if (c.handOff) {
         const std::string handedOff = primary->send(
             "Context = - { ServiceChange = ROOT { Services { Method = HandOff, MgcIdToTry = " + backup->mid() +
@@ -181,7 +182,8 @@ TEST_P(RegistrationCrossings, EachLineEndsRegisteredAndItsKeysReachTheHolder)
     ScriptedMgc& holder = c.toBackup ? *backup : *primary;
     // The holder took the gateway's registration again, by the method of
     // the crossing.
-    ASSERT_TRUE(holder.waitCount("ServiceChange", "root", c.toBackup ? 1 : 2)) << "the gateway never registered again";
+    ASSERT_TRUE(holder.waitCount("ServiceChange", "root", c.toBackup ? 1 : 2, zntest::kStartMs))
+        << "the gateway never registered again";
     EXPECT_FALSE(holder.waitFor({"ROOT", c.method}, 0).text.empty()) << "not by " << c.method;
     for (uint32_t line : {0u, 1u}) {
         EXPECT_TRUE(readsRegistered(line)) << "line " << line << " reads " << request(5, {line});
@@ -234,7 +236,7 @@ TEST_F(RegistrationFlow, ALineRefusedForAWhileMeetsPacedRegistrationsThenRegiste
     writeConfig(primary->ip(), backup->ip(), "");
     pid = spawn();
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(primary->waitCount("ServiceChange", "aaln/1", 1)) << "line 1 never registered";
+    ASSERT_TRUE(primary->waitCount("ServiceChange", "aaln/1", 1, zntest::kStartMs)) << "line 1 never registered";
     // The request is kept before the script answers it.
     while (refusedUntil->load() == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -14,6 +14,7 @@
 
 #include "testing/deadline.h"
 #include "testing/udp_peer.h"
+#include "testing/wait_bounds.h"
 
 // A controller on UDP whose answer to each request of the gateway a test
 // script decides: accept it, refuse it with Error 504, or hold it unanswered
@@ -106,7 +107,7 @@ public:
     }
 
     // Waits until as many came (or the bound).
-    bool waitCount(const std::string& command, const std::string& term, size_t wanted, int boundMs = 30000)
+    bool waitCount(const std::string& command, const std::string& term, size_t wanted, int boundMs = zntest::kAnswerMs)
     {
         zntest::Deadline deadline(boundMs);
         std::unique_lock<std::mutex> lock(mutex_);
@@ -128,7 +129,7 @@ public:
 
     // The first request that holds every part, once it came; empty text at
     // the bound.
-    Request waitFor(const std::vector<std::string>& parts, int boundMs = 30000)
+    Request waitFor(const std::vector<std::string>& parts, int boundMs = zntest::kAnswerMs)
     {
         zntest::Deadline deadline(boundMs);
         std::unique_lock<std::mutex> lock(mutex_);
@@ -152,7 +153,7 @@ public:
 
     // One transaction request of ours to the gateway; the gateway's reply,
     // "" when none came.
-    std::string send(const std::string& actions, int boundMs = 10000)
+    std::string send(const std::string& actions, int boundMs = zntest::kAnswerMs)
     {
         uint32_t id = 0;
         {

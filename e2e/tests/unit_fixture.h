@@ -27,6 +27,7 @@
 #include "testing/external_tools.h"
 #include "testing/h248_mgc.h"
 #include "testing/loopback.h"
+#include "testing/wait_bounds.h"
 
 // The unit's gateway end to end: the real tavrin program in a folder of its
 // own on the device simulator, h248-mgc as its controller with a log of
@@ -122,12 +123,15 @@ protected:
 
     void waitRegistered()
     {
-        ASSERT_FALSE(mgc->waitLine({"request\t", "ServiceChange = root", "901"}, 60000).empty()) << mgc->transcript();
+        ASSERT_FALSE(mgc->waitLine({"request\t", "ServiceChange = root", "901"}, zntest::kStartMs).empty())
+            << mgc->transcript();
         // The lines may come in either order; each once per start.
         ++starts;
-        ASSERT_EQ(mgc->waitLines({"request\t", "ServiceChange = aaln/0", "900"}, starts, 30000).size(), starts)
+        ASSERT_EQ(mgc->waitLines({"request\t", "ServiceChange = aaln/0", "900"}, starts, zntest::kStartMs).size(),
+                  starts)
             << mgc->transcript();
-        ASSERT_EQ(mgc->waitLines({"request\t", "ServiceChange = aaln/1", "900"}, starts, 30000).size(), starts)
+        ASSERT_EQ(mgc->waitLines({"request\t", "ServiceChange = aaln/1", "900"}, starts, zntest::kStartMs).size(),
+                  starts)
             << mgc->transcript();
     }
 
@@ -136,7 +140,7 @@ protected:
     {
         const std::string tag = "t" + std::to_string(++tags);
         mgc->command("send\t" + tag + "\tlast\t" + actions);
-        return mgc->waitLine("reply\t" + tag + "\t", 30000);
+        return mgc->waitLine("reply\t" + tag + "\t");
     }
 
     // One request to the gateway's endpoint with 32-bit words; the first word
@@ -158,7 +162,7 @@ protected:
             uint8_t reply[4] = {};
             uint32_t length = 0;
             if (mipc_client_call(&client, id, payload.data(), static_cast<uint32_t>(payload.size()), reply,
-                                 sizeof reply, &length, 10000) == 0 &&
+                                 sizeof reply, &length, zntest::kAnswerMs) == 0 &&
                 length == sizeof reply) {
                 result = static_cast<int>(pfLoadU32(reply));
             }
@@ -186,7 +190,8 @@ protected:
         pfStoreU32(request + 4, 1); // the first line
         uint8_t reply[4] = {};
         uint32_t length = 0;
-        EXPECT_EQ(mipc_client_call(&client, 4, request, sizeof request, reply, sizeof reply, &length, 5000), 0);
+        EXPECT_EQ(
+            mipc_client_call(&client, 4, request, sizeof request, reply, sizeof reply, &length, zntest::kAnswerMs), 0);
         const uint8_t reconfigure[8] = {1, 0, 0, 0, 0, 0, 0, 0};
         EXPECT_EQ(mipc_client_send(&client, 9, reconfigure, sizeof reconfigure), 0);
         mipc_client_close(&client);
@@ -203,7 +208,8 @@ protected:
                 const uint8_t line[4] = {};
                 uint8_t reply[16] = {};
                 uint32_t length = 0;
-                const int rc = mipc_client_call(&client, request, line, sizeof line, reply, replySize, &length, 5000);
+                const int rc =
+                    mipc_client_call(&client, request, line, sizeof line, reply, replySize, &length, zntest::kAnswerMs);
                 mipc_client_close(&client);
                 if (rc == 0 && length == replySize && pfLoadU32(reply + offset) == want) {
                     return true;

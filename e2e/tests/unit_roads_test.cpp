@@ -15,7 +15,7 @@ protected:
     // The Notify of one event on one line; "" at the bound.
     std::string waitNotify(const std::string& line, const std::string& event)
     {
-        return mgc->waitLine({"request\t", "Notify = " + line, event}, 20000);
+        return mgc->waitLine({"request\t", "Notify = " + line, event});
     }
 
     void checkCaptureDecodes()

@@ -13,6 +13,7 @@
 #include "gateway/config/velcor_config_ops.h"
 #include "gateway/endpoint/queue/znmmpclientqueue.h"
 #include "testing/deadline.h"
+#include "testing/wait_bounds.h"
 #include "unitstate/tavgw_line.h"
 
 // The lines' registered state across the gateway's failovers: saved at the
@@ -54,11 +55,11 @@ protected:
     }
 
     // The lines whose register command arrived, in order, until as many as
-    // expected came (or the bound).
+    // expected came (or the bound: the lines leave a few seconds apart).
     static std::vector<int32_t> commanded(size_t expected)
     {
         std::vector<int32_t> lines;
-        zntest::Deadline deadline(10000);
+        zntest::Deadline deadline(zntest::kStartMs);
         while (lines.size() < expected) {
             ZnMmpClientMsg message{};
             if (znMmpClientQueueReceive(&message, 0) != ZN_MMP_CLIENT_RECV_OK) {

@@ -71,7 +71,7 @@ protected:
     // The next transaction request from the gateway that matches, read from
     // the datagrams (several may share one); a request seen before (sent
     // again) is skipped. "" at the bound.
-    std::string nextRequest(const std::string& pattern, int boundMs = 5000)
+    std::string nextRequest(const std::string& pattern, int boundMs = zntest::kAnswerMs)
     {
         const std::regex wanted(pattern);
         zntest::Deadline deadline(boundMs);

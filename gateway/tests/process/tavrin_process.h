@@ -20,9 +20,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/mipc/mipcclient.h"
+#include "testing/deadline.h"
 #include "testing/h248_mgc.h"
 #include "testing/loopback.h"
 #include "testing/text_count.h"
+#include "testing/wait_bounds.h"
 
 // The real tavrin program as a process: a folder of its own with its
 // configuration file, media configuration, mipc runtime folder, device
@@ -160,14 +162,16 @@ protected:
         ASSERT_GT(pid, 0);
     }
 
-    // Waits for the registration of ROOT and of both lines.
+    // Waits for the registration of ROOT and of both lines, from a program
+    // that may only now be starting.
     void waitRegistered(zntest::H248Mgc& peer)
     {
-        ASSERT_FALSE(peer.waitLine({"request\t", "ServiceChange = root", "901"}, 30000).empty()) << peer.transcript();
-        // The lines may come in either order.
-        ASSERT_FALSE(peer.waitLines({"request\t", "ServiceChange = aaln/0", "900"}, 1, 30000).empty())
+        ASSERT_FALSE(peer.waitLine({"request\t", "ServiceChange = root", "901"}, zntest::kStartMs).empty())
             << peer.transcript();
-        ASSERT_FALSE(peer.waitLines({"request\t", "ServiceChange = aaln/1", "900"}, 1, 30000).empty())
+        // The lines may come in either order.
+        ASSERT_FALSE(peer.waitLines({"request\t", "ServiceChange = aaln/0", "900"}, 1, zntest::kStartMs).empty())
+            << peer.transcript();
+        ASSERT_FALSE(peer.waitLines({"request\t", "ServiceChange = aaln/1", "900"}, 1, zntest::kStartMs).empty())
             << peer.transcript();
     }
 
@@ -189,7 +193,7 @@ protected:
     }
 
     // Exit status of the process within the bound, -1 if it still runs.
-    int waitExit(pid_t p, int boundMs = 10000)
+    int waitExit(pid_t p, int boundMs = zntest::kStartMs)
     {
         int status = 0;
         for (int waited = 0; waited < boundMs; waited += 20) {
@@ -225,13 +229,11 @@ protected:
     };
 
     // One request to the "tavrin" endpoint (retried while it is not up yet).
-    Reply call(int32_t id, const std::vector<uint8_t>& request, int timeoutMs = 3000)
+    Reply call(int32_t id, const std::vector<uint8_t>& request, int timeoutMs = zntest::kAnswerMs)
     {
         Reply r;
         MipcClient client{};
-        for (int i = 0; i < 200 && mipc_client_open(&client, "tavrin") != 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        zntest::waitFor([&] { return mipc_client_open(&client, "tavrin") == 0; });
         uint8_t buffer[64] = {};
         uint32_t length = 0;
         r.rc = mipc_client_call(&client, id, request.data(), static_cast<uint32_t>(request.size()), buffer,
@@ -254,11 +256,12 @@ protected:
         return out;
     }
 
-    // Polls a getter until it answers the value.
-    bool waitWord(int32_t id, const std::vector<uint8_t>& request, int32_t value, int boundMs = 20000)
+    // Polls a getter until it answers the value: a registration, or a line's
+    // state that follows one.
+    bool waitWord(int32_t id, const std::vector<uint8_t>& request, int32_t value, int boundMs = zntest::kStartMs)
     {
-        for (int waited = 0; waited < boundMs; waited += 100) {
-            Reply r = call(id, request);
+        for (zntest::Deadline deadline(boundMs); deadline.nextWaitMs() > 0;) {
+            const Reply r = call(id, request);
             if (r.rc == 0 && r.word(0) == value) {
                 return true;
             }

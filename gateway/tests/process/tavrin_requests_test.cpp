@@ -112,15 +112,16 @@ TEST_F(TavrinRequests, WanAddressChangeRebinds)
     // The gateway names itself by its new address from there, first of all
     // in a ServiceChange on ROOT that keeps its lines and their events.
     const std::string port = std::to_string(mgPort);
-    const std::string moved = mgc->waitLine({"connect\t", "[" + otherIp + "]:" + port, otherIp + ":" + port}, 20000);
+    const std::string moved =
+        mgc->waitLine({"connect\t", "[" + otherIp + "]:" + port, otherIp + ":" + port}, zntest::kStartMs);
     ASSERT_FALSE(moved.empty()) << mgc->transcript();
     const std::string connection = moved.substr(moved.rfind('\t') + 1);
-    const std::string first = mgc->waitLine("request\t" + connection + "\t", 20000);
+    const std::string first = mgc->waitLine("request\t" + connection + "\t");
     EXPECT_NE(first.find("ServiceChange = root"), std::string::npos) << mgc->transcript();
     EXPECT_NE(first.find("900"), std::string::npos) << first;
     ASSERT_TRUE(waitWord(6, {}, 1));
     EXPECT_EQ(devsim("hook 0 off").rfind("ok", 0), 0u);
-    EXPECT_FALSE(mgc->waitLine({"request\t" + connection + "\t", "Notify = aaln/0", "al/of"}, 20000).empty())
+    EXPECT_FALSE(mgc->waitLine({"request\t" + connection + "\t", "Notify = aaln/0", "al/of"}).empty())
         << mgc->transcript();
     EXPECT_TRUE(mgc->lines("moved\t").empty()) << "a message from the new address named the old one";
 }
@@ -144,7 +145,7 @@ TEST_F(TavrinRequests, WanAddressAndControllerThatAreNoAddressesChangeNothing)
 
     controllerSends("m1", "Context = - { Modify = aaln/0 { Events = 1 { al/of } } }");
     EXPECT_EQ(devsim("hook 0 off").rfind("ok", 0), 0u);
-    EXPECT_FALSE(mgc->waitLine({"request\t", "Notify = aaln/0", "al/of"}, 20000).empty()) << mgc->transcript();
+    EXPECT_FALSE(mgc->waitLine({"request\t", "Notify = aaln/0", "al/of"}).empty()) << mgc->transcript();
     EXPECT_EQ(mgc->transcript().find("moved\t"), std::string::npos) << mgc->transcript();
 }
 
@@ -153,12 +154,12 @@ TEST_F(TavrinRequests, LinesThroughTheDeviceSimulator)
     startRegistered(5);
     controllerSends("m1", "Context = - { Modify = aaln/0 { Events = 1 { al/of } } }");
     EXPECT_EQ(devsim("hook 0 off").rfind("ok", 0), 0u);
-    EXPECT_FALSE(mgc->waitLine({"request\t", "Notify = aaln/0", "al/of"}, 20000).empty()) << mgc->transcript();
+    EXPECT_FALSE(mgc->waitLine({"request\t", "Notify = aaln/0", "al/of"}).empty()) << mgc->transcript();
 
     controllerSends("m2", "Context = - { Modify = aaln/0 { Events = 2 { dd/ce { DigitMap = dm1 } }, "
                           "DigitMap = dm1 { (xxx) } } }");
     EXPECT_EQ(devsim("digits 0 123").rfind("ok", 0), 0u);
-    EXPECT_FALSE(mgc->waitLine({"request\t", "Notify = aaln/0", "dd/ce", "ds", "123"}, 20000).empty())
+    EXPECT_FALSE(mgc->waitLine({"request\t", "Notify = aaln/0", "dd/ce", "ds", "123"}).empty())
         << mgc->transcript();
 
     EXPECT_EQ(devsim("hook 0 on").rfind("ok", 0), 0u);

@@ -14,7 +14,8 @@ TEST_F(TavrinStart, RegistersRootThenBothLinesOnItsOwnPort)
     // The mId announces mg_port, and the controller sees the datagrams come
     // from that same port.
     const std::string port = std::to_string(mgPort);
-    EXPECT_FALSE(mgc->waitLine({"connect\t[" + gatewayIp + "]:" + port, gatewayIp + ":" + port}, 30000).empty())
+    EXPECT_FALSE(
+        mgc->waitLine({"connect\t[" + gatewayIp + "]:" + port, gatewayIp + ":" + port}, zntest::kStartMs).empty())
         << mgc->transcript();
     waitRegistered(*mgc);
     EXPECT_TRUE(waitWord(6, {}, 1)) << "gateway registration state";
@@ -139,8 +140,9 @@ TEST_F(TavrinStart, RefusedLineNamesLeaveTheLineOutAndTheRestRegisters)
     ASSERT_TRUE(startMgc());
     pid = spawn();
     ASSERT_GT(pid, 0);
-    ASSERT_FALSE(mgc->waitLine({"request\t", "ServiceChange = root", "901"}, 30000).empty()) << mgc->transcript();
-    ASSERT_FALSE(mgc->waitLines({"request\t", "ServiceChange = aaln/1", "900"}, 1, 30000).empty())
+    ASSERT_FALSE(mgc->waitLine({"request\t", "ServiceChange = root", "901"}, zntest::kStartMs).empty())
+        << mgc->transcript();
+    ASSERT_FALSE(mgc->waitLines({"request\t", "ServiceChange = aaln/1", "900"}, 1, zntest::kStartMs).empty())
         << mgc->transcript();
     EXPECT_TRUE(mgc->waitLines({"request\t", "ServiceChange = root", "900"}, 1, 0).empty()) << mgc->transcript();
     EXPECT_TRUE(mgc->waitLines({"syntax_error"}, 1, 0).empty()) << mgc->transcript();

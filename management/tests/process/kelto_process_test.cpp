@@ -18,6 +18,7 @@
 #include "platform/mipc/mipc.h"
 #include "platform/mipc/mipcclient.h"
 #include "testing/spawned_process.h"
+#include "testing/wait_bounds.h"
 
 namespace {
 
@@ -25,7 +26,6 @@ using keltotest::Kelto;
 using keltotest::reply;
 using keltotest::word;
 using keltotest::SILENCE_MS;
-using keltotest::TIMEOUT_MS;
 
 TEST_F(Kelto, FixedAnswerIdsGiveTheirExactReplyBytes)
 {
@@ -80,7 +80,7 @@ TEST_F(Kelto, UnknownUnservedAndOneWayIdsGetNoReplyAndTheNextRequestIsAnswered)
     std::vector<uint8_t> answer(MIPC_MAX_PAYLOAD);
     int32_t id = -1;
     uint32_t len = 0;
-    ASSERT_EQ(mipc_client_wait(&client, &id, answer.data(), MIPC_MAX_PAYLOAD, &len, TIMEOUT_MS), 0);
+    ASSERT_EQ(mipc_client_wait(&client, &id, answer.data(), MIPC_MAX_PAYLOAD, &len, zntest::kAnswerMs), 0);
     EXPECT_EQ(id, 22);
     EXPECT_EQ(len, 8u);
     EXPECT_EQ(mipc_client_wait(&client, &id, answer.data(), MIPC_MAX_PAYLOAD, &len, SILENCE_MS), MIPC_CLIENT_TIMEOUT);

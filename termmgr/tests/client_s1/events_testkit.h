@@ -21,6 +21,7 @@
 #include "testing/deadline.h"
 #include "testing/external_tools.h"
 #include "testing/h248_transactions.h"
+#include "testing/wait_bounds.h"
 
 // The context a reply names, "" when it names none.
 inline std::string contextOf(const std::string& reply)
@@ -102,7 +103,7 @@ protected:
     // comes. Several may share one datagram. A transaction sent again as it
     // was (our answer crossed its retransmission, or the test was slow to
     // read) is answered again and skipped; another one under a used id fails.
-    std::string notify(int boundMs = 5000)
+    std::string notify(int boundMs = zntest::kAnswerMs)
     {
         zntest::Deadline deadline(boundMs);
         while (pending_.empty()) {

@@ -115,7 +115,7 @@ protected:
         return rings;
     }
 
-    bool called(const std::string& what, int boundMs = 5000)
+    bool called(const std::string& what, int boundMs = zntest::kAnswerMs)
     {
         return waitUntil(
             [&] {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,22 @@ protected:
         std::lock_guard<std::mutex> lock(app.mutex);
         return app.registeredLines;
     }
+
+    // The next request matching from mgc, skipping copies of those already
+    // taken (sent again while their answer was on its way, as a loaded
+    // machine makes likely).
+    std::string next(UdpPeer& mgc, const std::string& pattern, int boundMs = zntest::kAnswerMs)
+    {
+        zntest::Deadline deadline(boundMs);
+        for (;;) {
+            const std::string text = mgc.receiveMatching(pattern, deadline);
+            if (text.empty() || taken_.insert(mgc.ip() + "#" + std::to_string(idOf(text, pattern))).second) {
+                return text;
+            }
+        }
+    }
+
+    std::set<std::string> taken_;
 };
 
 #endif

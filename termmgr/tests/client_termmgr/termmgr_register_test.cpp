@@ -6,6 +6,7 @@
 
 #include "termmgr/znmegacocontext.h"
 #include "termmgr/tests/client_termmgr/register_testkit.h"
+#include "testing/wait_bounds.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST_F(TermMgrRegister, EveryControllerFailingPausesBeforeTheHeadAgain)
     }
     // A copy of the first request, sent again before its refusal came in (a
     // loaded machine), is not the registration starting over.
-    zntest::Deadline deadline(5000);
+    zntest::Deadline deadline(zntest::kAnswerMs);
     std::string again;
     do {
         again = a.receiveMatching(kRootServiceChange, deadline);
@@ -100,7 +101,7 @@ TEST_F(TermMgrRegister, PendingFromTheFirstControllerMovesOnToTheSecond)
     const std::string pending = a.header() + "Pending = " + std::to_string(requestId(first)) + " { }";
     a.sendTo(ip_, pending);
     std::string second;
-    for (zntest::Deadline deadline(10000); second.empty() && deadline.nextWaitMs() > 0;) {
+    for (zntest::Deadline deadline(zntest::kAnswerMs); second.empty() && deadline.nextWaitMs() > 0;) {
         second = b.receiveMatching(kRootServiceChange, 50);
         if (second.empty() && requestId(a.receiveMatching(kRootServiceChange, 50)) == requestId(first)) {
             a.sendTo(ip_, pending);
@@ -140,7 +141,7 @@ TEST_F(TermMgrRegister, EmptyControllerListBlocksNeitherRequestsNorTimers)
     znMegacoEntityAddressConstruct(&mid, late.ip().c_str(), "", 2944);
     znMegacoTermMgrAddMgcAddress(&manager_, &mid);
     znMegacoEntityAddressDestruct(&mid);
-    EXPECT_FALSE(late.receiveMatching(kRootServiceChange, 5000).empty());
+    EXPECT_FALSE(late.receiveMatching(kRootServiceChange).empty());
 }
 
 TEST_F(TermMgrRegister, MgcIdToTryHandsOffToTheNamedController)
@@ -167,23 +168,23 @@ TEST_F(TermMgrRegister, HeartbeatsComeACycleApartAnd504RegistersAgain)
     ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.52"));
     UdpPeer a(zntest::loopbackAddress("127.0.82.53"));
     startWith({&a});
-    const std::string sc = a.receiveMatching(kRootServiceChange);
+    const std::string sc = next(a, kRootServiceChange);
     ASSERT_FALSE(sc.empty());
     a.sendTo(ip_, replyTo(a, sc, "ServiceChange = ROOT"));
 
     const std::string notifyPattern = R"((N|Notify)\s*=\s*ROOT\s*\{\s*(OE|ObservedEvents)\s*=\s*0\s*\{\s*it/ito)";
-    const std::string beat = a.receiveMatching(notifyPattern, 5000);
+    const std::string beat = next(a, notifyPattern);
     ASSERT_FALSE(beat.empty());
     const auto firstBeat = std::chrono::steady_clock::now();
     a.sendTo(ip_, replyTo(a, beat, "Notify = ROOT"));
-    const std::string next = a.receiveMatching(notifyPattern, 5000);
-    ASSERT_FALSE(next.empty());
+    const std::string second = next(a, notifyPattern);
+    ASSERT_FALSE(second.empty());
     const auto gap = std::chrono::steady_clock::now() - firstBeat;
     EXPECT_GE(gap, std::chrono::milliseconds(700));
     EXPECT_LE(gap, std::chrono::milliseconds(3000));
 
-    a.sendTo(ip_, replyTo(a, next, "Notify = ROOT { Error = 504 { \"Service Restart\" } }"));
-    const std::string again = a.receiveMatching(kRootServiceChange);
+    a.sendTo(ip_, replyTo(a, second, "Notify = ROOT { Error = 504 { \"Service Restart\" } }"));
+    const std::string again = next(a, kRootServiceChange);
     ASSERT_FALSE(again.empty());
     EXPECT_TRUE(has(again, R"((MT|Method)\s*=\s*(RS|Restart))")) << again;
     EXPECT_EQ(iRegisterState.load(), 4u);
@@ -204,7 +205,7 @@ TEST_F(TermMgrRegister, UnansweredHeartbeatFailsOverToTheSameControllerAsDisconn
     const std::string sc = a.receiveMatching(kRootServiceChange);
     ASSERT_FALSE(sc.empty());
     a.sendTo(ip_, replyTo(a, sc, "ServiceChange = ROOT"));
-    const std::string beat = a.receiveMatching(R"((N|Notify)\s*=\s*ROOT)", 5000);
+    const std::string beat = a.receiveMatching(R"((N|Notify)\s*=\s*ROOT)");
     ASSERT_FALSE(beat.empty());
     // No answer: after the retransmissions the heartbeat has failed once,
     // below the limit, and the only controller is tried again as the one
@@ -243,7 +244,7 @@ TEST_F(TermMgrRegister, StopSendsForcedAndItsReplyUnregisters)
     ASSERT_NO_FATAL_FAILURE(startGateway("127.0.82.54"));
     UdpPeer a(zntest::loopbackAddress("127.0.82.55"));
     startWith({&a});
-    const std::string sc = a.receiveMatching(kRootServiceChange);
+    const std::string sc = next(a, kRootServiceChange);
     ASSERT_FALSE(sc.empty());
     a.sendTo(ip_, replyTo(a, sc, "ServiceChange = ROOT"));
     ASSERT_TRUE(waitUntil([&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_REGISTERED; }));
@@ -254,7 +255,7 @@ TEST_F(TermMgrRegister, StopSendsForcedAndItsReplyUnregisters)
     znMegacoTermMgrStop(&manager_, &stop);
     znMegacoServiceChangeDescriptorDestruct(&stop);
     EXPECT_EQ(iRegisterState.load(), 3u);
-    const std::string forced = a.receiveMatching(kRootServiceChange);
+    const std::string forced = next(a, kRootServiceChange);
     ASSERT_FALSE(forced.empty());
     EXPECT_TRUE(has(forced, R"((MT|Method)\s*=\s*(FO|Forced))")) << forced;
     a.sendTo(ip_, replyTo(a, forced, "ServiceChange = ROOT"));

@@ -23,19 +23,6 @@ class TermMgrRestartPace : public TermMgrRegister {
 protected:
     using Lines = std::map<std::string, std::string>;
 
-    // The next request matching from mgc, skipping copies of those already
-    // taken (sent again while their answer was on its way).
-    std::string next(UdpPeer& mgc, const std::string& pattern, int boundMs = 20000)
-    {
-        zntest::Deadline deadline(boundMs);
-        for (;;) {
-            const std::string text = mgc.receiveMatching(pattern, deadline);
-            if (text.empty() || taken_.insert(mgc.ip() + "#" + std::to_string(idOf(text, pattern))).second) {
-                return text;
-            }
-        }
-    }
-
     // A request on term answered: accepted, or refused with 504.
     void answer(UdpPeer& mgc, const std::string& request, const std::string& term, bool refuse)
     {
@@ -113,7 +100,6 @@ protected:
         answer(mgc, sent, termId, refuse);
     }
 
-    std::set<std::string> taken_;
     Clock::time_point answeredAt_;
 };
 
@@ -227,7 +213,7 @@ TEST_P(TermMgrRestartPaceMoves, TheNextControllersFirstRefusalIsMetAtOnce)
         // The controller refuses the announcement of a moved address: the
         // gateway fails over to the next controller of its list.
         znMegacoTermMgrAnnounceMove(&manager_);
-        const std::string announced = next(a, kRootServiceChange, 5000);
+        const std::string announced = next(a, kRootServiceChange);
         ASSERT_FALSE(announced.empty()) << "no announcement";
         a.sendTo(ip_, replyTo(a, announced, "ServiceChange = ROOT { Error = 502 { \"Not Ready\" } }"));
     } else {

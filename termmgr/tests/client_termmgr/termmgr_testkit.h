@@ -29,6 +29,7 @@
 #include "testing/deadline.h"
 #include "testing/loopback.h"
 #include "testing/udp_peer.h"
+#include "testing/wait_bounds.h"
 
 using zntest::UdpPeer;
 
@@ -56,7 +57,7 @@ inline uint32_t requestId(const std::string& text)
     return std::regex_search(text, m, request) ? static_cast<uint32_t>(std::stoul(m[1])) : 0;
 }
 
-inline bool waitUntil(const std::function<bool()>& done, int boundMs = 10000)
+inline bool waitUntil(const std::function<bool()>& done, int boundMs = zntest::kAnswerMs)
 {
     zntest::Deadline deadline(boundMs);
     while (!done()) {
@@ -175,8 +176,25 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_REGISTERED; }));
     }
 
+    // Registers with the controller on port 2944 of that address as the
+    // gateway does, from a list that holds it, and waits until registered. A
+    // controller still at work on the registration when the gateway sends it
+    // again answers the copy with a Pending, on which the gateway moves on to
+    // the next controller of its list: with this one alone there, the walk
+    // comes back to it, where a single restart would have nowhere to go.
+    void registerAt(const std::string& controllerIp)
+    {
+        ZnMegacoEntityAddress mid;
+        znMegacoEntityAddressConstruct(&mid, controllerIp.c_str(), "", 2944);
+        znMegacoTermMgrAddMgcAddress(&manager_, &mid);
+        znMegacoTermMgrRestartRegistration(&manager_, &mid);
+        znMegacoEntityAddressDestruct(&mid);
+        ASSERT_TRUE(waitUntil([&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_REGISTERED; },
+                              zntest::kStartMs));
+    }
+
     // A request from the peer and the gateway's answer ("" when none).
-    std::string ask(UdpPeer& peer, uint32_t id, const std::string& body, int boundMs = 5000)
+    std::string ask(UdpPeer& peer, uint32_t id, const std::string& body, int boundMs = zntest::kAnswerMs)
     {
         peer.sendTo(ip_, peer.header() + "Transaction = " + std::to_string(id) + " { " + body + " }");
         return peer.receiveMatching(replyPattern(id), boundMs);

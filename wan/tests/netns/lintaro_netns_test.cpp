@@ -2,6 +2,7 @@
 
 #include "platform/mipc/mipc.h"
 #include "platform/mipc/mipcclient.h"
+#include "testing/wait_bounds.h"
 #include "wan/tests/netns/wan_netns_env.h"
 
 namespace {
@@ -12,8 +13,6 @@ using wantest::ip;
 using wantest::pppoeConnection;
 using wantest::processEnded;
 using wantest::NetnsEnv;
-
-constexpr int TIMEOUT_MS = 5000;
 
 // The lintaro program inside the test's namespace, with a fast delay clock:
 // its scan passes come a few hundred milliseconds apart.
@@ -59,7 +58,8 @@ protected:
         }
         wan_api_reply reply{};
         uint32_t len = 0;
-        EXPECT_EQ(mipc_client_call(&client, 0, &request, sizeof request, &reply, sizeof reply, &len, TIMEOUT_MS), 0);
+        EXPECT_EQ(
+            mipc_client_call(&client, 0, &request, sizeof request, &reply, sizeof reply, &len, zntest::kAnswerMs), 0);
         return reply;
     }
 

@@ -11,11 +11,11 @@
 #include "platform/mipc/mipc.h"
 #include "platform/mipc/mipcclient.h"
 #include "testing/spawned_process.h"
+#include "testing/wait_bounds.h"
 #include "wan/src/wan_records.h"
 
 namespace {
 
-constexpr int TIMEOUT_MS = 5000;
 // How long a test waits to be sure that no reply is coming.
 constexpr int SILENCE_MS = 300;
 
@@ -58,7 +58,7 @@ protected:
         std::vector<uint8_t> reply(MIPC_MAX_PAYLOAD);
         uint32_t len = 0;
         int result = mipc_client_call(&client, id, request, size, reply.data(), static_cast<uint32_t>(reply.size()),
-                                      &len, TIMEOUT_MS);
+                                      &len, zntest::kAnswerMs);
         EXPECT_EQ(result, 0) << "id " << id;
         reply.resize(result == 0 ? len : 0);
         return reply;

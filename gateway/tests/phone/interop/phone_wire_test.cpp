@@ -45,13 +45,9 @@ protected:
         while (znMmpClientQueueReceive(&stale, 0) == ZN_MMP_CLIENT_RECV_OK) {
         }
 
-        startGateway(kGatewayIp);
-        ZnMegacoEntityAddress mid;
-        znMegacoEntityAddressConstruct(&mid, kMgcIp.c_str(), "", 2944);
-        znMegacoTermMgrRestartRegistration(&manager_, &mid);
-        znMegacoEntityAddressDestruct(&mid);
+        ASSERT_NO_FATAL_FAILURE(startGateway(kGatewayIp));
+        ASSERT_NO_FATAL_FAILURE(registerAt(kMgcIp)) << mgc->transcript();
         ASSERT_FALSE(mgc->waitLine("connect\t").empty());
-        ASSERT_TRUE(waitUntil([&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_REGISTERED; }));
         ASSERT_EQ(znPhoneMgrConstruct(&phone, &mdm_, nullptr), &phone);
         phoneStarted = true;
     }

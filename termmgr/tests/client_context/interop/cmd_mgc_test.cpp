@@ -18,13 +18,7 @@ TEST_F(CmdFixture, CommandsFromTheIndependentController)
     ASSERT_TRUE(mgc.start(mgcIp));
     ASSERT_NO_FATAL_FAILURE(startGateway("127.0.3.60"));
     installCallbacks();
-    ZnMegacoEntityAddress mid;
-    znMegacoEntityAddressConstruct(&mid, mgcIp.c_str(), "", 2944);
-    znMegacoTermMgrRestartRegistration(&manager_, &mid);
-    znMegacoEntityAddressDestruct(&mid);
-    ASSERT_TRUE(waitUntil([&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_REGISTERED; },
-                          20000))
-        << mgc.transcript();
+    ASSERT_NO_FATAL_FAILURE(registerAt(mgcIp)) << mgc.transcript();
 
     // Each command's reply line: "reply<TAB>TAG<TAB>Reply = ...".
     int tag = 0;
