@@ -506,13 +506,13 @@ TEST_F(EventFlow, WhatTheLineHeardInItsLastCallIsDroppedWhenItMovesOut)
     // Notify may share a message with the Move's reply, or leave just before
     // it, where the wait for the reply passes it by; unanswered, it is sent
     // again, maybe after the key's. Notifies are taken until both came.
-    std::string all;
+    std::string all = moved + "\n";
     for (std::string n = notify(); !n.empty(); n = has(all, "al/of") && has(all, "tid=d7") ? "" : notify()) {
         all += n + "\n";
     }
     EXPECT_TRUE(std::regex_search(all, std::regex(R"((OE|ObservedEvents)\s*=\s*2\s*\{\s*tonedet/std\s*\{\s*tid=d7)")))
         << all;
-    EXPECT_FALSE(has(moved + all, "tid=d5")) << moved << all;
+    EXPECT_FALSE(has(all, "tid=d5")) << all;
     EXPECT_TRUE(has(all, "al/of")) << all;
 }
 
