@@ -175,6 +175,32 @@ function(zn_test_pch_code)
   set_target_properties(zn_test_pch_code PROPERTIES IMPORTED_OBJECTS ${object})
 endfunction()
 
+# The measured seconds of the cases (cmake/test-costs.txt) as CTest reads
+# them: after a program's cases are listed, each case the table holds gets
+# its cost, named without the value a parameterised case's name may end
+# with ("  # GetParam() = ..."), which can change from one listing to the
+# next.
+function(zn_test_costs_script out)
+  set(table ${PROJECT_SOURCE_DIR}/cmake/test-costs.txt)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
+  file(STRINGS ${table} rows REGEX "^[0-9]")
+  set(text "")
+  foreach(row IN LISTS rows)
+    if(row MATCHES "^([0-9]+) (.+)$")
+      string(APPEND text "set([==[zn_test_cost_${CMAKE_MATCH_2}]==] ${CMAKE_MATCH_1})\n")
+    endif()
+  endforeach()
+  string(APPEND text [=[
+foreach(test IN LISTS ${zn_test_program}_TESTS)
+  string(REGEX REPLACE " +#.*" "" key "${test}")
+  if(DEFINED "zn_test_cost_${key}")
+    set_tests_properties("${test}" PROPERTIES COST "${zn_test_cost_${key}}")
+  endif()
+endforeach()
+]=])
+  file(WRITE ${out} "${text}")
+endfunction()
+
 # zn_add_tests(NAME DIR dir LABEL label LINKS lib...)
 # One GoogleTest program per folder of *_test.cpp files; each test is a CTest
 # case carrying the label (unit, process, netns, interop).
@@ -212,9 +238,12 @@ function(zn_add_tests name)
     return()
   endif()
   add_dependencies(zn_test_programs ${name})
-  # The cases that start programs (every label but unit) take the longest,
-  # the end-to-end flows most: until a run has timed them, they start first,
-  # so none is left running alone at the end.
+  # CTest starts the costliest cases first, so none is left running alone
+  # at the end: each case the checked-in table of measured times holds
+  # costs its seconds, in a fresh build folder too (a case with a cost of
+  # its own never takes CTest's own timings). A case it does not hold yet
+  # costs its label's guess: the cases that start programs take the
+  # longest, the end-to-end flows most, so a new one starts early.
   if(ARG_LABEL STREQUAL "e2e")
     set(cost 100)
   elseif(ARG_LABEL STREQUAL "unit")
@@ -225,6 +254,15 @@ function(zn_add_tests name)
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${ARG_LABEL} COST ${cost}
     DISCOVERY_TIMEOUT 60)
+  get_property(script GLOBAL PROPERTY zn_test_costs_script)
+  if(NOT script)
+    set(script ${PROJECT_BINARY_DIR}/zn_test_costs.cmake)
+    zn_test_costs_script(${script})
+    set_property(GLOBAL PROPERTY zn_test_costs_script ${script})
+  endif()
+  set(costs ${CMAKE_CURRENT_BINARY_DIR}/${name}_costs.cmake)
+  file(WRITE ${costs} "set(zn_test_program ${name})\ninclude([==[${script}]==])\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${costs})
 endfunction()
 
 # zn_add_fuzzer(NAME SOURCE file LINKS lib... [SEEDS dir])

@@ -8,7 +8,8 @@
 // processor runs: the IP line's far end, codec, send and receive payloads,
 // packet time, RFC 2833 payloads and direction, and the bridges with the
 // phone lines. Each row sets up a call of its own and ends with nothing
-// left; the rows run in groups, one gateway each.
+// left; the rows run in groups, each group shared out among a few tests of
+// a gateway each.
 
 #include <algorithm>
 #include <regex>
@@ -222,18 +223,38 @@ std::string lower(std::string text)
     return text;
 }
 
+// A group's rows are shared out in turn among `parts` tests, each with a
+// gateway of its own on the loopback addresses of unit + its part, so that
+// they run at once.
 struct Group {
     const char* name;
-    int unit;  // the loopback addresses of its gateway
+    int unit;
     std::vector<Row> (*rows)();
+    int parts;
 };
 
-void PrintTo(const Group& group, std::ostream* out)
+struct Part {
+    Group group;
+    int part;
+};
+
+void PrintTo(const Part& p, std::ostream* out)
 {
-    *out << group.name;
+    *out << p.group.name << " " << p.part + 1 << " of " << p.group.parts;
 }
 
-class MediaPathTable : public UnitE2e, public ::testing::WithParamInterface<Group> {
+std::vector<Part> parts(const std::vector<Group>& groups)
+{
+    std::vector<Part> out;
+    for (const Group& g : groups) {
+        for (int part = 0; part < g.parts; ++part) {
+            out.push_back({g, part});
+        }
+    }
+    return out;
+}
+
+class MediaPathTable : public UnitE2e, public ::testing::WithParamInterface<Part> {
 protected:
     // What the media processor runs, as the table writes it: each IP line
     // ("FAR-END codec=N pt=SEND/RECEIVE ptime=N jit=N ev=RECEIVE/SEND dir=N"), then
@@ -292,14 +313,15 @@ protected:
         return actions;
     }
 
-    // Sends the row's steps, from the first to the last but `spare`; false
+    // Sends the row's steps from `from` up to the last but `spare`; false
     // when one but the last was not answered without an error. *reply is
     // the last reply.
-    bool sendSteps(const Row& row, size_t spare, std::map<std::string, std::string>* names, std::string* last = nullptr)
+    bool sendSteps(const Row& row, size_t from, size_t spare, std::map<std::string, std::string>* names,
+                   std::string* last = nullptr)
     {
         bool ok = true;
         std::string reply;
-        for (size_t i = 0; i + spare < row.steps.size(); ++i) {
+        for (size_t i = from; i + spare < row.steps.size(); ++i) {
             const std::string actions = substitute(row.steps[i], *names);
             reply = lower(send(actions));
             EXPECT_NE(reply.find("reply = "), std::string::npos) << actions << "\n" << reply;
@@ -323,6 +345,14 @@ protected:
             *last = reply;
         }
         return ok;
+    }
+
+    // How many media processor commands an answer to "mmp-commands" lists:
+    // one line for "ok", one for each command sent.
+    static size_t sentIn(const std::string& commands)
+    {
+        const auto lines = static_cast<size_t>(std::count(commands.begin(), commands.end(), '\n'));
+        return lines > 0 ? lines - 1 : 0;
     }
 
     // The stream's audit without its transaction's number; "" when the row
@@ -352,7 +382,15 @@ protected:
         ASSERT_EQ(devsim("clear").rfind("ok", 0), 0u);
         std::map<std::string, std::string> names;
         std::string reply;
-        if (!sendSteps(row, 0, &names, &reply)) {
+        if (!sendSteps(row, 0, 1, &names)) {
+            takeDown(names, row);
+            return;
+        }
+        // The last step's commands, which its refusals below refuse in turn.
+        const size_t sentBefore = sentIn(devsim("mmp-commands"));
+        const bool ok = sendSteps(row, row.steps.size() - 1, 0, &names, &reply);
+        const size_t lastStepSent = sentIn(devsim("mmp-commands")) - sentBefore;
+        if (!ok) {
             takeDown(names, row);
             return;
         }
@@ -371,19 +409,20 @@ protected:
         EXPECT_EQ(runs(s), row.media) << s.text;
         takeDown(names, row);
         if (row.everyStep) {
-            refuseEveryStep(row);
+            EXPECT_EQ(reply.find("error = "), std::string::npos) << "with none of its commands refused: " << reply;
+            refuseEveryStep(row, lastStepSent);
         }
     }
 
     // The row's last step with its first media processor command refused,
-    // then its second, and so on until one it does not send.
-    void refuseEveryStep(const Row& row)
+    // then its second, and so on to the last of the `sent` it sends taken
+    // (the run above is the one with none refused).
+    void refuseEveryStep(const Row& row, size_t sent)
     {
-        for (int n = 1;; ++n) {
+        for (size_t n = 1; n <= sent; ++n) {
             SCOPED_TRACE("media processor command " + std::to_string(n) + " of the last step refused");
-            ASSERT_LT(n, 100) << "the step never ends";
             std::map<std::string, std::string> names;
-            if (!sendSteps(row, 1, &names)) {
+            if (!sendSteps(row, 0, 1, &names)) {
                 takeDown(names, row);
                 return;
             }
@@ -396,6 +435,7 @@ protected:
             const std::string commands = devsim("mmp-commands");
             const bool refused = reply.find("error = ") != std::string::npos;
             const DevsimState s = devsimState();
+            EXPECT_GE(sentIn(commands), n) << "the command to refuse was never sent\n" << commands;
             if (refused) {
                 EXPECT_EQ(runs(s), before) << commands << s.text;
                 EXPECT_EQ(audit(names), auditBefore);
@@ -403,29 +443,31 @@ protected:
                 EXPECT_EQ(runs(s), row.media) << commands << s.text;
             }
             takeDown(names, row);
-            // One line for "ok", one for each command sent.
-            if (std::count(commands.begin(), commands.end(), '\n') <= n) {
-                EXPECT_FALSE(refused) << "answered: " << reply;
-                return;
-            }
         }
     }
 };
 
 TEST_P(MediaPathTable, EachWayAStreamIsSetAgainstWhatIsAnsweredAndRun)
 {
+    const Part& p = GetParam();
     mediaConfig = kCodecs;
-    ASSERT_NO_FATAL_FAILURE(start(GetParam().unit));
+    ASSERT_NO_FATAL_FAILURE(start(p.group.unit + p.part));
     ASSERT_FALSE(HasFatalFailure());
-    for (const Row& row : GetParam().rows()) {
-        run(row);
-        ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the gateway ended during: " << row.name;
+    const std::vector<Row> rows = p.group.rows();
+    for (size_t i = static_cast<size_t>(p.part); i < rows.size(); i += static_cast<size_t>(p.group.parts)) {
+        run(rows[i]);
+        ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the gateway ended during: " << rows[i].name;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, MediaPathTable,
-                         ::testing::Values(Group{"Setting", 62, settingRows}, Group{"Modes", 63, modeRows},
-                                           Group{"Leaving", 64, leavingRows}, Group{"Jitter", 65, jitterRows}),
-                         [](const ::testing::TestParamInfo<Group>& info) { return std::string(info.param.name); });
+                         ::testing::ValuesIn(parts({{"Setting", 80, settingRows, 3},
+                                                    {"Modes", 84, modeRows, 2},
+                                                    {"Leaving", 86, leavingRows, 1},
+                                                    {"Jitter", 88, jitterRows, 3}})),
+                         [](const ::testing::TestParamInfo<Part>& info) {
+                             const Group& g = info.param.group;
+                             return std::string(g.name) + (g.parts > 1 ? std::to_string(info.param.part + 1) : "");
+                         });
 
 } // namespace

@@ -1,11 +1,12 @@
 // Every way a signal starts on a line against every way it ends, as one
-// table run on one gateway: for each cell what the line chip ends with (ring
+// table shared out among a few gateways: for each cell what the line chip ends with (ring
 // on or off, the lamp), what the media processor ends with (the tone, the
 // line's port), what request 5 reads, and the completion the controller is
 // told (its SigID and method, or none where NotifyCompletion does not ask).
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "e2e/tests/unit_fixture.h"
@@ -197,7 +198,7 @@ std::vector<Cell> table()
     };
 }
 
-class SignalPaths : public UnitE2e {
+class SignalFixture : public UnitE2e {
 protected:
     // Request 5 for line 0; -1 when the gateway does not answer.
     static int potsState()
@@ -447,7 +448,7 @@ std::vector<RingCell> ringTable()
     };
 }
 
-class RingOwner : public SignalPaths {
+class RingOwner : public SignalFixture {
 protected:
     // The signals an audit of aaln/0 lists, as "pkg/name" in order: the
     // names at the Signals descriptor's own level.
@@ -499,14 +500,51 @@ TEST_F(RingOwner, EachRingSignalHoldsTheLinesRingUntilItsOwnStop)
     }
 }
 
-TEST_F(SignalPaths, EachWayASignalStartsAgainstEachWayItEnds)
+// The table is cut into kParts runs of cells, each run a test with a gateway
+// of its own, so that they run at once. A cell finds the line's port in the
+// media processor as the cell before it left it ("on/off ring, empty
+// descriptor" finds it open): a run begins only at a cell whose cell before
+// leaves the port closed, or the line off hook for the next reset to
+// release it, as a gateway just started has it.
+constexpr int kParts = 4;
+
+// The first cell of each run, and then the table's size.
+std::vector<size_t> runStarts(const std::vector<Cell>& cells)
 {
-    ASSERT_NO_FATAL_FAILURE(start(31));
+    std::vector<size_t> starts{0};
+    for (int part = 1; part < kParts; ++part) {
+        const double aim = static_cast<double>(cells.size() * static_cast<size_t>(part)) / kParts;
+        size_t best = 0;
+        for (size_t i = starts.back() + 1; i < cells.size(); ++i) {
+            const bool leftClosed = !cells[i - 1].portOpen || cells[i - 1].state == kOffHook;
+            if (leftClosed && (best == 0 || std::abs(static_cast<double>(i) - aim) < std::abs(static_cast<double>(best) - aim))) {
+                best = i;
+            }
+        }
+        if (best != 0) {
+            starts.push_back(best);
+        }
+    }
+    starts.push_back(cells.size());
+    return starts;
+}
+
+class SignalPaths : public SignalFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalPaths, EachWayASignalStartsAgainstEachWayItEnds)
+{
+    const std::vector<Cell> cells = table();
+    const std::vector<size_t> starts = runStarts(cells);
+    const auto part = static_cast<size_t>(GetParam());
+    ASSERT_LT(part + 1, starts.size()) << "the table has no place to begin run " << part + 1 << ": fewer runs";
+    ASSERT_NO_FATAL_FAILURE(start(100 + GetParam()));
     ASSERT_FALSE(HasFatalFailure());
-    for (const Cell& c : table()) {
-        run(c);
-        ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the gateway ended during: " << c.name;
+    for (size_t i = starts[part]; i < starts[part + 1]; ++i) {
+        run(cells[i]);
+        ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the gateway ended during: " << cells[i].name;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, SignalPaths, ::testing::Range(0, kParts));
 
 } // namespace

@@ -171,11 +171,8 @@ protected:
         return result;
     }
 
-    std::string devsim(const std::string& arguments)
-    {
-        int status = 0;
-        return runCommand(std::string(DEVSIM_CTL_BIN) + " " + arguments + " 2>&1", &status);
-    }
+    // A command of devsim-ctl to the gateway's simulator; its answer.
+    std::string devsim(const std::string& command) { return devsimAsk(dir + "/run/devsim.sock", command); }
 
     // What the simulated media processor holds now.
     DevsimState devsimState() { return DevsimState::read(dir + "/run/devsim.sock"); }

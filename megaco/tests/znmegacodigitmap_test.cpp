@@ -305,30 +305,28 @@ int referenceMatch(const ZnMegacoDigitPosition* p, const ZnMegacoDigitPosition* 
 // What a regular expression says of one alternative: for each position that
 // can take the last character, does the text end exactly there? Ending on a
 // plain last position is a full match (3), inside a last repeat position 2,
-// anywhere else a partial one (1).
-int regexMatch(const std::string& pattern, const std::vector<ZnMegacoDigitPosition>& positions,
-               const std::string& text)
-{
-    const std::string alphabet = "0123456789ABCD#*";
-    auto classOf = [&](const ZnMegacoDigitPosition& p) {
-        std::string set = "[";
-        for (char c : alphabet) {
-            if (znMegacoDigitPositionHasEvent(&p, c)) {
-                set += (c == '*' || c == '#') ? std::string("\\") + c : std::string(1, c);
+// anywhere else a partial one (1). The expressions hang on the alternative
+// alone, so they are compiled once for every text tried against it.
+class RegexOracle {
+public:
+    explicit RegexOracle(const std::vector<ZnMegacoDigitPosition>& positions)
+    {
+        const std::string alphabet = "0123456789ABCD#*";
+        auto classOf = [&](const ZnMegacoDigitPosition& p) {
+            std::string set = "[";
+            for (char c : alphabet) {
+                if (znMegacoDigitPositionHasEvent(&p, c)) {
+                    set += (c == '*' || c == '#') ? std::string("\\") + c : std::string(1, c);
+                }
             }
-        }
-        return set + "]";
-    };
-    (void)pattern;
-    int best = 0;
-    std::string prefix;
-    for (size_t i = 0; i < positions.size(); ++i) {
-        const ZnMegacoDigitPosition& p = positions[i];
-        if (p.events == 0) {
-            continue;
-        }
-        const std::string last = classOf(p) + (p.repeat ? "+" : "");
-        if (std::regex_match(text, std::regex(prefix + last))) {
+            return set + "]";
+        };
+        std::string prefix;
+        for (size_t i = 0; i < positions.size(); ++i) {
+            const ZnMegacoDigitPosition& p = positions[i];
+            if (p.events == 0) {
+                continue;
+            }
             const size_t ends = p.repeat ? i : i + 1;
             int value = 1;
             if (ends == positions.size()) {
@@ -336,12 +334,25 @@ int regexMatch(const std::string& pattern, const std::vector<ZnMegacoDigitPositi
             } else if (ends + 1 == positions.size() && positions[ends].repeat) {
                 value = 2;
             }
-            best = std::max(best, value);
+            endings_.emplace_back(std::regex(prefix + classOf(p) + (p.repeat ? "+" : "")), value);
+            prefix += classOf(p) + (p.repeat ? "*" : "");
         }
-        prefix += classOf(p) + (p.repeat ? "*" : "");
     }
-    return best;
-}
+
+    int match(const std::string& text) const
+    {
+        int best = 0;
+        for (const auto& [ending, value] : endings_) {
+            if (std::regex_match(text, ending)) {
+                best = std::max(best, value);
+            }
+        }
+        return best;
+    }
+
+private:
+    std::vector<std::pair<std::regex, int>> endings_;
+};
 
 int combine(const std::vector<int>& results)
 {
@@ -363,6 +374,7 @@ TEST_F(DigitMapFixture, AgreesWithTheRecursionAndARegularExpressionOracle)
         const int alternatives = 1 + static_cast<int>(random() % 3);
         std::vector<std::vector<ZnMegacoDigitPosition>> positions;
         std::vector<std::string> patterns;
+        std::vector<RegexOracle> oracles;
         for (int a = 0; a < alternatives; ++a) {
             std::string pattern;
             const int length = 1 + static_cast<int>(random() % 7);
@@ -373,6 +385,7 @@ TEST_F(DigitMapFixture, AgreesWithTheRecursionAndARegularExpressionOracle)
             const ZnMegacoDigitString* s = znMegacoDigitMapGetString(&map, a);
             positions.emplace_back(s->positions.data, s->positions.data + s->positions.size);
             patterns.push_back(pattern);
+            oracles.emplace_back(positions.back());
         }
         for (int k = 0; k < 4; ++k) {
             std::string text;
@@ -391,7 +404,7 @@ TEST_F(DigitMapFixture, AgreesWithTheRecursionAndARegularExpressionOracle)
                 const int got = znMegacoDigitStringMatch(znMegacoDigitMapGetString(&map, a), text.c_str(), &timer);
                 ASSERT_EQ(got, ref) << patterns[a] << " with " << text;
                 ASSERT_EQ(timer, refTimer) << patterns[a] << " with " << text;
-                ASSERT_EQ(regexMatch(patterns[a], ps, text), ref) << patterns[a] << " with " << text;
+                ASSERT_EQ(oracles[a].match(text), ref) << patterns[a] << " with " << text;
                 expected.push_back(ref);
                 if ((ref == 1 || ref == 2) && refTimer != 0) {
                     expectedDesignator = refTimer;

@@ -119,32 +119,43 @@ TEST_F(LineRecordsTest, CallStateStoresKeepALineOutOfUse)
 // The line's handling stores on several threads (the SLIC event thread, the
 // command workers, the mipc thread) while the configuration takes the line out
 // of use: once it has, the line reads out of use, whatever store was under
-// way.
+// way. Each round ends once every handler has made two more stores after the
+// line went out of use, so a store under way then has ended, and one begun
+// after it has had its say.
 TEST_F(LineRecordsTest, NoConcurrentStoreTakesALineBackIntoUse)
 {
     constexpr uint32_t kStates[] = {MEGACO_PORT_RELEASED, MEGACO_PORT_ONHOOK, MEGACO_PORT_OFFHOOK,
                                     MEGACO_PORT_CONNETING, MEGACO_PORT_CONNECTED, MEGACO_PORT_ACTIVE};
+    constexpr int kHandlers = 3;
     for (int round = 0; round < 100; ++round) {
         tavgw_line_set_in_use(0, true);
         std::atomic<bool> stop{false};
         std::atomic<int> started{0};
-        std::thread handlers[3];
-        for (int t = 0; t < 3; ++t) {
+        std::atomic<uint32_t> stores[kHandlers] = {};
+        std::thread handlers[kHandlers];
+        for (int t = 0; t < kHandlers; ++t) {
             handlers[t] = std::thread([&, t] {
                 ++started;
                 for (uint32_t i = static_cast<uint32_t>(t); !stop.load(); ++i) {
                     const uint32_t state = kStates[i % std::size(kStates)];
                     tavgw_line_set_state(0, state, i % 2 == 0 ? tavgw_line_state_bit(MEGACO_PORT_ONHOOK) : 0);
                     tavgw_line_state_to_hook(0, MEGACO_PORT_RELEASED);
+                    ++stores[t];
                 }
             });
         }
-        while (started.load() < 3) {
+        while (started.load() < kHandlers) {
             std::this_thread::yield();
         }
         tavgw_line_set_in_use(0, false);
-        for (int i = 0; i < 100; ++i) {
-            std::this_thread::yield();
+        uint32_t outOfUseAt[kHandlers];
+        for (int t = 0; t < kHandlers; ++t) {
+            outOfUseAt[t] = stores[t].load();
+        }
+        for (int t = 0; t < kHandlers; ++t) {
+            while (stores[t].load() - outOfUseAt[t] < 2) {
+                std::this_thread::yield();
+            }
         }
         stop = true;
         for (std::thread& handler : handlers) {
