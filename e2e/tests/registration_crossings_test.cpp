@@ -218,17 +218,34 @@ TEST_F(RegistrationFlow, ALineRefusedForAWhileMeetsPacedRegistrationsThenRegiste
     using Clock = std::chrono::steady_clock;
     // Set by the controller's thread at line 1's first ServiceChange.
     auto refusedUntil = std::make_shared<std::atomic<Clock::rep>>(0);
+    // The registrations and line 1's ServiceChanges the controller took up to
+    // the window's end, counted as it takes them: a test thread that wakes
+    // late counts no later one.
+    struct Window {
+        std::atomic<size_t> roots{0};
+        std::atomic<size_t> lines{0};
+    };
+    auto window = std::make_shared<Window>();
     const std::string block = "127.0.7.";
     gatewayIp = zntest::loopbackAddress(block + "40");
     primary = std::make_unique<ScriptedMgc>(
-        zntest::loopbackAddress(block + "41"), gatewayIp, [refusedUntil, kRefusing](ScriptedMgc&, const Request& request) {
-            if (!isServiceChange(request, "aaln/1")) {
-                return Answer::Accept;
-            }
+        zntest::loopbackAddress(block + "41"), gatewayIp,
+        [refusedUntil, window, kRefusing](ScriptedMgc&, const Request& request) {
             const Clock::rep now = Clock::now().time_since_epoch().count();
-            Clock::rep until = 0;
-            refusedUntil->compare_exchange_strong(until, now + Clock::duration(kRefusing).count());
-            return now < refusedUntil->load() ? Answer::Refuse504 : Answer::Accept;
+            const bool line1 = isServiceChange(request, "aaln/1");
+            if (line1) {
+                Clock::rep until = 0;
+                refusedUntil->compare_exchange_strong(until, now + Clock::duration(kRefusing).count());
+            }
+            const Clock::rep until = refusedUntil->load();
+            const bool refusing = until == 0 || now < until;
+            if (refusing && isServiceChange(request, "root")) {
+                ++window->roots;
+            }
+            if (refusing && line1) {
+                ++window->lines;
+            }
+            return line1 && now < until ? Answer::Refuse504 : Answer::Accept;
         });
     backup = std::make_unique<ScriptedMgc>(zntest::loopbackAddress(block + "42"), gatewayIp, acceptAll);
     ASSERT_TRUE(primary->bound());
@@ -242,8 +259,8 @@ TEST_F(RegistrationFlow, ALineRefusedForAWhileMeetsPacedRegistrationsThenRegiste
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::this_thread::sleep_until(Clock::time_point(Clock::duration(refusedUntil->load())));
-    const size_t roots = primary->count("ServiceChange", "root");
-    const size_t lines = primary->count("ServiceChange", "aaln/1");
+    const size_t roots = window->roots.load();
+    const size_t lines = window->lines.load();
     EXPECT_GE(roots, 2u) << "the first registration again did not go at once\n" << primary->transcript();
     EXPECT_LE(roots, 4u) << "registrations again while line 1 was refused\n" << primary->transcript();
     EXPECT_LE(lines, 7u) << "line 1 sent while it was refused\n" << primary->transcript();

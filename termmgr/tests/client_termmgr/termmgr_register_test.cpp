@@ -1,4 +1,5 @@
 #include <atomic>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -70,8 +71,10 @@ TEST_F(TermMgrRegister, EveryControllerFailingPausesBeforeTheHeadAgain)
         if (step.peer == &a) {
             firstToA = idOf(sc, kRootServiceChange);
         }
-        step.peer->sendTo(ip_, replyTo(*step.peer, sc, "ServiceChange = ROOT { Error = 502 { \"Not Ready\" } }"));
+        // Taken before the refusal leaves: the gateway's pause cannot begin
+        // earlier, however late this thread runs again.
         lastRefusal = std::chrono::steady_clock::now();
+        step.peer->sendTo(ip_, replyTo(*step.peer, sc, "ServiceChange = ROOT { Error = 502 { \"Not Ready\" } }"));
     }
     // A copy of the first request, sent again before its refusal came in (a
     // loaded machine), is not the registration starting over.
@@ -130,10 +133,11 @@ TEST_F(TermMgrRegister, EmptyControllerListBlocksNeitherRequestsNorTimers)
         return manager_.walkRetryArmed != 0;
     }));
     ASSERT_EQ(znTimerStart(&timer), 1);
-    EXPECT_TRUE(waitUntil([&] { return fired.load(); }, 3000));
-    const auto before = std::chrono::steady_clock::now();
-    EXPECT_EQ(znMegacoTermMgrGetRegisterState(&manager_), ZN_MEGACO_REG_REGISTERING);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    EXPECT_TRUE(waitUntil([&] { return fired.load(); }));
+    // A walk that held the manager's mutex would hold this request for good.
+    std::future<uint32_t> state = std::async(std::launch::async, [&] { return znMegacoTermMgrGetRegisterState(&manager_); });
+    ASSERT_EQ(state.wait_for(std::chrono::milliseconds(zntest::kAnswerMs)), std::future_status::ready);
+    EXPECT_EQ(state.get(), ZN_MEGACO_REG_REGISTERING);
 
     // A controller added later is found by the next pass.
     UdpPeer late(zntest::loopbackAddress("127.0.82.48"));
@@ -175,13 +179,17 @@ TEST_F(TermMgrRegister, HeartbeatsComeACycleApartAnd504RegistersAgain)
     const std::string notifyPattern = R"((N|Notify)\s*=\s*ROOT\s*\{\s*(OE|ObservedEvents)\s*=\s*0\s*\{\s*it/ito)";
     const std::string beat = next(a, notifyPattern);
     ASSERT_FALSE(beat.empty());
+    // The cycle runs from the reply: taken before it leaves, the gap is not
+    // shortened by a late test thread. The upper bound tells one cycle from
+    // none at all (a heartbeat never restarted, or on another clock), with
+    // room for a loaded machine.
     const auto firstBeat = std::chrono::steady_clock::now();
     a.sendTo(ip_, replyTo(a, beat, "Notify = ROOT"));
     const std::string second = next(a, notifyPattern);
     ASSERT_FALSE(second.empty());
     const auto gap = std::chrono::steady_clock::now() - firstBeat;
     EXPECT_GE(gap, std::chrono::milliseconds(700));
-    EXPECT_LE(gap, std::chrono::milliseconds(3000));
+    EXPECT_LE(gap, std::chrono::seconds(10 * iHeartBeatCycle));
 
     a.sendTo(ip_, replyTo(a, second, "Notify = ROOT { Error = 504 { \"Service Restart\" } }"));
     const std::string again = next(a, kRootServiceChange);

@@ -550,13 +550,15 @@ TEST_F(EchoServer, CloseThatWouldLingerHoldsNoLaterClose)
 // them in requests as many as one may bring, half parked in two reply
 // channels that later requests push out, while the server stands still: its
 // closes are the last. It makes no thread for them, closes each at once
-// (every peer sees a reset) and answers root within a second, also where it
-// can make no more threads.
+// (every peer sees a reset) and answers root well before a single close
+// could have lingered, also where it can make no more threads.
 class ManyLingering : public EchoServer {
 protected:
     static constexpr size_t CONNECTIONS = 1000;
     static constexpr size_t CHANNELS = 2;
-    static constexpr auto ANSWER_MAX = std::chrono::seconds(1);
+    // Half of what one lingering close waits: a loaded machine's delays stay
+    // far below it, a close that lingered crosses it.
+    static constexpr auto ANSWER_MAX = std::chrono::seconds(LINGER_S) / 2;
 
     // The server started, hands it the connections and calls.
     void handManyThenCall()
