@@ -561,16 +561,23 @@ TEST_F(CallFlows, ControllerFlows)
              ok("Context = - { ServiceChange = aaln/1 { Services { Method = Restart, Reason = 900 } } }");
              const std::string in = ok(audit);
              EXPECT_NE(in.find("servicestates = inservice"), std::string::npos) << in;
-             // Back in service, its off-hook is reported again, and so is its
+             // Back in service, the line on hook is reported so at once (the
+             // state found, as strict is absent), then its off-hook, and its
              // on-hook, which the next flow waits for.
              const std::vector<std::string> offHook = {"request\t", "Notify = aaln/1", "al/of"};
+             const std::vector<std::string> onHook = {"request\t", "Notify = aaln/1", "ObservedEvents = 77 {", "al/on"};
              const size_t before = mgc->waitLines(offHook, 0).size();
              ok("Context = - { Modify = aaln/1 { Events = 77 { al/of, al/on } } }");
+             const std::vector<std::string> state = mgc->waitLines(onHook, 1, zntest::kAnswerMs);
+             ASSERT_EQ(state.size(), 1u) << mgc->transcript();
+             EXPECT_NE(lower(state[0]).find("init"), std::string::npos) << state[0];
              EXPECT_EQ(devsim("hook 1 off").rfind("ok", 0), 0u);
-             EXPECT_EQ(mgc->waitLines(offHook, before + 1, 20000).size(), before + 1) << mgc->transcript();
+             EXPECT_EQ(mgc->waitLines(offHook, before + 1, zntest::kAnswerMs).size(), before + 1)
+                 << mgc->transcript();
              EXPECT_EQ(devsim("hook 1 on").rfind("ok", 0), 0u);
-             const std::vector<std::string> onHook = {"request\t", "Notify = aaln/1", "ObservedEvents = 77 {", "al/on"};
-             EXPECT_EQ(mgc->waitLines(onHook, 1, 20000).size(), 1u) << mgc->transcript();
+             const std::vector<std::string> on = mgc->waitLines(onHook, 2, zntest::kAnswerMs);
+             ASSERT_EQ(on.size(), 2u) << mgc->transcript();
+             EXPECT_EQ(lower(on[1]).find("init"), std::string::npos) << on[1];
          }},
         {"a line taken out of service in a call leaves its bridge until it is back in service",
          [&] {
@@ -1314,15 +1321,18 @@ TEST_F(CallFlows, ALinePutInACallWithinTheFlashWindowStaysInItThroughTheOnHook)
 // The subscriber flashes in a call and the controller then takes the line
 // out of it, leaving the far end in its context: the line leaves the far
 // end's bridge at once, is closed by the hang-up confirmed after that, and
-// the next off-hook finds it in no call. The window is widened so that the
-// flash is one on a loaded machine too.
+// the next off-hook finds it in no call. The gateway times the flash from
+// its own handling of the two hook changes, which a loaded machine may run
+// back to back or seconds apart: the window begins at the on-hook and ends
+// far past the test's gap, so that the flash is one there too.
 TEST_F(CallFlows, ALineTakenOutOfACallAfterAFlashLeavesItsFarEnd)
 {
-    ASSERT_NO_FATAL_FAILURE(start(6, "<voip_advanced><fhook_max_time>2000</fhook_max_time></voip_advanced>\n"));
+    ASSERT_NO_FATAL_FAILURE(start(6, "<voip_advanced><fhook_min_time>0</fhook_min_time>"
+                                     "<fhook_max_time>6000</fhook_max_time></voip_advanced>\n"));
     ASSERT_FALSE(HasFatalFailure());
     const auto notified = [&](int requestId, const std::string& event) {
         const std::string observed = "ObservedEvents = " + std::to_string(requestId) + " {";
-        return mgc->waitLines({"request\t", "Notify = aaln/1", observed, event}, 1, 20000).size();
+        return mgc->waitLines({"request\t", "Notify = aaln/1", observed, event}, 1, zntest::kAnswerMs).size();
     };
     const auto inNoBridge = [](const DevsimState& s) -> ::testing::AssertionResult {
         if (s.lines.count(1) != 0 && s.lines.at(1).bridge >= 0) {
@@ -1337,7 +1347,7 @@ TEST_F(CallFlows, ALineTakenOutOfACallAfterAFlashLeavesItsFarEnd)
         added(ok("Context = $ { Add = aaln/1 { " + kLineMedia + ", Events = 951 { al/fl } }, Add = $ { " + kRtpMedia + " } }"));
     ASSERT_TRUE(devsimState().callWired(1, kRemote));
     EXPECT_EQ(devsim("hook 1 on").rfind("ok", 0), 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // past fhook_min_time
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // a subscriber's flash
     EXPECT_EQ(devsim("hook 1 off").rfind("ok", 0), 0u);
     ASSERT_EQ(notified(951, "al/fl"), 1u) << mgc->transcript();
 

@@ -1,10 +1,13 @@
 // The subscriber hangs up and picks up again after the flash window, before
 // the on-hook timer has confirmed the hang-up. The operator has shortened the
 // window while the gateway runs (a reconfiguration): the timer keeps the
-// interval the gateway started with (8 s), so a pick-up between the two (4 s
+// interval the gateway started with (12 s), so a pick-up between the two (5 s
 // after the hang-up) is no flash and comes while the hang-up still awaits its
-// confirmation, with a margin of seconds on either side. The controller hears the hang-up and then the
-// pick-up, and once the hook rests, the line reads off hook and is open.
+// confirmation, however late a loaded machine handles either hook change: the
+// gateway times them as it handles them, and only a stall of over 4 s on one
+// side or 7 s on the other would move the pick-up out. The controller hears
+// the hang-up and then the pick-up, and once the hook rests, the line reads
+// off hook and is open.
 
 #include <chrono>
 #include <fstream>
@@ -48,7 +51,7 @@ protected:
 
 TEST_F(LinePickUpE2e, APickUpAfterAShortenedFlashWindowFollowsTheHangUp)
 {
-    const std::string started = "<fhook_max_time>8000</fhook_max_time>";
+    const std::string started = "<fhook_max_time>12000</fhook_max_time>";
     ASSERT_NO_FATAL_FAILURE(start(7, "<voip_advanced>" + started + "</voip_advanced>\n"));
     ASSERT_FALSE(HasFatalFailure());
     // The window shortened to 900 ms; a request after the indication is
@@ -71,12 +74,12 @@ TEST_F(LinePickUpE2e, APickUpAfterAShortenedFlashWindowFollowsTheHangUp)
         << mgc->transcript();
     EXPECT_EQ(devsim("hook 0 on").rfind("ok", 0), 0u);
     const auto hungUp = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5000));
     EXPECT_EQ(devsim("hook 0 off").rfind("ok", 0), 0u);
     EXPECT_EQ(mgc->waitLines({"request\t", "Notify = aaln/0", "ObservedEvents = 1001 {", "al/of"}, 2).size(), 2u)
         << mgc->transcript();
     // The hook at rest past the timer the gateway started with.
-    std::this_thread::sleep_until(hungUp + std::chrono::milliseconds(9000));
+    std::this_thread::sleep_until(hungUp + std::chrono::milliseconds(13000));
     EXPECT_EQ(heard(1001), (std::vector<std::string>{"al/of", "al/on", "al/of"})) << mgc->transcript();
     EXPECT_EQ(request(5, {0}), kOffHook) << "mipc request 5";
     const DevsimState state = devsimState();
