@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <list>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -142,19 +144,61 @@ protected:
 
     // The next request matching from mgc, skipping copies of those already
     // taken (sent again while their answer was on its way, as a loaded
-    // machine makes likely).
+    // machine makes likely). The gateway bundles the requests it sends
+    // within a moment into one message (a loaded machine makes that likely
+    // too): each is taken on its own, as the message's header with that
+    // request, and those of the message not taken yet wait for later calls.
     std::string next(UdpPeer& mgc, const std::string& pattern, int boundMs = zntest::kAnswerMs)
     {
+        const std::regex wanted(pattern);
         zntest::Deadline deadline(boundMs);
         for (;;) {
+            for (auto it = kept_.begin(); it != kept_.end();) {
+                if (it->first != mgc.ip() || !std::regex_search(it->second, wanted)) {
+                    ++it;
+                    continue;
+                }
+                const std::string text = it->second;
+                it = kept_.erase(it);
+                if (taken_.insert(mgc.ip() + "#" + std::to_string(idOf(text, pattern))).second) {
+                    return text;
+                }
+            }
             const std::string text = mgc.receiveMatching(pattern, deadline);
-            if (text.empty() || taken_.insert(mgc.ip() + "#" + std::to_string(idOf(text, pattern))).second) {
+            if (text.empty()) {
                 return text;
+            }
+            for (const std::string& request : requestsOf(text)) {
+                kept_.emplace_back(mgc.ip(), request);
             }
         }
     }
 
+    // Each request of a message, after the message's header.
+    static std::vector<std::string> requestsOf(const std::string& text)
+    {
+        static const std::regex start(R"((?:T|Transaction)\s*=\s*\d+\s*\{)");
+        std::vector<size_t> at;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), start); it != std::sregex_iterator(); ++it) {
+            const size_t from = static_cast<size_t>(it->position());
+            if (from == 0 || !std::isalpha(static_cast<unsigned char>(text[from - 1]))) {
+                at.push_back(from);
+            }
+        }
+        if (at.size() < 2) {
+            return {text};
+        }
+        std::vector<std::string> out;
+        for (size_t i = 0; i < at.size(); ++i) {
+            const size_t end = i + 1 < at.size() ? at[i + 1] : text.size();
+            out.push_back(text.substr(0, at[0]) + text.substr(at[i], end - at[i]));
+        }
+        return out;
+    }
+
     std::set<std::string> taken_;
+    // Requests of messages taken, by the address they came from.
+    std::list<std::pair<std::string, std::string>> kept_;
 };
 
 #endif
