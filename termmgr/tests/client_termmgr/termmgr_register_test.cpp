@@ -34,7 +34,7 @@ TEST_F(TermMgrRegister, ErrorFromTheFirstControllerFailsOverToTheSecondThenLines
 
     std::set<std::string> asked;
     for (int i = 0; i < 2; ++i) {
-        const std::string line = b.receiveMatching(R"((SC|ServiceChange)\s*=\s*line/)");
+        const std::string line = next(b, R"((SC|ServiceChange)\s*=\s*line/)");
         ASSERT_FALSE(line.empty());
         std::smatch m;
         ASSERT_TRUE(std::regex_search(line, m, std::regex(R"(line/\d)")));
