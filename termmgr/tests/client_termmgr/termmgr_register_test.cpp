@@ -135,7 +135,8 @@ TEST_F(TermMgrRegister, EmptyControllerListBlocksNeitherRequestsNorTimers)
     ASSERT_EQ(znTimerStart(&timer), 1);
     EXPECT_TRUE(waitUntil([&] { return fired.load(); }));
     // A walk that held the manager's mutex would hold this request for good.
-    std::future<uint32_t> state = std::async(std::launch::async, [&] { return znMegacoTermMgrGetRegisterState(&manager_); });
+    std::future<uint32_t> state =
+        std::async(std::launch::async, [&] { return znMegacoTermMgrGetRegisterState(&manager_); });
     ASSERT_EQ(state.wait_for(std::chrono::milliseconds(zntest::kAnswerMs)), std::future_status::ready);
     EXPECT_EQ(state.get(), ZN_MEGACO_REG_REGISTERING);
 
