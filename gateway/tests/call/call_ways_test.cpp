@@ -407,4 +407,29 @@ TEST_F(CallWaysTest, AHangUpRefusedItsStepsKeepsTheRecordUntilTheNextCall)
     EXPECT_EQ(velcor_call_manager.count, 1u);
 }
 
+// A join the media processor refuses, at the bridge or at the IP line's
+// silence suppression: the line is not the call's and out of its bridge, a
+// line the join opened is closed again, and one open before stays open.
+TEST_F(CallWaysTest, ARefusedJoinLeavesTheLineOutOfTheCallAndClosesOnlyWhatItOpened)
+{
+    velcor_call_leave_local_call(call_, 0);
+    ASSERT_EQ(pfSimMmpState().lines.count(0), 0u);
+    for (const bool openBefore : {false, true}) {
+        for (const uint32_t code : {6u, 26u}) {
+            SCOPED_TRACE(std::to_string(code) + (openBefore ? " open before" : " closed before"));
+            if (openBefore)
+                ASSERT_EQ(velcor_media_port_open_line(0), 0);
+            pfSimMmpSetResult(code, -1, 1);
+            EXPECT_NE(velcor_call_join_locall_call(call_, 0), 0);
+            EXPECT_EQ(call_->acc_id, -1);
+            EXPECT_EQ(velcor_call_find_by_line(0), nullptr);
+            EXPECT_FALSE(ipLine().withLine);
+            EXPECT_EQ(pfSimMmpState().lines.count(0), openBefore ? 1u : 0u);
+            EXPECT_EQ(velcor_media_port_get(0)->open, openBefore ? 1 : 0);
+        }
+    }
+    EXPECT_EQ(velcor_call_join_locall_call(call_, 0), 0);
+    EXPECT_TRUE(ipLine().withLine);
+}
+
 } // namespace
