@@ -1,4 +1,5 @@
 #include "gateway/call/velcor_call.h"
+#include "gateway/call/velcor_call_pair.h"
 #include "gateway/call/velcor_call_ways.h"
 #include "gateway/tests/call/gateway_media_fixture.h"
 #include "media/voice/velcor_media_addr.h"
@@ -430,6 +431,36 @@ TEST_F(CallWaysTest, ARefusedJoinLeavesTheLineOutOfTheCallAndClosesOnlyWhatItOpe
     }
     EXPECT_EQ(velcor_call_join_locall_call(call_, 0), 0);
     EXPECT_TRUE(ipLine().withLine);
+}
+
+// A join of the two lines refused for either line: the lines that joined
+// leave, nothing is left bridged, and only a line the join opened is
+// closed again; the off-hook line, open before, stays open.
+TEST_F(CallWaysTest, ARefusedJoinOfTheTwoLinesClosesOnlyWhatItOpened)
+{
+    velcor_call_leave_local_call(call_, 0);
+    ASSERT_EQ(velcor_media_port_open_line(1), 0);
+    pfSimMmpClearCommands();
+    ASSERT_EQ(velcor_call_pair_join(1, 0), 0);
+    const size_t first = placeOf(6);
+    const size_t second = placeOf(6, first);
+    ASSERT_GT(second, 0u);
+    velcor_call_pair_leave(1, 0);
+    for (const size_t place : {first, second}) {
+        SCOPED_TRACE(place == first ? "the first join refused" : "the second join refused");
+        ASSERT_EQ(velcor_media_port_open_line(1), 0);
+        pfSimMmpClearCommands();
+        pfSimMmpFailNth(static_cast<int>(place));
+        EXPECT_NE(velcor_call_pair_join(1, 0), 0);
+        pfSimMmpFailNth(0);
+        const PfSimMmpState s = pfSimMmpState();
+        EXPECT_TRUE(s.refused.empty());
+        EXPECT_EQ(s.lines.count(1), 1u) << "the off-hook line stays open";
+        EXPECT_EQ(s.lines.count(0), 0u) << "the line the join opened is closed again";
+        EXPECT_EQ(s.bridges.size(), 1u) << "the call's bridge alone";
+        EXPECT_LT(s.lines.at(1).bridge, 0);
+        EXPECT_EQ(velcor_call_pair_holds(1), 0);
+    }
 }
 
 } // namespace
