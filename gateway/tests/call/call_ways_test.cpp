@@ -455,9 +455,9 @@ TEST_F(CallWaysTest, ARefusedJoinOfTheTwoLinesClosesOnlyWhatItOpened)
         pfSimMmpFailNth(0);
         const PfSimMmpState s = pfSimMmpState();
         EXPECT_TRUE(s.refused.empty());
-        EXPECT_EQ(s.lines.count(1), 1u) << "the off-hook line stays open";
         EXPECT_EQ(s.lines.count(0), 0u) << "the line the join opened is closed again";
         EXPECT_EQ(s.bridges.size(), 1u) << "the call's bridge alone";
+        ASSERT_EQ(s.lines.count(1), 1u) << "the off-hook line stays open";
         EXPECT_LT(s.lines.at(1).bridge, 0);
         EXPECT_EQ(velcor_call_pair_holds(1), 0);
     }
