@@ -463,4 +463,18 @@ TEST_F(CallWaysTest, ARefusedJoinOfTheTwoLinesClosesOnlyWhatItOpened)
     }
 }
 
+// A new IP line whose silence suppression, which its phone line's settings
+// ask for, the media processor refuses is not made: the call stays on the
+// line it ran, to the far end it had.
+TEST_F(CallWaysTest, ANewIpLineRefusedItsSilenceSuppressionIsNotMade)
+{
+    config_->voice[0].silence_compression = 1;
+    pfSimMmpSetResult(26, -1, 1);
+    SdpList remote({audioSdp("5006")});
+    EXPECT_EQ(tavgw_call_media_channel_update(call_, remote.get(), nullptr), -1);
+    const IpLine after = ipLine();
+    EXPECT_EQ(after.remote, "192.0.2.7:5004");
+    EXPECT_TRUE(after.withLine);
+}
+
 } // namespace
