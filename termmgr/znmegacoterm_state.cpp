@@ -117,6 +117,30 @@ void addStream(ZnMegacoTerm* term, const ZnMegacoStreamDescriptor* requested, Zn
     }
 }
 
+// Each stream of the descriptor in turn, until one is refused.
+void processStreams(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor* media, ZnMegacoCommandReply* reply)
+{
+    ZnMutexLock lock(&term->lock);
+    const uint32_t count = znMegacoMediaDescriptorGetNumStreams(media);
+    for (uint32_t i = 0; i < count && znMegacoTermReplyIsOk(reply); ++i) {
+        const ZnMegacoStreamDescriptor* requested = znMegacoMediaDescriptorGetStream(media, i);
+        ZnMdmMediaStream* stream = znMegacoTermGetStream(term, znMegacoStreamDescriptorGetId(requested));
+        const bool release = isRelease(requested);
+        if (stream != nullptr && release) {
+            releaseStream(term, stream, reply);
+        } else if (stream != nullptr) {
+            znMdmMediaStreamModify(&term->mdmTerm, stream, requested, reply);
+        } else if (release) {
+            if (reply == nullptr) {
+                break;
+            }
+            znMegacoTermSetReplyError(reply, kStreamNotFound, kStreamNotFoundText, term->allocator);
+        } else {
+            addStream(term, requested, reply);
+        }
+    }
+}
+
 } // namespace
 
 int updateTerminationState(ZnMegacoTerm* term, const ZnMegacoTerminationStateDescriptor* state,
@@ -134,15 +158,31 @@ int updateTerminationState(ZnMegacoTerm* term, const ZnMegacoTerminationStateDes
                                       znMegacoTerminationStateDescriptorGetServiceState(state));
     const bool controlGiven = isGiven(state, ZN_MEGACOTERMSTATE_GIVEN_EVENTBUFFERCONTROL,
                                       znMegacoTerminationStateDescriptorGetEventBufferControl(state));
-    const uint32_t keptService = znMegacoTerminationStateDescriptorGetServiceState(current);
-    const uint32_t keptControl = znMegacoTerminationStateDescriptorGetEventBufferControl(current);
-    znMegacoTerminationStateDescriptorCopy(current, state);
+    // The state as the command leaves it, built beside the stored one: the
+    // class is asked before anything changes, so a state it refuses leaves
+    // the termination's state, service and signals as they were.
+    ZnMegacoTerminationStateDescriptor next;
+    znMegacoTerminationStateDescriptorConstructCopy(&next, state, term->allocator);
     if (!serviceGiven) {
-        znMegacoTerminationStateDescriptorSetServiceState(current, keptService);
+        znMegacoTerminationStateDescriptorSetServiceState(&next, znMegacoTerminationStateDescriptorGetServiceState(current));
     }
     if (!controlGiven) {
-        znMegacoTerminationStateDescriptorSetEventBufferControl(current, keptControl);
-    } else {
+        znMegacoTerminationStateDescriptorSetEventBufferControl(
+            &next, znMegacoTerminationStateDescriptorGetEventBufferControl(current));
+    }
+    ZnMdmError error;
+    znMdmErrorConstruct(&error);
+    const int accepted =
+        znMdmTermUpdateTermState(&term->mdmTerm, znMegacoTerminationStateDescriptorGetParameters(&next), &error);
+    if (accepted == 1) {
+        znMegacoTerminationStateDescriptorCopy(current, &next);
+    }
+    znMegacoTerminationStateDescriptorDestruct(&next);
+    if (accepted != 1) {
+        znMegacoTermSetReplyMdmError(reply, &error, ZN_MDM_ERR_TERM_STATE, ZN_MDM_TEXT_TERM_STATE, term->allocator);
+        return 0;
+    }
+    if (controlGiven) {
         znMegacoTermSetEventBufferControl(term, znMegacoTerminationStateDescriptorGetEventBufferControl(state));
     }
     // Test changes nothing.
@@ -157,13 +197,6 @@ int updateTerminationState(ZnMegacoTerm* term, const ZnMegacoTerminationStateDes
         break;
     default:
         break;
-    }
-    ZnMdmError error;
-    znMdmErrorConstruct(&error);
-    if (znMdmTermUpdateTermState(&term->mdmTerm, znMegacoTerminationStateDescriptorGetParameters(current), &error) !=
-        1) {
-        znMegacoTermSetReplyMdmError(reply, &error, ZN_MDM_ERR_TERM_STATE, ZN_MDM_TEXT_TERM_STATE, term->allocator);
-        return 0;
     }
     if (reply != nullptr && znMegacoCommandReplyIsTermAudit(reply)) {
         ZnMegacoTerminationStateDescriptor* answered =
@@ -188,30 +221,13 @@ int znMegacoTermCheckMedia(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor* me
     return 1;
 }
 
+// The streams before the termination's state: a stream step the class or
+// its device refuses undoes its own part, and the state, which the class
+// is asked for before it changes, then stays as it was.
 void znMegacoTermProcessMedia(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor* media, ZnMegacoCommandReply* reply)
 {
-    if (!updateTerminationState(term, znMegacoMediaDescriptorGetTerminationState(media), reply)) {
-        return;
-    }
-    ZnMutexLock lock(&term->lock);
-    const uint32_t count = znMegacoMediaDescriptorGetNumStreams(media);
-    for (uint32_t i = 0; i < count && znMegacoTermReplyIsOk(reply); ++i) {
-        const ZnMegacoStreamDescriptor* requested = znMegacoMediaDescriptorGetStream(media, i);
-        ZnMdmMediaStream* stream = znMegacoTermGetStream(term, znMegacoStreamDescriptorGetId(requested));
-        const bool release = isRelease(requested);
-        if (stream != nullptr && release) {
-            releaseStream(term, stream, reply);
-        } else if (stream != nullptr) {
-            znMdmMediaStreamModify(&term->mdmTerm, stream, requested, reply);
-        } else if (release) {
-            if (reply == nullptr) {
-                break;
-            }
-            znMegacoTermSetReplyError(reply, kStreamNotFound, kStreamNotFoundText, term->allocator);
-        } else {
-            addStream(term, requested, reply);
-        }
-    }
+    processStreams(term, media, reply);
+    updateTerminationState(term, znMegacoMediaDescriptorGetTerminationState(media), reply);
 }
 
 ZnMdmMediaStream* znMegacoTermGetStream(ZnMegacoTerm* term, uint32_t streamId)

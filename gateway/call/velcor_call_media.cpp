@@ -367,6 +367,22 @@ int velcor_call_create_call(uint32_t rtp_idx, const char* name)
     return result;
 }
 
+namespace {
+
+// The call's IP line set to the silence suppression of the phone line
+// joining it; the media processor's result.
+int32_t setSilenceSuppression(const velcor_call* call, int line)
+{
+    const int32_t ipLine = velcor_media_session_get_line_id(call->session);
+    const uint32_t enable = tavgw_line_is_valid(line) && call->config->voice[line].silence_compression != 0 ? 1 : 0;
+    const int32_t result = mmp_silence_suppression_enable(ipLine, enable);
+    if (result != 0)
+        VELCOR_LOG_ERROR("the media processor refused silence suppression %u on ip line %d", enable, ipLine);
+    return result;
+}
+
+}  // namespace
+
 int velcor_call_join_locall_call(velcor_call* call, int line)
 {
     if (call == nullptr) {
@@ -387,29 +403,36 @@ int velcor_call_join_locall_call(velcor_call* call, int line)
         return 0;
     }
     // Through the line's port, whose record the call's leave reads to close
-    // the line: a line opened beside it would stay open after the call.
-    if (velcor_media_port_open_line(line) != 0)
+    // the line: a line opened beside it would stay open after the call. A
+    // line this join opened and could not bring into the call is closed
+    // again; one open before (a tone, an off-hook) stays so.
+    uint8_t opened = 0;
+    if (velcor_media_port_open_line(line, &opened) != 0)
         VELCOR_LOG_WARNING("unable to open local line %d", line);
     // A refused join leaves the call as it was, its bridge and session
     // going on for the line's next try.
     const int joined = velcor_media_conf_bridge_join(call->conf_slot, line);
     if (joined != 0) {
         VELCOR_LOG_ERROR("Join local call failed! conf_slot = %d  Line ID = %d", call->conf_slot, line);
+        if (opened != 0)
+            velcor_media_port_close_line(line);
         return joined;
+    }
+    // The IP line runs the silence suppression of the line that speaks with
+    // it; refused, the line goes out of the bridge again, and one the bridge
+    // keeps stays the call's, as a refused leave leaves it.
+    if (call->session != nullptr && setSilenceSuppression(call, line) != 0) {
+        if (velcor_media_conf_bridge_leave(call->conf_slot, line) != 0) {
+            VELCOR_LOG_ERROR("the media processor keeps line %d in call %d", line, static_cast<int>(call->index));
+            call->role = 0;
+            call->acc_id = line;
+        } else if (opened != 0) {
+            velcor_media_port_close_line(line);
+        }
+        return -1;
     }
     call->role = 0;
     call->acc_id = line;
-    if (call->session != nullptr) {
-        const int32_t ipLine = velcor_media_session_get_line_id(call->session);
-        VELCOR_LOG_DEBUG("set silence suppression of ip_line %d", ipLine);
-        if (tavgw_line_is_valid(line) && call->config->voice[line].silence_compression != 0) {
-            mmp_silence_suppression_enable(ipLine, 1);
-            VELCOR_LOG_DEBUG("set ip line %d with phone_line %d silence suppression enable", ipLine, line);
-        } else {
-            mmp_silence_suppression_enable(ipLine, 0);
-            VELCOR_LOG_DEBUG("set ip line %d with phone_line %d silence suppression disable", ipLine, line);
-        }
-    }
     return 0;
 }
 

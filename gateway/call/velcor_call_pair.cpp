@@ -57,14 +57,26 @@ int velcor_call_pair_join(int line, int other)
     if (bridge < 0) {
         return -1;
     }
+    // A refused join undoes what it did: the lines that joined leave, and a
+    // line is closed again only where the join opened it (an off-hook line
+    // stays open for its tones and digits).
     const int lines[2] = {line, other};
+    uint8_t opened[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
-        if (velcor_media_port_open_line(lines[i]) != 0) {
+        if (velcor_media_port_open_line(lines[i], &opened[i]) != 0) {
             VELCOR_LOG_WARNING("unable to open local line %d", lines[i]);
         }
         if (velcor_media_conf_bridge_join(bridge, lines[i]) != 0) {
             VELCOR_LOG_ERROR("line %d cannot join bridge %d", lines[i], static_cast<int>(bridge));
-            release(bridge, lines, i + 1);
+            for (int j = 0; j <= i; ++j) {
+                if (j < i) {
+                    velcor_media_conf_bridge_leave(bridge, lines[j]);
+                }
+                if (opened[j] != 0) {
+                    velcor_media_port_close_line(lines[j]);
+                }
+            }
+            velcor_media_conf_bridge_destroy(bridge);
             return -1;
         }
     }

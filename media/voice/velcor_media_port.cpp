@@ -219,12 +219,19 @@ void velcor_media_port_deinitialize(int line)
     closePort(port, line);
 }
 
-int velcor_media_port_open_line(int line)
+int velcor_media_port_open_line(int line, uint8_t* opened)
 {
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): velcor_media_port_open_line - line_id: %d", line);
-    if (findPort(line) == nullptr)
+    velcor_media_port* port = findPort(line);
+    if (port == nullptr)
         return -1;
-    return velcor_media_port_initialize(line) != nullptr ? 0 : -1;
+    std::lock_guard<std::mutex> lock(portMutex(line));
+    const uint8_t wasOpen = port->open;
+    if (openLocked(line) == nullptr)
+        return -1;
+    if (opened != nullptr)
+        *opened = wasOpen == 1 ? 0 : 1;
+    return 0;
 }
 
 int velcor_media_port_close_line(int line)

@@ -186,7 +186,8 @@ bool setUpStream(velcor_media_session* session, uint32_t i)
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): phone line id of this session is %d", phone);
     if (phone >= 0 && phone < VELCOR_CONFIG_LINES && config.voice[phone].silence_compression != 0) {
         VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): set ip line %d silence suppression enable", line);
-        mmp_silence_suppression_enable(line, 1);
+        if (mmp_silence_suppression_enable(line, 1) != 0)
+            return false;
     }
     const char* device = velcor_media_config_text(config.device_to_bind);
     if (device[0] != '\0') {

@@ -1,4 +1,5 @@
 #include "gateway/call/velcor_call.h"
+#include "gateway/call/velcor_call_pair.h"
 #include "gateway/call/velcor_call_ways.h"
 #include "gateway/tests/call/gateway_media_fixture.h"
 #include "media/voice/velcor_media_addr.h"
@@ -405,6 +406,75 @@ TEST_F(CallWaysTest, AHangUpRefusedItsStepsKeepsTheRecordUntilTheNextCall)
     EXPECT_EQ(openIpLines(), 0u);
     EXPECT_EQ(pfSimMmpState().bridges.size(), 1u) << "the new call's bridge alone";
     EXPECT_EQ(velcor_call_manager.count, 1u);
+}
+
+// A join the media processor refuses, at the bridge or at the IP line's
+// silence suppression: the line is not the call's and out of its bridge, a
+// line the join opened is closed again, and one open before stays open.
+TEST_F(CallWaysTest, ARefusedJoinLeavesTheLineOutOfTheCallAndClosesOnlyWhatItOpened)
+{
+    velcor_call_leave_local_call(call_, 0);
+    ASSERT_EQ(pfSimMmpState().lines.count(0), 0u);
+    for (const bool openBefore : {false, true}) {
+        for (const uint32_t code : {6u, 26u}) {
+            SCOPED_TRACE(std::to_string(code) + (openBefore ? " open before" : " closed before"));
+            if (openBefore)
+                ASSERT_EQ(velcor_media_port_open_line(0), 0);
+            pfSimMmpSetResult(code, -1, 1);
+            EXPECT_NE(velcor_call_join_locall_call(call_, 0), 0);
+            EXPECT_EQ(call_->acc_id, -1);
+            EXPECT_EQ(velcor_call_find_by_line(0), nullptr);
+            EXPECT_FALSE(ipLine().withLine);
+            EXPECT_EQ(pfSimMmpState().lines.count(0), openBefore ? 1u : 0u);
+            EXPECT_EQ(velcor_media_port_get(0)->open, openBefore ? 1 : 0);
+        }
+    }
+    EXPECT_EQ(velcor_call_join_locall_call(call_, 0), 0);
+    EXPECT_TRUE(ipLine().withLine);
+}
+
+// A join of the two lines refused for either line: the lines that joined
+// leave, nothing is left bridged, and only a line the join opened is
+// closed again; the off-hook line, open before, stays open.
+TEST_F(CallWaysTest, ARefusedJoinOfTheTwoLinesClosesOnlyWhatItOpened)
+{
+    velcor_call_leave_local_call(call_, 0);
+    ASSERT_EQ(velcor_media_port_open_line(1), 0);
+    pfSimMmpClearCommands();
+    ASSERT_EQ(velcor_call_pair_join(1, 0), 0);
+    const size_t first = placeOf(6);
+    const size_t second = placeOf(6, first);
+    ASSERT_GT(second, 0u);
+    velcor_call_pair_leave(1, 0);
+    for (const size_t place : {first, second}) {
+        SCOPED_TRACE(place == first ? "the first join refused" : "the second join refused");
+        ASSERT_EQ(velcor_media_port_open_line(1), 0);
+        pfSimMmpClearCommands();
+        pfSimMmpFailNth(static_cast<int>(place));
+        EXPECT_NE(velcor_call_pair_join(1, 0), 0);
+        pfSimMmpFailNth(0);
+        const PfSimMmpState s = pfSimMmpState();
+        EXPECT_TRUE(s.refused.empty());
+        EXPECT_EQ(s.lines.count(0), 0u) << "the line the join opened is closed again";
+        EXPECT_EQ(s.bridges.size(), 1u) << "the call's bridge alone";
+        ASSERT_EQ(s.lines.count(1), 1u) << "the off-hook line stays open";
+        EXPECT_LT(s.lines.at(1).bridge, 0);
+        EXPECT_EQ(velcor_call_pair_holds(1), 0);
+    }
+}
+
+// A new IP line whose silence suppression, which its phone line's settings
+// ask for, the media processor refuses is not made: the call stays on the
+// line it ran, to the far end it had.
+TEST_F(CallWaysTest, ANewIpLineRefusedItsSilenceSuppressionIsNotMade)
+{
+    config_->voice[0].silence_compression = 1;
+    pfSimMmpSetResult(26, -1, 1);
+    SdpList remote({audioSdp("5006")});
+    EXPECT_EQ(tavgw_call_media_channel_update(call_, remote.get(), nullptr), -1);
+    const IpLine after = ipLine();
+    EXPECT_EQ(after.remote, "192.0.2.7:5004");
+    EXPECT_TRUE(after.withLine);
 }
 
 } // namespace

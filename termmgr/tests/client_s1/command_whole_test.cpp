@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <atomic>
 #include <regex>
 #include <string>
 #include <vector>
@@ -54,10 +56,28 @@ protected:
                                                            ZnMdmMediaStreamInfo*, ZnMdmError*) {
             return noteMedia("create", stream);
         });
+        refuseModify().store(false);
+        refuseState().store(false);
+        znMdmTermClassRegisterUpdateTermStateCB(lineClass_, [](ZnMdmTerm*, ZnMegacoParameterList*, ZnMdmError*) {
+            return refuseState().load() ? 0 : 1;
+        });
         znMdmTermClassRegisterModifyMediaCB(lineClass_, [](ZnMdmTerm*, ZnMdmMediaStream* stream,
                                                            ZnMdmMediaStreamInfo*, ZnMdmError*) {
-            return noteMedia("modify", stream);
+            return noteMedia("modify", stream) != 0 && !refuseModify().load() ? 1 : 0;
         });
+    }
+
+    // Whether the line's device refuses a stream's change, and whether its
+    // class refuses a termination state.
+    static std::atomic<bool>& refuseModify()
+    {
+        static std::atomic<bool> refuse{false};
+        return refuse;
+    }
+    static std::atomic<bool>& refuseState()
+    {
+        static std::atomic<bool> refuse{false};
+        return refuse;
     }
 
     // Everything the controller set on line/1, as an audit answers it,
@@ -88,6 +108,41 @@ TEST_F(CommandWhole, ARefusedModifyLeavesTheTerminationAsItWas)
         EXPECT_EQ(audit(), before);
         EXPECT_EQ(calls(), asked) << "the class was asked nothing";
         EXPECT_EQ(line(0)->outOfService.load(), 0u);
+    }
+}
+
+// A stream change the line's device refuses, in a Media descriptor that
+// also takes the termination out of service, or a termination state its
+// class refuses: the termination stays in service, its signals play on and
+// the audit reads as before.
+TEST_F(CommandWhole, ARefusedStreamOrStateLeavesTheServiceStateAsItWas)
+{
+    struct Case {
+        const char* name;
+        std::atomic<bool>* refuse;
+        const char* media;
+    };
+    const Case cases[] = {
+        {"the stream refused", &refuseModify(),
+         "Media { TerminationState { ServiceStates = OutOfService }, Stream = 1 { LocalControl { Mode = SendOnly } } }"},
+        {"the state refused", &refuseState(), "Media { TerminationState { ServiceStates = OutOfService } }"},
+    };
+    connect();
+    const std::string set = modify("line/1", "Media { Stream = 1 { LocalControl { Mode = SendReceive } } }, "
+                                             "Signals { cg/dt }");
+    ASSERT_TRUE(answered(set)) << set;
+    const std::string before = audit();
+    ASSERT_NE(before.find("cg/dt"), std::string::npos) << before;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.refuse->store(true);
+        const std::string reply = modify("line/1", c.media);
+        c.refuse->store(false);
+        EXPECT_TRUE(hasError(reply)) << reply;
+        EXPECT_EQ(audit(), before);
+        EXPECT_EQ(line(0)->outOfService.load(), 0u);
+        const std::vector<std::string> asked = calls();
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), "stop:cg/dt"), 0) << "the signal plays on";
     }
 }
 
