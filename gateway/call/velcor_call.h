@@ -36,6 +36,8 @@ struct velcor_call {
     int32_t acc_id;                  // phone line joined, -1 for none
     uint32_t media_status;
     velcor_media_session* session;
+    int32_t ip_line;                 // its session's IP line, 0 for none: what other threads read, atomically,
+                                     // under the line lock (a close frees the session they would read)
     int32_t media_index;
     int32_t conf_slot;
     uint32_t role;                   // 1 after a reset, 0 once a line is joined

@@ -12,6 +12,7 @@
 #include "media/voice/velcor_media_settings.h"
 #include "sdp/znsdpmedia.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -52,6 +53,15 @@ bool runs(const velcor_media_session_info& running, const velcor_media_session_i
            std::memcmp(running.streams, info.streams, sizeof info.streams) == 0;
 }
 
+// The call's session, with the IP line the media processor's event thread
+// reads for it: that thread never reads the session, which a command
+// worker closes and frees outside the line lock.
+void setSession(velcor_call* call, velcor_media_session* session)
+{
+    call->session = session;
+    std::atomic_ref<int32_t>(call->ip_line).store(session != nullptr ? velcor_media_session_get_line_id(session) : 0);
+}
+
 // The network jitter the controller set, on the call's IP line.
 int setJitter(const velcor_call* call)
 {
@@ -70,10 +80,10 @@ int setJitter(const velcor_call* call)
 bool startSession(velcor_call* call, const velcor_media_session_info* info)
 {
     velcor_media_session* unclosed = nullptr;
-    call->session = velcor_media_session_create(info, &unclosed);
+    setSession(call, velcor_media_session_create(info, &unclosed));
     call->ip_bridged = 0;
     if (call->session == nullptr) {
-        call->session = unclosed;
+        setSession(call, unclosed);
         return false;
     }
     if (setJitter(call) != 0) {
@@ -101,7 +111,7 @@ int dropSession(velcor_call* call)
         VELCOR_LOG_ERROR("call %s: the media processor keeps an IP line the undo closes", call->name);
         return -1;
     }
-    call->session = nullptr;
+    setSession(call, nullptr);
     call->ip_bridged = 0;
     return 0;
 }
@@ -179,7 +189,7 @@ int velcor_call_media_channel_deinit(velcor_call* call)
     }
     if (call->session != nullptr) {
         if (velcor_media_session_close(call->session) == 0) {
-            call->session = nullptr;
+            setSession(call, nullptr);
             call->ip_bridged = 0;
         } else {
             result = -1;
@@ -283,7 +293,7 @@ int velcor_call_media_session_close(velcor_call* call)
             velcor_call_ip_line_join(call);
         return -1;
     }
-    call->session = nullptr;
+    setSession(call, nullptr);
     return 0;
 }
 

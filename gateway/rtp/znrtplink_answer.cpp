@@ -1,6 +1,5 @@
 #include "gateway/rtp/znrtplink_answer.h"
 
-#include "gateway/config/velcor_config_active.h"
 #include "gateway/log/velcor_log.h"
 #include "gateway/rtp/znrtplink.h"
 #include "media/voice/velcor_media_format.h"
@@ -120,14 +119,14 @@ bool RtpLinkPickCodec(ZnSdpMsg* offer, ZnSdpMediaDescr* far, RtpLinkPick* pick)
 }
 
 int RtpLinkWriteAnswer(ZnSdpMsg* offer, const RtpLinkPick& pick, const char* localAddr, uint16_t localPort,
-                       ZnSdpMsg* answer, uint32_t* codeMode)
+                       const velcor_config& config, ZnSdpMsg* answer, uint32_t* codeMode)
 {
     const uint32_t n = znSdpMsgGetNumOfMediaDescr(offer);
     if (n > ZN_RTP_LINK_MAX_MEDIA) {
         VELCOR_LOG_ERROR("offer with %u media descriptions refused", n);
         return 0;
     }
-    if (offersT38(offer) && velcor_config_get_active()->t38_enable == 0) {
+    if (offersT38(offer) && config.t38_enable == 0) {
         VELCOR_LOG_ERROR("T.38 fax not enabled yet !");
         return 0;
     }

@@ -3,6 +3,7 @@
 
 #include "media/voice/velcor_media_codec.h"
 #include "sdp/znsdpmsg.h"
+#include "unitstate/velcor_config.h"
 
 #include <cstdint>
 
@@ -32,10 +33,10 @@ bool RtpLinkPickCodec(ZnSdpMsg* offer, ZnSdpMediaDescr* far, RtpLinkPick* pick);
 // its fmtp), every image one with "t38", the others dropped; the
 // connection is localAddr, the address the call listens on. *codeMode is the line's code
 // mode of what it answers (left when there is none). 1 done, 0 refused: more
-// media descriptions than ZN_RTP_LINK_MAX_MEDIA, or T.38 while it is not
-// enabled.
+// media descriptions than ZN_RTP_LINK_MAX_MEDIA, or T.38 while the call's
+// configuration (config) does not enable it.
 int RtpLinkWriteAnswer(ZnSdpMsg* offer, const RtpLinkPick& pick, const char* localAddr, uint16_t localPort,
-                       ZnSdpMsg* answer, uint32_t* codeMode);
+                       const velcor_config& config, ZnSdpMsg* answer, uint32_t* codeMode);
 
 // The first audio description of an answer and the codec it names (null
 // when none); null when there is no audio description.

@@ -150,9 +150,19 @@ struct Answer {
     ZnSdpMediaDescr* audio = nullptr; // its audio description, which the IP line's codec follows
 };
 
+// The configuration the link's call was made with, which every step of the
+// call follows whatever a reread put in force since; the one the thread
+// reads for a link without a call.
+velcor_config_ref configOf(const ZnRtpLink* link)
+{
+    const velcor_call* call = velcor_call_find_by_name(link->rtp_mame);
+    return call != nullptr ? call->config : velcor_config_get_active();
+}
+
 int writeAnswer(Answer* answer, ZnSdpMsg* offer, const RtpLinkPick& pick, const ZnRtpLink* link)
 {
-    if (RtpLinkWriteAnswer(offer, pick, link->localAddr, link->localPort, &answer->written, &answer->codeMode) == 0)
+    if (RtpLinkWriteAnswer(offer, pick, link->localAddr, link->localPort, *configOf(link), &answer->written,
+                           &answer->codeMode) == 0)
         return 0;
     answer->wrote = true;
     answer->offer = offer;
@@ -339,11 +349,11 @@ void undo(ZnMdmTerm* term, velcor_call* call, const velcor_call_saved& saved, Zn
 }
 
 // What the fax call type asks of a Remote given without a Local.
-void reportFaxOffer(ZnMdmMediaStreamInfo* info)
+void reportFaxOffer(ZnMdmMediaStreamInfo* info, const ZnRtpLink* link)
 {
     if (CALLFAXTYPE.load() == 0)
         return;
-    const velcor_config_ref config = velcor_config_get_active();
+    const velcor_config_ref config = configOf(link);
     const velcor_config_str& bind = config->device_to_bind;
     if (bind.ptr != nullptr && std::strcmp(bind.ptr, "disable") == 0) {
         VELCOR_LOG_INFO("do not set local stream descriptor report flag");
@@ -433,7 +443,7 @@ int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaS
         if (choice.msg != nullptr)
             RtpLinkSetRemote(link, farEnd.address, farEnd.port);
         if (local == nullptr && !answer->wrote)
-            reportFaxOffer(info);
+            reportFaxOffer(info, link);
     }
     tavgw_line_set_state(line, MEGACO_PORT_CONNECTED);
     return 1;

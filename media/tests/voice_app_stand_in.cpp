@@ -18,3 +18,8 @@ int velcor_call_get_vbd_params(int line, velcor_media_vbd_params* out)
     *out = *voiceApp().vbd[line];
     return 0;
 }
+
+std::shared_ptr<const velcor_config> velcor_call_get_config(int line)
+{
+    return tavgw_line_is_valid(line) ? voiceApp().callConfig[line] : nullptr;
+}

@@ -3,6 +3,7 @@
 
 #include "media/voice/velcor_media_app.h"
 
+#include <memory>
 #include <optional>
 
 // The gateway application's side of the media layer, as the tests set it:
@@ -12,6 +13,7 @@
 struct VoiceAppState {
     int ipLine[2] = {TAVGW_NO_LINE, TAVGW_NO_LINE};
     std::optional<velcor_media_vbd_params> vbd[2];
+    std::shared_ptr<const velcor_config> callConfig[2];  // the configuration of that call, null for none
 };
 
 VoiceAppState& voiceApp();

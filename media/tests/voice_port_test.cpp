@@ -218,6 +218,27 @@ TEST_F(VoicePortTest, ModeChangesSendTheRecordsOfTheNewMode)
     EXPECT_EQ(codes(), (std::vector<uint32_t>{36, 36}));
 }
 
+// A switch of a call's IP line to voice-band data or to fax is a step of
+// the call: the echo canceller runs the tail of the configuration the call
+// was made with, not the one a reread put in force since.
+TEST_F(VoicePortTest, AModeSwitchRunsTheEchoTailOfTheLinesCall)
+{
+    config_.lec_echo_tail = 16;
+    auto made = std::make_shared<velcor_config>();
+    made->lec_echo_tail = 64;
+    voiceApp().callConfig[0] = made;
+    voiceApp().vbd[0] = velcor_media_vbd_params{1, 8, 20};
+    for (const uint32_t mode : {MMP_LINE_MODE_VBD, MMP_LINE_MODE_FOIP}) {
+        SCOPED_TRACE(mode);
+        clearRecords();
+        reply(36, 12, {MMP_LINE_MODE_VOIP});
+        ASSERT_EQ(velcor_media_port_change_mode(0, 4, mode, 1, 1, 1, 1, 1), 0);
+        const std::vector<PfSimMmpCommand> lec = commands(47);
+        ASSERT_EQ(lec.size(), 1u);
+        EXPECT_EQ(pfLoadU16(lec.at(0).blobs.at("record").data()), 64u);
+    }
+}
+
 TEST_F(VoicePortTest, MediaTypeChangeSwitchesTheCallsIpLine)
 {
     reply(36, 12, {MMP_LINE_MODE_VOIP});

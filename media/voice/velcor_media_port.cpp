@@ -306,7 +306,11 @@ int32_t velcor_media_port_caller_id_start(int line, uint32_t type, const mmp_cal
     return ret;
 }
 
-int32_t velcor_media_port_set_lec_status(int line, uint8_t status, uint8_t nlp, uint8_t cng, uint8_t nlc)
+namespace {
+
+// The echo canceller on, with tail the echo tail of the configuration the
+// line's user follows, or off.
+int32_t setLecStatus(int line, uint8_t status, uint8_t nlp, uint8_t cng, uint8_t nlc, int32_t tail)
 {
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): Set lec params on phone line %d: status=%d nlp=%d cng=%d nlc=%d", line,
                      status, nlp, cng, nlc);
@@ -321,7 +325,7 @@ int32_t velcor_media_port_set_lec_status(int line, uint8_t status, uint8_t nlp, 
     if (got == 0 && current.bytes[kLecNlp] == nlp && current.bytes[kLecCng] == cng && current.bytes[kLecNlc] == nlc)
         return 0;
     mmp_lec_params params{};
-    pfStoreU16(params.bytes + kLecTail, static_cast<uint16_t>(velcor_media_active_config()->lec_echo_tail));
+    pfStoreU16(params.bytes + kLecTail, static_cast<uint16_t>(tail));
     params.bytes[kLecNlp] = nlp;
     params.bytes[kLecCng] = cng;
     params.bytes[kLecNlc] = nlc;
@@ -329,6 +333,23 @@ int32_t velcor_media_port_set_lec_status(int line, uint8_t status, uint8_t nlp, 
     if (ret != 0)
         VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): Unable to set lec parameters on line %d", line);
     return ret;
+}
+
+// A mode switch of a call's IP line is a step of the call: the echo tail
+// of the configuration it was made with, whatever a reread put in force
+// since; the one in force for a line no call holds.
+int32_t setCallLecStatus(int line, uint8_t status, uint8_t nlp, uint8_t cng, uint8_t nlc)
+{
+    const std::shared_ptr<const velcor_config> config = velcor_call_get_config(line);
+    const int32_t tail = (config != nullptr ? config : velcor_media_active_config())->lec_echo_tail;
+    return setLecStatus(line, status, nlp, cng, nlc, tail);
+}
+
+}  // namespace
+
+int32_t velcor_media_port_set_lec_status(int line, uint8_t status, uint8_t nlp, uint8_t cng, uint8_t nlc)
+{
+    return setLecStatus(line, status, nlp, cng, nlc, velcor_media_active_config()->lec_echo_tail);
 }
 
 int velcor_media_port_lec_enable(int line, uint8_t enable)
@@ -374,13 +395,13 @@ int32_t velcor_media_port_change_mode(int line, int ip_line, uint32_t mode, uint
         const mmp_vbd_params params = vbdParams(vbd, modeValue);
         if (mmp_set_vbd_mode(ip_line, &params) != 0)
             VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): FAILED: Can't set line %d to vbd mode", ip_line);
-        return velcor_media_port_set_lec_status(line, lec_status, nlp, cng, nlc);
+        return setCallLecStatus(line, lec_status, nlp, cng, nlc);
     }
     case MMP_LINE_MODE_FOIP: {
         const mmp_foip_params params = foipParams(modeValue);
         if (mmp_set_foip_mode(ip_line, &params) != 0)
             VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): FAILED: Can't set line %d to foip mode", ip_line);
-        return velcor_media_port_set_lec_status(line, lec_status, nlp, cng, nlc);
+        return setCallLecStatus(line, lec_status, nlp, cng, nlc);
     }
     case MMP_LINE_MODE_VOIP:
         VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): Changing mode of line %d from %d to MMP_LINE_MODE_VOIP", ip_line,

@@ -227,6 +227,62 @@ TEST_F(ConfigCalls, ACallUpSwitchedToVoiceBandDataRunsItsOwnPcma)
     }
 }
 
+// A termination made while T.38 was enabled answers a fax offer with T.38
+// after a reread disabled it: the call follows the configuration it was
+// made with; one made after the reread is refused T.38.
+TEST_F(ConfigCalls, AFaxOfferIsAnsweredAsTheCallsOwnConfigurationSays)
+{
+    reread(codecsFirst("PCMU", 0, "PCMA", 8));
+    ASSERT_EQ(velcor_config_get_active()->t38_enable, 1);
+    ZnMegacoTerm* before = addRtp("rtp/1", 1, 3);
+    reread(codecsFirst("PCMU", 0, "PCMA", 8) + "<fax><t38_enable>0</t38_enable></fax>");
+    ASSERT_EQ(velcor_config_get_active()->t38_enable, 0);
+    const Texts fax{"v=0\r\nc=IN IP4 10.0.0.9\r\nm=image 0 udptl t38\r\n"};
+    ASSERT_EQ(media(before, &fax, nullptr), 1);
+    EXPECT_NE(replyLocal().at(0).find("m=image 4002 udptl t38\r\n"), std::string::npos) << replyLocal().at(0);
+
+    znMegacoCommandReplyDestruct(&reply_);
+    znMegacoCommandReplyConstruct(&reply_, ZN_MEGACOCOMMANDTYPE_ADD, &id_);
+    ZnMegacoTerm* after = addRtp("rtp/2", 2, 4);
+    EXPECT_EQ(media(after, &fax, nullptr), 0);
+}
+
+// The media processor's event thread finds a call's IP line by its phone
+// line, and the phone line by that IP line, while a command worker opens
+// the call's IP line anew, again and again: it reads an IP line the call
+// ran, or none between two, never a session being closed.
+TEST_F(ConfigCalls, TheEventThreadFindsACallsIpLineWhileAWorkerOpensItAnew)
+{
+    ZnMegacoTerm* rtp = nullptr;
+    ASSERT_NO_FATAL_FAILURE(callUpOnPcmu(&rtp));
+    ASSERT_EQ(velcor_call_join_locall_call(velcor_call_find_by_name("rtp/1"), 1), 0);
+    constexpr int kReopens = 20;
+    std::atomic<bool> done{false};
+    std::atomic<int> found{0};
+    std::atomic<int> wrong{0};
+    std::thread events([&] {
+        while (!done) {
+            const int ip = velcor_call_get_ip_line_from_line_id(1);
+            if (ip == TAVGW_NO_LINE)
+                continue;
+            ++found;
+            const int line = velcor_call_get_line_from_ip_line(ip);
+            if (ip < 4 || ip > 5 + kReopens || (line != 1 && line != TAVGW_NO_LINE))
+                ++wrong;
+        }
+    });
+    for (int i = 0; i < kReopens; ++i) {
+        nextIpLine(5 + i);
+        const auto mode = i % 2 == 0 ? ZN_MEGACOSTREAMMODE_SENDONLY : ZN_MEGACOSTREAMMODE_SENDRECV;
+        EXPECT_EQ(modify(rtp, mode, nullptr, nullptr), 1);
+    }
+    done = true;
+    events.join();
+    EXPECT_EQ(velcor_call_get_ip_line_from_line_id(1), 4 + kReopens);
+    EXPECT_GT(found.load(), 0);
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 // However the media address moves with a call up, a Modify that gives the
 // same Local and Remote is answered with the address its IP line listens on.
 TEST_F(ConfigCalls, ALocalAnsweredAfterTheAddressMovedNamesWhereTheIpLineListens)
