@@ -201,6 +201,26 @@ endforeach()
   file(WRITE ${out} "${text}")
 endfunction()
 
+# zn_add_suite_tests(NAME LABEL)
+# A CTest test per suite of a test program, listed once it is built
+# (cmake/ZnSuiteTests.cmake): a `unit` case takes a fraction of the third of
+# a second of processor time that starting a sanitized program costs, so its
+# suite shares one start. A program not built yet shows as a failing test.
+function(zn_add_suite_tests name label)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  get_property(emulator TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D NAME=${name} -D PROGRAM=$<TARGET_FILE:${name}>
+      "-D EMULATOR=${emulator}" -D LABEL=${label} -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR}
+      -D TIMEOUT=60 -D OUT=${out} -P ${PROJECT_SOURCE_DIR}/cmake/ZnSuiteTests.cmake
+    BYPRODUCTS ${out}
+    VERBATIM)
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${include} "if(EXISTS [==[${out}]==])\n  include([==[${out}]==])\nelse()\n"
+    "  add_test([==[${name}_NOT_BUILT]==] [==[${name}_NOT_BUILT]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
+endfunction()
+
 # zn_add_tests(NAME DIR dir LABEL label LINKS lib...)
 # One GoogleTest program per folder of *_test.cpp files; each test is a CTest
 # case carrying the label (unit, process, netns, interop).
@@ -243,17 +263,20 @@ function(zn_add_tests name)
   # costs its seconds, in a fresh build folder too (a case with a cost of
   # its own never takes CTest's own timings). A case it does not hold yet
   # costs its label's guess: the cases that start programs take the
-  # longest, the end-to-end flows most, so a new one starts early.
-  if(ARG_LABEL STREQUAL "e2e")
-    set(cost 100)
-  elseif(ARG_LABEL STREQUAL "unit")
-    set(cost 0)
+  # longest, the end-to-end flows most, so a new one starts early; a unit
+  # suite costs nothing.
+  if(ARG_LABEL STREQUAL "unit")
+    zn_add_suite_tests(${name} ${ARG_LABEL})
   else()
-    set(cost 10)
+    if(ARG_LABEL STREQUAL "e2e")
+      set(cost 100)
+    else()
+      set(cost 10)
+    endif()
+    gtest_discover_tests(${name}
+      PROPERTIES LABELS ${ARG_LABEL} COST ${cost}
+      DISCOVERY_TIMEOUT 60)
   endif()
-  gtest_discover_tests(${name}
-    PROPERTIES LABELS ${ARG_LABEL} COST ${cost}
-    DISCOVERY_TIMEOUT 60)
   get_property(script GLOBAL PROPERTY zn_test_costs_script)
   if(NOT script)
     set(script ${PROJECT_BINARY_DIR}/zn_test_costs.cmake)

@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 
@@ -31,10 +32,22 @@ protected:
     // lintaro's network: the tools a test starts run in a network of the
     // test's own, or a suite run beside this one, starting the same tools
     // for the same connections, would have its tools taken for this one's.
+    // The network is the thread's: the cases after this one, in the same
+    // program, run in the one it came from.
     void inOwnNetwork()
     {
         if (geteuid() == 0) {
+            home_ = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(home_, 0) << std::strerror(errno);
             ASSERT_EQ(unshare(CLONE_NEWNET), 0) << std::strerror(errno);
+        }
+    }
+
+    void TearDown() override
+    {
+        if (home_ >= 0) {
+            EXPECT_EQ(setns(home_, CLONE_NEWNET), 0) << std::strerror(errno);
+            close(home_);
         }
     }
 
@@ -58,6 +71,9 @@ protected:
     }
 
     std::string wan3PidFile() const { return scratch.file("dhcpc-wan3.pid"); }
+
+private:
+    int home_ = -1;
 };
 
 TEST(WanIfText, DottedQuadsBothWays)
