@@ -76,6 +76,26 @@ protected:
         return lines;
     }
 
+    // The lines whose register command arrived within a wait past line 1's
+    // turn (three seconds behind line 0): a line not sent is what the caller
+    // asserts, so the wait ends there rather than at a bound for what must
+    // come.
+    static std::vector<int32_t> commandedPastLine1sTurn()
+    {
+        std::vector<int32_t> lines;
+        zntest::Deadline deadline(4500);
+        for (int wait = deadline.nextWaitMs(); wait > 0; wait = deadline.nextWaitMs()) {
+            ZnMmpClientMsg message{};
+            if (znMmpClientQueueReceive(&message, 0) == ZN_MMP_CLIENT_RECV_OK) {
+                EXPECT_EQ(message.body.command, ZN_MMP_CLIENT_CMD_REGISTER);
+                lines.push_back(message.body.line);
+                continue;
+            }
+            usleep(static_cast<useconds_t>(std::min(wait, 20)) * 1000);
+        }
+        return lines;
+    }
+
     static void expectLine(int line, uint32_t registered, uint32_t potsState)
     {
         EXPECT_EQ(g_tavgw_line_reg[line].registered.load(), registered) << "line " << line;
@@ -185,7 +205,8 @@ TEST_F(LineRestore, ALineAcceptedWhileItWaitsItsTurnIsNotSentAgain)
     lineRegistered(1);
     ASSERT_EQ(g_tavgw_line_reg[1].registered.load(), 1u);
     // Line 0 at once; line 1 would have followed three seconds later.
-    EXPECT_EQ(commanded(2), std::vector<int32_t>{0}) << "line 1, registered, was sent again";
+    EXPECT_EQ(commanded(1), std::vector<int32_t>{0});
+    EXPECT_EQ(commandedPastLine1sTurn(), std::vector<int32_t>{}) << "line 1, registered, was sent again";
 }
 
 } // namespace
@@ -224,17 +245,7 @@ TEST_P(LineOutOfUseWhileWaiting, IsNotSent)
     // Line 0 leaves at once; line 1 waits three seconds behind it.
     ASSERT_EQ(commanded(1), std::vector<int32_t>{0});
     takeOutOfUse(1);
-    // Past line 1's turn.
-    std::vector<int32_t> late;
-    zntest::Deadline deadline(4500);
-    for (int wait = deadline.nextWaitMs(); wait > 0; wait = deadline.nextWaitMs()) {
-        ZnMmpClientMsg message{};
-        if (znMmpClientQueueReceive(&message, 0) == ZN_MMP_CLIENT_RECV_OK) {
-            late.push_back(message.body.line);
-        }
-        usleep(static_cast<useconds_t>(std::min(wait, 20)) * 1000);
-    }
-    EXPECT_TRUE(late.empty()) << "line " << late.front() << " was sent after it was taken out of use";
+    EXPECT_EQ(commandedPastLine1sTurn(), std::vector<int32_t>{}) << "line 1 was sent after it was taken out of use";
 }
 
 // The gateway stops while line 1 waits its turn behind line 0: the stop ends
@@ -246,8 +257,7 @@ TEST_F(LineRestore, TheStopEndsTheLineRegistrationAndSendsNoLineStillWaiting)
     MegacoGatewayStartPhoneRegister();
     ASSERT_EQ(commanded(1), std::vector<int32_t>{0});
     MegacoGatewayStopPhoneRegister();
-    // Past line 1's turn.
-    EXPECT_EQ(commanded(1), std::vector<int32_t>{}) << "line 1 was sent after the stop";
+    EXPECT_EQ(commandedPastLine1sTurn(), std::vector<int32_t>{}) << "line 1 was sent after the stop";
     g_PhoneRegisterFlag = 1;
     MegacoGatewayStartPhoneRegister();
     EXPECT_EQ(commanded(1), std::vector<int32_t>{0});
