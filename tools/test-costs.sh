@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes cmake/test-costs.txt from the log of a whole run of the asan test
 # preset on two cores, loaded as CI is (`taskset -c 0,1 ctest --preset asan
-# | tee LOG`): each case's seconds, the longest first, named without the
+# | tee LOG`): each test's seconds, the longest first, named without the
 # value a parameterised case's name may end with.
 set -euo pipefail
 log=${1:?usage: tools/test-costs.sh CTEST_LOG}
