@@ -172,7 +172,7 @@ protected:
     }
 
     // A command of devsim-ctl to the gateway's simulator; its answer.
-    std::string devsim(const std::string& command) { return devsimAsk(dir + "/run/devsim.sock", command); }
+    std::string devsim(const std::string& command) { return zntest::devsimAsk(dir + "/run/devsim.sock", command); }
 
     // What the simulated media processor holds now.
     DevsimState devsimState() { return DevsimState::read(dir + "/run/devsim.sock"); }
