@@ -81,6 +81,10 @@ protected:
         EXPECT_EQ(devsim("mmp-event " + hex), "ok\n");
     }
 
+    // The line hears a key or an answer tone, and the gateway has heard it
+    // before the test goes on: a step the test takes next (the line made
+    // inactive) runs on another thread of the gateway and could otherwise
+    // come first.
     void hear(Heard heard, char key)
     {
         if (heard == Heard::Key) {
@@ -88,6 +92,7 @@ protected:
         } else {
             answerTone();
         }
+        EXPECT_TRUE(mediaEventsHandled()) << devsim("mmp-events");
     }
 
     // The Notify lines of line 0 under a RequestID that report what was
@@ -223,6 +228,7 @@ protected:
             EXPECT_EQ(devsim("hook 0 on"), "ok\n");
             ASSERT_TRUE(onHookConfirmed());
             EXPECT_EQ(devsim("digits 0 34"), "ok\n");
+            EXPECT_TRUE(mediaEventsHandled()) << devsim("mmp-events");
         } else {
             hear(c.heard, '5');
         }

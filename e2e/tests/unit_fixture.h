@@ -24,6 +24,7 @@
 #include "e2e/tests/devsim_state.h"
 #include "platform/mipc/mipcclient.h"
 #include "platform/pfbytes.h"
+#include "testing/deadline.h"
 #include "testing/external_tools.h"
 #include "testing/h248_mgc.h"
 #include "testing/loopback.h"
@@ -173,6 +174,21 @@ protected:
 
     // A command of devsim-ctl to the gateway's simulator; its answer.
     std::string devsim(const std::string& command) { return zntest::devsimAsk(dir + "/run/devsim.sock", command); }
+
+    // Whether the gateway has handled every media processor event the
+    // simulator held for it (a key, a tone), once it has: what the line
+    // heard is then the gateway's before the test's next step, which another
+    // of its threads may carry out.
+    bool mediaEventsHandled()
+    {
+        for (zntest::Deadline deadline(zntest::kAnswerMs); deadline.nextWaitMs() > 0;) {
+            if (devsim("mmp-events").find(" handled=1\n") != std::string::npos) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
 
     // What the simulated media processor holds now.
     DevsimState devsimState() { return DevsimState::read(dir + "/run/devsim.sock"); }
