@@ -210,12 +210,13 @@ protected:
         mipc_client_close(&client);
     }
 
-    // Whether line 0 reads want once it does (after a generous deadline, or
-    // tries readings 100 ms apart: false): the word at offset in the reply
-    // to request (line 0 first in the request), of replySize bytes.
-    static bool lineReads(int32_t request, uint32_t replySize, uint32_t offset, uint32_t want, int tries = 200)
+    // Whether line 0 reads want once it does (readings 100 ms apart, false
+    // after the bound): the word at offset in the reply to request (line 0
+    // first in the request), of replySize bytes.
+    static bool lineReads(int32_t request, uint32_t replySize, uint32_t offset, uint32_t want,
+                          int boundMs = zntest::kAnswerMs)
     {
-        for (int i = 0; i < tries; ++i) {
+        for (zntest::Deadline deadline(boundMs); deadline.nextWaitMs() > 0;) {
             MipcClient client{};
             if (mipc_client_open(&client, "tavrin") == 0) {
                 const uint8_t line[4] = {};
@@ -234,7 +235,7 @@ protected:
     }
 
     // Registered, as request 0 reads it (result, registered, hook, usable).
-    static bool lineRegistered() { return lineReads(0, 16, 4, 1); }
+    static bool lineRegistered() { return lineReads(0, 16, 4, 1, zntest::kStartMs); }
     // On hook once the on-hook is confirmed, as request 5 reads it.
     static bool onHookConfirmed() { return lineReads(5, 4, 0, 1); }
 
