@@ -258,7 +258,7 @@ protected:
         ok("Context = - { Modify = aaln/1 { Events = 71 { g/sc { KeepActive } }, Signals { SignalList = 7 { "
            "cg/dt { Duration = 50, NotifyCompletion = { TimeOut } }, "
            "cg/bt { Duration = 50, NotifyCompletion = { TimeOut } } } } } }");
-        ASSERT_EQ(mgc->waitLines({"request\t", "aaln/1", "g/sc", "cg/bt"}, 1, 20000).size(), 1u) << mgc->transcript();
+        ASSERT_EQ(mgc->waitLines({"request\t", "aaln/1", "g/sc", "cg/bt"}, 1, zntest::kAnswerMs).size(), 1u) << mgc->transcript();
         EXPECT_EQ(tones(1), (std::vector<std::string>{"start 101", "stop", "start 109", "stop"}));
         std::vector<std::string> reports;
         for (const auto& [direction, text] : datagrams()) {
@@ -633,7 +633,7 @@ TEST_F(CallFlows, ControllerFlows)
          [&] {
              const auto notified = [&](const std::string& observed, const std::string& event, size_t count) {
                  return mgc->waitLines({"request\t", "Notify = aaln/0", "ObservedEvents = " + observed + " {", event},
-                                       count, 20000)
+                                       count, zntest::kAnswerMs)
                      .size();
              };
              ok("Context = - { Modify = aaln/0 { Events = 301 { al/of } } }");
@@ -754,7 +754,7 @@ TEST_F(CallFlows, ControllerFlows)
              const std::string away = zntest::loopbackAddress("127.0.6.201");
              ok("Context = - { Modify = aaln/0 { Events = 4561 { al/of } } }");
              EXPECT_EQ(devsim("hook 0 off").rfind("ok", 0), 0u);
-             ASSERT_EQ(mgc->waitLines({"request\t", "Notify = aaln/0", "ObservedEvents = 4561 {"}, 1, 20000).size(), 1u)
+             ASSERT_EQ(mgc->waitLines({"request\t", "Notify = aaln/0", "ObservedEvents = 4561 {"}, 1, zntest::kAnswerMs).size(), 1u)
                  << mgc->transcript();
              const Call c = call("aaln/0");
              ok("Context = " + c.context + " { Modify = aaln/0 { Events = 4562 { al/on } } }");
@@ -776,7 +776,7 @@ TEST_F(CallFlows, ControllerFlows)
              EXPECT_TRUE(wired(devsimState(), c)) << "while the announcement is unanswered";
              EXPECT_EQ(devsim("hook 0 on").rfind("ok", 0), 0u);
              EXPECT_EQ(mgc->waitLines({"request\t" + from + "\t", "Notify = aaln/0", "ObservedEvents = 4562 {", "al/on"},
-                                      1, 20000)
+                                      1, zntest::kAnswerMs)
                            .size(),
                        1u)
                  << mgc->transcript();
@@ -820,7 +820,7 @@ TEST_F(CallFlows, ControllerFlows)
              // ring and two pauses.
              const std::regex record("code=9 line=1 .*" + number);
              std::string sent = devsim("mmp-commands");
-             for (int i = 0; i < 200 && !std::regex_search(sent, record); ++i) {
+             for (zntest::Deadline deadline(zntest::kAnswerMs); !std::regex_search(sent, record) && deadline.nextWaitMs() > 0;) {
                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
                  sent = devsim("mmp-commands");
              }
@@ -1000,7 +1000,7 @@ TEST_F(CallFlows, ControllerFlows)
              const auto notifies = [&](int id, const std::string& event, size_t count) {
                  return mgc->waitLines(
                      {"request\t", "Notify = aaln/1", "ObservedEvents = " + std::to_string(id) + " {", event}, count,
-                     20000);
+                     zntest::kAnswerMs);
              };
              // Line 1's hook as the gateway reads it (request 0: result,
              // registered, hook, usable); -1 when it does not answer.
@@ -1012,7 +1012,7 @@ TEST_F(CallFlows, ControllerFlows)
                  const uint8_t request[4] = {1, 0, 0, 0};
                  uint8_t reply[16] = {};
                  uint32_t length = 0;
-                 const int rc = mipc_client_call(&client, 0, request, sizeof request, reply, sizeof reply, &length, 5000);
+                 const int rc = mipc_client_call(&client, 0, request, sizeof request, reply, sizeof reply, &length, zntest::kAnswerMs);
                  mipc_client_close(&client);
                  return rc == 0 && length == sizeof reply ? (pfLoadU32(reply + 8) != 0 ? 1 : 0) : -1;
              };
@@ -1119,7 +1119,7 @@ TEST_F(CallFlows, RefusedEventsAndPropertiesOnlyActions)
     // An off-hook the controller asked for and heard once.
     ok("Context = - { Modify = aaln/1 { Events = 701 { al/of } } }");
     EXPECT_EQ(devsim("hook 1 off").rfind("ok", 0), 0u);
-    ASSERT_EQ(notifies("ObservedEvents = 701 {", 1, 20000), 1u) << mgc->transcript();
+    ASSERT_EQ(notifies("ObservedEvents = 701 {", 1, zntest::kAnswerMs), 1u) << mgc->transcript();
     // A descriptor refused for its second event reports nothing: the
     // controller was told it failed, and the line has not changed.
     const std::string refused = raw("Context = - { Modify = aaln/1 { Events = 702 { al/of, al/zz } } }");
@@ -1172,7 +1172,7 @@ TEST_F(CallFlows, RefusedEventsAndPropertiesOnlyActions)
     ok("Context = - { Modify = aaln/1 { Events = 1712 { al/of { Embed { Events = 1713 { al/zz } } } } } }");
     EXPECT_EQ(devsim("hook 1 off").rfind("ok", 0), 0u);
     const std::vector<std::string> offHook =
-        mgc->waitLines({"request\t", "Notify = aaln/1", "ObservedEvents = 1712 {"}, 1, 20000);
+        mgc->waitLines({"request\t", "Notify = aaln/1", "ObservedEvents = 1712 {"}, 1, zntest::kAnswerMs);
     ASSERT_EQ(offHook.size(), 1u) << mgc->transcript();
     const std::regex withError(
         R"((Notify|N)\s*=\s*aaln/1\s*\{\s*(ObservedEvents|OE)\s*=\s*1712\s*\{[^{}]*al/of[^{}]*\}\s*,\s*(Error|ER)\s*=\s*512\b)");
@@ -1239,12 +1239,12 @@ TEST_F(CallFlows, APhoneOffHookSinceBeforeTheStart)
     EXPECT_NE(refused.find("error = 540"), std::string::npos) << refused;
 
     ok("Context = - { Modify = aaln/0 { Events = 802 { al/of, al/on { strict = failWrong } } } }");
-    const std::vector<std::string> state = notifies(802, "al/of", 1, 20000);
+    const std::vector<std::string> state = notifies(802, "al/of", 1, zntest::kAnswerMs);
     ASSERT_EQ(state.size(), 1u) << mgc->transcript();
     EXPECT_NE(lower(state[0]).find("init"), std::string::npos) << state[0];
 
     EXPECT_EQ(devsim("hook 0 on").rfind("ok", 0), 0u);
-    const std::vector<std::string> on = notifies(802, "al/on", 1, 20000);
+    const std::vector<std::string> on = notifies(802, "al/on", 1, zntest::kAnswerMs);
     ASSERT_EQ(on.size(), 1u) << mgc->transcript();
     EXPECT_EQ(lower(on[0]).find("init"), std::string::npos) << on[0];
     EXPECT_EQ(notifies(801, "al/", 0, 0).size(), 0u) << mgc->transcript();
@@ -1284,7 +1284,7 @@ TEST_F(CallFlows, ALinePutInACallWithinTheFlashWindowStaysInItThroughTheOnHook)
         const std::string name = "aaln/" + std::to_string(c.line);
         const auto notifies = [&](int requestId, const std::string& event, size_t count) {
             const std::string observed = "ObservedEvents = " + std::to_string(requestId) + " {";
-            return mgc->waitLines({"request\t", "Notify = " + name, observed, event}, count, 20000).size();
+            return mgc->waitLines({"request\t", "Notify = " + name, observed, event}, count, zntest::kAnswerMs).size();
         };
         // Off hook first: the line is open in the media processor.
         const int before = ++id;

@@ -30,7 +30,7 @@ protected:
     bool lineOpenBecomes(bool open, std::string* text)
     {
         DevsimState state = devsimState();
-        for (int i = 0; i < 200 && (state.lines.count(0) == 1) != open; ++i) {
+        for (zntest::Deadline deadline(zntest::kAnswerMs); (state.lines.count(0) == 1) != open && deadline.nextWaitMs() > 0;) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             state = devsimState();
         }
@@ -158,7 +158,7 @@ TEST_F(LineBackInUse, ALineTakenOutOfUseWhileItRegistersReadsOutOfUse)
     ASSERT_NO_FATAL_FAILURE(outOfUseWhileItRegisters());
     // Read within a few seconds: the gateway gives the controller up when
     // its registration stays unanswered much longer.
-    EXPECT_TRUE(lineReads(5, 4, 0, kOutOfUse, 30)) << "out of use while its registration is unanswered";
+    EXPECT_TRUE(lineReads(5, 4, 0, kOutOfUse, 3000)) << "out of use while its registration is unanswered";
 
     // The next copy of the registration is answered.
     const std::vector<std::string> answered = {"replied\t", "ServiceChange = aaln/0"};
@@ -187,7 +187,7 @@ TEST_F(LineBackInUse, ALineRegisteredAsItComesBackReadsItsPhone)
     constexpr uint32_t kOutOfUse = 10;
     ASSERT_NO_FATAL_FAILURE(start(41));
     ASSERT_NO_FATAL_FAILURE(outOfUseWhileItRegisters());
-    ASSERT_TRUE(lineReads(5, 4, 0, kOutOfUse, 30));
+    ASSERT_TRUE(lineReads(5, 4, 0, kOutOfUse, 3000));
 
     // Back in use in the configuration in force; the next copy of the
     // registration is answered before the change is applied.

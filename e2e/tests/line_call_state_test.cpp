@@ -61,7 +61,7 @@ protected:
     static int potsStateBecomes(int line, int state)
     {
         int now = potsState(line);
-        for (int i = 0; i < 200 && now != state; ++i) {
+        for (zntest::Deadline deadline(zntest::kAnswerMs); now != state && deadline.nextWaitMs() > 0;) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             now = potsState(line);
         }

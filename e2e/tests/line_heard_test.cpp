@@ -81,6 +81,10 @@ protected:
         EXPECT_EQ(devsim("mmp-event " + hex), "ok\n");
     }
 
+    // The line hears a key or an answer tone, and the gateway has heard it
+    // before the test goes on: a step the test takes next (the line made
+    // inactive) runs on another thread of the gateway and could otherwise
+    // come first.
     void hear(Heard heard, char key)
     {
         if (heard == Heard::Key) {
@@ -88,6 +92,7 @@ protected:
         } else {
             answerTone();
         }
+        EXPECT_TRUE(mediaEventsHandled()) << devsim("mmp-events");
     }
 
     // The Notify lines of line 0 under a RequestID that report what was
@@ -119,7 +124,7 @@ protected:
         // What B hears is reported in B; a key of A would have left the
         // line's queue before it.
         hear(heard, '7');
-        ASSERT_EQ(reports(second, heard, '7', 1, 20000).size(), 1u) << mgc->transcript();
+        ASSERT_EQ(reports(second, heard, '7', 1, zntest::kAnswerMs).size(), 1u) << mgc->transcript();
         // Call B's own ANS is the only one there (an ANS names no tone).
         const size_t fromA = reports(second, heard, '5', 1, 0).size() - (heard == Heard::Key ? 0 : 1);
         EXPECT_EQ(fromA, 0u) << "call A's key or tone reported in call B:\n" << mgc->transcript();
@@ -151,7 +156,7 @@ protected:
         if (c.way == Way::StayNewEvents) {
             // Reported once, under whichever descriptor was in place then
             // (the new one unless the Modify came after the report).
-            const size_t underSecond = reports(second, c.heard, '5', 1, 20000).size();
+            const size_t underSecond = reports(second, c.heard, '5', 1, zntest::kAnswerMs).size();
             EXPECT_EQ(reports(first, c.heard, '5', 1, 0).size() + underSecond, 1u) << mgc->transcript();
         } else {
             onlyItsOwn(c.heard, second);
@@ -210,7 +215,7 @@ protected:
             EXPECT_EQ(devsim("hook 0 off"), "ok\n");
             EXPECT_EQ(devsim("digits 0 12"), "ok\n");
             bool collected = false;
-            for (int i = 0; i < 200 && !collected; ++i) {
+            for (zntest::Deadline deadline(zntest::kAnswerMs); !collected && deadline.nextWaitMs() > 0;) {
                 const std::string audit = send("Context = " + a + " { AuditValue = aaln/0 { Audit { ObservedEvents } } }");
                 collected = audit.find("\"12\"") != std::string::npos;
                 if (!collected) {
@@ -223,6 +228,7 @@ protected:
             EXPECT_EQ(devsim("hook 0 on"), "ok\n");
             ASSERT_TRUE(onHookConfirmed());
             EXPECT_EQ(devsim("digits 0 34"), "ok\n");
+            EXPECT_TRUE(mediaEventsHandled()) << devsim("mmp-events");
         } else {
             hear(c.heard, '5');
         }
@@ -250,16 +256,16 @@ protected:
         if (c.after == After::RefusedMove) {
             // All the line heard is reported in the call it stayed in.
             if (c.heard == Heard::DigitMap) {
-                const auto done = completions(first, 1, 20000);
+                const auto done = completions(first, 1, zntest::kAnswerMs);
                 EXPECT_TRUE(done.size() == 1 && done[0].find("\"1234\"") != std::string::npos)
                     << mgc->transcript();
             } else {
-                EXPECT_EQ(reports(first, c.heard, '5', 1, 20000).size(), 1u) << mgc->transcript();
+                EXPECT_EQ(reports(first, c.heard, '5', 1, zntest::kAnswerMs).size(), 1u) << mgc->transcript();
             }
         } else if (c.heard == Heard::DigitMap) {
             // B's digit map collects B's digits only.
             EXPECT_EQ(devsim("digits 0 5678"), "ok\n");
-            const auto done = completions(second, 1, 20000);
+            const auto done = completions(second, 1, zntest::kAnswerMs);
             EXPECT_TRUE(done.size() == 1 && done[0].find("\"5678\"") != std::string::npos) << mgc->transcript();
         } else {
             onlyItsOwn(c.heard, second);
@@ -370,7 +376,7 @@ TEST_F(LineHeard, TheSignalCompletionACommandCausesIsReportedWhereverTheLineGoes
                   : "Context = " + a + " { Modify = aaln/0 { " + descriptors + " } }");
         const auto told = mgc->waitLines({"request\t", "Notify = aaln/0", "ObservedEvents = " + std::to_string(id) + " {",
                                           "g/sc", "meth=sd", "sigid=cg/dt"},
-                                         1, 20000);
+                                         1, zntest::kAnswerMs);
         EXPECT_EQ(told.size(), 1u) << mgc->transcript();
         ok("Context = " + b + " { Subtract = * }");
         ok("Context = " + a + " { Subtract = * }");

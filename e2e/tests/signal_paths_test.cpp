@@ -210,7 +210,7 @@ protected:
         uint8_t request[4] = {};
         uint8_t reply[4] = {};
         uint32_t length = 0;
-        const int rc = mipc_client_call(&client, 5, request, sizeof request, reply, sizeof reply, &length, 5000);
+        const int rc = mipc_client_call(&client, 5, request, sizeof request, reply, sizeof reply, &length, zntest::kAnswerMs);
         mipc_client_close(&client);
         return rc == 0 && length == sizeof reply ? static_cast<int>(pfLoadU32(reply)) : -1;
     }
@@ -218,7 +218,7 @@ protected:
     static int potsStateBecomes(int state)
     {
         int now = potsState();
-        for (int i = 0; i < 200 && now != state; ++i) {
+        for (zntest::Deadline deadline(zntest::kAnswerMs); now != state && deadline.nextWaitMs() > 0;) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             now = potsState();
         }
@@ -259,7 +259,7 @@ protected:
     std::vector<std::string> completionsSince(size_t from, size_t want)
     {
         std::vector<std::string> all = completions();
-        for (int i = 0; i < 200 && all.size() < from + want; ++i) {
+        for (zntest::Deadline deadline(zntest::kAnswerMs); all.size() < from + want && deadline.nextWaitMs() > 0;) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             all = completions();
         }

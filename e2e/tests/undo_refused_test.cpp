@@ -134,7 +134,7 @@ protected:
         const uint8_t line[4] = {};
         uint8_t reply[4] = {};
         uint32_t length = 0;
-        const int rc = mipc_client_call(&client, 5, line, sizeof line, reply, sizeof reply, &length, 5000);
+        const int rc = mipc_client_call(&client, 5, line, sizeof line, reply, sizeof reply, &length, zntest::kAnswerMs);
         mipc_client_close(&client);
         return rc == 0 && length == sizeof reply ? static_cast<int>(pfLoadU32(reply)) : -1;
     }
@@ -166,7 +166,7 @@ TEST_F(UndoRefused, AnUndoRefusedAfterARefusedJoinLeavesNoIpLineAndSaysSo)
             EXPECT_NE(reply.find("error = 529"), std::string::npos) << reply << "\n" << *commands;
             const DevsimState s = devsimState();
             EXPECT_TRUE(s.ipLines().empty()) << "the call is left on an IP line:\n" << s.text << *commands;
-            EXPECT_EQ(mgc->waitLines({"request\t", "Notify = " + call.rtp, "nt/netfail"}, 1, 20000).size(), 1u)
+            EXPECT_EQ(mgc->waitLines({"request\t", "Notify = " + call.rtp, "nt/netfail"}, 1, zntest::kAnswerMs).size(), 1u)
                 << mgc->transcript();
             // A Remote given again opens the call's IP line anew.
             ok("Context = " + call.context + " { Modify = " + call.rtp + " { " + stream({remote("0", {}, "5004")}) +

@@ -24,6 +24,7 @@
 #include "e2e/tests/devsim_state.h"
 #include "platform/mipc/mipcclient.h"
 #include "platform/pfbytes.h"
+#include "testing/deadline.h"
 #include "testing/external_tools.h"
 #include "testing/h248_mgc.h"
 #include "testing/loopback.h"
@@ -172,7 +173,22 @@ protected:
     }
 
     // A command of devsim-ctl to the gateway's simulator; its answer.
-    std::string devsim(const std::string& command) { return devsimAsk(dir + "/run/devsim.sock", command); }
+    std::string devsim(const std::string& command) { return zntest::devsimAsk(dir + "/run/devsim.sock", command); }
+
+    // Whether the gateway has handled every media processor event the
+    // simulator held for it (a key, a tone), once it has: what the line
+    // heard is then the gateway's before the test's next step, which another
+    // of its threads may carry out.
+    bool mediaEventsHandled()
+    {
+        for (zntest::Deadline deadline(zntest::kAnswerMs); deadline.nextWaitMs() > 0;) {
+            if (devsim("mmp-events").find(" handled=1\n") != std::string::npos) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
 
     // What the simulated media processor holds now.
     DevsimState devsimState() { return DevsimState::read(dir + "/run/devsim.sock"); }
@@ -194,12 +210,13 @@ protected:
         mipc_client_close(&client);
     }
 
-    // Whether line 0 reads want once it does (after a generous deadline, or
-    // tries readings 100 ms apart: false): the word at offset in the reply
-    // to request (line 0 first in the request), of replySize bytes.
-    static bool lineReads(int32_t request, uint32_t replySize, uint32_t offset, uint32_t want, int tries = 200)
+    // Whether line 0 reads want once it does (readings 100 ms apart, false
+    // after the bound): the word at offset in the reply to request (line 0
+    // first in the request), of replySize bytes.
+    static bool lineReads(int32_t request, uint32_t replySize, uint32_t offset, uint32_t want,
+                          int boundMs = zntest::kAnswerMs)
     {
-        for (int i = 0; i < tries; ++i) {
+        for (zntest::Deadline deadline(boundMs); deadline.nextWaitMs() > 0;) {
             MipcClient client{};
             if (mipc_client_open(&client, "tavrin") == 0) {
                 const uint8_t line[4] = {};
@@ -218,7 +235,7 @@ protected:
     }
 
     // Registered, as request 0 reads it (result, registered, hook, usable).
-    static bool lineRegistered() { return lineReads(0, 16, 4, 1); }
+    static bool lineRegistered() { return lineReads(0, 16, 4, 1, zntest::kStartMs); }
     // On hook once the on-hook is confirmed, as request 5 reads it.
     static bool onHookConfirmed() { return lineReads(5, 4, 0, 1); }
 

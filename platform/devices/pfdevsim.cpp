@@ -140,6 +140,7 @@ ssize_t simRead(int fd, void* buf, size_t count)
     }
     const std::vector<uint8_t> event = std::move(s.mmpEvents.front());
     s.mmpEvents.pop_front();
+    ++s.mmpEventsTaken;
     updateReadiness(s, PF_DEVICE_MMP_EVENT);
     const size_t n = std::min(count, event.size());
     std::memcpy(buf, event.data(), n);
@@ -172,10 +173,13 @@ int simSelect(int nfds, fd_set* readFds, fd_set* writeFds, fd_set* exceptFds, ti
             if (inExcept) {
                 FD_SET(fd, &askedExcept);
             }
-            if (find(s, fd) != nullptr) {
+            if (const Descriptor* d = find(s, fd); d != nullptr) {
                 if (inRead || inExcept) {
                     FD_SET(fd, &realRead);
                     simulated.push_back(fd);
+                    if (d->device == PF_DEVICE_MMP_EVENT) {
+                        s.mmpTakenAtWait = s.mmpEventsTaken;
+                    }
                 }
             } else {
                 if (inRead) {

@@ -86,6 +86,10 @@ void pfSimMmpSetPlaybackData(const std::vector<uint8_t>& data);
 // Queues one event as the event device delivers it (any length).
 void pfSimMmpInjectEvent(const std::vector<uint8_t>& event);
 size_t pfSimMmpPendingEvents();
+// Whether every event queued so far was read and a reader has since come
+// back to wait on the event device: the program, which handles the events
+// one by one between its waits, has handled them all.
+bool pfSimMmpEventsHandled();
 
 // What the media processor holds, as its commands built it. Bridges and IP
 // (or playback) lines get ids of their own from the commands that create

@@ -12,12 +12,13 @@ struct PfDevSimCommand {
     std::string_view words;  // what follows the name, "" for none
 };
 
-inline constexpr std::array<PfDevSimCommand, 9> PF_DEVSIM_COMMANDS = {{
+inline constexpr std::array<PfDevSimCommand, 10> PF_DEVSIM_COMMANDS = {{
     {"hook", "LINE off|on"},
     {"digits", "LINE KEYS"},
     {"mmp-event", "HEX"},
     {"slic-calls", ""},
     {"mmp-commands", ""},
+    {"mmp-events", ""},
     {"clear", ""},
     {"state", ""},
     {"reset", ""},

@@ -251,6 +251,10 @@ std::string pfDevSimControlRun(const std::string& command)
     if (verb == "mmp-commands") {
         return "ok\n" + mmpCommands();
     }
+    if (verb == "mmp-events") {
+        return "ok\npending=" + std::to_string(pfSimMmpPendingEvents()) +
+               " handled=" + (pfSimMmpEventsHandled() ? "1" : "0") + "\n";
+    }
     if (verb == "state") {
         return "ok\n" + mmpState();
     }

@@ -319,3 +319,10 @@ size_t pfSimMmpPendingEvents()
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.mmpEvents.size();
 }
+
+bool pfSimMmpEventsHandled()
+{
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.mmpEvents.empty() && s.mmpTakenAtWait == s.mmpEventsTaken;
+}

@@ -65,6 +65,11 @@ struct State {
     std::multimap<uint32_t, MmpReply> mmpReplies;
     std::vector<uint8_t> mmpPlayback;
     std::deque<std::vector<uint8_t>> mmpEvents;
+    // Events read from the event device, and how many had been read when a
+    // reader last began to wait on it: the same, with none pending, once the
+    // reader has handled every event it took (it takes one per wait).
+    uint64_t mmpEventsTaken = 0;
+    uint64_t mmpTakenAtWait = 0;
     MmpModel mmpModel;
 
     // Pages of the register space by physical page address; never freed,

@@ -16,6 +16,7 @@
 #include "gateway/config/velcor_config_file.h"
 #include "gateway/tests/applog_fixture.h"
 #include "gateway/tests/velcor_xml_fixture.h"
+#include "testing/wait_bounds.h"
 
 // The indications' rereads on the reread thread, against a configuration
 // file in a temporary folder: a reread that cannot finish (its file is
@@ -65,7 +66,7 @@ protected:
     int rereads() { return logged("Reconfiguring application"); }
 
     // Waits until a try of the file fails after the ones seen so far.
-    bool waitAFailedTry(int boundMs = 10000)
+    bool waitAFailedTry(int boundMs = zntest::kAnswerMs)
     {
         const int seen = logged("not readable");
         const auto end = Clock::now() + std::chrono::milliseconds(boundMs);
@@ -76,7 +77,7 @@ protected:
     }
 
     // Waits until the count of rereads begun reaches n, within the bound.
-    bool waitRereads(int n, int boundMs = 10000)
+    bool waitRereads(int n, int boundMs = zntest::kAnswerMs)
     {
         const auto end = Clock::now() + std::chrono::milliseconds(boundMs);
         while (rereads() < n && Clock::now() < end) {
@@ -150,7 +151,7 @@ TEST_F(RereadThread, ABurstWhileARereadWaitsIsServedByItsReadAndASetterComesAfte
         tavrin_mipc_server_call(&nobody, 2, request);
         answered = true;
     });
-    EXPECT_TRUE(waitSet(sent, 10000)) << "the indications wait for the reread under way";
+    EXPECT_TRUE(waitSet(sent, zntest::kAnswerMs)) << "the indications wait for the reread under way";
     // A try that begins after the last indication has taken them all.
     ASSERT_TRUE(waitAFailedTry());
     EXPECT_FALSE(answered) << "the setter did not wait for the reread under way";
@@ -169,7 +170,7 @@ TEST_F(RereadThread, StopEndsARereadThatWaits)
         tavgw_reconfig_stop();
         stopped = true;
     });
-    EXPECT_TRUE(waitSet(stopped, 20000)) << "the stop waits for the reread";
+    EXPECT_TRUE(waitSet(stopped, zntest::kAnswerMs)) << "the stop waits for the reread";
     EXPECT_TRUE(toolkitHas("unable to reconfigure"));
     release("127.0.0.3");
     stopper.join();

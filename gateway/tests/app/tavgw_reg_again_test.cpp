@@ -20,6 +20,7 @@
 #include "gateway/endpoint/queue/znmmpclientqueue.h"
 #include "termmgr/tests/client_s1/events_testkit.h"
 #include "testing/h248_transactions.h"
+#include "testing/wait_bounds.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ TEST_P(LineAcceptedWhileRegisteringAgain, ReadsRegistered)
     }
     // What the controller sent before ROOT's acceptance has reached the
     // gateway first.
-    ASSERT_TRUE(waitUntil([&] { return g_tavgw_line_reg_saved[0].load() != 0; }, 3000))
+    ASSERT_TRUE(waitUntil([&] { return g_tavgw_line_reg_saved[0].load() != 0; }, zntest::kAnswerMs))
         << "line 1's acceptance never reached the gateway";
     answer(again, "Context = - { ServiceChange = ROOT }");
     ASSERT_TRUE(waitUntil([&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_REGISTERED; }));

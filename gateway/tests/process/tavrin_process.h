@@ -21,6 +21,7 @@
 
 #include "platform/mipc/mipcclient.h"
 #include "testing/deadline.h"
+#include "testing/devsim_ask.h"
 #include "testing/h248_mgc.h"
 #include "testing/loopback.h"
 #include "testing/text_count.h"
@@ -270,22 +271,8 @@ protected:
         return false;
     }
 
-    // A devsim-ctl command; its output.
-    std::string devsim(const std::string& arguments)
-    {
-        std::string command = std::string(DEVSIM_CTL_BIN) + " " + arguments + " 2>&1";
-        FILE* p = popen(command.c_str(), "r");
-        std::string out;
-        if (p == nullptr) {
-            return out;
-        }
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, p) != nullptr) {
-            out += buffer;
-        }
-        pclose(p);
-        return out;
-    }
+    // A command of devsim-ctl to the gateway's simulator; its answer.
+    std::string devsim(const std::string& command) { return zntest::devsimAsk(runDir + "/devsim.sock", command); }
 
     static std::string readFile(const std::string& path)
     {

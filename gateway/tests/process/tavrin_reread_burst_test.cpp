@@ -28,7 +28,7 @@ TEST_F(TavrinRereadBurst, EndpointAnswersWhileABurstFoldsIntoFewRereads)
     std::vector<uint8_t> sameMedia(32, 0);
     std::memcpy(sameMedia.data(), gatewayIp.data(), gatewayIp.size());
     auto rereadsDone = [&] {
-        Reply r = call(2, sameMedia, 15000);
+        Reply r = call(2, sameMedia, zntest::kAnswerMs);
         return r.rc == 0 && r.word(0) == 0;
     };
     // The first reread puts the file's log level in force: the later ones
@@ -50,8 +50,9 @@ TEST_F(TavrinRereadBurst, EndpointAnswersWhileABurstFoldsIntoFewRereads)
             << "indication " << i;
         if (i % 50 == 0) {
             // Answered once the indications before it are carried out: within
-            // a pause (up to 5 s) and a read or two, not a pause for each.
-            Reply state = call(6, {}, 10000);
+            // a pause (up to 5 s) and a read or two, not a pause for each (fifty
+            // pauses would outrun even a loaded machine's bound).
+            Reply state = call(6, {}, zntest::kAnswerMs);
             ASSERT_EQ(state.rc, 0) << "request 6 unanswered after indication " << i;
             EXPECT_EQ(state.bytes.size(), 4u);
         }

@@ -9,6 +9,7 @@
 #include "megaco/common/parser/znmegacoencoder.h"
 #include "megaco/tests/stack/stack_testkit.h"
 #include "testing/deadline.h"
+#include "testing/wait_bounds.h"
 
 // A Notify that reports an error beside the events that caused it: a
 // controller whose decoder reads a Notify's ObservedEvents or its Error but
@@ -120,7 +121,7 @@ protected:
         ZnMegacoTcb* lone = sendNotifyWithError(&remote, &withError);
         ASSERT_NE(lone, nullptr);
         out->lone = lone->transactionId;
-        for (zntest::Deadline deadline(10000); deadline.nextWaitMs() > 0;) {
+        for (zntest::Deadline deadline(zntest::kAnswerMs); deadline.nextWaitMs() > 0;) {
             const std::string m = controller_.receive(200);
             if (m.empty()) {
                 continue;

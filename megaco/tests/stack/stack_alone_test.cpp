@@ -95,7 +95,7 @@ TEST_P(StackAlone, RequestWithAnErrorNeverSharesAMessage)
                            [&](uint32_t id) { return std::find(seen.begin(), seen.end(), id) != seen.end(); });
     };
     static const std::regex error(R"((?:ER|Error)\s*=\s*512)");
-    for (zntest::Deadline deadline(20000); (copies < 2 || !allLeft()) && deadline.nextWaitMs() > 0;) {
+    for (zntest::Deadline deadline(zntest::kAnswerMs); (copies < 2 || !allLeft()) && deadline.nextWaitMs() > 0;) {
         const std::string m = controller.receive(200);
         const std::vector<uint32_t> ids = transactionIds(m, true);
         if (std::find(ids.begin(), ids.end(), loneId) == ids.end()) {
@@ -151,7 +151,7 @@ TEST_F(StackFixture, AcknowledgementOfAReplyIsNotHeldBackByARequestWithAnError)
 
     bool acknowledged = false;
     bool replied = false;
-    for (zntest::Deadline deadline(10000); !(acknowledged && replied) && deadline.nextWaitMs() > 0;) {
+    for (zntest::Deadline deadline(zntest::kAnswerMs); !(acknowledged && replied) && deadline.nextWaitMs() > 0;) {
         const std::string m = controller.receive(200);
         acknowledged = acknowledged || acknowledges(m, answered);
         const std::vector<uint32_t> ids = transactionIds(m);
@@ -299,7 +299,7 @@ TEST_F(StackAloneAcks, AcknowledgementsWhoseOwnMessageFailsStillWait)
     ASSERT_NE(lone, nullptr);
     const uint32_t loneId = lone->transactionId;
     bool acknowledged = false;
-    for (zntest::Deadline deadline(10000); deadline.nextWaitMs() > 0;) {
+    for (zntest::Deadline deadline(zntest::kAnswerMs); deadline.nextWaitMs() > 0;) {
         const std::string m = controller_.receive(200);
         acknowledged = acknowledged || acknowledges(m, answered);
         const std::vector<uint32_t> ids = transactionIds(m);

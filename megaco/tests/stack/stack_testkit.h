@@ -25,6 +25,7 @@
 #include "testing/spawned_process.h"
 #include "testing/udp_peer.h"
 #include "testing/loopback.h"
+#include "testing/wait_bounds.h"
 
 // A controller on a free port of 127.0.0.1.
 class TestController : public zntest::UdpPeer {
@@ -46,7 +47,7 @@ struct Probe {
         reasons.push_back(reason);
         changed.notify_all();
     }
-    bool waitFor(uint32_t reason, int boundMs = 20000)
+    bool waitFor(uint32_t reason, int boundMs = zntest::kAnswerMs)
     {
         std::unique_lock<std::mutex> lock(mutex);
         return changed.wait_for(lock, std::chrono::milliseconds(boundMs), [&] {
@@ -58,7 +59,7 @@ struct Probe {
             return false;
         });
     }
-    bool waitRequests(size_t n, int boundMs = 5000)
+    bool waitRequests(size_t n, int boundMs = zntest::kAnswerMs)
     {
         std::unique_lock<std::mutex> lock(mutex);
         return changed.wait_for(lock, std::chrono::milliseconds(boundMs), [&] { return requests.size() >= n; });

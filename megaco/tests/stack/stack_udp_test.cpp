@@ -693,7 +693,7 @@ TEST_F(StackUdp, AnsweredRequestWhoseWaitEndsDuringItsReplyCallbackDoesNotTimeOu
         previous = now;
     }
     controller.sendTo(ip_, header(controller) + "Reply = 1 { Context = - { ServiceChange = ROOT } }");
-    ASSERT_TRUE(blocking.probe.waitFor(ZNTRANSACTIONSTATUS_RCV_REPLY, 5000));
+    ASSERT_TRUE(blocking.probe.waitFor(ZNTRANSACTIONSTATUS_RCV_REPLY, zntest::kAnswerMs));
     std::this_thread::sleep_for(std::chrono::milliseconds(4500));
     EXPECT_EQ(blocking.probe.count(ZNTRANSACTIONSTATUS_RCV_REPLY), 1u);
     EXPECT_EQ(blocking.probe.count(ZNTRANSACTIONSTATUS_TIMEOUT), 0u) << "answered, and timed out as well";

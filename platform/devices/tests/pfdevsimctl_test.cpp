@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 
 #include "platform/devices/pfdevice.h"
@@ -79,6 +80,37 @@ TEST_F(DevSimControl, DigitsBecomeToneDetectionEventsWithTheDigitBit)
     EXPECT_EQ(pfDevSimKeyToneId('D'), 15);
     EXPECT_EQ(pfDevSimKeyToneId('x'), -1);
     EXPECT_EQ(pfDevSimKeyToneId('\0'), -1);
+}
+
+// The program takes one event per wait on the event device and handles it
+// before it waits again: the events are handled only once none is pending
+// and the reader has come back to wait after the last one it read.
+TEST_F(DevSimControl, EventsReadAreHandledOnceTheReaderWaitsAgain)
+{
+    EXPECT_EQ(ctl({"mmp-events"}).first, "ok\npending=0 handled=1\n") << "nothing queued yet";
+    EXPECT_EQ(ctl({"digits", "0", "12"}).second, 0);
+    EXPECT_EQ(ctl({"mmp-events"}).first, "ok\npending=2 handled=0\n");
+    const int fd = pfDevOpen(pfDevicePath(PF_DEVICE_MMP_EVENT).c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const auto waitOnce = [fd] {
+        fd_set except;
+        FD_ZERO(&except);
+        FD_SET(fd, &except);
+        timeval none{0, 0};
+        return pfDevSelect(fd + 1, nullptr, nullptr, &except, &none);
+    };
+    uint8_t event[240];
+    EXPECT_EQ(waitOnce(), 1);
+    ASSERT_EQ(pfDevRead(fd, event, sizeof event), 240);
+    EXPECT_EQ(ctl({"mmp-events"}).first, "ok\npending=1 handled=0\n");
+    EXPECT_EQ(waitOnce(), 1);
+    ASSERT_EQ(pfDevRead(fd, event, sizeof event), 240);
+    EXPECT_EQ(ctl({"mmp-events"}).first, "ok\npending=0 handled=0\n") << "the last one read is still being handled";
+    EXPECT_EQ(waitOnce(), 0);
+    EXPECT_EQ(ctl({"mmp-events"}).first, "ok\npending=0 handled=1\n");
+    EXPECT_EQ(ctl({"mmp-event", "0300000001000000"}).second, 0);
+    EXPECT_EQ(ctl({"mmp-events"}).first, "ok\npending=1 handled=0\n");
+    pfDevClose(fd);
 }
 
 TEST_F(DevSimControl, RecordsAreListedAndCleared)

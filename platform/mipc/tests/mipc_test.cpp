@@ -19,6 +19,7 @@
 #include "platform/mipc/mipcclient.h"
 #include "platform/mipc/mipcreply.h"
 #include "testing/spawned_process.h"
+#include "testing/wait_bounds.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST_F(OwnEndpoint, ReceiveFillsIdAndPayloadAndZeroesTheRest)
     uint8_t reply[16];
     uint32_t len = 0;
     int32_t replyId = 0;
-    ASSERT_EQ(mipc_client_wait(&client, &replyId, reply, sizeof reply, &len, 5000), 0);
+    ASSERT_EQ(mipc_client_wait(&client, &replyId, reply, sizeof reply, &len, zntest::kAnswerMs), 0);
     EXPECT_EQ(replyId, -7);
     ASSERT_EQ(len, 5u);
     EXPECT_EQ(std::vector<uint8_t>(reply, reply + len), std::vector<uint8_t>(answer, answer + 5));
@@ -151,7 +152,7 @@ TEST_F(OwnEndpoint, EachRequestIsAnsweredOnceAndTheOldestUnansweredIsPushedOut)
         uint32_t answer = 0;
         uint32_t len = 0;
         int32_t id = -1;
-        ASSERT_EQ(mipc_client_wait(&client, &id, &answer, sizeof answer, &len, 5000), 0) << i;
+        ASSERT_EQ(mipc_client_wait(&client, &id, &answer, sizeof answer, &len, zntest::kAnswerMs), 0) << i;
         EXPECT_EQ(id, static_cast<int32_t>(i));
         EXPECT_EQ(answer, i);
     }
@@ -180,7 +181,7 @@ TEST_F(OwnEndpoint, AnswerSteeredIntoTheEndpointIsNoRequest)
     EXPECT_EQ(id, 32) << "the answer came back as a request";
     EXPECT_EQ(mipc_response_msg(&sender, id, nullptr, 0), 0);
     uint32_t len = 0;
-    ASSERT_EQ(mipc_client_wait(&next, &id, buffer, sizeof buffer, &len, 5000), 0);
+    ASSERT_EQ(mipc_client_wait(&next, &id, buffer, sizeof buffer, &len, zntest::kAnswerMs), 0);
     EXPECT_EQ(id, 32);
     mipc_client_close(&client);
     mipc_client_close(&next);
@@ -236,7 +237,7 @@ TEST_F(OwnEndpoint, AnyThreadMayAnswerWhileTheNextRequestsAreReceived)
                 const uint8_t mark = static_cast<uint8_t>(c * CALLS + k);
                 uint8_t reply[8] = {};
                 uint32_t len = 0;
-                if (mipc_client_call(&client, c, &mark, 1, reply, sizeof reply, &len, 5000) == 0 && len == 8 &&
+                if (mipc_client_call(&client, c, &mark, 1, reply, sizeof reply, &len, zntest::kAnswerMs) == 0 && len == 8 &&
                     reply[0] == mark && reply[7] == mark) {
                     ++answered;
                 }

@@ -73,7 +73,7 @@ TEST_F(EventFlow, InterDigitTimerEndsCollectionWithPartialMatch)
     event(0, "dd", "d1");
     event(0, "dd", "d2");
     // The short timer is one second; the bound is generous.
-    const std::string n = notify(10000);
+    const std::string n = notify(zntest::kAnswerMs);
     EXPECT_TRUE(has(n, "ds=\"12\"")) << n;
     EXPECT_TRUE(has(n, "Meth=PM")) << n;
 }
@@ -198,7 +198,7 @@ TEST_F(EventFlow, ThirtyThreeBusyTerminationsAllGetTheirNotify)
     }
     std::set<std::string> seen;
     for (size_t i = 0; i < terms.size(); ++i) {
-        const std::string n = notify(10000);
+        const std::string n = notify(zntest::kAnswerMs);
         ASSERT_FALSE(n.empty()) << "after " << seen.size() << " Notify";
         seen.insert(notifiedTerm(n));
     }
@@ -1022,7 +1022,7 @@ TEST_F(EventFlow, WhatADigitMapReportsAfterANotifyWaitsInLockStep)
         ASSERT_TRUE(taken(line(0), [](ZnMegacoTerm* t) { return t->digitMapActive == 0; }));
         const auto check = [&](const Told& expected) {
             std::vector<std::string> told;
-            for (std::string n = notify(expected.empty() ? 500 : 5000); !n.empty(); n = notify(500)) {
+            for (std::string n = notify(expected.empty() ? 500 : zntest::kAnswerMs); !n.empty(); n = notify(500)) {
                 told.push_back(n);
             }
             sortAsSent(&told);

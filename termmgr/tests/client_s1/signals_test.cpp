@@ -147,7 +147,7 @@ TEST_F(Signals, CallProgressToneRunsItsDefaultDurationOrTheGivenOne)
     // the reply is read: it ends no sooner, and well before the default.
     const auto asked = std::chrono::steady_clock::now();
     ASSERT_TRUE(replied(modify("line/1", "Signals { cg/dt { Duration = 50 } }")));
-    EXPECT_TRUE(waitUntil([&] { return currentSignals() == 0; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return currentSignals() == 0; }, zntest::kAnswerMs));
     EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(500));
     EXPECT_EQ(calls().back(), "stop:cg/dt");
 }
@@ -266,7 +266,7 @@ TEST_F(Signals, TimeOutAndEventOnTheSameLineNeverDeadlock)
     znMegacoSignalDestruct(&signal);
     znMegacoPackageItemDestruct(&dt);
     znMegacoSignalsDescriptorDestruct(&signals);
-    EXPECT_TRUE(waitUntil([&] { return currentSignals() == 0; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return currentSignals() == 0; }, zntest::kAnswerMs));
 }
 
 // A running signal outlives the command that started it and may be ended on
@@ -657,7 +657,7 @@ TEST_F(Signals, TheClassCompletingABriefSignalLeavesTheRingItPromised)
         }
         forgetCalls();
         znMdmTermSignalCompleted(lines_[0], "rs", "alert", nullptr, ZN_MDM_SIGNAL_COMPLETED_TIMEOUT);
-        const std::string told = notify(c.told ? 5000 : 300);
+        const std::string told = notify(c.told ? zntest::kAnswerMs : 300);
         EXPECT_EQ(has(told, "SigID=alert/rs") && has(told, "Meth=TO"), c.told);
         ZnMegacoSignalsDescriptor audit;
         znMegacoSignalsDescriptorConstruct(&audit);

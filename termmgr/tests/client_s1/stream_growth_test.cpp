@@ -52,7 +52,7 @@ TEST_F(EventFlow, StreamsAddedOneByOneKeepTheirDescriptorsAndTheDialStream)
 
     // The inter-digit timer ends the collection: the completion names the
     // stream the digits came on.
-    const std::string n = notify(20000);
+    const std::string n = notify(zntest::kAnswerMs);
     EXPECT_NE(n.find("ds=\"1\""), std::string::npos) << n;
     EXPECT_TRUE(std::regex_search(n, std::regex(R"((ST|Stream)\s*=\s*1\b)"))) << n;
 }

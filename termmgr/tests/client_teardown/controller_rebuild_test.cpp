@@ -46,16 +46,16 @@ TEST_F(ControllerRebuild, SendTimerOnItsWayBehindTheWalkTimerLosesNoTimerOfItsBa
     // The off-hook's Notify waits for the bundling window of the controller
     // entity's send timer.
     event(0, "al", "of");
-    ASSERT_TRUE(waitUntil([&] { return sendTimerArmed(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return sendTimerArmed(); }, zntest::kAnswerMs));
     // Past that window, so the walk timer armed now falls due after it.
     usleep(60000);
     mgc().sendTo(ip_, mgc().header() + "Transaction = 9001 { Context = - { ServiceChange = ROOT { Services { "
                                        "Method = HandOff, MgcIdToTry = [" + mgc().ip() + "]:2944 } } } }");
-    ASSERT_TRUE(waitUntil([&] { return handOffPending(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return handOffPending(); }, zntest::kAnswerMs));
     // One batch: the walk timer, which rebuilds the controller entity, runs
     // first; then the entity's send timer, then the mark.
     releaseTimerThread();
-    EXPECT_TRUE(waitUntil([&] { return marked_.load(); }, 5000)) << "a timer of the batch was never called back";
+    EXPECT_TRUE(waitUntil([&] { return marked_.load(); }, zntest::kAnswerMs)) << "a timer of the batch was never called back";
     EXPECT_FALSE(mgc().receiveMatching(kServiceChangeRequest).empty());
     expectTimerThreadRuns();
 }
@@ -68,7 +68,7 @@ TEST_F(ControllerRebuild, SendTimerOnItsWayOutlivesTheEntityTheAppTakesDown)
     ASSERT_FALSE(hasError(reply)) << reply;
     holdTimerThread();
     event(0, "al", "of");
-    ASSERT_TRUE(waitUntil([&] { return sendTimerArmed(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return sendTimerArmed(); }, zntest::kAnswerMs));
     // Past the bundling window, so the gate armed now falls due after the
     // send timer: both are taken in one batch, the gate's call first.
     usleep(60000);
@@ -76,7 +76,7 @@ TEST_F(ControllerRebuild, SendTimerOnItsWayOutlivesTheEntityTheAppTakesDown)
     // send timer's call is then on its way behind it.
     armHold(&gate_, &gateState_);
     releaseTimerThread();
-    ASSERT_TRUE(waitUntil([&] { return gateState_.load() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return gateState_.load() == 2; }, zntest::kAnswerMs));
     // The app restarts the registration at a controller whose address cannot
     // be had: the entity goes and none is built in its place.
     lockErrors.store(0);
@@ -106,7 +106,7 @@ TEST_F(ControllerRebuild, ReplyReadBeforeTheAppTakesTheEntityDownRegistersNothin
     mgc().sendTo(ip_, mgc().header() + "Reply = " + std::to_string(requestId(sc)) +
                           " { Context = - { ServiceChange = ROOT } }");
     // The reply has been read: its call waits for the manager.
-    const bool waiting = waitUntil([] { return watchedContended.load(); }, 5000);
+    const bool waiting = waitUntil([] { return watchedContended.load(); }, zntest::kAnswerMs);
     // Meanwhile the app restarts the registration at a controller whose
     // address cannot be had: the entity the reply came for goes, and none is
     // built in its place.
@@ -120,7 +120,7 @@ TEST_F(ControllerRebuild, ReplyReadBeforeTheAppTakesTheEntityDownRegistersNothin
     // The reply's call is over once its reader has let go of the entity:
     // only the registration's block, which the held timer thread has not
     // freed yet, holds it then.
-    EXPECT_TRUE(waitUntil([&] { return taken->holders.load() == 1; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return taken->holders.load() == 1; }, zntest::kAnswerMs));
     EXPECT_NE(znMegacoTermMgrGetRegisterState(&manager_), ZN_MEGACO_REG_REGISTERED);
     releaseTimerThread();
     expectTimerThreadRuns();

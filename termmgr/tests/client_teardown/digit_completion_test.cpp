@@ -26,6 +26,6 @@ TEST_F(DigitCompletion, OneLineTimesOutWhileAnotherCompletesByADigit)
     event(1, "dd", "d2");
     // line/1 first: the test looks at a line under its lock, and a look at
     // line/2 before line/1's time-out would join the two threads.
-    EXPECT_TRUE(waitUntil([&] { return !collecting(0); }, 5000));
-    EXPECT_TRUE(waitUntil([&] { return !collecting(1); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !collecting(0); }, zntest::kAnswerMs));
+    EXPECT_TRUE(waitUntil([&] { return !collecting(1); }, zntest::kAnswerMs));
 }

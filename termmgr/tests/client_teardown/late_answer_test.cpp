@@ -166,7 +166,7 @@ TEST_P(LateRegistrationAnswer, OfARegistrationThatIsOverLeavesTheNextOneToItsOwn
     ASSERT_TRUE(waitUntil([&] { return requestState(id) == static_cast<int>(ZN_MEGACO_TCB_AWAITING_REPLY); }));
     holdManager();
     mgc().sendTo(ip_, mgc().header() + GetParam().answer(id));
-    const bool waiting = waitUntil([] { return watchedContended.load(); }, 5000);
+    const bool waiting = waitUntil([] { return watchedContended.load(); }, zntest::kAnswerMs);
     znMegacoTermMgrDestructMgcEntity(&manager_);
     settleTimers();
     restartAt(backup());
@@ -255,7 +255,7 @@ TEST_P(LateFailure, OfARequestToAReplacedEntityLeavesTheRestartedRegistration)
     ASSERT_NO_FATAL_FAILURE(sendUnanswered(&id));
     holdManager();
     // Timed out: its call is then on its way to the manager.
-    const bool timedOut = waitUntil([&] { return requestState(id) == static_cast<int>(ZN_MEGACO_TCB_TERMINATING); }, 10000);
+    const bool timedOut = waitUntil([&] { return requestState(id) == static_cast<int>(ZN_MEGACO_TCB_TERMINATING); }, zntest::kAnswerMs);
     restartAt(mgc());
     releaseManager();
     ASSERT_TRUE(timedOut) << "the request never timed out";
@@ -354,15 +354,15 @@ TEST_P(LateFailure, TimeOutWaitingForTheManagerAsItGoesNeverLocksItsMutex)
     heldLine().store(lines_[1]);
     lockErrors.store(0);
     std::thread teardown([&] { znMegacoTermMgrDestruct(&manager_); });
-    const bool held = waitUntil([] { return stopping().load(); }, 5000);
+    const bool held = waitUntil([] { return stopping().load(); }, zntest::kAnswerMs);
     // A woken locker runs late: the time-out's call tries the mutex again
     // only after the teardown has let go of it.
     lateWakeups.store(true);
     watched.store(&manager_.mutex);
     watchedContended.store(false);
     const bool timedOut =
-        held && waitUntil([&] { return requestState(id) == static_cast<int>(ZN_MEGACO_TCB_TERMINATING); }, 10000);
-    const bool waiting = timedOut && waitUntil([] { return watchedContended.load(); }, 5000);
+        held && waitUntil([&] { return requestState(id) == static_cast<int>(ZN_MEGACO_TCB_TERMINATING); }, zntest::kAnswerMs);
+    const bool waiting = timedOut && waitUntil([] { return watchedContended.load(); }, zntest::kAnswerMs);
     heldLine().store(nullptr);
     teardown.join();
     managerStarted_ = false;

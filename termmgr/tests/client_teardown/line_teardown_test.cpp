@@ -61,7 +61,7 @@ TEST_P(LineTeardown, TimeOutOnItsWayAsTheLineGoesNeverTouchesItAndTheNextLineTim
             return std::find(c.begin(), c.end(), "stop:cg/dt") != c.end();
         },
         5000));
-    EXPECT_TRUE(waitUntil([&] { return currentSignals() == 0; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return currentSignals() == 0; }, zntest::kAnswerMs));
 }
 
 INSTANTIATE_TEST_SUITE_P(Timings, LineTeardown,

@@ -30,7 +30,7 @@ TEST_P(DigitTimerTeardown, ShortTimerOnItsWayAsTheLineGoesNeverTouchesIt)
     for (int round = 0; round < 10 && lines_[0] != nullptr && !HasFailure(); ++round) {
         ASSERT_TRUE(run(kDialTone));
         event(0, "dd", "d1");
-        ASSERT_TRUE(waitUntil([&] { return dialled(0) == "1"; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return dialled(0) == "1"; }, zntest::kAnswerMs));
         raced += cycleLine() ? 1 : 0;
     }
     lateWakeups.store(false);
@@ -74,7 +74,7 @@ protected:
         } else {
             // A first digit starts the short timer.
             event(0, "dd", "d1");
-            ASSERT_TRUE(waitUntil([&] { return dialled(0) == "1"; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return dialled(0) == "1"; }, zntest::kAnswerMs));
         }
     }
 };
@@ -96,11 +96,11 @@ TEST_P(TimerInBatch, TimerTakenBehindAnotherLinesTimeOutNeverReachesTheFreedLine
     stopping().store(false);
     heldLine().store(lines_[1]);
     event(1, "al", "of");
-    ASSERT_TRUE(waitUntil([] { return stopping().load(); }, 5000));
+    ASSERT_TRUE(waitUntil([] { return stopping().load(); }, zntest::kAnswerMs));
     watchedContended.store(false);
     watched.store(&line(1)->lock);
     releaseTimerThread();
-    ASSERT_TRUE(waitUntil([] { return watchedContended.load(); }, 5000));
+    ASSERT_TRUE(waitUntil([] { return watchedContended.load(); }, zntest::kAnswerMs));
     watched.store(nullptr);
     unregister(0);
     heldLine().store(nullptr);

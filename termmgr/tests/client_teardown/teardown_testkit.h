@@ -43,7 +43,7 @@ protected:
             // it.
             if (term == heldLine().load()) {
                 stopping().store(true);
-                waitUntil([] { return heldLine().load() == nullptr; }, 5000);
+                waitUntil([] { return heldLine().load() == nullptr; }, zntest::kAnswerMs);
             }
             return note("stop", s);
         });
@@ -146,7 +146,7 @@ protected:
         znTimerConstruct(&probe_, 1, [](ZnTimer*, void* data) { static_cast<std::atomic<bool>*>(data)->store(true); },
                          &probed_);
         ASSERT_EQ(znTimerStart(&probe_), 1);
-        if (!waitUntil([&] { return probed_.load(); }, 5000)) {
+        if (!waitUntil([&] { return probed_.load(); }, zntest::kAnswerMs)) {
             ADD_FAILURE() << "the timer thread no longer runs";
             std::fflush(stdout);
             std::_Exit(1);
@@ -163,7 +163,7 @@ protected:
             [](ZnTimer*, void* data) {
                 auto* state = static_cast<std::atomic<int>*>(data);
                 state->store(2);
-                waitUntil([&] { return state->load() == 0; }, 5000);
+                waitUntil([&] { return state->load() == 0; }, zntest::kAnswerMs);
             },
             held);
         ASSERT_EQ(znTimerStart(timer), 1);
@@ -174,7 +174,7 @@ protected:
     void holdTimerThread()
     {
         armHold(&holder_, &held_);
-        ASSERT_TRUE(waitUntil([&] { return held_.load() == 2; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return held_.load() == 2; }, zntest::kAnswerMs));
     }
 
     void releaseTimerThread() { held_.store(0); }

@@ -388,7 +388,7 @@ TEST_F(TermMgrRegister, AnnouncedMoveUnansweredOrRefusedFailsOver)
             c.from->sendTo(ip_, replyTo(*c.from, announced, c.answer));
         }
         // Copies of an earlier announcement may still wait there.
-        const std::string next = c.to->receiveMatching(kRootServiceChange + R"([\s\S]*)" + c.reason, 20000);
+        const std::string next = c.to->receiveMatching(kRootServiceChange + R"([\s\S]*)" + c.reason, zntest::kAnswerMs);
         ASSERT_FALSE(next.empty());
         EXPECT_TRUE(has(next, std::string(R"((MT|Method)\s*=\s*)") + c.method)) << next;
         EXPECT_EQ(resets.load(), ++expectedResets);

@@ -22,10 +22,12 @@
 #include "platform/mipc/mipcwire.h"
 #include "testing/spawned_process.h"
 #include "testing/text_count.h"
+#include "testing/wait_bounds.h"
 
 namespace mipctest {
 
-constexpr int TIMEOUT_MS = 5000;
+// How long a test waits for a reply that is sure to come.
+constexpr int TIMEOUT_MS = zntest::kAnswerMs;
 // How long a test waits to be sure that no reply is coming.
 constexpr int SILENCE_MS = 300;
 
