@@ -362,8 +362,9 @@ int znPhoneMgrMediaDisconnect(ZnMdmTermMgr*, ZnMdmTerm* term1, ZnMdmMediaStream*
     int line1 = TAVGW_NO_LINE;
     int line2 = TAVGW_NO_LINE;
     if (twoLines(term1, term2, &line1, &line2)) {
-        velcor_call_pair_leave(line1, line2);
-        return 1;
+        // A leave the media processor refuses keeps the lines it kept in
+        // their bridge.
+        return velcor_call_pair_leave(line1, line2) == 0 ? 1 : 0;
     }
     ZnMdmTerm* phone = nullptr;
     ZnMdmTerm* rtp = nullptr;
