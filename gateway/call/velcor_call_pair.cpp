@@ -129,6 +129,12 @@ int velcor_call_pair_release_left_over_locked()
     return pair.leftOver ? releaseLocked() : 0;
 }
 
+int velcor_call_pair_release_left_over()
+{
+    std::lock_guard<std::mutex> lock(velcor_call_line_mutex());
+    return velcor_call_pair_release_left_over_locked();
+}
+
 int velcor_call_pair_holds(int line)
 {
     return pair.bridge >= 0 && (pair.lines[0] == line || pair.lines[1] == line) ? 1 : 0;

@@ -23,6 +23,8 @@ int velcor_call_pair_leave(int line, int other);
 // Under the line lock: what a refused leave kept, let go of again; 0 once
 // nothing is left over, -1 while the media processor keeps some of it.
 int velcor_call_pair_release_left_over_locked();
+// The same, taking the line lock.
+int velcor_call_pair_release_left_over();
 // 1 when the line speaks in the pair.
 int velcor_call_pair_holds(int line);
 

@@ -336,7 +336,10 @@ int znPhoneMgrMediaConnect(ZnMdmTermMgr*, ZnMdmTerm* term1, ZnMdmMediaStream*, Z
         return 0;
     }
     // A line speaks in one call, or with the other line of its context:
-    // either way it cannot join this call as well.
+    // either way it cannot join this call as well. A bridge of the two
+    // lines left over from a refused leave is let go of first, and a line
+    // it still keeps is refused likewise.
+    velcor_call_pair_release_left_over();
     if (velcor_call_pair_holds(line) != 0) {
         VELCOR_LOG_WARNING("line %d speaks with the other line of its context: %s cannot join it", line, rtpName);
         return 0;
