@@ -334,7 +334,8 @@ TEST_F(UndoRefused, ASubtractWhoseDestroyAndCloseAreRefusedSaysSoAndLetsGoLater)
 TEST_F(UndoRefused, ASubtractOfOneOfTwoLinesWhoseLeaveIsRefusedSaysSoAndLetsGoLater)
 {
     ASSERT_NO_FATAL_FAILURE(start(74));
-    const std::string twoLines = "Context = $ { Add = aaln/0 { " + kLineMedia + " }, Add = aaln/1 { " + kLineMedia + " } }";
+    const std::string twoLines =
+        "Context = $ { Add = aaln/0 { " + kLineMedia + " }, Add = aaln/1 { " + kLineMedia + " } }";
     const std::string leave = "^code=5 ";
     int place = 0;
     bool checked = false;
