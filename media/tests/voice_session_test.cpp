@@ -390,13 +390,12 @@ TEST_F(VoiceSessionTest, FailuresFreeTheSessionAndCloseItsLines)
         EXPECT_EQ(codes(), c.sent) << c.code;
         pfSimMmpSetResult(c.code, 0);
     }
-    // A failed binding to the device the configuration names fails it too.
+    // A failed binding is only logged.
     clearRecords();
     voiceSetStr(&config_.device_to_bind, "eth0");
     pfSimMmpSetResult(54, 2);
-    EXPECT_EQ(create(), nullptr);
-    EXPECT_EQ(codes(), (std::vector<uint32_t>{19, 24, 23, 54, 16}));
-    pfSimMmpSetResult(54, 0);
+    EXPECT_NE(create(), nullptr);
+    EXPECT_EQ(commands(54).size(), 1u);
     // A stream whose codec the table does not hold by name.
     clearRecords();
     info_->streams[0].codec.encoding_name = velcor_media_str_view("G729");

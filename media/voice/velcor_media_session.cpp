@@ -192,12 +192,8 @@ bool setUpStream(velcor_media_session* session, uint32_t i)
     const char* device = velcor_media_config_text(config.device_to_bind);
     if (device[0] != '\0') {
         VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): binding line %d to device %s", line, device);
-        // An IP line left unbound would carry nothing of the device the
-        // configuration names: not made, as with its other settings.
-        if (mmp_bind_line_to_device(line, device) != 0) {
+        if (mmp_bind_line_to_device(line, device) != 0)
             VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): unable to bind line %d to device %s", line, device);
-            return false;
-        }
     }
     ret = mmp_rtcpxr_enable(line, static_cast<uint32_t>(config.rtcp_mode), static_cast<uint16_t>(localPort + 1),
                             static_cast<uint16_t>(remotePort + 1), "tavrin");

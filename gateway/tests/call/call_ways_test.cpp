@@ -605,20 +605,4 @@ TEST_F(CallWaysTest, APhoneLineWhoseCloseIsRefusedStaysOpenForTheNextClose)
     EXPECT_TRUE(pfSimMmpState().refused.empty());
 }
 
-// A new IP line that the media processor refuses to bind to the device the
-// configuration names is not made: the call stays on the line it ran.
-TEST_F(CallWaysTest, ANewIpLineRefusedItsDeviceBindingIsNotMade)
-{
-    voiceSetStr(&config_->device_to_bind, "veip0");
-    SdpList farther({audioSdp("5008")});
-    ASSERT_EQ(tavgw_call_media_channel_update(call_, farther.get(), nullptr), 0);
-    ASSERT_EQ(commands(54).size(), 1u);
-    pfSimMmpSetResult(54, -1, 1);
-    SdpList remote({audioSdp("5006")});
-    EXPECT_EQ(tavgw_call_media_channel_update(call_, remote.get(), nullptr), -1);
-    const IpLine after = ipLine();
-    EXPECT_EQ(after.remote, "192.0.2.7:5008");
-    EXPECT_TRUE(after.withLine);
-}
-
 } // namespace
