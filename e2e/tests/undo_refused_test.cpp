@@ -327,4 +327,47 @@ TEST_F(UndoRefused, ASubtractWhoseDestroyAndCloseAreRefusedSaysSoAndLetsGoLater)
     EXPECT_TRUE(checked) << "no run refused the destroy and the close:\n" << commands;
 }
 
+// A Subtract of one of two lines in one context whose leave of their bridge
+// is refused is answered with an error, the media processor keeping the
+// line in the bridge, and what it kept is let go of once it will: by the
+// lines' next join, which holds as any other.
+TEST_F(UndoRefused, ASubtractOfOneOfTwoLinesWhoseLeaveIsRefusedSaysSoAndLetsGoLater)
+{
+    ASSERT_NO_FATAL_FAILURE(start(74));
+    const std::string twoLines =
+        "Context = $ { Add = aaln/0 { " + kLineMedia + " }, Add = aaln/1 { " + kLineMedia + " } }";
+    const std::string leave = "^code=5 ";
+    int place = 0;
+    bool checked = false;
+    const Run run = [&](int n, int m, std::string* commands) {
+        std::smatch found;
+        const std::string added = ok(twoLines);
+        const std::string context =
+            std::regex_search(added, found, std::regex(R"(context = ([0-9]+))")) ? std::string(found[1]) : "";
+        const std::string reply = refusing("Context = " + context + " { Subtract = aaln/0 }", n, m, commands);
+        if (n == place && sentAt(*commands, place, leave)) {
+            checked = true;
+            EXPECT_NE(reply.find("error"), std::string::npos) << reply << "\n" << *commands;
+            const DevsimState s = devsimState();
+            EXPECT_EQ(s.bridges.size(), 1u) << "the bridge keeps the line it was refused:\n" << s.text;
+        }
+        takeDown({context});
+        const std::string again = ok(twoLines);
+        const std::string next =
+            std::regex_search(again, found, std::regex(R"(context = ([0-9]+))")) ? std::string(found[1]) : "";
+        const DevsimState s = devsimState();
+        EXPECT_EQ(s.bridges.size(), 1u) << "the lines' one bridge:\n" << s.text;
+        takeDown({next});
+        EXPECT_TRUE(devsimState().idle()) << devsimState().text;
+        return reply;
+    };
+    place = settle(run, leave);
+    ASSERT_GT(place, 0) << "no line left the bridge";
+    std::string commands;
+    for (int tries = 0; tries < 4 && !checked; ++tries) {
+        run(place, 0, &commands);
+    }
+    EXPECT_TRUE(checked) << "no run refused the leave:\n" << commands;
+}
+
 } // namespace

@@ -87,6 +87,11 @@ velcor_call* velcor_call_alloc(uint32_t rtp_idx)
     return nullptr;
 }
 
+bool velcor_call_left_over(const velcor_call* call)
+{
+    return call->valid == 1 && call->rtp_idx == kLeftOver;
+}
+
 velcor_call* tavgw_call_find(int id)
 {
     if (id >= 0 && static_cast<uint32_t>(id) < VELCOR_CALL_MAX && velcor_call_manager.calls[id].valid == 1)

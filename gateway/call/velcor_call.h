@@ -67,6 +67,9 @@ velcor_call* tavgw_call_find(int id);
 // in use with no name, holding that, and each later allocation tries again
 // until it is free.
 int tavgw_call_free(velcor_call* call);
+// Whether the record is one tavgw_call_free kept for what the media
+// processor would not let go of.
+bool velcor_call_left_over(const velcor_call* call);
 // The record's media (IP line, bridge, player) let go of, every step tried;
 // 0, or -1 with what the media processor refused kept in the record.
 int velcor_call_reset(velcor_call* call);
@@ -168,6 +171,8 @@ int velcor_call_leave_local_call_locked(velcor_call* call, int line);
 // Nothing happens for a line outside 0..1.
 void velcor_call_line_released(int line);
 int velcor_call_start_player(velcor_call* call);
+// The call's player out of its bridge and destroyed: 0, or -1 for a null
+// call or a step the media processor refused, the player then kept.
 int velcor_call_stop_player(velcor_call* call);
 int tavgw_call_hangup(velcor_call* call);
 void tavgw_call_hangup_all();

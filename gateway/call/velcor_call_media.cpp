@@ -402,7 +402,16 @@ int velcor_call_join_locall_call(velcor_call* call, int line)
     std::lock_guard<std::mutex> lock(velcor_call_line_mutex());
     // A line speaks in one call: it is not taken from its call here; the
     // connect of the line with this call's termination refuses the pair.
-    if (const velcor_call* holding = velcor_call_find_by_line(line); holding != nullptr && holding != call) {
+    // What a refused leave left over, though, is let go of first, and the
+    // line joins only once it is: else the join is refused, as a call that
+    // went on without it would be answered as holding it.
+    velcor_call* holding = velcor_call_find_by_line(line);
+    if (holding != nullptr && velcor_call_left_over(holding) && velcor_call_leave_local_call_locked(holding, line) != 0)
+        return -1;
+    if (velcor_call_pair_holds(line) != 0 && velcor_call_pair_release_left_over_locked() != 0 &&
+        velcor_call_pair_holds(line) != 0)
+        return -1;
+    if (holding = velcor_call_find_by_line(line); holding != nullptr && holding != call) {
         VELCOR_LOG_WARNING("line %d stays in call %s; %s goes on without it", line, holding->name, call->name);
         return 0;
     }

@@ -11,26 +11,48 @@ namespace {
 
 struct Pair {
     int32_t bridge = -1; // -1: no pair
-    int lines[2] = {-1, -1};
+    int lines[2] = {-1, -1}; // -1 once a line has left
+    bool leftOver = false;   // its leave was refused: what it holds goes at the next try
 };
 
 Pair pair;
 
 bool joined(int line, int other)
 {
-    return pair.bridge >= 0 && ((pair.lines[0] == line && pair.lines[1] == other) ||
+    return pair.bridge >= 0 && !pair.leftOver && ((pair.lines[0] == line && pair.lines[1] == other) ||
                                 (pair.lines[0] == other && pair.lines[1] == line));
 }
 
-// The lines taken out of the bridge and closed, the bridge destroyed, as
-// the call records undo a line's join.
-void release(int32_t bridge, const int* lines, int count)
+// Under the line lock: the pair's lines out of its bridge and closed, their
+// call states released, and the bridge destroyed, every step tried. A line
+// the bridge keeps stays the pair's, open, and the bridge with it; a bridge
+// the media processor will not destroy stays the pair's with no line. 0, or
+// -1 with what the media processor kept in the pair for a later try.
+int releaseLocked()
 {
-    for (int i = 0; i < count; ++i) {
-        velcor_media_conf_bridge_leave(bridge, lines[i]);
-        velcor_media_port_close_line(lines[i]);
+    for (int& line : pair.lines) {
+        if (line < 0) {
+            continue;
+        }
+        if (velcor_media_conf_bridge_leave(pair.bridge, line) != 0) {
+            VELCOR_LOG_ERROR("the media processor keeps line %d in bridge %d", line, static_cast<int>(pair.bridge));
+            continue;
+        }
+        velcor_media_port_close_line(line);
+        velcor_call_line_released(line);
+        line = -1;
     }
-    velcor_media_conf_bridge_destroy(bridge);
+    if (pair.lines[0] >= 0 || pair.lines[1] >= 0) {
+        pair.leftOver = true;
+        return -1;
+    }
+    if (velcor_media_conf_bridge_destroy(pair.bridge) != 0) {
+        VELCOR_LOG_ERROR("the media processor keeps bridge %d of the two lines", static_cast<int>(pair.bridge));
+        pair.leftOver = true;
+        return -1;
+    }
+    pair = Pair{};
+    return 0;
 }
 
 } // namespace
@@ -40,6 +62,9 @@ int velcor_call_pair_join(int line, int other)
     std::lock_guard<std::mutex> lock(velcor_call_line_mutex());
     if (joined(line, other)) {
         return 0;
+    }
+    if (pair.leftOver) {
+        releaseLocked();
     }
     if (pair.bridge >= 0 || line == other || !tavgw_line_is_valid(line) || !tavgw_line_is_valid(other)) {
         VELCOR_LOG_WARNING("lines %d and %d cannot be joined", line, other);
@@ -87,17 +112,27 @@ int velcor_call_pair_join(int line, int other)
     return 0;
 }
 
-void velcor_call_pair_leave(int line, int other)
+int velcor_call_pair_leave(int line, int other)
 {
     std::lock_guard<std::mutex> lock(velcor_call_line_mutex());
-    if (!joined(line, other)) {
-        return;
+    // A pair one of whose lines left already is still these two lines'.
+    const auto ours = [&](int l) { return l < 0 || l == line || l == other; };
+    if (pair.bridge < 0 || (pair.lines[0] < 0 && pair.lines[1] < 0) || !ours(pair.lines[0]) || !ours(pair.lines[1])) {
+        return 0;
     }
     VELCOR_LOG_DEBUG("lines %d and %d leave bridge %d", line, other, static_cast<int>(pair.bridge));
-    release(pair.bridge, pair.lines, 2);
-    velcor_call_line_released(line);
-    velcor_call_line_released(other);
-    pair = Pair{};
+    return releaseLocked();
+}
+
+int velcor_call_pair_release_left_over_locked()
+{
+    return pair.leftOver ? releaseLocked() : 0;
+}
+
+int velcor_call_pair_release_left_over()
+{
+    std::lock_guard<std::mutex> lock(velcor_call_line_mutex());
+    return velcor_call_pair_release_left_over_locked();
 }
 
 int velcor_call_pair_holds(int line)

@@ -44,9 +44,21 @@ int velcor_call_stop_player(velcor_call* call)
 {
     if (call == nullptr)
         return -1;
+    // A player the media processor keeps in the bridge, or keeps open,
+    // stays the call's, in the bridge as it was, for a later stop or the
+    // call's end.
     if (call->player >= 0 && call->conf_slot >= 0) {
-        velcor_media_conf_bridge_leave(call->conf_slot, call->player);
-        velcor_media_player_destroy(call->player);
+        if (velcor_media_conf_bridge_leave(call->conf_slot, call->player) != 0) {
+            VELCOR_LOG_ERROR("call %d: the media processor keeps player %d in its bridge",
+                             static_cast<int>(call->index), static_cast<int>(call->player));
+            return -1;
+        }
+        if (velcor_media_player_destroy(call->player) != 0) {
+            VELCOR_LOG_ERROR("call %d: the media processor keeps player %d", static_cast<int>(call->index),
+                             static_cast<int>(call->player));
+            velcor_media_conf_bridge_join(call->conf_slot, call->player);
+            return -1;
+        }
         call->player = -1;
     }
     return 0;

@@ -336,7 +336,10 @@ int znPhoneMgrMediaConnect(ZnMdmTermMgr*, ZnMdmTerm* term1, ZnMdmMediaStream*, Z
         return 0;
     }
     // A line speaks in one call, or with the other line of its context:
-    // either way it cannot join this call as well.
+    // either way it cannot join this call as well. A bridge of the two
+    // lines left over from a refused leave is let go of first, and a line
+    // it still keeps is refused likewise.
+    velcor_call_pair_release_left_over();
     if (velcor_call_pair_holds(line) != 0) {
         VELCOR_LOG_WARNING("line %d speaks with the other line of its context: %s cannot join it", line, rtpName);
         return 0;
@@ -362,8 +365,9 @@ int znPhoneMgrMediaDisconnect(ZnMdmTermMgr*, ZnMdmTerm* term1, ZnMdmMediaStream*
     int line1 = TAVGW_NO_LINE;
     int line2 = TAVGW_NO_LINE;
     if (twoLines(term1, term2, &line1, &line2)) {
-        velcor_call_pair_leave(line1, line2);
-        return 1;
+        // A leave the media processor refuses keeps the lines it kept in
+        // their bridge.
+        return velcor_call_pair_leave(line1, line2) == 0 ? 1 : 0;
     }
     ZnMdmTerm* phone = nullptr;
     ZnMdmTerm* rtp = nullptr;

@@ -24,6 +24,19 @@ void resetRecord(velcor_media_playback* p)
     p->output_fd = -1;
 }
 
+// The record's files let go of and the record cleared; its line is the
+// caller's to close.
+void releaseRecord(velcor_media_playback* p)
+{
+    if (p->input_data != nullptr)
+        munmap(const_cast<uint8_t*>(p->input_data), p->input_size);
+    if (p->input_fd >= 0)
+        close(p->input_fd);
+    if (p->output_fd >= 0)
+        close(p->output_fd);
+    resetRecord(p);
+}
+
 bool nameFits(const char* name)
 {
     return name == nullptr || std::strlen(name) < VELCOR_MEDIA_PLAYBACK_NAME;
@@ -85,9 +98,11 @@ void velcor_media_playback_init()
 
 void velcor_media_playback_shutdown()
 {
+    // Nothing tries again after the shutdown: a record whose line the media
+    // processor keeps lets go of its files all the same.
     for (velcor_media_playback& p : g_playbacks) {
-        if (p.line >= 0)
-            velcor_media_playback_free(&p);
+        if (p.line >= 0 && velcor_media_playback_free(&p) != 0)
+            releaseRecord(&p);
     }
     g_initialised = false;
 }
@@ -126,8 +141,7 @@ int velcor_media_playback_destroy(int32_t line)
     if (p == nullptr)
         return -1;
     // Releasing the record closes the playback line.
-    velcor_media_playback_free(p);
-    return 0;
+    return velcor_media_playback_free(p);
 }
 
 velcor_media_playback* velcor_media_playback_alloc(int32_t line)
@@ -147,19 +161,19 @@ velcor_media_playback* velcor_media_playback_alloc(int32_t line)
     return nullptr;
 }
 
-void velcor_media_playback_free(velcor_media_playback* p)
+int velcor_media_playback_free(velcor_media_playback* p)
 {
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): ");
     if (p == nullptr || p->line < 0)
-        return;
-    if (p->input_data != nullptr)
-        munmap(const_cast<uint8_t*>(p->input_data), p->input_size);
-    if (p->input_fd >= 0)
-        close(p->input_fd);
-    if (p->output_fd >= 0)
-        close(p->output_fd);
-    mmp_close_line(p->line);
-    resetRecord(p);
+        return 0;
+    // A line the media processor keeps open still plays: its record stays,
+    // for a later free to close.
+    if (mmp_close_line(p->line) != 0) {
+        VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): the media processor keeps playback line %d", p->line);
+        return -1;
+    }
+    releaseRecord(p);
+    return 0;
 }
 
 velcor_media_playback* velcor_media_playback_find(int32_t line)

@@ -36,9 +36,12 @@ void velcor_media_playback_init();
 void velcor_media_playback_shutdown();
 // Names of 128 characters or more are refused.
 int32_t velcor_media_playback_create(const char* input, const char* output);
+// -1 for no such playback, or one whose line the media processor keeps.
 int velcor_media_playback_destroy(int32_t line);
 velcor_media_playback* velcor_media_playback_alloc(int32_t line);
-void velcor_media_playback_free(velcor_media_playback* playback);
+// The playback line closed and the record let go of: 0, or -1 when the
+// media processor keeps the line open, the record then kept.
+int velcor_media_playback_free(velcor_media_playback* playback);
 velcor_media_playback* velcor_media_playback_find(int32_t line);
 void velcor_media_playback_initialize(velcor_media_playback* playback, uint32_t mode, const char* input,
                                       const char* output);

@@ -167,24 +167,30 @@ int velcor_media_port_init(const velcor_config*)
 namespace {
 
 // Under the port lock. Stops the line's tone and ends its ring; an open line
-// is also closed in the media processor and its record forgotten.
-void closePort(velcor_media_port* port, int line)
+// is also closed in the media processor and its record forgotten. -1 when
+// the media processor keeps the line open: the record stays open, so the
+// next close tries again and a tone start finds the line open.
+int closePort(velcor_media_port* port, int line)
 {
     if (port->open != 1) {
         VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): port_deinitialize for release before off line id %d ", line);
         mmp_tone_stop(line);
         velcor_media_ring_end(line);
-        return;
+        return 0;
     }
-    mmp_tone_stop(line);
-    port->tone_playing = 0;
+    if (mmp_tone_stop(line) == 0)
+        port->tone_playing = 0;
     velcor_media_ring_end(line);
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): Calling mmp_tone_detection_enable(%d,MMP_MEDIA_PATH_FORWARD,0,false)",
                      line);
     mmp_tone_detection_enable(line, MMP_MEDIA_PATH_FORWARD, 0, 0);
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): Calling mmp_close_line(%d)", line);
-    mmp_close_line(line);
+    if (mmp_close_line(line) != 0) {
+        VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): the media processor keeps line %d open", line);
+        return -1;
+    }
     std::memset(port, 0, sizeof *port);
+    return 0;
 }
 
 }  // namespace
@@ -195,7 +201,8 @@ void velcor_media_port_shutdown()
     // would keep the next start from opening its line.
     for (int line = 0; line < VELCOR_MEDIA_PORTS; ++line) {
         std::lock_guard<std::mutex> lock(portMutex(line));
-        closePort(&g_ports[line], line);
+        if (closePort(&g_ports[line], line) != 0)
+            std::memset(&g_ports[line], 0, sizeof g_ports[line]);
     }
 }
 
@@ -207,16 +214,16 @@ velcor_media_port* velcor_media_port_initialize(int line)
     return openLocked(line);
 }
 
-void velcor_media_port_deinitialize(int line)
+int velcor_media_port_deinitialize(int line)
 {
     velcor_media_port* port = findPort(line);
     if (port == nullptr)
-        return;
+        return -1;
     std::lock_guard<std::mutex> lock(portMutex(line));
     // The line stays open through a hook flash.
     if (port->open == 1 && tavgw_mg_get_flashhook_flag(line) != 0)
-        return;
-    closePort(port, line);
+        return 0;
+    return closePort(port, line);
 }
 
 int velcor_media_port_open_line(int line, uint8_t* opened)
@@ -237,10 +244,7 @@ int velcor_media_port_open_line(int line, uint8_t* opened)
 int velcor_media_port_close_line(int line)
 {
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): velcor_media_port_close_line - line_id: %d", line);
-    if (findPort(line) == nullptr)
-        return -1;
-    velcor_media_port_deinitialize(line);
-    return 0;
+    return velcor_media_port_deinitialize(line);
 }
 
 int32_t velcor_media_port_tone_start(int line, uint32_t profile, uint32_t tone)

@@ -35,11 +35,14 @@ velcor_media_port* velcor_media_port_get(int line);
 int velcor_media_port_init(const velcor_config* config);
 void velcor_media_port_shutdown();
 velcor_media_port* velcor_media_port_initialize(int line);
-void velcor_media_port_deinitialize(int line);
+// The line closed (kept open through a hook flash): 0, or -1 for no such
+// line or a close the media processor refused, the port then still open.
+int velcor_media_port_deinitialize(int line);
 // 0 once the line is open, -1 when it cannot be opened; *opened (when
 // given) tells whether this call opened it, in the same step as the open,
 // so a caller closes again only what it opened.
 int velcor_media_port_open_line(int line, uint8_t* opened = nullptr);
+// As velcor_media_port_deinitialize.
 int velcor_media_port_close_line(int line);
 int32_t velcor_media_port_tone_start(int line, uint32_t profile, uint32_t tone);
 int32_t velcor_media_port_tone_stop(int line);

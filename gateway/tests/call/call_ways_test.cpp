@@ -2,7 +2,9 @@
 #include "gateway/call/velcor_call_pair.h"
 #include "gateway/call/velcor_call_ways.h"
 #include "gateway/tests/call/gateway_media_fixture.h"
+#include "gateway/call/velcor_call_hold.h"
 #include "media/voice/velcor_media_addr.h"
+#include "media/voice/velcor_media_playback.h"
 
 namespace {
 
@@ -475,6 +477,132 @@ TEST_F(CallWaysTest, ANewIpLineRefusedItsSilenceSuppressionIsNotMade)
     const IpLine after = ipLine();
     EXPECT_EQ(after.remote, "192.0.2.7:5004");
     EXPECT_TRUE(after.withLine);
+}
+
+// A leave of the two lines' bridge the media processor refuses, for a line
+// or for the bridge's destroy: what it keeps stays the pair's (a line in its
+// bridge and open, or the bridge alone), the leave is answered -1, and the
+// next leave or join lets go of it.
+TEST_F(CallWaysTest, TwoLinesWhoseLeaveIsRefusedKeepWhatTheMediaProcessorKeeps)
+{
+    velcor_call_leave_local_call(call_, 0);
+    struct Case {
+        const char* what;
+        uint32_t code;
+        bool lineKept; // line 0, the first to leave, stays in the bridge
+    };
+    for (const Case& c : {Case{"a line's leave refused", 5, true}, Case{"the destroy refused", 4, false}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(velcor_call_pair_join(0, 1), 0);
+        const int32_t bridge = pfSimMmpState().lines.at(0).bridge;
+        pfSimMmpSetResult(c.code, -1, 1);
+        EXPECT_EQ(velcor_call_pair_leave(0, 1), -1);
+        PfSimMmpState s = pfSimMmpState();
+        EXPECT_EQ(s.bridges.count(bridge), 1u);
+        EXPECT_EQ(velcor_call_pair_holds(0), c.lineKept ? 1 : 0);
+        EXPECT_EQ(velcor_call_pair_holds(1), 0);
+        EXPECT_EQ(s.lines.count(0), c.lineKept ? 1u : 0u);
+        if (c.lineKept)
+            EXPECT_EQ(s.lines.at(0).bridge, bridge);
+        EXPECT_EQ(s.lines.count(1), 0u);
+
+        // The kept line is not closed under the pair, and the kept bridge
+        // keeps the lines from joining again until it is let go of.
+        velcor_call_close_line_unless_held(0);
+        EXPECT_EQ(pfSimMmpState().lines.count(0), c.lineKept ? 1u : 0u);
+        if (c.lineKept) {
+            EXPECT_EQ(velcor_call_pair_leave(0, 1), 0);
+        } else {
+            ASSERT_EQ(velcor_call_pair_join(0, 1), 0);
+            EXPECT_EQ(pfSimMmpState().bridges.count(bridge), 0u) << "the left-over bridge is destroyed first";
+            EXPECT_EQ(velcor_call_pair_leave(0, 1), 0);
+        }
+        s = pfSimMmpState();
+        EXPECT_EQ(s.bridges.size(), 1u) << "the call's bridge alone";
+        EXPECT_EQ(s.lines.count(0), 0u);
+        EXPECT_EQ(velcor_call_pair_holds(0), 0);
+        EXPECT_TRUE(s.refused.empty());
+    }
+}
+
+// A line that a record left over from a refused hang-up, or the two lines'
+// bridge left over from a refused leave, still holds: a call's join of it
+// is refused while the media processor keeps it there, and takes it once
+// that leave holds.
+TEST_F(CallWaysTest, ALineALeftOverRecordKeepsJoinsOnlyOnceItsLeaveHolds)
+{
+    // The hang-up refused its bridge's destroy and the line's leave, and
+    // so is the next record's try at them.
+    pfSimMmpSetResult(4, -1, 2);
+    pfSimMmpSetResult(5, -1, 3);
+    ASSERT_EQ(tavgw_call_hangup(call_), -1);
+    ASSERT_EQ(velcor_call_create_call(2, "rtp/2"), 0);
+    velcor_call* call = velcor_call_find_by_name("rtp/2");
+    ASSERT_EQ(velcor_call_find_by_line(0), call_) << "the left-over record keeps the line";
+
+    for (const bool pair : {false, true}) {
+        SCOPED_TRACE(pair ? "the two lines' bridge" : "a left-over call record");
+        if (pair) {
+            ASSERT_EQ(velcor_call_leave_local_call(call, 0), 0);
+            ASSERT_EQ(velcor_call_pair_join(0, 1), 0);
+            pfSimMmpSetResult(5, -1, 1);
+            ASSERT_EQ(velcor_call_pair_leave(0, 1), -1);
+        }
+        const int32_t kept = pfSimMmpState().lines.at(0).bridge;
+        pfSimMmpSetResult(5, -1, 1);
+        EXPECT_NE(velcor_call_join_locall_call(call, 0), 0);
+        EXPECT_EQ(call->acc_id, -1);
+        EXPECT_EQ(pfSimMmpState().lines.at(0).bridge, kept);
+
+        EXPECT_EQ(velcor_call_join_locall_call(call, 0), 0);
+        EXPECT_EQ(call->acc_id, 0);
+        EXPECT_EQ(velcor_call_find_by_line(0), call);
+        EXPECT_EQ(velcor_call_pair_holds(0), 0);
+        EXPECT_EQ(pfSimMmpState().lines.at(0).bridge, call->conf_slot);
+    }
+}
+
+// A player the media processor keeps in the call's bridge, or keeps open,
+// stays the call's, playing where it played, and the next stop ends it.
+TEST_F(CallWaysTest, APlayerWhoseStopIsRefusedStaysTheCalls)
+{
+    velcor_media_playback_init();
+    voiceSetStr(&config_->accounts[0].spare_name, "announcement.raw");
+    for (const uint32_t code : {5u, 16u}) {
+        SCOPED_TRACE(code == 5 ? "its leave refused" : "its close refused");
+        const int32_t player = velcor_call_start_player(call_);
+        ASSERT_GE(player, 0);
+        ASSERT_EQ(pfSimMmpState().lines.at(player).bridge, call_->conf_slot);
+        pfSimMmpSetResult(code, -1, 1);
+        EXPECT_EQ(velcor_call_stop_player(call_), -1);
+        EXPECT_EQ(call_->player, player);
+        PfSimMmpState s = pfSimMmpState();
+        ASSERT_EQ(s.lines.count(player), 1u);
+        EXPECT_EQ(s.lines.at(player).bridge, call_->conf_slot);
+
+        EXPECT_EQ(velcor_call_stop_player(call_), 0);
+        EXPECT_EQ(call_->player, -1);
+        s = pfSimMmpState();
+        EXPECT_EQ(s.lines.count(player), 0u);
+        EXPECT_TRUE(s.refused.empty());
+    }
+    velcor_media_playback_shutdown();
+}
+
+// A phone line whose close the media processor refuses as it leaves the
+// call: the port keeps the line open, as the media processor does, and the
+// next close (its on-hook's) closes it.
+TEST_F(CallWaysTest, APhoneLineWhoseCloseIsRefusedStaysOpenForTheNextClose)
+{
+    pfSimMmpSetResult(16, -1, 1);
+    velcor_call_leave_local_call(call_, 0);
+    EXPECT_EQ(call_->acc_id, -1);
+    ASSERT_EQ(pfSimMmpState().lines.count(0), 1u);
+    EXPECT_EQ(velcor_media_port_get(0)->open, 1);
+    velcor_call_close_line_unless_held(0);
+    EXPECT_EQ(pfSimMmpState().lines.count(0), 0u);
+    EXPECT_EQ(velcor_media_port_get(0)->open, 0);
+    EXPECT_TRUE(pfSimMmpState().refused.empty());
 }
 
 } // namespace

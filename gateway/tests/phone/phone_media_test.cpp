@@ -362,6 +362,43 @@ TEST_F(PhoneMediaTest, TwoLinesSpeakInABridgeOfTheirOwn)
     EXPECT_EQ(velcor_call_pair_holds(0), 0);
 }
 
+// A disconnect of the two lines that the media processor refuses a line's
+// leave of is answered as refused, the line it keeps still connected in
+// their bridge; the next disconnect ends the bridge.
+TEST_F(PhoneMediaTest, TwoLinesWhoseLeaveIsRefusedAreAnsweredRefused)
+{
+    ZnMdmTerm* other = registerLine(1);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(znPhoneMgrMediaConnect(&termMgr, term, nullptr, other, nullptr, 2, &error), 1);
+    pfSimMmpSetResult(5, -1, 1);
+    EXPECT_EQ(znPhoneMgrMediaDisconnect(&termMgr, term, nullptr, other, nullptr, &error), 0);
+    PfSimMmpState state = pfSimMmpState();
+    ASSERT_EQ(state.bridges.size(), 1u);
+    EXPECT_EQ(state.bridges.begin()->second, (std::vector<int32_t>{0}));
+    EXPECT_EQ(velcor_call_pair_holds(0), 1);
+    EXPECT_EQ(g_tavgw_pots_line[0].pots_state, MEGACO_PORT_CONNECTED);
+
+    EXPECT_EQ(znPhoneMgrMediaDisconnect(&termMgr, term, nullptr, other, nullptr, &error), 1);
+    state = pfSimMmpState();
+    EXPECT_TRUE(state.bridges.empty());
+    EXPECT_TRUE(state.refused.empty());
+    EXPECT_EQ(velcor_call_pair_holds(0), 0);
+
+    // Left over by a leave refused again, the line joins a call only once
+    // the media processor lets it go.
+    ZnMdmTerm* rtp = stack->ephemeral("RTP/7");
+    ASSERT_EQ(velcor_call_create_call(7, "RTP/7"), 0);
+    ASSERT_EQ(znPhoneMgrMediaConnect(&termMgr, term, nullptr, other, nullptr, 2, &error), 1);
+    pfSimMmpSetResult(5, -1, 3); // both lines' leaves, and line 0's again at the first connect
+    ASSERT_EQ(znPhoneMgrMediaDisconnect(&termMgr, term, nullptr, other, nullptr, &error), 0);
+    EXPECT_EQ(znPhoneMgrMediaConnect(&termMgr, term, nullptr, rtp, nullptr, 2, &error), 0);
+    EXPECT_EQ(velcor_call_find_by_name("RTP/7")->acc_id, -1);
+    EXPECT_EQ(znPhoneMgrMediaConnect(&termMgr, term, nullptr, rtp, nullptr, 2, &error), 1);
+    EXPECT_EQ(velcor_call_find_by_name("RTP/7")->acc_id, 0);
+    EXPECT_EQ(velcor_call_pair_holds(0), 0);
+    EXPECT_EQ(pfSimMmpState().bridges.size(), 1u) << "the call's bridge alone";
+}
+
 // A line in the call of its context does not join the other line, and a
 // line that speaks with the other one joins no call: each pair is refused
 // with nothing changed.
