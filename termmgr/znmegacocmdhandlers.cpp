@@ -48,7 +48,7 @@ int checkDescriptors(ZnMegacoTerm* term, const ZnMegacoAmmPayload* amm, ZnMegaco
 // hold, so a refused step leaves the events, the event buffer and the digit
 // maps untouched and reports nothing under a request the controller was
 // told failed. Signals refused, a termination that stays (a Modify, a Move)
-// gets its Media back as it was.
+// gets back the Media the command gave as they were.
 void applyDescriptors(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMegacoAmmPayload* amm,
                       const ZnMegacoEventsChecked& events, ZnMegacoCommandReply* reply, bool withTopology)
 {
@@ -60,7 +60,7 @@ void applyDescriptors(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMega
                                 context->allocator);
     }
     if (ok(reply) && !znMegacoTermProcessSignals(term, &amm->signals, reply) &&
-        znMegacoCommandReplyGetType(reply) != ZN_MEGACOCOMMANDTYPE_ADD &&
+        znMegacoCommandReplyGetType(reply) != ZN_MEGACOCOMMANDTYPE_ADD && znMegacoMediaDescriptorIsSet(&amm->media) &&
         znMegacoTermPutBackMedia(term, &before) == 0) {
         setError(context, reply, ZN_MDM_ERR_NOT_PUT_BACK, ZN_MDM_TEXT_NOT_PUT_BACK);
     }
