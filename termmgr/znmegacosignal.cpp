@@ -322,13 +322,17 @@ int znMegacoTermStopUnkeptSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescr
             continue;
         }
         ZnMdmError error;
-        if (!stopCurSignal(term, &n, ZN_MEGACO_SIGNAL_REASON_SIGDESCR, &error)) {
-            result = 0;
-            if (reply != nullptr) {
-                znMegacoTermSetReplyMdmError(reply, &error, ZN_MDM_ERR_NOT_IMPLEMENTED, ZN_MDM_TEXT_NOT_IMPLEMENTED,
-                                             term->allocator);
-            }
+        if (znMegacoTermStopSignalOnClass(term, &n->element.signal, &error)) {
+            endCurSignal(term, &n, ZN_MEGACO_SIGNAL_REASON_SIGDESCR);
+            continue;
         }
+        // The device plays it on: it stays the line's.
+        result = 0;
+        if (reply != nullptr) {
+            znMegacoTermSetReplyMdmError(reply, &error, ZN_MDM_ERR_NOT_IMPLEMENTED, ZN_MDM_TEXT_NOT_IMPLEMENTED,
+                                         term->allocator);
+        }
+        n = n->next;
     }
     return result;
 }
@@ -488,14 +492,19 @@ int znMegacoTermStopSignalOnClass(ZnMegacoTerm* term, const ZnMegacoSignal* sign
 
 int stopCurSignal(ZnMegacoTerm* term, _ZnListZnMegacoCurSignalNode** cursor, uint32_t reason, ZnMdmError* error)
 {
+    const int result = znMegacoTermStopSignalOnClass(term, &(*cursor)->element.signal, error);
+    endCurSignal(term, cursor, reason);
+    return result;
+}
+
+void endCurSignal(ZnMegacoTerm* term, _ZnListZnMegacoCurSignalNode** cursor, uint32_t reason)
+{
     ZnMegacoCurSignal* current = &(*cursor)->element;
-    const int result = znMegacoTermStopSignalOnClass(term, &current->signal, error);
     // The ring a brief signal left was asked of nobody: its end tells nothing.
     if (current->phase != ZN_MEGACO_CUR_SIGNAL_RINGING_ON) {
         generateCompleteEvent(term, &current->signal, 0, reason);
     }
     *cursor = _ZnListZnMegacoCurSignalErase(&term->currentSignals, *cursor);
-    return result;
 }
 
 void generateCompleteEvent(ZnMegacoTerm* term, const ZnMegacoSignal* signal, uint32_t listId, uint32_t reason)
