@@ -43,22 +43,34 @@ int checkDescriptors(ZnMegacoTerm* term, const ZnMegacoAmmPayload* amm, ZnMegaco
 // The descriptors of a checked command after the termination has joined
 // the context; the topology step only for Add and Move. The Media and the
 // topology go first, as their device steps may still be refused (each
-// undoing its own part); what is only stored follows once they hold.
+// undoing its own part), then the Signals, whose stops and starts the
+// device may still refuse too; what is only stored follows once they all
+// hold, so a refused step leaves the events, the event buffer and the digit
+// maps untouched and reports nothing under a request the controller was
+// told failed. Signals refused, a termination that stays (a Modify, a Move)
+// gets back the Media the command gave as they were.
 void applyDescriptors(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMegacoAmmPayload* amm,
                       const ZnMegacoEventsChecked& events, ZnMegacoCommandReply* reply, bool withTopology)
 {
+    ZnMegacoMediaDescriptor before;
+    znMegacoMediaDescriptorConstructCopy(&before, &term->media, term->allocator);
     znMegacoTermProcessMedia(term, &amm->media, reply);
     if (withTopology && ok(reply)) {
         znMegacoTopologyProcess(&context->graph, term, context->firstChosen, context->topology, reply,
                                 context->allocator);
     }
+    if (ok(reply) && !znMegacoTermProcessSignals(term, &amm->signals, reply) &&
+        znMegacoCommandReplyGetType(reply) != ZN_MEGACOCOMMANDTYPE_ADD && znMegacoMediaDescriptorIsSet(&amm->media) &&
+        znMegacoTermPutBackMedia(term, &before) == 0) {
+        setError(context, reply, ZN_MDM_ERR_NOT_PUT_BACK, ZN_MDM_TEXT_NOT_PUT_BACK);
+    }
+    znMegacoMediaDescriptorDestruct(&before);
     if (!ok(reply)) {
         return;
     }
     znMegacoTermSetDigitMap(term, &amm->digitMap, reply);
     znMegacoTermSetEventBuffer(term, &amm->eventBuffer, reply);
     znMegacoTermInstallEvents(term, &amm->events, events, reply);
-    znMegacoTermProcessSignals(term, &amm->signals, reply);
 }
 
 // Joins term to context as its newest vertex, with an edge to every earlier

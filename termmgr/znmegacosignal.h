@@ -132,6 +132,9 @@ uint32_t znMegacoTermRingMs(ZnMegacoTerm* term);
 int znMegacoTermStopSignalOnClass(ZnMegacoTerm* term, const ZnMegacoSignal* signal, ZnMdmError* error);
 // The stop callback's result; the cursor moves to the next entry.
 int stopCurSignal(ZnMegacoTerm* term, _ZnListZnMegacoCurSignalNode** cursor, uint32_t reason, ZnMdmError* error);
+// The signal's end without asking the class: its completion told for
+// reason where asked for, and its entry gone; the cursor moves on.
+void endCurSignal(ZnMegacoTerm* term, _ZnListZnMegacoCurSignalNode** cursor, uint32_t reason);
 void generateCompleteEvent(ZnMegacoTerm* term, const ZnMegacoSignal* signal, uint32_t listId, uint32_t reason);
 // Stops every current signal and signal list with reason EV.
 void znMegacoTermStopSignalsOnEvent(ZnMegacoTerm* term);

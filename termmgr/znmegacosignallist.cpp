@@ -169,11 +169,14 @@ int znMegacoTermStopSignalLists(ZnMegacoTerm* term, const ZnMegacoSignalsDescrip
         if (current != nullptr) {
             ZnMdmError error;
             if (term->mdmTerm.termClass != nullptr && !znMegacoTermStopSignalOnClass(term, current, &error)) {
+                // The device plays it on: the list stays the line's.
                 result = 0;
                 if (reply != nullptr) {
                     znMegacoTermSetReplyMdmError(reply, &error, ZN_MDM_ERR_NOT_IMPLEMENTED,
                                                  ZN_MDM_TEXT_NOT_IMPLEMENTED, term->allocator);
                 }
+                n = n->next;
+                continue;
             }
             generateCompleteEvent(term, current, znMegacoSignalListGetId(&list->list), reason);
         }

@@ -180,6 +180,11 @@ void znMegacoTermProcessMedia(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor*
 // checked changing nothing: a release names a stream the termination has.
 // 0 with the error set.
 int znMegacoTermCheckMedia(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor* media, ZnMegacoCommandReply* reply);
+// Puts back the Media a command applied before a later step of it was
+// refused: a stream it added is released, each saved stream and the saved
+// state are asked of the class again, and the stored descriptor is the
+// saved one. 1, or 0 when the class refused a step of that.
+int znMegacoTermPutBackMedia(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor* saved);
 ZnMdmMediaStream* znMegacoTermGetStream(ZnMegacoTerm* term, uint32_t streamId);
 void znMegacoTermSetOutOfService(ZnMegacoTerm* term);
 void znMegacoTermSetInService(ZnMegacoTerm* term);

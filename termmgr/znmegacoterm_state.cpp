@@ -42,6 +42,16 @@ bool isRelease(const ZnMegacoStreamDescriptor* d)
            znMegacoStreamDescriptorGetReserveValue(d) == 0 && znMegacoStreamDescriptorGetReserveGroup(d) == 0;
 }
 
+bool hasStream(const ZnMegacoMediaDescriptor* media, uint32_t id)
+{
+    for (uint32_t j = 0; j < znMegacoMediaDescriptorGetNumStreams(media); ++j) {
+        if (znMegacoStreamDescriptorGetId(znMegacoMediaDescriptorGetStream(media, j)) == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The stream ids of the media streams, read while their descriptors are
 // still where they point.
 std::vector<uint32_t> streamIds(const ZnMegacoTerm* term)
@@ -228,6 +238,26 @@ void znMegacoTermProcessMedia(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor*
 {
     processStreams(term, media, reply);
     updateTerminationState(term, znMegacoMediaDescriptorGetTerminationState(media), reply);
+}
+
+int znMegacoTermPutBackMedia(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor* saved)
+{
+    ZnMutexLock lock(&term->lock);
+    ZnMegacoTermScratchReply outcome(term, ZN_MEGACOCOMMANDTYPE_MODIFY, term->allocator);
+    for (uint32_t i = term->mediaStreams.size; i-- > 0;) {
+        ZnMdmMediaStream* stream = &term->mediaStreams.data[i];
+        if (!hasStream(saved, znMegacoStreamDescriptorGetId(stream->descriptor))) {
+            releaseStream(term, stream, outcome.get());
+        }
+    }
+    processStreams(term, saved, outcome.get());
+    updateTerminationState(term, znMegacoMediaDescriptorGetTerminationState(saved), outcome.get());
+    // Stored as saved, whatever the class was asked again: the audit reads
+    // the termination as it was.
+    const std::vector<uint32_t> ids = streamIds(term);
+    znMegacoMediaDescriptorCopy(&term->media, saved);
+    repointStreams(term, ids);
+    return znMegacoTermReplyIsOk(outcome.get());
 }
 
 ZnMdmMediaStream* znMegacoTermGetStream(ZnMegacoTerm* term, uint32_t streamId)

@@ -371,3 +371,80 @@ TEST_F(UndoRefused, ASubtractOfOneOfTwoLinesWhoseLeaveIsRefusedSaysSoAndLetsGoLa
 }
 
 } // namespace
+
+// A Modify of the line in a call whose new tone the media processor
+// refuses to start, or whose old tone it refuses to stop, after its Media,
+// digit map, event buffer and events were checked and its Media applied:
+// it is answered with an error (513 for the start, 501 for the stop) and
+// the line is as it was. The audit reads the mode, events, event buffer,
+// digit map and signals it had, the call's IP line and bridge are those it
+// had, and the ringback plays: started again, or never stopped.
+TEST_F(UndoRefused, ATonesRefusedStartOrStopLeavesTheLineAsItWas)
+{
+    struct Case {
+        const char* name;
+        bool start;        // the busy tone's start refused, else the ringback's stop
+        const char* code;  // answered
+    };
+    const Case cases[] = {{"start refused", true, "513"}, {"stop refused", false, "501"}};
+    mediaConfig = kCodecs;
+    ASSERT_NO_FATAL_FAILURE(start(74));
+    const std::string toneStart = "^code=12 .*line=0";
+    const std::string toneStop = "^code=13 .*line=0";
+    const Call call = callOnLine0();
+    ok("Context = " + call.context + " { Modify = aaln/0 { EventBuffer { al/fl }, Events = 1 { al/on } } }");
+    const std::string ringback = "Context = " + call.context + " { Modify = aaln/0 { Signals { cg/rt } } }";
+    devsim("clear");
+    ok(ringback);
+    std::smatch played;
+    const std::string started = devsim("mmp-commands");
+    ASSERT_TRUE(std::regex_search(started, played, std::regex(R"(code=12 [^\n]*tone=([0-9]+))"))) << started;
+    const std::string ringbackTone = played[1];
+    const std::string audit = "Context = " + call.context +
+                              " { AuditValue = aaln/0 { Audit { Media, Events, Signals, EventBuffer, DigitMap } } }";
+    const auto audited = [&] {
+        return std::regex_replace(lower(send(audit)), std::regex(R"(reply\tt[0-9]+\t|reply = [0-9]+)"), "");
+    };
+    const std::string before = audited();
+    ASSERT_NE(before.find("cg/rt"), std::string::npos) << before;
+    const DevsimState media = devsimState();
+    ASSERT_EQ(media.ipLines().size(), 1u) << media.text;
+    // The places of the ringback's stop and the busy tone's start, from a
+    // run of the same device steps that changes no stored descriptor.
+    std::string commands;
+    refusing("Context = " + call.context + " { Modify = aaln/0 { Signals { cg/bt } } }", 0, 0, &commands);
+    const int stop = placeOf(commands, toneStop);
+    const int busy = placeOf(commands, toneStart, stop);
+    ASSERT_GT(busy, 0) << "the busy tone was not started after the ringback's stop:\n" << commands;
+    ok(ringback);
+    ASSERT_EQ(audited(), before);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string reply = refusing(
+            "Context = " + call.context +
+                " { Modify = aaln/0 { Media { Stream = 1 { LocalControl { Mode = SendOnly } } }, "
+                "DigitMap = dm1 { xxxx }, EventBuffer { dd/ce }, Events = 2 { al/on, dd/ce { DigitMap = dm1 } }, "
+                "Signals { cg/bt } } }",
+            c.start ? busy : stop, 0, &commands);
+        EXPECT_NE(reply.find(std::string("error = ") + c.code), std::string::npos) << reply << "\n" << commands;
+        EXPECT_EQ(audited(), before) << commands;
+        const DevsimState after = devsimState();
+        EXPECT_EQ(after.bridges, media.bridges) << after.text;
+        ASSERT_EQ(after.ipLines().size(), 1u) << after.text;
+        EXPECT_EQ(after.ipLines()[0].fields, media.ipLines()[0].fields) << after.text;
+        // The line's last tone command: the ringback started again, or its
+        // refused stop.
+        std::string last;
+        std::istringstream rows(commands);
+        for (std::string row; std::getline(rows, row);) {
+            if (std::regex_search(row, std::regex("^code=1[23] .*line=0"))) {
+                last = row;
+            }
+        }
+        EXPECT_TRUE(std::regex_search(last, std::regex(c.start ? "^code=12 .*tone=" + ringbackTone + "\\b"
+                                                               : std::string("^code=13 "))))
+            << commands;
+    }
+    takeDown({call.context});
+}

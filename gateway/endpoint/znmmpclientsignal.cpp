@@ -18,14 +18,16 @@ namespace {
 // ringback tone also puts the line in ringback.
 enum class Plays { Nothing, Tone, Ringback, Ring };
 
-void busyTone(int line)
+// Each start answers 0, or what the media processor answered a tone it
+// refused (the dial tones' starts answer 0 whatever it did).
+int busyTone(int line)
 {
-    velcor_media_busytone_start(line);
+    return velcor_media_busytone_start(line);
 }
 
 // Dial tone opens the digit gate; digits the subscriber already dialled leave
 // at once and take the place of the tone.
-void dialTone(int line)
+int dialTone(int line)
 {
     if (tavgw_mg_dial_num_fifo_empty(line) != 0) {
         velcor_media_dialtone_start(line);
@@ -34,58 +36,69 @@ void dialTone(int line)
     }
     znMmpClientOpenDigitGate(line);
     megaco_pots_dial_num_fifo_buffer_func(line);
+    return 0;
 }
 
-void ringbackTone(int line)
+// The line is in ringback once its tone plays.
+int ringbackTone(int line)
 {
-    tavgw_line_set_state(line, MEGACO_PORT_RINGBACK);
-    velcor_media_ringback_start(line);
+    const int32_t refused = velcor_media_ringback_start(line);
+    if (refused == 0) {
+        tavgw_line_set_state(line, MEGACO_PORT_RINGBACK);
+    }
+    return refused;
 }
 
-void warningTone(int line)
+int warningTone(int line)
 {
-    velcor_media_warningtone_start(line);
+    return velcor_media_warningtone_start(line);
 }
 
 // The ring cadence and frequency are the line's own settings: "cad" and
 // "freq" change nothing. The ring signal holds the line's ring; a ring it
 // takes over from the caller-ID display leaves the line's state as the
 // display set it (a display in a call leaves the call's).
-void ring(int line)
+int ring(int line)
 {
     if (velcor_media_ring_hold(line, VELCOR_MEDIA_RING_SIGNAL, 1) == 1) {
         tavgw_line_set_state(line, MEGACO_PORT_RINGING);
     }
     znMmpClientOpenDigitGate(line);
+    return 0;
 }
 
-void nothing(int) {}
-
-void callWaitingTone(int line)
+int nothing(int)
 {
-    velcor_media_callwaiting_tone_start(line);
+    return 0;
 }
 
-void howlerTone(int line)
+int callWaitingTone(int line)
 {
-    velcor_media_howlertone_start(line);
+    return velcor_media_callwaiting_tone_start(line);
 }
 
-void specialDialTone(int line)
+int howlerTone(int line)
+{
+    return velcor_media_howlertone_start(line);
+}
+
+int specialDialTone(int line)
 {
     velcor_media_xcgspec_tone_start(line);
     znMmpClientOpenDigitGate(line);
+    return 0;
 }
 
-void plainDialTone(int line)
+int plainDialTone(int line)
 {
     velcor_media_dialtone_start(line);
+    return 0;
 }
 
 struct SignalAction {
     const char* id;
     const char* package; // null: any package
-    void (*start)(int line);
+    int (*start)(int line);
     Plays plays;
     const char* text;
 };
@@ -175,7 +188,10 @@ int znMmpClientStart(ZnMmpClient*, ZnEppClientEndpoint* endpoint, ZnMdmSignal* s
     // tone while one plays, the port keeps the one that plays, and dial tone
     // gives way to digits already dialled.
     const uint32_t tones = velcor_media_port_tone_starts(line);
-    action->start(line);
+    if (action->start(line) != 0) {
+        VELCOR_LOG_ERROR("the media processor refused the tone of %s on line %d", id, line);
+        return 0;
+    }
     if (playsTone(action) && velcor_media_port_tone_starts(line) != tones && tavgw_line_is_valid(line)) {
         g_lineTone[line] = action;
     }

@@ -41,11 +41,16 @@ const Refused kRefused[] = {
 
 class CommandWhole : public EventFlow {
 protected:
-    // The line class's media callbacks, noted beside its signal callbacks.
-    static int noteMedia(const char* what, ZnMdmMediaStream* stream)
+    // The line class's media callbacks, noted beside its signal callbacks,
+    // with the mode asked for where the request gives one.
+    static int noteMedia(const char* what, ZnMdmMediaStream* stream, const ZnMdmMediaStreamInfo* info = nullptr)
     {
         std::lock_guard<std::mutex> hold(callbackMutex());
-        callbacks().push_back(std::string(what) + ":" + std::to_string(znMdmMediaStreamGetId(stream)));
+        std::string text = std::string(what) + ":" + std::to_string(znMdmMediaStreamGetId(stream));
+        if (info != nullptr && info->mode != ZN_MDMSTREAMMODE_NOTSET) {
+            text += " mode " + std::to_string(info->mode);
+        }
+        callbacks().push_back(text);
         return 1;
     }
 
@@ -62,8 +67,11 @@ protected:
             return refuseState().load() ? 0 : 1;
         });
         znMdmTermClassRegisterModifyMediaCB(lineClass_, [](ZnMdmTerm*, ZnMdmMediaStream* stream,
-                                                           ZnMdmMediaStreamInfo*, ZnMdmError*) {
-            return noteMedia("modify", stream) != 0 && !refuseModify().load() ? 1 : 0;
+                                                           ZnMdmMediaStreamInfo* info, ZnMdmError*) {
+            return noteMedia("modify", stream, info) != 0 && !refuseModify().load() ? 1 : 0;
+        });
+        znMdmTermClassRegisterDestroyMediaCB(lineClass_, [](ZnMdmTerm*, ZnMdmMediaStream* stream, ZnMdmError*) {
+            return noteMedia("destroy", stream);
         });
     }
 
@@ -143,6 +151,48 @@ TEST_F(CommandWhole, ARefusedStreamOrStateLeavesTheServiceStateAsItWas)
         EXPECT_EQ(line(0)->outOfService.load(), 0u);
         const std::vector<std::string> asked = calls();
         EXPECT_EQ(std::count(asked.begin(), asked.end(), "stop:cg/dt"), 0) << "the signal plays on";
+    }
+}
+
+// The device refuses a signal's start (cg/cr) after every descriptor of
+// the Modify was checked and its Media applied: the command is answered
+// 513 and the termination is as it was. Its events, event buffer and digit
+// maps were never touched, its stream is asked of the class again in the
+// mode it had (a stream the command added released), the signals the
+// descriptor started are stopped and the tone it stopped plays again.
+TEST_F(CommandWhole, ASignalTheDeviceRefusesPutsBackTheTermination)
+{
+    struct Case {
+        const char* name;
+        const char* descriptors;
+        std::vector<std::string> asked; // of the line's class, in turn
+    };
+    const Case cases[] = {
+        {"a new mode, events, buffer and digit map",
+         "Media { Stream = 1 { LocalControl { Mode = SendOnly } } }, DigitMap = dm1 { xxxx }, "
+         "EventBuffer { al/fl }, Events = 2 { al/on, dd/ce { DigitMap = dm1 } }, Signals { cg/cr }",
+         {"modify:1 mode 2", "stop:cg/dt", "start:cg/cr", "start:cg/dt", "modify:1 mode 4"}},
+        {"a signal started before the refused one", "Events = 3 { al/on }, Signals { cg/rt, cg/cr }",
+         {"stop:cg/dt", "start:cg/rt", "start:cg/cr", "stop:cg/rt", "start:cg/dt"}},
+        {"a new stream", "Media { Stream = 2 { LocalControl { Mode = SendReceive } } }, Signals { cg/cr }",
+         {"create:2", "stop:cg/dt", "start:cg/cr", "start:cg/dt", "destroy:2", "modify:1 mode 4"}},
+    };
+    connect();
+    const std::string set = modify("line/1", "Media { Stream = 1 { LocalControl { Mode = SendReceive } } }, "
+                                             "EventBuffer { al/on }, Events = 1 { al/fl }, Signals { cg/dt }");
+    ASSERT_TRUE(answered(set)) << set;
+    const std::string before = audit();
+    ASSERT_NE(before.find("cg/dt"), std::string::npos) << before;
+    ASSERT_EQ(before.find("dm1"), std::string::npos) << before;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t earlier = calls().size();
+        const std::string reply = modify("line/1", c.descriptors);
+        EXPECT_TRUE(std::regex_search(reply, std::regex(R"((ER|Error)\s*=\s*513)"))) << reply;
+        EXPECT_EQ(audit(), before);
+        const std::vector<std::string> asked = calls();
+        EXPECT_EQ(std::vector<std::string>(asked.begin() + static_cast<std::ptrdiff_t>(earlier), asked.end()), c.asked);
+        EXPECT_EQ(line(0)->outOfService.load(), 0u);
     }
 }
 

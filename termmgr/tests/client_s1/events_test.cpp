@@ -597,11 +597,9 @@ TEST_F(EventFlow, AKeyBufferedInTheLastCallIsNotDrainedIntoTheNext)
 }
 
 // A key held back in lock step stays in its call through a Move the gateway
-// refuses: refused at its Events (nothing installed: the call's next Events
-// drain the key), or at a signal its class refuses to start after its Events
-// were installed (their drain passed the key by while the Move could still
-// succeed: it meets them once the Move failed). Either way it is reported
-// once, in its call.
+// refuses, at its Events or at a signal its class refuses to start: the
+// Move installs no Events either way, and the call's next Events drain the
+// key, reported once, in its call.
 TEST_F(EventFlow, AKeyBufferedInItsCallStaysThroughARefusedMove)
 {
     struct Case {
@@ -645,11 +643,12 @@ TEST_F(EventFlow, AKeyBufferedInItsCallStaysThroughARefusedMove)
     }
 }
 
-// A Move whose signal the class refuses to start, its Events installed by
-// then, leaves the line in its call: what was held back at the front of the
-// buffer while the Move held the call is told from that call under the
-// Move's Events, not from the context the Move was refused into. Neither a signal's completion nor a hang-up is something the
-// line heard only in that call, so both meet the Move's Events.
+// A Move whose signal the class refuses to start leaves the line in its
+// call, its Events not installed: what was held back while the Move held
+// the call waits for the call's next Events and is told from that call
+// under them, not from the context the Move was refused into. Neither a
+// signal's completion nor a hang-up is something the line heard only in
+// that call, so both meet those Events.
 TEST_F(EventFlow, ARefusedMoveTellsWhatItsHoldLetThroughFromTheCallTheLineStaysIn)
 {
     struct Case {
@@ -688,8 +687,13 @@ TEST_F(EventFlow, ARefusedMoveTellsWhatItsHoldLetThroughFromTheCallTheLineStaysI
             ask(mgc(), ++transaction_,
                 "Context = $ { Move = line/1 { Events = 2 { g/sc, al/on }, Signals { cg/cr } } }");
         ASSERT_TRUE(std::regex_search(refused, std::regex(R"((ER|Error)\s*=\s*51[23])"))) << refused;
+        const std::string modified =
+            ask(mgc(), ++transaction_, "Context = " + call + " { Modify = line/1 { Events = 3 { g/sc, al/on } } }");
+        ASSERT_FALSE(has(modified, "rror") || modified.empty()) << modified;
         const std::string told = notify();
-        ASSERT_TRUE(has(told, c.completion ? "g/sc" : "al/on")) << told;
+        EXPECT_TRUE(std::regex_search(told, std::regex(std::string(R"((OE|ObservedEvents)\s*=\s*3\s*\{\s*)") +
+                                                       (c.completion ? "g/sc" : "al/on"))))
+            << told;
         EXPECT_TRUE(std::regex_search(told, std::regex(R"((?:C|Context)\s*=\s*)" + call + R"(\b)")))
             << "told from a context the line is not in:\n" << told;
         const std::string subtracted = ask(mgc(), ++transaction_, "Context = " + call + " { Subtract = line/1 }");
@@ -749,6 +753,8 @@ protected:
                                       "Context = $ { Add = line/1 { Media { TerminationState { Buffer = LockStep } }, "
                                       "EventBuffer { dd/d5, al/on }, Events = 1 { al/of, tonedet/std, al/on } } }");
         ASSERT_FALSE(has(added, "rror") || added.empty()) << added;
+        call_ = contextOf(added);
+        ASSERT_FALSE(call_.empty()) << added;
         event(0, "al", "of");
         ASSERT_TRUE(has(notify(), "al/of"));
         event(0, "dd", "d5");
@@ -757,39 +763,36 @@ protected:
             return _ZnListZnMegacoObservedEventSize(&t->eventBuffer) == 2;
         }));
     }
+
+    std::string call_; // the context of the call
 };
 
 // In lock step the line's held-back events meet new Events in the order the
 // line heard them, one Notify per Events descriptor. A key and then the
-// hang-up are held back when a Move whose Events are installed is refused
-// the start of its signal: the line stays in its call, and the one Notify it sends tells
-// the key, heard first; the hang-up waits for the controller's next Events.
-TEST_F(HeldBack, ARefusedMoveDrainsWhatWasHeldBackInTheOrderItWasHeard)
+// hang-up are held back through a Move refused the start of its signal,
+// which installs no Events: the line stays in its call, and the one Notify
+// the call's next Events bring tells the key, heard first; the hang-up
+// waits for the controller's Events after those.
+TEST_F(HeldBack, ARefusedMoveLeavesWhatWasHeldBackToDrainInTheOrderItWasHeard)
 {
     ASSERT_NO_FATAL_FAILURE(holdKeyThenHangUp());
     const std::string refused = ask(
         mgc(), ++transaction_, "Context = $ { Move = line/1 { Events = 2 { tonedet/std, al/on }, Signals { cg/cr } } }");
     ASSERT_TRUE(std::regex_search(refused, std::regex(R"((ER|Error)\s*=\s*51[23])"))) << refused;
+    EXPECT_TRUE(taken(line(0), [](ZnMegacoTerm* t) { return _ZnListZnMegacoObservedEventSize(&t->eventBuffer) == 2; }))
+        << "the refused Move drained what was held back";
+    const std::string modified =
+        ask(mgc(), ++transaction_, "Context = " + call_ + " { Modify = line/1 { Events = 3 { tonedet/std, al/on } } }");
+    ASSERT_FALSE(has(modified, "rror") || modified.empty()) << modified;
     std::vector<std::string> told;
     for (std::string n = notify(); !n.empty(); n = notify(2000)) {
         told.push_back(n);
     }
     ASSERT_FALSE(told.empty()) << "the key was lost";
     EXPECT_EQ(told.size(), 1u) << "more than one Notify for one Events descriptor in lock step:\n" << refused;
-    // Each Notify's transaction id tells the order they were sent in.
-    const auto sentAs = [&](const char* what) {
-        std::smatch id;
-        for (const std::string& n : told) {
-            if (has(n, what) && std::regex_search(n, id, std::regex(R"((?:T|Transaction)\s*=\s*(\d+))"))) {
-                return std::stoul(id[1].str());
-            }
-        }
-        return 0ul;
-    };
-    const unsigned long key = sentAs("tid=d5");
-    const unsigned long hangUp = sentAs("al/on");
-    EXPECT_NE(key, 0ul) << "the key was not told:\n" << refused;
-    EXPECT_TRUE(hangUp == 0 || hangUp > key) << "the hang-up was told before the key heard first:\n" << refused;
+    EXPECT_TRUE(std::regex_search(told[0], std::regex(R"((OE|ObservedEvents)\s*=\s*3\s*\{\s*tonedet/std\s*\{\s*tid=d5)")))
+        << told[0];
+    EXPECT_FALSE(has(told[0], "al/on")) << "the hang-up was told with the key heard first:\n" << told[0];
 }
 
 // A Move that holds drops the key the line heard in its call and held back
@@ -816,37 +819,39 @@ TEST_F(HeldBack, AMoveThatHoldsTellsTheHangUpHeldBackBehindTheKeyItDrops)
 }
 
 // In lock step a drain that reports a held-back event leaves the line
-// buffering: a key pressed after the refused Move's drain told the key held
-// back waits behind the hang-up heard before it, and each goes out under the
-// controller's next Events descriptor, one Notify for each, in the order the
-// line heard them.
+// buffering: after a refused Move, a key pressed after the drain of the
+// call's next Events told the key held back waits behind the hang-up heard
+// before it, and each goes out under the controller's next Events
+// descriptor, one Notify for each, in the order the line heard them.
 TEST_F(HeldBack, AKeyPressedAfterADrainWaitsForTheNextEventsBehindWhatWasHeardBefore)
 {
     ASSERT_NO_FATAL_FAILURE(holdKeyThenHangUp());
     const std::string refused = ask(
         mgc(), ++transaction_, "Context = $ { Move = line/1 { Events = 2 { tonedet/std, al/on }, Signals { cg/cr } } }");
     ASSERT_TRUE(std::regex_search(refused, std::regex(R"((ER|Error)\s*=\s*51[23])"))) << refused;
+    const std::string modified =
+        ask(mgc(), ++transaction_, "Context = " + call_ + " { Modify = line/1 { Events = 3 { tonedet/std, al/on } } }");
+    ASSERT_FALSE(has(modified, "rror") || modified.empty()) << modified;
     const std::string drained = notify();
-    ASSERT_TRUE(std::regex_search(drained, std::regex(R"((OE|ObservedEvents)\s*=\s*2\s*\{\s*tonedet/std\s*\{\s*tid=d5)")))
+    ASSERT_TRUE(std::regex_search(drained, std::regex(R"((OE|ObservedEvents)\s*=\s*3\s*\{\s*tonedet/std\s*\{\s*tid=d5)")))
         << drained;
     event(0, "dd", "d5");
     EXPECT_TRUE(taken(line(0), [](ZnMegacoTerm* t) { return _ZnListZnMegacoObservedEventSize(&t->eventBuffer) == 2; }))
         << "the key pressed after the drain was not held back";
-    const std::string call = contextOf(drained);
-    ASSERT_FALSE(call.empty()) << drained;
+    EXPECT_EQ(contextOf(drained), call_) << drained;
     std::vector<std::string> told;
-    for (const char* events : {"Events = 3 { tonedet/std, al/on }", "Events = 4 { tonedet/std, al/on }"}) {
-        const std::string modified =
-            ask(mgc(), ++transaction_, "Context = " + call + " { Modify = line/1 { " + events + " } }");
-        ASSERT_FALSE(has(modified, "rror") || modified.empty()) << modified;
+    for (const char* events : {"Events = 4 { tonedet/std, al/on }", "Events = 5 { tonedet/std, al/on }"}) {
+        const std::string again =
+            ask(mgc(), ++transaction_, "Context = " + call_ + " { Modify = line/1 { " + events + " } }");
+        ASSERT_FALSE(has(again, "rror") || again.empty()) << again;
         for (std::string n = notify(); !n.empty(); n = notify(500)) {
             told.push_back(n);
         }
     }
     ASSERT_EQ(told.size(), 2u);
-    EXPECT_TRUE(std::regex_search(told[0], std::regex(R"((OE|ObservedEvents)\s*=\s*3\s*\{\s*al/on)"))) << told[0];
+    EXPECT_TRUE(std::regex_search(told[0], std::regex(R"((OE|ObservedEvents)\s*=\s*4\s*\{\s*al/on)"))) << told[0];
     EXPECT_FALSE(has(told[0], "tid=d5")) << told[0];
-    EXPECT_TRUE(std::regex_search(told[1], std::regex(R"((OE|ObservedEvents)\s*=\s*4\s*\{\s*tonedet/std\s*\{\s*tid=d5)")))
+    EXPECT_TRUE(std::regex_search(told[1], std::regex(R"((OE|ObservedEvents)\s*=\s*5\s*\{\s*tonedet/std\s*\{\s*tid=d5)")))
         << told[1];
 }
 
