@@ -57,6 +57,17 @@ bool answeredWithError(const ZnMegacoActionReplySlot* slot, const ZnMegacoTransa
     return n != 0 && znMegacoTermReplyIsOk(znMegacoActionReplyGetCommandReplyListElem(actionReply, n - 1)) == 0;
 }
 
+void answerRefusedUpdate(ZnMegacoActionReply* actionReply, const ZnMdmError* refused, ZnAlloc* alloc)
+{
+    const uint32_t code = znMdmErrorGetCode(refused);
+    const char* text = znMdmErrorGetText(refused);
+    ZnMegacoErrorDescriptor error;
+    znMegacoErrorDescriptorConstructWithCodeA(&error, code != 0 ? static_cast<int32_t>(code) : ZN_MEGACO_ERR_NO_RESOURCES,
+                                              text[0] != '\0' ? text : ZN_MEGACO_TEXT_NO_RESOURCES, alloc);
+    znMegacoActionReplySetError(actionReply, &error);
+    znMegacoErrorDescriptorDestruct(&error);
+}
+
 } // namespace
 
 int znMegacoContextProcessAction(ZnMegacoContext* context, const ZnMegacoAction* action,
@@ -98,7 +109,15 @@ int znMegacoContextProcessAction(ZnMegacoContext* context, const ZnMegacoAction*
         znMegacoTopologyApply(&context->graph, context->firstChosen, topology);
         ZnMdmError error;
         znMdmErrorConstruct(&error);
-        znMegacoTopologyUpdateAllConnections(&context->graph, &error);
+        if (znMegacoTopologyUpdateAllConnections(&context->graph, &error) == 0) {
+            // The action's own topology step, refused: the action is
+            // answered with the error, and what was refused is not counted
+            // as done, so the context's next update tries it again.
+            answerRefusedUpdate(znMegacoContextAddActionReply(context, &slot, transactionReply), &error,
+                                context->allocator);
+            result = 0;
+            failed = true;
+        }
     }
     // An action of context properties alone (a topology, a priority, an
     // emergency) has no command reply to carry it: it is answered with its

@@ -43,14 +43,19 @@ int checkDescriptors(ZnMegacoTerm* term, const ZnMegacoAmmPayload* amm, ZnMegaco
 // The descriptors of a checked command after the termination has joined
 // the context; the topology step only for Add and Move. The Media and the
 // topology go first, as their device steps may still be refused (each
-// undoing its own part); what is only stored follows once they hold.
+// undoing its own part); what is only stored follows once they hold. A
+// termination that stays where it is when the topology step is refused (a
+// Move within its context) has its Media put back: saved, when given.
 void applyDescriptors(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMegacoAmmPayload* amm,
-                      const ZnMegacoEventsChecked& events, ZnMegacoCommandReply* reply, bool withTopology)
+                      const ZnMegacoEventsChecked& events, ZnMegacoCommandReply* reply, bool withTopology,
+                      ZnMegacoTermMediaSave* saved = nullptr)
 {
     znMegacoTermProcessMedia(term, &amm->media, reply);
-    if (withTopology && ok(reply)) {
+    if (withTopology && ok(reply) &&
         znMegacoTopologyProcess(&context->graph, term, context->firstChosen, context->topology, reply,
-                                context->allocator);
+                                context->allocator) == 0 &&
+        saved != nullptr) {
+        saved->putBack(reply);
     }
     if (!ok(reply)) {
         return;
@@ -230,7 +235,8 @@ void processMoveCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMe
         znMegacoTermAudit(term, &amm->audit, reply);
         ZnMegacoEventsChecked events;
         if (checkDescriptors(term, amm, &events, reply) != 0) {
-            applyDescriptors(context, term, amm, events, reply, true);
+            ZnMegacoTermMediaSave saved(term);
+            applyDescriptors(context, term, amm, events, reply, true, &saved);
         }
         znMegacoTermUnlock(term);
         return;
@@ -326,7 +332,11 @@ void processServiceChangeCommand(ZnMegacoContext* context, ZnMegacoTerm* term, c
     switch (znMegacoServiceChangeDescriptorGetMethod(znMegacoServiceChangeCommandGetServiceChange(command))) {
     case ZN_MEGACOSERVICECHANGEMETHOD_FORCED:
     case ZN_MEGACOSERVICECHANGEMETHOD_GRACEFUL:
-        znMegacoTermSetOutOfService(term);
+        // Out all the same; a pair the media processor keeps joined is
+        // tried again by the context's next update.
+        if (znMegacoTermSetOutOfService(term) == 0) {
+            setError(context, reply, ZN_MDM_ERR_STREAM, ZN_MDM_TEXT_RELEASE_STREAM);
+        }
         setLineServiceState(term, TAVGW_SERVICE_FORCED_OUT);
         break;
     case ZN_MEGACOSERVICECHANGEMETHOD_RESTART:

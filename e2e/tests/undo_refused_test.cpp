@@ -327,4 +327,48 @@ TEST_F(UndoRefused, ASubtractWhoseDestroyAndCloseAreRefusedSaysSoAndLetsGoLater)
     EXPECT_TRUE(checked) << "no run refused the destroy and the close:\n" << commands;
 }
 
+// A line taken out of service whose leave of its call the media processor
+// refuses: the Modify is answered with an error rather than a success the
+// line does not hear, the line stays in the call's bridge as the media
+// processor keeps it, and the context's next update, which tries again,
+// takes it out.
+TEST_F(UndoRefused, AnOutOfServiceWhoseLeaveIsRefusedSaysSoAndLeavesLater)
+{
+    mediaConfig = kCodecs;
+    ASSERT_NO_FATAL_FAILURE(start(74));
+    const std::string leaveOfLine0 = "^code=5 bridge=[0-9]+ line=0$";
+    const std::string outOfService = "Media { TerminationState { ServiceState = OutOfService } }";
+    int leave = 0;
+    bool checked = false;
+    const Run run = [&](int n, int m, std::string* commands) {
+        const Call call = callOnLine0();
+        const std::string reply =
+            refusing("Context = " + call.context + " { Modify = aaln/0 { " + outOfService + " } }", n, m, commands);
+        if (m == 0) {
+            EXPECT_EQ(reply.find("error"), std::string::npos) << reply;
+        } else if (m == leave && sentAt(*commands, leave, leaveOfLine0)) {
+            checked = true;
+            EXPECT_NE(reply.find("error = 500"), std::string::npos) << reply << "\n" << *commands;
+            EXPECT_TRUE(devsimState().callWired(0, "127.0.0.3:5004")) << devsimState().text;
+            ok("Context = " + call.context + " { Modify = " + call.rtp + " { " + stream({mode("SendReceive")}) +
+               " } }");
+            const DevsimState s = devsimState();
+            const auto line0 = s.lines.find(0);
+            EXPECT_TRUE(line0 == s.lines.end() || line0->second.bridge < 0)
+                << "the line out of service is still in the call:\n" << s.text;
+        }
+        ok("Context = " + call.context + " { Modify = aaln/0 { Media { TerminationState { ServiceState = InService } } } }");
+        takeDown({call.context});
+        return reply;
+    };
+    leave = settle(run, leaveOfLine0);
+    ASSERT_GT(leave, 0) << "line 0 never left its call";
+    std::string commands;
+    for (int tries = 0; tries < 4 && !checked; ++tries) {
+        run(0, leave, &commands);
+    }
+    EXPECT_TRUE(checked) << "no run refused the leave:\n" << commands;
+    EXPECT_TRUE(devsimState().idle()) << devsimState().text;
+}
+
 } // namespace
