@@ -233,7 +233,7 @@ std::vector<Row> topologyRows()
     return {
         {"a Move within the context to send-only that joins the isolated line again",
          {setUp, isolate, moveInPlace("Bothway", {mode("SendOnly")})}, "", "-", "mode = sendonly",
-         sendOnly + " | {line0 ip}", true},
+         sendOnly + " | {line0 ip}"},
         {"a Move within the context to send-only that isolates the line",
          {setUp, moveInPlace("Isolate", {mode("SendOnly")})}, "", "-", "mode = sendonly", sendOnly + " | {ip}", true},
         {"a Move within the context to a new far end that isolates the line",
