@@ -330,8 +330,8 @@ TEST_F(UndoRefused, ASubtractWhoseDestroyAndCloseAreRefusedSaysSoAndLetsGoLater)
 // A Move of the RTP termination within its context to send-only, whose
 // topology joins the line the call had isolated: the join refused, the
 // Move is answered with an error and its Media are put back, the far end,
-// the mode, the bridge and the audit as they were; the next update of the
-// context joins the line.
+// the mode, the bridge, the audit and the line's state as they were; the
+// next update of the context joins the line.
 TEST_F(UndoRefused, AMoveWithinItsContextWhoseJoinIsRefusedPutsItsMediaBack)
 {
     mediaConfig = kCodecs;
@@ -354,6 +354,7 @@ TEST_F(UndoRefused, AMoveWithinItsContextWhoseJoinIsRefusedPutsItsMediaBack)
         const std::string audit = "Context = " + call.context + " { AuditValue = " + call.rtp + " { Audit { Media } } }";
         const std::string auditBefore = std::regex_replace(lower(send(audit)), std::regex(R"(\bt[0-9]+\b)"), "");
         const std::string before = runs(devsimState());
+        const int stateBefore = lineState();
         const std::string reply = refusing("Context = " + call.context + " { Topology { aaln/0, " + call.rtp +
                                                ", Bothway }, Move = " + call.rtp + " { " + stream({mode("SendOnly")}) +
                                                " } }",
@@ -367,6 +368,7 @@ TEST_F(UndoRefused, AMoveWithinItsContextWhoseJoinIsRefusedPutsItsMediaBack)
             const std::string auditAfter = std::regex_replace(lower(send(audit)), std::regex(R"(\bt[0-9]+\b)"), "");
             EXPECT_EQ(auditAfter, auditBefore);
             EXPECT_NE(auditAfter.find("mode = sendreceive"), std::string::npos) << auditAfter;
+            EXPECT_EQ(lineState(), stateBefore) << "the refused join changed line 0's state";
             // The refused join is not counted as done: the next update
             // joins the line.
             ok("Context = " + call.context + " { Modify = " + call.rtp + " { " + stream({mode("SendReceive")}) +

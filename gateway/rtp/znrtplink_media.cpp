@@ -483,7 +483,13 @@ int znRtpLinkRestoreMedia(ZnMdmTerm* term, void* data, uint32_t restore, ZnMdmEr
     ZnRtpLink* link = znRtpLinkOfTerm(term);
     int result = 1;
     if (saved != nullptr && link != nullptr && restore != 0) {
-        result = undo(term, velcor_call_find_by_name(znMdmTermGetId(term)), saved->call, error);
+        velcor_call* call = velcor_call_find_by_name(znMdmTermGetId(term));
+        result = undo(term, call, saved->call, error);
+        // The request's media told the context's line it is connected; a
+        // line the call does not hold reads its hook again.
+        const int line = phoneLineOfContext(term);
+        if (tavgw_line_is_valid(line) && (call == nullptr || call->acc_id != line))
+            tavgw_line_state_to_hook(line, MEGACO_PORT_CONNECTED);
         std::memcpy(link->remoteAddr, saved->remoteAddr, sizeof link->remoteAddr);
         link->remotePort = saved->remotePort;
         link->hasRemote = saved->hasRemote;
