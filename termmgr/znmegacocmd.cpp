@@ -106,13 +106,16 @@ int znMegacoContextProcessAction(ZnMegacoContext* context, const ZnMegacoAction*
         return failed ? 0 : 1;
     }
     if (result == 1 && context->id != 0) {
+        const ZnMegacoTopologyDirections found(&context->graph);
         znMegacoTopologyApply(&context->graph, context->firstChosen, topology);
         ZnMdmError error;
         znMdmErrorConstruct(&error);
         if (znMegacoTopologyUpdateAllConnections(&context->graph, &error) == 0) {
             // The action's own topology step, refused: the action is
-            // answered with the error, and what was refused is not counted
-            // as done, so the context's next update tries it again.
+            // answered with the error and its directions are put back;
+            // what a refused step left is not counted as done, so the
+            // context's next update puts back what did hold.
+            found.putBack();
             answerRefusedUpdate(znMegacoContextAddActionReply(context, &slot, transactionReply), &error,
                                 context->allocator);
             result = 0;

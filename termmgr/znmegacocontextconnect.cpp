@@ -208,12 +208,14 @@ int znMegacoTopologyProcess(ZnGraph* graph, ZnMegacoTerm* term, ZnMegacoTerm* fi
     if (!znMegacoTermReplyIsOk(reply)) {
         return 0;
     }
+    const ZnMegacoTopologyDirections found(graph);
     if (topology != nullptr) {
         znMegacoTopologyApplyTerm(graph, firstChosen, topology, znGraphFindVertex(graph, term));
     }
     ZnMdmError error;
     znMdmErrorConstruct(&error);
     if (znMegacoTopologyUpdateAllConnections(graph, &error) == 0) {
+        found.putBack();
         return znMegacoTermSetReplyMdmError(reply, &error, ZN_MEGACO_ERR_NO_RESOURCES, ZN_MEGACO_TEXT_NO_RESOURCES, alloc);
     }
     return 1;

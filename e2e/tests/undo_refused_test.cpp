@@ -330,8 +330,8 @@ TEST_F(UndoRefused, ASubtractWhoseDestroyAndCloseAreRefusedSaysSoAndLetsGoLater)
 // A Move of the RTP termination within its context to send-only, whose
 // topology joins the line the call had isolated: the join refused, the
 // Move is answered with an error and its Media are put back, the far end,
-// the mode, the bridge, the audit and the line's state as they were; the
-// next update of the context joins the line.
+// the mode, the bridge, the audit and the line's state as they were, and
+// its topology too, which no later update of the context carries out.
 TEST_F(UndoRefused, AMoveWithinItsContextWhoseJoinIsRefusedPutsItsMediaBack)
 {
     mediaConfig = kCodecs;
@@ -352,7 +352,7 @@ TEST_F(UndoRefused, AMoveWithinItsContextWhoseJoinIsRefusedPutsItsMediaBack)
         const Call call = callOnLine0();
         ok("Context = " + call.context + " { Topology { aaln/0, " + call.rtp + ", Isolate } }");
         const std::string audit = "Context = " + call.context + " { AuditValue = " + call.rtp + " { Audit { Media } } }";
-        const std::string auditBefore = std::regex_replace(lower(send(audit)), std::regex(R"(\bt[0-9]+\b)"), "");
+        const std::string auditBefore = std::regex_replace(lower(send(audit)), std::regex(R"(\bt[0-9]+\b|reply = [0-9]+)"), "");
         const std::string before = runs(devsimState());
         const int stateBefore = lineState();
         const std::string reply = refusing("Context = " + call.context + " { Topology { aaln/0, " + call.rtp +
@@ -365,15 +365,15 @@ TEST_F(UndoRefused, AMoveWithinItsContextWhoseJoinIsRefusedPutsItsMediaBack)
             checked = true;
             EXPECT_NE(reply.find("error"), std::string::npos) << reply << "\n" << *commands;
             EXPECT_EQ(runs(devsimState()), before) << devsimState().text << *commands;
-            const std::string auditAfter = std::regex_replace(lower(send(audit)), std::regex(R"(\bt[0-9]+\b)"), "");
+            const std::string auditAfter = std::regex_replace(lower(send(audit)), std::regex(R"(\bt[0-9]+\b|reply = [0-9]+)"), "");
             EXPECT_EQ(auditAfter, auditBefore);
             EXPECT_NE(auditAfter.find("mode = sendreceive"), std::string::npos) << auditAfter;
             EXPECT_EQ(lineState(), stateBefore) << "the refused join changed line 0's state";
-            // The refused join is not counted as done: the next update
-            // joins the line.
+            // Nor does a later update carry out the topology the refused
+            // Move brought.
             ok("Context = " + call.context + " { Modify = " + call.rtp + " { " + stream({mode("SendReceive")}) +
                " } }");
-            EXPECT_TRUE(devsimState().callWired(0, "127.0.0.3:5004")) << devsimState().text;
+            EXPECT_EQ(runs(devsimState()), before) << devsimState().text;
         }
         takeDown({call.context});
         return reply;
