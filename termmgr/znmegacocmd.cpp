@@ -62,7 +62,8 @@ void answerRefusedUpdate(ZnMegacoActionReply* actionReply, const ZnMdmError* ref
     const uint32_t code = znMdmErrorGetCode(refused);
     const char* text = znMdmErrorGetText(refused);
     ZnMegacoErrorDescriptor error;
-    znMegacoErrorDescriptorConstructWithCodeA(&error, code != 0 ? static_cast<int32_t>(code) : ZN_MEGACO_ERR_NO_RESOURCES,
+    znMegacoErrorDescriptorConstructWithCodeA(&error,
+                                              code != 0 ? static_cast<int32_t>(code) : ZN_MEGACO_ERR_NO_RESOURCES,
                                               text[0] != '\0' ? text : ZN_MEGACO_TEXT_NO_RESOURCES, alloc);
     znMegacoActionReplySetError(actionReply, &error);
     znMegacoErrorDescriptorDestruct(&error);

@@ -343,7 +343,8 @@ TEST_F(UndoRefused, AMoveWithinItsContextWhoseJoinIsRefusedPutsItsMediaBack)
     auto runs = [](const DevsimState& s) {
         std::string out;
         for (const DevsimState::Line& ip : s.ipLines()) {
-            out += ip.fields.at("remote") + " dir=" + ip.fields.at("dir") + " bridge=" + std::to_string(ip.bridge) + "; ";
+            out += ip.fields.at("remote") + " dir=" + ip.fields.at("dir") + " bridge=" + std::to_string(ip.bridge) +
+                   "; ";
         }
         const auto line0 = s.lines.find(0);
         return out + "line0 bridge=" + std::to_string(line0 != s.lines.end() ? line0->second.bridge : -1);
@@ -351,8 +352,13 @@ TEST_F(UndoRefused, AMoveWithinItsContextWhoseJoinIsRefusedPutsItsMediaBack)
     const Run run = [&](int n, int m, std::string* commands) {
         const Call call = callOnLine0();
         ok("Context = " + call.context + " { Topology { aaln/0, " + call.rtp + ", Isolate } }");
-        const std::string audit = "Context = " + call.context + " { AuditValue = " + call.rtp + " { Audit { Media } } }";
-        const std::string auditBefore = std::regex_replace(lower(send(audit)), std::regex(R"(\bt[0-9]+\b|reply = [0-9]+)"), "");
+        // The stream's audit without its transaction's number.
+        auto audit = [&] {
+            return std::regex_replace(lower(send("Context = " + call.context + " { AuditValue = " + call.rtp +
+                                                 " { Audit { Media } } }")),
+                                      std::regex(R"(\bt[0-9]+\b|reply = [0-9]+)"), "");
+        };
+        const std::string auditBefore = audit();
         const std::string before = runs(devsimState());
         const int stateBefore = lineState();
         const std::string reply = refusing("Context = " + call.context + " { Topology { aaln/0, " + call.rtp +
@@ -365,7 +371,7 @@ TEST_F(UndoRefused, AMoveWithinItsContextWhoseJoinIsRefusedPutsItsMediaBack)
             checked = true;
             EXPECT_NE(reply.find("error"), std::string::npos) << reply << "\n" << *commands;
             EXPECT_EQ(runs(devsimState()), before) << devsimState().text << *commands;
-            const std::string auditAfter = std::regex_replace(lower(send(audit)), std::regex(R"(\bt[0-9]+\b|reply = [0-9]+)"), "");
+            const std::string auditAfter = audit();
             EXPECT_EQ(auditAfter, auditBefore);
             EXPECT_NE(auditAfter.find("mode = sendreceive"), std::string::npos) << auditAfter;
             EXPECT_EQ(lineState(), stateBefore) << "the refused join changed line 0's state";
@@ -418,7 +424,8 @@ TEST_F(UndoRefused, AnOutOfServiceWhoseLeaveIsRefusedSaysSoAndLeavesLater)
             EXPECT_TRUE(line0 == s.lines.end() || line0->second.bridge < 0)
                 << "the line out of service is still in the call:\n" << s.text;
         }
-        ok("Context = " + call.context + " { Modify = aaln/0 { Media { TerminationState { ServiceStates = InService } } } }");
+        ok("Context = " + call.context +
+           " { Modify = aaln/0 { Media { TerminationState { ServiceStates = InService } } } }");
         takeDown({call.context});
         return reply;
     };
