@@ -116,6 +116,14 @@ typedef int (*ZnMdmUpdateTermStateCB)(ZnMdmTerm* term, ZnMegacoParameterList* pr
 typedef void (*ZnMdmContextCB)(ZnMdmTerm* term, ZnMegacoContext* context);
 typedef void (*ZnMdmHoldCallCB)(ZnMdmTerm* term, ZnMegacoContext* context, uint32_t held);
 typedef void (*ZnMdmNewEventsCB)(ZnMdmTerm* term);
+// What the class needs to put the termination's media back as they stand
+// now, for a step after its media that may still be refused; null when
+// there is nothing to put back.
+typedef void* (*ZnMdmSaveMediaCB)(ZnMdmTerm* term);
+// Puts back the media saved (restore 1), or lets the save go (0); saved is
+// freed either way. 1, or 0 with error set when the device refused to put
+// them back.
+typedef int (*ZnMdmRestoreMediaCB)(ZnMdmTerm* term, void* saved, uint32_t restore, ZnMdmError* error);
 
 struct ZnMdmTermClass {
     ZnMdmStartSignalCB startSignal;
@@ -134,6 +142,8 @@ struct ZnMdmTermClass {
     ZnMdmHoldCallCB holdCall;
     ZnMdmContextCB removedFromContext;
     ZnMdmNewEventsCB newEvents;
+    ZnMdmSaveMediaCB saveMedia;
+    ZnMdmRestoreMediaCB restoreMedia;
     void* userData;
     ZnAlloc* allocator;
 };
@@ -162,6 +172,9 @@ void znMdmTermClassRegisterLeftContextCB(ZnMdmTermClass* termClass, ZnMdmContext
 // hold: the left-context slot once it holds, held 0 when it failed and the
 // termination stays in the call.
 void znMdmTermClassRegisterHoldCallCB(ZnMdmTermClass* termClass, ZnMdmHoldCallCB cb);
+// A Move within its context whose topology step is refused after its
+// media held puts them back through these (by default nothing is saved).
+void znMdmTermClassRegisterMediaSaveCBs(ZnMdmTermClass* termClass, ZnMdmSaveMediaCB save, ZnMdmRestoreMediaCB restore);
 void znMdmTermClassAddPackage(ZnMdmTermClass* termClass, const char* name, int32_t version);
 // Appends a stream descriptor numbered by the current stream count, with
 // copies of the lists and of the parameters (any of them may be NULL).
@@ -188,6 +201,8 @@ void znMdmTermLeftContext(ZnMdmTerm* term, ZnMegacoContext* context);
 void znMdmTermHoldCall(ZnMdmTerm* term, ZnMegacoContext* context, uint32_t held);
 void znMdmTermRemovedFromContext(ZnMdmTerm* term, ZnMegacoContext* context);
 void znMdmTermNewEvents(ZnMdmTerm* term);
+void* znMdmTermSaveMedia(ZnMdmTerm* term);
+int znMdmTermRestoreMedia(ZnMdmTerm* term, void* saved, uint32_t restore, ZnMdmError* error);
 
 // Set to 1 when a TerminationState carries ctyp/calltyp; read by the RTP
 // class, read and cleared by the fax reply. Shared by several threads.

@@ -36,6 +36,16 @@ void ignoreHold(ZnMdmTerm*, ZnMegacoContext*, uint32_t) {}
 
 void ignoreNewEvents(ZnMdmTerm*) {}
 
+void* nothingToSave(ZnMdmTerm*)
+{
+    return nullptr;
+}
+
+int nothingToRestore(ZnMdmTerm*, void*, uint32_t, ZnMdmError*)
+{
+    return 1;
+}
+
 // Accepts every state; a call type property marks the coming fax offer.
 int acceptTermState(ZnMdmTerm*, ZnMegacoParameterList* properties, ZnMdmError*)
 {
@@ -74,6 +84,8 @@ ZnMdmTermClass* znMdmTermClassConstruct(ZnMdmTermClass* termClass, ZnAlloc* allo
     termClass->holdCall = ignoreHold;
     termClass->removedFromContext = ignoreContext;
     termClass->newEvents = ignoreNewEvents;
+    termClass->saveMedia = nothingToSave;
+    termClass->restoreMedia = nothingToRestore;
     termClass->userData = nullptr;
     termClass->allocator = alloc;
     znMegacoPackagesDescriptorAddPackage(&termClass->packages, "g", 1);
@@ -134,6 +146,12 @@ void znMdmTermClassRegisterLeftContextCB(ZnMdmTermClass* termClass, ZnMdmContext
 void znMdmTermClassRegisterHoldCallCB(ZnMdmTermClass* termClass, ZnMdmHoldCallCB cb)
 {
     termClass->holdCall = cb;
+}
+
+void znMdmTermClassRegisterMediaSaveCBs(ZnMdmTermClass* termClass, ZnMdmSaveMediaCB save, ZnMdmRestoreMediaCB restore)
+{
+    termClass->saveMedia = save;
+    termClass->restoreMedia = restore;
 }
 
 void znMdmTermClassAddPackage(ZnMdmTermClass* termClass, const char* name, int32_t version)
@@ -257,4 +275,15 @@ void znMdmTermRemovedFromContext(ZnMdmTerm* term, ZnMegacoContext* context)
 void znMdmTermNewEvents(ZnMdmTerm* term)
 {
     term->termClass->newEvents(term);
+}
+
+void* znMdmTermSaveMedia(ZnMdmTerm* term)
+{
+    return term->termClass->saveMedia(term);
+}
+
+int znMdmTermRestoreMedia(ZnMdmTerm* term, void* saved, uint32_t restore, ZnMdmError* error)
+{
+    znMdmErrorConstruct(error);
+    return term->termClass->restoreMedia(term, saved, restore, error);
 }

@@ -57,6 +57,18 @@ bool answeredWithError(const ZnMegacoActionReplySlot* slot, const ZnMegacoTransa
     return n != 0 && znMegacoTermReplyIsOk(znMegacoActionReplyGetCommandReplyListElem(actionReply, n - 1)) == 0;
 }
 
+void answerRefusedUpdate(ZnMegacoActionReply* actionReply, const ZnMdmError* refused, ZnAlloc* alloc)
+{
+    const uint32_t code = znMdmErrorGetCode(refused);
+    const char* text = znMdmErrorGetText(refused);
+    ZnMegacoErrorDescriptor error;
+    znMegacoErrorDescriptorConstructWithCodeA(&error,
+                                              code != 0 ? static_cast<int32_t>(code) : ZN_MEGACO_ERR_NO_RESOURCES,
+                                              text[0] != '\0' ? text : ZN_MEGACO_TEXT_NO_RESOURCES, alloc);
+    znMegacoActionReplySetError(actionReply, &error);
+    znMegacoErrorDescriptorDestruct(&error);
+}
+
 } // namespace
 
 int znMegacoContextProcessAction(ZnMegacoContext* context, const ZnMegacoAction* action,
@@ -95,10 +107,21 @@ int znMegacoContextProcessAction(ZnMegacoContext* context, const ZnMegacoAction*
         return failed ? 0 : 1;
     }
     if (result == 1 && context->id != 0) {
+        const ZnMegacoTopologyDirections found(&context->graph);
         znMegacoTopologyApply(&context->graph, context->firstChosen, topology);
         ZnMdmError error;
         znMdmErrorConstruct(&error);
-        znMegacoTopologyUpdateAllConnections(&context->graph, &error);
+        if (znMegacoTopologyUpdateAllConnections(&context->graph, &error) == 0) {
+            // The action's own topology step, refused: the action is
+            // answered with the error and its directions are put back;
+            // what a refused step left is not counted as done, so the
+            // context's next update puts back what did hold.
+            found.putBack();
+            answerRefusedUpdate(znMegacoContextAddActionReply(context, &slot, transactionReply), &error,
+                                context->allocator);
+            result = 0;
+            failed = true;
+        }
     }
     // An action of context properties alone (a topology, a priority, an
     // emergency) has no command reply to carry it: it is answered with its

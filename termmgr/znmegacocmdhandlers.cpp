@@ -1,5 +1,7 @@
 #include "termmgr/znmegacocmdhandlers.h"
 
+#include <optional>
+
 #include "unitstate/tavgw_line.h"
 #include "mdm/znmdmtermmgr.h"
 #include "termmgr/znmegacodigitmapstore.h"
@@ -47,24 +49,28 @@ int checkDescriptors(ZnMegacoTerm* term, const ZnMegacoAmmPayload* amm, ZnMegaco
 // device may still refuse too; what is only stored follows once they all
 // hold, so a refused step leaves the events, the event buffer and the digit
 // maps untouched and reports nothing under a request the controller was
-// told failed. Signals refused, a termination that stays (a Modify, a Move)
-// gets back the Media the command gave as they were.
+// told failed. saved (a command that gave Media, other than an Add, which
+// leaves the context when refused) puts those Media back when the Signals
+// are refused, and when the topology is, if topologyPutsBack (a Move within
+// its context: one to another goes back to its source instead).
 void applyDescriptors(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMegacoAmmPayload* amm,
-                      const ZnMegacoEventsChecked& events, ZnMegacoCommandReply* reply, bool withTopology)
+                      const ZnMegacoEventsChecked& events, ZnMegacoCommandReply* reply, bool withTopology,
+                      bool topologyPutsBack)
 {
-    ZnMegacoMediaDescriptor before;
-    znMegacoMediaDescriptorConstructCopy(&before, &term->media, term->allocator);
+    std::optional<ZnMegacoTermMediaSave> saved;
+    if (znMegacoCommandReplyGetType(reply) != ZN_MEGACOCOMMANDTYPE_ADD && znMegacoMediaDescriptorIsSet(&amm->media)) {
+        saved.emplace(term);
+    }
     znMegacoTermProcessMedia(term, &amm->media, reply);
-    if (withTopology && ok(reply)) {
+    if (withTopology && ok(reply) &&
         znMegacoTopologyProcess(&context->graph, term, context->firstChosen, context->topology, reply,
-                                context->allocator);
+                                context->allocator) == 0 &&
+        saved && topologyPutsBack) {
+        saved->putBack(reply);
     }
-    if (ok(reply) && !znMegacoTermProcessSignals(term, &amm->signals, reply) &&
-        znMegacoCommandReplyGetType(reply) != ZN_MEGACOCOMMANDTYPE_ADD && znMegacoMediaDescriptorIsSet(&amm->media) &&
-        znMegacoTermPutBackMedia(term, &before) == 0) {
-        setError(context, reply, ZN_MDM_ERR_NOT_PUT_BACK, ZN_MDM_TEXT_NOT_PUT_BACK);
+    if (ok(reply) && !znMegacoTermProcessSignals(term, &amm->signals, reply) && saved) {
+        saved->putBack(reply);
     }
-    znMegacoMediaDescriptorDestruct(&before);
     if (!ok(reply)) {
         return;
     }
@@ -152,7 +158,7 @@ void processAddCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMeg
     if (join(context, term, reply) != 0) {
         znMegacoTermAudit(term, &amm->audit, reply);
         if (checkDescriptors(term, amm, &events, reply) != 0) {
-            applyDescriptors(context, term, amm, events, reply, true);
+            applyDescriptors(context, term, amm, events, reply, true, false);
         }
     }
     if (!ok(reply)) {
@@ -180,7 +186,7 @@ void processModifyCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const Zn
     znMegacoTermAudit(term, &amm->audit, reply);
     ZnMegacoEventsChecked events;
     if (checkDescriptors(term, amm, &events, reply) != 0) {
-        applyDescriptors(context, term, amm, events, reply, false);
+        applyDescriptors(context, term, amm, events, reply, false, false);
     }
     znMegacoTermUnlock(term);
 }
@@ -242,7 +248,7 @@ void processMoveCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMe
         znMegacoTermAudit(term, &amm->audit, reply);
         ZnMegacoEventsChecked events;
         if (checkDescriptors(term, amm, &events, reply) != 0) {
-            applyDescriptors(context, term, amm, events, reply, true);
+            applyDescriptors(context, term, amm, events, reply, true, true);
         }
         znMegacoTermUnlock(term);
         return;
@@ -273,7 +279,7 @@ void processMoveCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMe
         znMegacoTermHoldCall(term, source);
     }
     if (join(context, term, reply) != 0) {
-        applyDescriptors(context, term, amm, events, reply, true);
+        applyDescriptors(context, term, amm, events, reply, true, false);
     }
     const bool moved = ok(reply);
     if (moved) {
@@ -338,7 +344,11 @@ void processServiceChangeCommand(ZnMegacoContext* context, ZnMegacoTerm* term, c
     switch (znMegacoServiceChangeDescriptorGetMethod(znMegacoServiceChangeCommandGetServiceChange(command))) {
     case ZN_MEGACOSERVICECHANGEMETHOD_FORCED:
     case ZN_MEGACOSERVICECHANGEMETHOD_GRACEFUL:
-        znMegacoTermSetOutOfService(term);
+        // Out all the same; a pair the media processor keeps joined is
+        // tried again by the context's next update.
+        if (znMegacoTermSetOutOfService(term) == 0) {
+            setError(context, reply, ZN_MDM_ERR_STREAM, ZN_MDM_TEXT_RELEASE_STREAM);
+        }
         setLineServiceState(term, TAVGW_SERVICE_FORCED_OUT);
         break;
     case ZN_MEGACOSERVICECHANGEMETHOD_RESTART:

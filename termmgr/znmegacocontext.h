@@ -2,6 +2,8 @@
 #define ZN_MEGACO_CLIENT_TERMMGR_ZNMEGACOCONTEXT_H
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "core/kernel/znmutex.h"
 #include "core/memory/znalloc.h"
@@ -111,8 +113,21 @@ int updateConnections(ZnGraph* graph, ZnGraphVertexNode* vertex, ZnMdmMediaStrea
 // no stream as a whole (null streams), by what changed since the last
 // update; 1, or 0 at the first failed connect.
 int znMegacoTopologyUpdateAllConnections(ZnGraph* graph, ZnMdmError* error);
+// The directions of every edge of a graph, as a step that may be refused
+// found them: a refused step puts back those it set, so that it changes
+// nothing and no later update carries out what was answered as refused.
+// The graph keeps its edges while this lives.
+class ZnMegacoTopologyDirections {
+public:
+    explicit ZnMegacoTopologyDirections(ZnGraph* graph);
+    void putBack() const;
+
+private:
+    std::vector<std::pair<ZnMegacoTopologyRecord*, uint32_t>> saved_;
+};
 // Add and Move, after the termination's media: 1, or 0 with the reply's error
-// set (510 "Insufficient resources" unless the connect callback said better).
+// set (510 "Insufficient resources" unless the connect callback said better)
+// and the directions the descriptor set put back.
 int znMegacoTopologyProcess(ZnGraph* graph, ZnMegacoTerm* term, ZnMegacoTerm* firstChosen,
                             const ZnMegacoTopologyDescriptor* topology, ZnMegacoCommandReply* reply, ZnAlloc* alloc);
 uint32_t znMegacoTopologyCount(ZnGraph* graph);

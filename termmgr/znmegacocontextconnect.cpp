@@ -128,6 +128,20 @@ int separate(ZnGraph* graph, ZnMegacoTerm* term, ZnMdmMediaStream* stream)
     return result;
 }
 
+// A termination out of service whose separation the media processor
+// refused when it went out: what that left joined (a stream still counted
+// connected, a pair of wholes not isolated) is separated again.
+void separateAgain(ZnGraph* graph, ZnMegacoTerm* term)
+{
+    _ZnVectorZnMdmMediaStream* streams = &term->mediaStreams;
+    for (uint32_t i = 0; i < streams->size; ++i) {
+        if (streams->data[i].connected != 0 && separate(graph, term, streams->data + i) != 0) {
+            streams->data[i].connected = 0;
+        }
+    }
+    separate(graph, term, nullptr);
+}
+
 } // namespace
 
 int updateConnections(ZnGraph* graph, ZnGraphVertexNode* vertex, ZnMdmMediaStream* stream, ZnMdmError* error)
@@ -169,6 +183,7 @@ int znMegacoTopologyUpdateAllConnections(ZnGraph* graph, ZnMdmError* error)
 {
     for (ZnGraphVertexNode* v = znGraphBegin(graph); v != znGraphEnd(graph); v = v->next) {
         if (outOfService(termOf(v))) {
+            separateAgain(graph, termOf(v));
             continue;
         }
         if (updateWholes(v, error) == 0) {
@@ -193,12 +208,14 @@ int znMegacoTopologyProcess(ZnGraph* graph, ZnMegacoTerm* term, ZnMegacoTerm* fi
     if (!znMegacoTermReplyIsOk(reply)) {
         return 0;
     }
+    const ZnMegacoTopologyDirections found(graph);
     if (topology != nullptr) {
         znMegacoTopologyApplyTerm(graph, firstChosen, topology, znGraphFindVertex(graph, term));
     }
     ZnMdmError error;
     znMdmErrorConstruct(&error);
     if (znMegacoTopologyUpdateAllConnections(graph, &error) == 0) {
+        found.putBack();
         return znMegacoTermSetReplyMdmError(reply, &error, ZN_MEGACO_ERR_NO_RESOURCES, ZN_MEGACO_TEXT_NO_RESOURCES, alloc);
     }
     return 1;

@@ -202,6 +202,23 @@ void znMegacoTopologyApply(ZnGraph* graph, ZnMegacoTerm* firstChosen, const ZnMe
     }
 }
 
+ZnMegacoTopologyDirections::ZnMegacoTopologyDirections(ZnGraph* graph)
+{
+    for (ZnGraphVertexNode* v = znGraphBegin(graph); v != znGraphEnd(graph); v = v->next) {
+        for (ZnGraphEdgeNode* e = znGraphVertexOutEdgesBegin(v); e != znGraphVertexOutEdgesEnd(v); e = e->next) {
+            auto* record = static_cast<ZnMegacoTopologyRecord*>(e->element.data);
+            saved_.emplace_back(record, record->current);
+        }
+    }
+}
+
+void ZnMegacoTopologyDirections::putBack() const
+{
+    for (const auto& [record, direction] : saved_) {
+        record->current = direction;
+    }
+}
+
 uint32_t znMegacoTopologyCount(ZnGraph* graph)
 {
     return znGraphSize(graph);

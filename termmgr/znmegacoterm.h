@@ -180,13 +180,32 @@ void znMegacoTermProcessMedia(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor*
 // checked changing nothing: a release names a stream the termination has.
 // 0 with the error set.
 int znMegacoTermCheckMedia(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor* media, ZnMegacoCommandReply* reply);
-// Puts back the Media a command applied before a later step of it was
-// refused: a stream it added is released, each saved stream and the saved
-// state are asked of the class again, and the stored descriptor is the
-// saved one. 1, or 0 when the class refused a step of that.
-int znMegacoTermPutBackMedia(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor* saved);
 ZnMdmMediaStream* znMegacoTermGetStream(ZnMegacoTerm* term, uint32_t streamId);
-void znMegacoTermSetOutOfService(ZnMegacoTerm* term);
+// The termination's media as a command found them, for a step after its
+// Media that may still be refused (its Signals, the topology step of a Move
+// within its context): the stored descriptors and what the class saved of
+// its devices, put back by putBack or let go with the object.
+class ZnMegacoTermMediaSave {
+public:
+    explicit ZnMegacoTermMediaSave(ZnMegacoTerm* term);
+    ~ZnMegacoTermMediaSave();
+    ZnMegacoTermMediaSave(const ZnMegacoTermMediaSave&) = delete;
+    ZnMegacoTermMediaSave& operator=(const ZnMegacoTermMediaSave&) = delete;
+
+    // The reply keeps its error; where the class's devices refused to be
+    // put back, it says so instead (529).
+    void putBack(ZnMegacoCommandReply* reply);
+
+private:
+    ZnMegacoTerm* term_;
+    ZnMegacoMediaDescriptor media_;
+    void* device_;
+};
+// Out of service, the termination is separated from every termination of
+// its context (and stays so while out). 1, or 0 when the media processor
+// kept a pair joined: the records keep it joined, and each update of the
+// context tries the separation again.
+int znMegacoTermSetOutOfService(ZnMegacoTerm* term);
 void znMegacoTermSetInService(ZnMegacoTerm* term);
 
 void znMegacoTermAudit(ZnMegacoTerm* term, const ZnMegacoAuditDescriptor* audit, ZnMegacoCommandReply* reply);

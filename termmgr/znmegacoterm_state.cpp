@@ -95,14 +95,38 @@ void eraseStream(ZnMegacoTerm* term, ZnMdmMediaStream* stream)
     repointStreams(term, ids);
 }
 
+// A stream the media processor keeps joined to another termination is
+// released all the same (its media end), and the controller hears the pair
+// was not separated, as a termination leaving its context does.
 void releaseStream(ZnMegacoTerm* term, ZnMdmMediaStream* stream, ZnMegacoCommandReply* reply)
 {
+    int separated = 1;
     if (term->context != nullptr && !term->inNullContext) {
         ZnMutexLock lock(&term->context->mutex);
-        znMegacoTopologyDisconnectTermMedia(&term->context->graph, term, stream);
+        separated = znMegacoTopologyDisconnectTermMedia(&term->context->graph, term, stream);
     }
     znMdmMediaStreamRelease(stream, &term->mdmTerm, reply);
     eraseStream(term, stream);
+    if (separated == 0 && znMegacoTermReplyIsOk(reply) && reply != nullptr) {
+        znMegacoTermSetReplyError(reply, ZN_MDM_ERR_STREAM, ZN_MDM_TEXT_RELEASE_STREAM, term->allocator);
+    }
+}
+
+// Whether the termination holds a stream of each id the saved descriptor
+// has, and no other.
+bool sameStreams(const ZnMegacoTerm* term, const ZnMegacoMediaDescriptor* saved)
+{
+    const uint32_t count = znMegacoMediaDescriptorGetNumStreams(saved);
+    if (count != term->mediaStreams.size) {
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t id = znMegacoStreamDescriptorGetId(znMegacoMediaDescriptorGetStream(saved, i));
+        if (znMegacoTermGetStream(const_cast<ZnMegacoTerm*>(term), id) == nullptr) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // A new stream the class refuses on a termination that stays (a Modify, or
@@ -198,7 +222,11 @@ int updateTerminationState(ZnMegacoTerm* term, const ZnMegacoTerminationStateDes
     // Test changes nothing.
     switch (serviceGiven ? znMegacoTerminationStateDescriptorGetServiceState(state) : ZN_MEGACOSERVICESTATE_TEST) {
     case ZN_MEGACOSERVICESTATE_OUT:
-        znMegacoTermSetOutOfService(term);
+        // Out all the same: the pair the media processor keeps is tried
+        // again by the context's next update, and the controller hears it.
+        if (znMegacoTermSetOutOfService(term) == 0 && reply != nullptr) {
+            znMegacoTermSetReplyError(reply, ZN_MDM_ERR_STREAM, ZN_MDM_TEXT_RELEASE_STREAM, term->allocator);
+        }
         setLineServiceState(term, TAVGW_SERVICE_STATE_OUT);
         break;
     case ZN_MEGACOSERVICESTATE_IN:
@@ -215,7 +243,7 @@ int updateTerminationState(ZnMegacoTerm* term, const ZnMegacoTerminationStateDes
                                          znMegacoTerminationStateDescriptorGetParameters(state),
                                          znMegacoTerminationStateDescriptorGetParameters(answered));
     }
-    return 1;
+    return znMegacoTermReplyIsOk(reply);
 }
 
 int znMegacoTermCheckMedia(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor* media, ZnMegacoCommandReply* reply)
@@ -240,7 +268,13 @@ void znMegacoTermProcessMedia(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor*
     updateTerminationState(term, znMegacoMediaDescriptorGetTerminationState(media), reply);
 }
 
-int znMegacoTermPutBackMedia(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor* saved)
+namespace {
+
+// The saved Media asked of a class that saved nothing of its devices: a
+// stream the command added is released, each saved stream and the saved
+// state are asked of the class again, and the stored descriptor is the
+// saved one. 1, or 0 when the class refused a step of that.
+int putBackThroughClass(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor* saved)
 {
     ZnMutexLock lock(&term->lock);
     ZnMegacoTermScratchReply outcome(term, ZN_MEGACOCOMMANDTYPE_MODIFY, term->allocator);
@@ -260,6 +294,8 @@ int znMegacoTermPutBackMedia(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor* 
     return znMegacoTermReplyIsOk(outcome.get());
 }
 
+} // namespace
+
 ZnMdmMediaStream* znMegacoTermGetStream(ZnMegacoTerm* term, uint32_t streamId)
 {
     for (uint32_t i = 0; i < term->mediaStreams.size; ++i) {
@@ -270,18 +306,63 @@ ZnMdmMediaStream* znMegacoTermGetStream(ZnMegacoTerm* term, uint32_t streamId)
     return nullptr;
 }
 
-void znMegacoTermSetOutOfService(ZnMegacoTerm* term)
+ZnMegacoTermMediaSave::ZnMegacoTermMediaSave(ZnMegacoTerm* term) : term_(term)
 {
+    ZnMutexLock lock(&term->lock);
+    znMegacoMediaDescriptorConstructCopy(&media_, &term->media, term->allocator);
+    device_ = znMdmTermSaveMedia(&term->mdmTerm);
+}
+
+ZnMegacoTermMediaSave::~ZnMegacoTermMediaSave()
+{
+    if (device_ != nullptr) {
+        ZnMdmError error;
+        znMdmTermRestoreMedia(&term_->mdmTerm, device_, 0, &error);
+    }
+    znMegacoMediaDescriptorDestruct(&media_);
+}
+
+// A class that saved its devices puts them back itself, and the stored
+// descriptors go back only over the same streams: a stream the command added
+// or released has no saved descriptor to point at. Another class is asked
+// for the saved media again.
+void ZnMegacoTermMediaSave::putBack(ZnMegacoCommandReply* reply)
+{
+    ZnMutexLock lock(&term_->lock);
+    void* device = device_;
+    device_ = nullptr;
+    if (device == nullptr) {
+        if (putBackThroughClass(term_, &media_) == 0) {
+            znMegacoTermSetReplyError(reply, ZN_MDM_ERR_NOT_PUT_BACK, ZN_MDM_TEXT_NOT_PUT_BACK, term_->allocator);
+        }
+        return;
+    }
+    ZnMdmError error;
+    if (znMdmTermRestoreMedia(&term_->mdmTerm, device, 1, &error) == 0) {
+        znMegacoTermSetReplyMdmError(reply, &error, ZN_MDM_ERR_NOT_PUT_BACK, ZN_MDM_TEXT_NOT_PUT_BACK,
+                                     term_->allocator);
+    }
+    if (sameStreams(term_, &media_)) {
+        std::vector<uint32_t> ids = streamIds(term_);
+        znMegacoMediaDescriptorCopy(&term_->media, &media_);
+        repointStreams(term_, ids);
+    }
+}
+
+int znMegacoTermSetOutOfService(ZnMegacoTerm* term)
+{
+    int separated = 1;
     // The context before the termination, as everywhere.
     if (ZnMegacoContext* context = !term->inNullContext ? term->context : nullptr; context != nullptr) {
         ZnMutexLock contextLock(&context->mutex);
         ZnMutexLock termLock(&term->lock);
-        znMegacoTopologyDisconnectTerm(&context->graph, term);
+        separated = znMegacoTopologyDisconnectTerm(&context->graph, term);
     }
     ZnMutexLock lock(&term->lock);
     znMegacoTermStopAllSignals(term);
     znMegacoTermStopDigitMap(term);
     term->outOfService = 1;
+    return separated;
 }
 
 void znMegacoTermSetInService(ZnMegacoTerm* term)

@@ -159,6 +159,8 @@ int znMegacoTermMgrUnregisterTerm(ZnMegacoTermMgr* manager, ZnMegacoTerm* term,
         return 0;
     }
     ZnMegacoContext* context = term->inNullContext ? nullptr : term->context;
+    // A pair the media processor keeps joined is tried again as the
+    // termination leaves its context below.
     znMegacoTermSetOutOfService(term);
     const int line = tavgw_line_find_by_name(term->name);
     if (tavgw_line_is_valid(line)) {

@@ -217,6 +217,32 @@ std::vector<Row> leavingRows()
     };
 }
 
+// A Move of the RTP termination within its context, with the action's
+// topology of the line and the RTP termination: a topology step refused
+// after the Move's Media held puts the Media back, and a topology the
+// action alone sets is answered with the refusal of its step.
+std::vector<Row> topologyRows()
+{
+    const std::string setUp = call({mode("SendReceive"), local("0"), remote("0")});
+    const std::string isolate = "Context = {c} { Topology { aaln/0, {rtp}, Isolate } }";
+    auto moveInPlace = [](const std::string& direction, const std::vector<std::string>& parts) {
+        return "Context = {c} { Topology { aaln/0, {rtp}, " + direction + " }, Move = {rtp} { " + stream(parts) +
+               " } }";
+    };
+    const std::string sendOnly = "127.0.0.3:7000 codec=2 pt=0/0 ptime=20 jit=120 ev=101/101 dir=1";
+    return {
+        {"a Move within the context to send-only that joins the isolated line again",
+         {setUp, isolate, moveInPlace("Bothway", {mode("SendOnly")})}, "", "-", "mode = sendonly",
+         sendOnly + " | {line0 ip}"},
+        {"a Move within the context to send-only that isolates the line",
+         {setUp, moveInPlace("Isolate", {mode("SendOnly")})}, "", "-", "mode = sendonly", sendOnly + " | {ip}", true},
+        {"a Move within the context to a new far end that isolates the line",
+         {setUp, moveInPlace("Isolate", {remote("0", {}, "7100")})}, "", "-", "m=audio 7100",
+         "127.0.0.3:7100 codec=2 pt=0/0 ptime=20 jit=120 ev=101/101 dir=3 | {ip}", true},
+        {"the line isolated by the action's topology alone", {setUp, isolate}, "", "-", "", kPcmu + " | {ip}", true},
+    };
+}
+
 std::string lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -464,6 +490,7 @@ INSTANTIATE_TEST_SUITE_P(Groups, MediaPathTable,
                          ::testing::ValuesIn(parts({{"Setting", 80, settingRows, 3},
                                                     {"Modes", 84, modeRows, 2},
                                                     {"Leaving", 86, leavingRows, 1},
+                                                    {"Topology", 87, topologyRows, 1},
                                                     {"Jitter", 88, jitterRows, 3}})),
                          [](const ::testing::TestParamInfo<Part>& info) {
                              const Group& g = info.param.group;

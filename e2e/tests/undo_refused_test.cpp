@@ -370,6 +370,118 @@ TEST_F(UndoRefused, ASubtractOfOneOfTwoLinesWhoseLeaveIsRefusedSaysSoAndLetsGoLa
     EXPECT_TRUE(checked) << "no run refused the leave:\n" << commands;
 }
 
+// A Move of the RTP termination within its context to send-only, whose
+// topology joins the line the call had isolated: the join refused, the
+// Move is answered with an error and its Media are put back, the far end,
+// the mode, the bridge, the audit and the line's state as they were, and
+// its topology too, which no later update of the context carries out.
+TEST_F(UndoRefused, AMoveWithinItsContextWhoseJoinIsRefusedPutsItsMediaBack)
+{
+    mediaConfig = kCodecs;
+    ASSERT_NO_FATAL_FAILURE(start(75));
+    const std::string joinOfLine0 = "^code=6 bridge=[0-9]+ line=0$";
+    int join = 0;
+    bool checked = false;
+    // The IP line's far end and direction, and line 0's bridge.
+    auto runs = [](const DevsimState& s) {
+        std::string out;
+        for (const DevsimState::Line& ip : s.ipLines()) {
+            out += ip.fields.at("remote") + " dir=" + ip.fields.at("dir") + " bridge=" + std::to_string(ip.bridge) +
+                   "; ";
+        }
+        const auto line0 = s.lines.find(0);
+        return out + "line0 bridge=" + std::to_string(line0 != s.lines.end() ? line0->second.bridge : -1);
+    };
+    const Run run = [&](int n, int m, std::string* commands) {
+        const Call call = callOnLine0();
+        ok("Context = " + call.context + " { Topology { aaln/0, " + call.rtp + ", Isolate } }");
+        // The stream's audit without its transaction's number.
+        auto audit = [&] {
+            return std::regex_replace(lower(send("Context = " + call.context + " { AuditValue = " + call.rtp +
+                                                 " { Audit { Media } } }")),
+                                      std::regex(R"(\bt[0-9]+\b|reply = [0-9]+)"), "");
+        };
+        const std::string auditBefore = audit();
+        const std::string before = runs(devsimState());
+        const int stateBefore = lineState();
+        const std::string reply = refusing("Context = " + call.context + " { Topology { aaln/0, " + call.rtp +
+                                               ", Bothway }, Move = " + call.rtp + " { " + stream({mode("SendOnly")}) +
+                                               " } }",
+                                           n, m, commands);
+        if (m == 0) {
+            EXPECT_EQ(reply.find("error"), std::string::npos) << reply;
+        } else if (m == join && sentAt(*commands, join, joinOfLine0)) {
+            checked = true;
+            EXPECT_NE(reply.find("error"), std::string::npos) << reply << "\n" << *commands;
+            EXPECT_EQ(runs(devsimState()), before) << devsimState().text << *commands;
+            const std::string auditAfter = audit();
+            EXPECT_EQ(auditAfter, auditBefore);
+            EXPECT_NE(auditAfter.find("mode = sendreceive"), std::string::npos) << auditAfter;
+            EXPECT_EQ(lineState(), stateBefore) << "the refused join changed line 0's state";
+            // Nor does a later update carry out the topology the refused
+            // Move brought.
+            ok("Context = " + call.context + " { Modify = " + call.rtp + " { " + stream({mode("SendReceive")}) +
+               " } }");
+            EXPECT_EQ(runs(devsimState()), before) << devsimState().text;
+        }
+        takeDown({call.context});
+        return reply;
+    };
+    join = settle(run, joinOfLine0);
+    ASSERT_GT(join, 0) << "the Move joined no line";
+    std::string commands;
+    for (int tries = 0; tries < 4 && !checked; ++tries) {
+        run(0, join, &commands);
+    }
+    EXPECT_TRUE(checked) << "no run refused the join:\n" << commands;
+    EXPECT_TRUE(devsimState().idle()) << devsimState().text;
+}
+
+// A line taken out of service whose leave of its call the media processor
+// refuses: the Modify is answered with an error rather than a success the
+// line does not hear, the line stays in the call's bridge as the media
+// processor keeps it, and the context's next update, which tries again,
+// takes it out.
+TEST_F(UndoRefused, AnOutOfServiceWhoseLeaveIsRefusedSaysSoAndLeavesLater)
+{
+    mediaConfig = kCodecs;
+    ASSERT_NO_FATAL_FAILURE(start(74));
+    const std::string leaveOfLine0 = "^code=5 bridge=[0-9]+ line=0$";
+    const std::string outOfService = "Media { TerminationState { ServiceStates = OutOfService } }";
+    int leave = 0;
+    bool checked = false;
+    const Run run = [&](int n, int m, std::string* commands) {
+        const Call call = callOnLine0();
+        const std::string reply =
+            refusing("Context = " + call.context + " { Modify = aaln/0 { " + outOfService + " } }", n, m, commands);
+        if (m == 0) {
+            EXPECT_EQ(reply.find("error"), std::string::npos) << reply;
+        } else if (m == leave && sentAt(*commands, leave, leaveOfLine0)) {
+            checked = true;
+            EXPECT_NE(reply.find("error = 500"), std::string::npos) << reply << "\n" << *commands;
+            EXPECT_TRUE(devsimState().callWired(0, "127.0.0.3:5004")) << devsimState().text;
+            ok("Context = " + call.context + " { Modify = " + call.rtp + " { " + stream({mode("SendReceive")}) +
+               " } }");
+            const DevsimState s = devsimState();
+            const auto line0 = s.lines.find(0);
+            EXPECT_TRUE(line0 == s.lines.end() || line0->second.bridge < 0)
+                << "the line out of service is still in the call:\n" << s.text;
+        }
+        ok("Context = " + call.context +
+           " { Modify = aaln/0 { Media { TerminationState { ServiceStates = InService } } } }");
+        takeDown({call.context});
+        return reply;
+    };
+    leave = settle(run, leaveOfLine0);
+    ASSERT_GT(leave, 0) << "line 0 never left its call";
+    std::string commands;
+    for (int tries = 0; tries < 4 && !checked; ++tries) {
+        run(0, leave, &commands);
+    }
+    EXPECT_TRUE(checked) << "no run refused the leave:\n" << commands;
+    EXPECT_TRUE(devsimState().idle()) << devsimState().text;
+}
+
 } // namespace
 
 // A Modify of the line in a call whose new tone the media processor

@@ -114,6 +114,7 @@ void znRtpLinkRegisterClass(ZnMdmTermClass* termClass)
     znMdmTermClassRegisterModifyMediaCB(termClass, znRtpLinkModifyMedia);
     znMdmTermClassRegisterDestroyMediaCB(termClass, znRtpLinkDestroyMedia);
     znMdmTermClassRegisterStatisticsCB(termClass, znRtpLinkstatisticsfunc);
+    znMdmTermClassRegisterMediaSaveCBs(termClass, znRtpLinkSaveMedia, znRtpLinkRestoreMedia);
     // The network package: its failure event (nt/netfail) is how a call
     // whose media the media processor would not put back says so.
     znMdmTermClassAddPackage(termClass, "nt", 0);

@@ -67,6 +67,12 @@ int znRtpLinkIsTermOfClass(const ZnMdmTerm* term);
 ZnRtpLink* znRtpLinkOfTerm(const ZnMdmTerm* term);
 int znRtpLinkCreateMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error);
 int znRtpLinkModifyMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error);
+// The call's media and what the link keeps of its stream, saved before a
+// request's media for a later step of it that may still be refused, and put
+// back (restore 1) as a refused request's own undo does: refused too, the
+// answer says 529 and the termination reports nt/netfail.
+void* znRtpLinkSaveMedia(ZnMdmTerm* term);
+int znRtpLinkRestoreMedia(ZnMdmTerm* term, void* saved, uint32_t restore, ZnMdmError* error);
 int znRtpLinkDestroyMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmError* error);
 void znRtpLinkstatisticsfunc(ZnMdmTerm* term, ZnMegacoStatisticsDescriptor* statistics);
 // 1 success, 0 failure (the stack answers with its media error, with the

@@ -331,10 +331,11 @@ int deviceSteps(velcor_call* call, const char* jitter, ZnSdpMsgList* sessionRemo
 // rather than on what was refused, and the controller is told: the answer's
 // error, and the termination's network failure (nt/netfail), which it hears
 // where it asked for that event.
-void undo(ZnMdmTerm* term, velcor_call* call, const velcor_call_saved& saved, ZnMdmError* error)
+// 1 when the call was put back.
+int undo(ZnMdmTerm* term, velcor_call* call, const velcor_call_saved& saved, ZnMdmError* error)
 {
     if (velcor_call_restore(call, saved) == 0)
-        return;
+        return 1;
     VELCOR_LOG_ERROR("%s: the media processor refused the undo of a refused request", znMdmTermGetId(term));
     if (error != nullptr)
         znMdmErrorSet(error, ZN_MDM_ERR_NOT_PUT_BACK, ZN_MDM_TEXT_NOT_PUT_BACK);
@@ -346,7 +347,20 @@ void undo(ZnMdmTerm* term, velcor_call* call, const velcor_call_saved& saved, Zn
     znMegacoParameterValueDestruct(&cause);
     znMdmTermProcessEvent(term, "nt", "netfail", nullptr, &parameters);
     znMegacoParameterListDestruct(&parameters);
+    return 0;
 }
+
+// What a later step of a request that may still be refused needs to put
+// the call back: its media, and what the link keeps of the stream.
+struct SavedMedia {
+    velcor_call_saved call;
+    char remoteAddr[ZN_RTP_LINK_ADDR_SIZE];
+    uint16_t remotePort;
+    uint32_t hasRemote;
+    uint32_t mode;
+    ZnSdpMsg offer;
+    uint32_t hasOffer;
+};
 
 // What the fax call type asks of a Remote given without a Local.
 void reportFaxOffer(ZnMdmMediaStreamInfo* info, const ZnRtpLink* link)
@@ -447,4 +461,43 @@ int znRtpLinkProcessMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaS
     }
     tavgw_line_set_state(line, MEGACO_PORT_CONNECTED);
     return 1;
+}
+
+void* znRtpLinkSaveMedia(ZnMdmTerm* term)
+{
+    const ZnRtpLink* link = znRtpLinkOfTerm(term);
+    if (link == nullptr)
+        return nullptr;
+    auto* saved = new SavedMedia{velcor_call_save(velcor_call_find_by_name(znMdmTermGetId(term))), {}, link->remotePort,
+                                 link->hasRemote, link->mode, {}, link->hasOffer};
+    std::memcpy(saved->remoteAddr, link->remoteAddr, sizeof saved->remoteAddr);
+    znSdpMsgConstructA(&saved->offer, &znDefaultAlloc);
+    if (link->hasOffer != 0 && znSdpMsgCopy(&saved->offer, &link->offer) == nullptr)
+        saved->hasOffer = 0;
+    return saved;
+}
+
+int znRtpLinkRestoreMedia(ZnMdmTerm* term, void* data, uint32_t restore, ZnMdmError* error)
+{
+    const std::unique_ptr<SavedMedia> saved(static_cast<SavedMedia*>(data));
+    ZnRtpLink* link = znRtpLinkOfTerm(term);
+    int result = 1;
+    if (saved != nullptr && link != nullptr && restore != 0) {
+        velcor_call* call = velcor_call_find_by_name(znMdmTermGetId(term));
+        result = undo(term, call, saved->call, error);
+        // The request's media told the context's line it is connected; a
+        // line the call does not hold reads its hook again.
+        const int line = phoneLineOfContext(term);
+        if (tavgw_line_is_valid(line) && (call == nullptr || call->acc_id != line))
+            tavgw_line_state_to_hook(line, MEGACO_PORT_CONNECTED);
+        std::memcpy(link->remoteAddr, saved->remoteAddr, sizeof link->remoteAddr);
+        link->remotePort = saved->remotePort;
+        link->hasRemote = saved->hasRemote;
+        link->mode = saved->mode;
+        if (saved->hasOffer != 0 && znSdpMsgCopy(&link->offer, &saved->offer) != nullptr)
+            link->hasOffer = 1;
+    }
+    if (saved != nullptr)
+        znSdpMsgDestruct(&saved->offer);
+    return result;
 }

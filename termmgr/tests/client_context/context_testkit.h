@@ -23,6 +23,7 @@
 struct CallRecorder {
     std::vector<std::string> calls;
     int connectResult = 1;
+    int disconnectResult = 1;
     int mediaResult = 1;         // create, modify and destroy
     uint32_t errorCode = 0;      // what a failing callback writes in the record
     std::string errorText;
@@ -107,7 +108,7 @@ inline int recordDisconnect(ZnMdmTermMgr* manager, ZnMdmTerm* a, ZnMdmMediaStrea
 {
     auto* r = static_cast<CallRecorder*>(znMdmTermMgrGetUserData(manager));
     r->calls.push_back("disconnect " + streamOf(a, sa) + " " + streamOf(b, sb));
-    return 1;
+    return r->disconnectResult;
 }
 
 // The operations every termination offers its MDM view.

@@ -382,6 +382,30 @@ TEST_P(OutOfService, IsJoinedAgainOnlyBackInService)
     EXPECT_EQ(update(), Calls{});
 }
 
+// A separation the application refuses as P goes out of service is not
+// counted as done: each update while P is out tries it again, until it
+// holds, and then none does.
+TEST_P(OutOfService, ARefusedSeparationIsTriedAgainByEachUpdate)
+{
+    ZnMegacoTerm* p = addTerm("P", GetParam().streams);
+    addTerm("Q");
+    addTerm("R");
+    update();
+    recorder_.disconnectResult = 0;
+    znMegacoTermSetOutOfService(p);
+    EXPECT_EQ(recorder_.take(), GetParam().leaving);
+    EXPECT_EQ(update(), GetParam().leaving) << "a refused separation was counted as done";
+    recorder_.disconnectResult = 1;
+    EXPECT_EQ(update(), GetParam().leaving);
+    EXPECT_EQ(update(), Calls{});
+    znMegacoTermSetInService(p);
+    Calls joined;
+    for (const std::string& separation : GetParam().leaving) {
+        joined.push_back(separation.substr(3) + " 2"); // "connect P/1 Q/1 2"
+    }
+    EXPECT_EQ(update(), joined);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutOfService,
     ::testing::Values(OutOfServiceCase{"Streams", {1}, {"disconnect P/1 Q/1", "disconnect P/1 R/1"}, "connect R/1 P/1 3"},
