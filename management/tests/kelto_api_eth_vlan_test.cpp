@@ -146,6 +146,18 @@ TEST_F(EthVlan, MulticastVlanAndTagRecordsLiveInTheProcess)
 
 TEST_F(EthVlan, ProtocolAndFastLeaveSetsSkipTheTableWhenNothingChanges)
 {
+    // The API keeps the protocol and fast leave state it last set for the
+    // process's life: they are put back to the first ones, which the start
+    // of this case takes as unchanged, for a later run in the same process.
+    struct PutBack {
+        ~PutBack()
+        {
+            uint32_t first = 0;
+            EXPECT_EQ(kelto_api_set_multicast_switch(&first), 0);
+            first = 2;
+            EXPECT_EQ(kelto_api_set_fast_leave_admin_control(&first), 0);
+        }
+    } putBack;
     // No control row: any table call would fail.
     uint32_t value = 0;
     EXPECT_EQ(kelto_api_set_multicast_switch(&value), 0);

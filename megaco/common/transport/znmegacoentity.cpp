@@ -169,6 +169,10 @@ void flushLocked(ZnMegacoEntity* remote, bool acknowledgements = false)
     if (!collected && (!acknowledgements || znMegacoResponseAckIsEmpty(&remote->responseAck))) {
         return;
     }
+    // Before the send: a reply may be read before the sender records it.
+    for (auto* node = remote->sendList.first; node != &remote->sendList.end; node = node->next) {
+        znMegacoTcbOnSending(static_cast<ZnMegacoTcb*>(node->element));
+    }
     const int sent = sendOnSocketLocked(remote);
     while (_ZnListZnVoidPtrSize(&remote->sendList) > 0) {
         auto* tcb = static_cast<ZnMegacoTcb*>(_ZnListZnVoidPtrFront(&remote->sendList));

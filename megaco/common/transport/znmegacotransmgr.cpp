@@ -541,6 +541,11 @@ void znMegacoTcbOnSent(ZnMegacoTcb* tcb)
     default:
         break;
     }
+}
+
+void znMegacoTcbOnSending(ZnMegacoTcb* tcb)
+{
+    BlockLock lock(&tcb->mutex);
     if (tcb->firstTransmission) {
         tcb->firstSendTime = znTimeGetMonotonicNs();
     }

@@ -58,6 +58,10 @@ void znMegacoTcbSendReply(ZnMegacoTcb* tcb, const ZnMegacoTransactionReply* repl
                           void* userData);
 void znMegacoTcbSendPending(ZnMegacoTcb* tcb, ZnMegacoTcbReplyFn callback, void* userData);
 
+// Just before the message that holds the block leaves: a first copy's send
+// time, from which a reply quicker than the sender's own record of the send
+// measures the round trip too.
+void znMegacoTcbOnSending(ZnMegacoTcb* tcb);
 void znMegacoTcbOnSent(ZnMegacoTcb* tcb);
 void znMegacoTcbOnSendFailed(ZnMegacoTcb* tcb);
 // The block's text could not be encoded: a request's owner learns it with

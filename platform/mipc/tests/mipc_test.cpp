@@ -73,17 +73,21 @@ TEST_F(MipcEndpoint, CallsWithoutAnEndpointOrARealSenderFail)
 }
 
 // The process's one endpoint, registered once for the tests that serve
-// requests here; its folder lasts as long as the suite. Last in the file, so
-// the tests above still see a process without one.
+// requests here. The process keeps it until it ends, so a later run of the
+// suite in the same process takes the one the first run registered, and its
+// folder lasts as long. Last in the file, so the tests above still see a
+// process without one.
 class OwnEndpoint : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        if (folder != nullptr) {
+            return;
+        }
         folder = std::make_unique<zntest::ScratchDir>();
         setenv("MIPC_RUNTIME_DIR", folder->file("run").c_str(), 1);
         registered = mipc_init("unit", 0, 0) == 0;
     }
-    static void TearDownTestSuite() { folder.reset(); }
 
     void SetUp() override
     {
