@@ -299,6 +299,8 @@ void pfDevSimInstall()
         s.mmpReplies.clear();
         s.mmpPlayback.clear();
         s.mmpEvents.clear();
+        s.mmpEventsTaken = 0;
+        s.mmpTakenAtWait = 0;
         s.mmpModel = MmpModel{};
         for (auto& [base, page] : s.pages) {
             std::memset(page.get(), 0, kPageSize);
