@@ -187,6 +187,9 @@ int closePort(velcor_media_port* port, int line)
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): Calling mmp_close_line(%d)", line);
     if (mmp_close_line(line) != 0) {
         VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): the media processor keeps line %d open", line);
+        // Open, the line hears its digits again, as the record says it does.
+        if (mmp_tone_detection_enable(line, MMP_MEDIA_PATH_FORWARD, 0, 1) != 0)
+            VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): line %d kept open hears no digits", line);
         return -1;
     }
     std::memset(port, 0, sizeof *port);

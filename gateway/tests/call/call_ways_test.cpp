@@ -5,6 +5,7 @@
 #include "gateway/call/velcor_call_hold.h"
 #include "media/voice/velcor_media_addr.h"
 #include "media/voice/velcor_media_playback.h"
+#include "media/mmp/mmp_cmd.h"
 
 namespace {
 
@@ -606,3 +607,54 @@ TEST_F(CallWaysTest, APhoneLineWhoseCloseIsRefusedStaysOpenForTheNextClose)
 }
 
 } // namespace
+
+// A phone line the media processor keeps open after a refused close, at a
+// call's leave, the two lines' leave or its on-hook, is the open line the
+// port says it is: it still hears its digits, here and in the call it joins
+// next.
+TEST_F(CallWaysTest, APhoneLineKeptOpenByARefusedCloseStillHearsItsDigits)
+{
+    // The state of line 0's digit detection the last command set, -1 for
+    // no command since the last clear.
+    const auto detecting = [] {
+        int32_t enable = -1;
+        for (const PfSimMmpCommand& c : pfSimMmpCommands()) {
+            if (c.code == 14 && c.values.at("line") == 0 && c.values.at("path") == MMP_MEDIA_PATH_FORWARD &&
+                c.values.at("profile") == 0)
+                enable = static_cast<int32_t>(c.values.at("enable"));
+        }
+        return enable;
+    };
+    struct Case {
+        const char* what;
+        bool pair;   // the line leaves the two lines' bridge, else the call
+        bool onHook; // the refused close is the on-hook's, the leave's holding
+    };
+    for (const Case& c : {Case{"the call's leave", false, false}, Case{"the two lines' leave", true, false},
+                          Case{"the on-hook", false, true}}) {
+        SCOPED_TRACE(c.what);
+        if (c.pair) {
+            ASSERT_EQ(velcor_call_leave_local_call(call_, 0), 0);
+            ASSERT_EQ(velcor_call_pair_join(0, 1), 0);
+        }
+        pfSimMmpClearCommands();
+        if (c.onHook) {
+            ASSERT_EQ(velcor_call_leave_local_call(call_, 0), 0);
+            ASSERT_EQ(velcor_media_port_open_line(0), 0) << "off-hook";
+        }
+        pfSimMmpSetResult(16, -1, 1);
+        if (c.onHook)
+            velcor_call_close_line_unless_held(0);
+        else if (c.pair)
+            EXPECT_EQ(velcor_call_pair_leave(0, 1), 0);
+        else
+            EXPECT_EQ(velcor_call_leave_local_call(call_, 0), 0);
+        ASSERT_EQ(pfSimMmpState().lines.count(0), 1u);
+        ASSERT_EQ(velcor_media_port_get(0)->open, 1);
+        EXPECT_EQ(detecting(), 1) << "kept open";
+
+        ASSERT_EQ(velcor_call_join_locall_call(call_, 0), 0);
+        EXPECT_EQ(detecting(), 1) << "in the call it joins next";
+        EXPECT_EQ(pfSimMmpState().lines.at(0).bridge, call_->conf_slot);
+    }
+}
