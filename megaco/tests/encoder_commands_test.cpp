@@ -73,6 +73,32 @@ TEST(EncoderCommands, SetEmptySignalsAreWrittenWithBraces)
     znMegacoCommandDestruct(&c);
 }
 
+// An audited line that plays nothing answers with the bare token, whether
+// its Signals descriptor was asked for or filled in empty; one it plays is
+// written whole.
+TEST(EncoderCommands, AuditedEmptySignalsAreWrittenBare)
+{
+    Tid t1("t1");
+    ZnMegacoCommandReply r;
+    znMegacoCommandReplyConstruct(&r, ZN_MEGACOCOMMANDTYPE_AUDITVAL, &t1.id);
+    ZnMegacoAuditDescriptor audit;
+    znMegacoAuditDescriptorConstruct(&audit, 8);
+    znMegacoCommandReplySetAuditDescriptor(&r, &audit);
+    EXPECT_EQ(reply(&r), "AV=t1{SG}");
+    znMegacoSignalsDescriptorMarkSet(znMegacoCommandReplyGetSignals(&r));
+    EXPECT_EQ(reply(&r), "AV=t1{SG}");
+    EXPECT_EQ(reply(&r, 0), "AuditValue=t1{\n\t\t\tSignals\n\t\t}");
+    ZnMegacoPackageItem name;
+    znMegacoPackageItemConstruct(&name, "cg", "dt");
+    ZnMegacoSignal tone;
+    znMegacoSignalConstruct(&tone, &name);
+    znMegacoSignalsDescriptorAddSignal(znMegacoCommandReplyGetSignals(&r), &tone);
+    EXPECT_EQ(reply(&r), "AV=t1{SG{cg/dt}}");
+    znMegacoSignalDestruct(&tone);
+    znMegacoPackageItemDestruct(&name);
+    znMegacoCommandReplyDestruct(&r);
+}
+
 ZnMegacoServiceChangeDescriptor serviceChange(uint32_t reason)
 {
     ZnMegacoServiceChangeDescriptor d;

@@ -122,9 +122,17 @@ void writeTerminationAudit(ZnTextStream* ts, const ZnMegacoCommandReply* r)
         parts.next();
         znMegacoEncodeEventsDescriptor(ts, znMegacoCommandReplyGetEvents(r));
     }
-    if (znMegacoSignalsDescriptorIsSet(znMegacoCommandReplyGetSignals(r)) || asked(3)) {
+    const ZnMegacoSignalsDescriptor* signals = znMegacoCommandReplyGetSignals(r);
+    if (znMegacoSignalsDescriptorIsSet(signals) || asked(3)) {
         parts.next();
-        znMegacoEncodeSignalsDescriptor(ts, znMegacoCommandReplyGetSignals(r));
+        // A line that plays nothing answers with the bare token: "Signals{}"
+        // is a request's "stop all signals", and version-1 decoders refuse it.
+        if (znMegacoSignalsDescriptorGetNumSignals(signals) == 0 &&
+            znMegacoSignalsDescriptorGetNumSignalLists(signals) == 0) {
+            znMegacoWriteToken(ts, ZN_MEGACOTOKEN_SIGNALS);
+        } else {
+            znMegacoEncodeSignalsDescriptor(ts, signals);
+        }
     }
     if (znMegacoDigitMapDescriptorIsSet(znMegacoCommandReplyGetDigitMap(r)) || asked(5)) {
         parts.next();
