@@ -317,6 +317,9 @@ protected:
     void moveHome(const std::string& home)
     {
         mgc->command("disconnect\t[" + home + "]:2944");
+        // Forgotten before the gateway speaks from there again, or its
+        // ServiceChange would meet the old connection and give no new one.
+        ASSERT_FALSE(mgc->waitLine(std::vector<std::string>{"disconnect\t", "by_command"}).empty()) << mgc->transcript();
         moveGatewayTo(home);
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_FALSE(mgc->waitLine({"connect\t", "[" + home + "]:2944"}, 30000).empty()) << mgc->transcript();
