@@ -19,13 +19,24 @@ if(NOT result EQUAL 0)
 endif()
 
 # A suite is a line that does not start with a space and ends with its dot
-# (a typed suite's line goes on with "  # TypeParam = ...").
+# (a typed suite's line goes on with "  # TypeParam = ..."), its cases the
+# indented lines below it. A suite with no case left to run (the suite or
+# each of its cases DISABLED_) runs none and passes: it is shown disabled,
+# as its cases would be.
 string(REPLACE ";" "\\;" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 set(suites "")
+set(suite "")
+set(running "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^([^ #][^ ]*)\\.( |$)")
-    list(APPEND suites "${CMAKE_MATCH_1}")
+    set(suite "${CMAKE_MATCH_1}")
+    list(APPEND suites "${suite}")
+  elseif(NOT suite STREQUAL "" AND line MATCHES "^  ([^ ]+)")
+    set(case "${CMAKE_MATCH_1}")
+    if(NOT suite MATCHES "(^|/)DISABLED_" AND NOT case MATCHES "^DISABLED_")
+      list(APPEND running "${suite}")
+    endif()
   endif()
 endforeach()
 list(REMOVE_DUPLICATES suites)
@@ -40,6 +51,9 @@ foreach(suite IN LISTS suites)
   string(APPEND text
     "add_test([==[${suite}]==] ${command} [==[--gtest_filter=${suite}.*]==])\n"
     "set_tests_properties([==[${suite}]==] PROPERTIES LABELS ${LABEL} COST 0 WORKING_DIRECTORY [==[${WORKDIR}]==])\n")
+  if(NOT suite IN_LIST running)
+    string(APPEND text "set_tests_properties([==[${suite}]==] PROPERTIES DISABLED TRUE)\n")
+  endif()
 endforeach()
 string(APPEND text "set(${NAME}_TESTS [==[${suites}]==])\n")
 file(WRITE ${OUT} "${text}")

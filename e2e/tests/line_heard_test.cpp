@@ -155,9 +155,16 @@ protected:
 
         if (c.way == Way::StayNewEvents) {
             // Reported once, under whichever descriptor was in place then
-            // (the new one unless the Modify came after the report).
-            const size_t underSecond = reports(second, c.heard, '5', 1, zntest::kAnswerMs).size();
-            EXPECT_EQ(reports(first, c.heard, '5', 1, 0).size() + underSecond, 1u) << mgc->transcript();
+            // (the new one unless the Modify came after the report): the wait
+            // is for either, as a wait for the new one alone runs to its
+            // bound whenever the gateway reported it first.
+            const auto reported = [&] {
+                return reports(first, c.heard, '5', 1, 0).size() + reports(second, c.heard, '5', 1, 0).size();
+            };
+            for (zntest::Deadline deadline(zntest::kAnswerMs); reported() == 0 && deadline.nextWaitMs() > 0;) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            EXPECT_EQ(reported(), 1u) << mgc->transcript();
         } else {
             onlyItsOwn(c.heard, second);
         }
