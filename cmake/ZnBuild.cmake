@@ -201,6 +201,11 @@ endforeach()
   file(WRITE ${out} "${text}")
 endfunction()
 
+# How long listing a test program's cases may take: a build CI runs at the
+# lowest priority beside a busy one lists them with a small share of a
+# processor, and the cross build under the emulator.
+set(ZN_TEST_LISTING_TIMEOUT 600)
+
 # zn_add_suite_tests(NAME LABEL)
 # A CTest test per suite of a test program, listed once it is built
 # (cmake/ZnSuiteTests.cmake): a `unit` case takes a fraction of the third of
@@ -212,7 +217,7 @@ function(zn_add_suite_tests name label)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D NAME=${name} -D PROGRAM=$<TARGET_FILE:${name}>
       "-D EMULATOR=${emulator}" -D LABEL=${label} -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR}
-      -D TIMEOUT=60 -D OUT=${out} -P ${PROJECT_SOURCE_DIR}/cmake/ZnSuiteTests.cmake
+      -D TIMEOUT=${ZN_TEST_LISTING_TIMEOUT} -D OUT=${out} -P ${PROJECT_SOURCE_DIR}/cmake/ZnSuiteTests.cmake
     BYPRODUCTS ${out}
     VERBATIM)
   set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
@@ -275,7 +280,7 @@ function(zn_add_tests name)
     endif()
     gtest_discover_tests(${name}
       PROPERTIES LABELS ${ARG_LABEL} COST ${cost}
-      DISCOVERY_TIMEOUT 60)
+      DISCOVERY_TIMEOUT ${ZN_TEST_LISTING_TIMEOUT})
   endif()
   get_property(script GLOBAL PROPERTY zn_test_costs_script)
   if(NOT script)
