@@ -345,10 +345,12 @@ TEST_F(WanNetns, FailedHangUpFailsTheClear)
     // swapped.
     ASSERT_EQ(sh("cp " + std::string(LINTARO_TOOLS_DIR) + "/* '" + scratch.file("tools") + "'"), 0);
     setenv("PLATFORM_TOOLS_DIR", scratch.file("tools").c_str(), 1);
-    setenv("LINTARO_COMMAND_TIMEOUT", "1", 1);
     link(6, 106);
     ASSERT_EQ(run(13, 6, pppoeConnection(1)), 0u);
     ASSERT_TRUE(zntest::waitFor([&] { return !zntest::readWholeFile(scratch.file("wan6-resolv.conf")).empty(); }));
+    // The short limit only for the clears it is for: the tools that set the
+    // connection up and take it away may take longer on a loaded machine.
+    setenv("LINTARO_COMMAND_TIMEOUT", "1", 1);
     for (const char* stopTool : {"exit 1", "exec sleep 5"}) {
         SCOPED_TRACE(stopTool);
         recordingTool("pppoe-stop", stopTool);
@@ -357,6 +359,7 @@ TEST_F(WanNetns, FailedHangUpFailsTheClear)
         EXPECT_EQ(wan_done_get(6), 1u);
         EXPECT_STREQ(wan_mcb_get(6)->pppn, "ppp262");
     }
+    unsetenv("LINTARO_COMMAND_TIMEOUT");
     ASSERT_EQ(sh("cp " + std::string(LINTARO_TOOLS_DIR) + "/pppoe-stop '" + scratch.file("tools") + "'"), 0);
     EXPECT_EQ(run(15, 6), 0u);
     EXPECT_FALSE(hasInterface("ppp262"));
