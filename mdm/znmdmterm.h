@@ -172,8 +172,8 @@ void znMdmTermClassRegisterLeftContextCB(ZnMdmTermClass* termClass, ZnMdmContext
 // hold: the left-context slot once it holds, held 0 when it failed and the
 // termination stays in the call.
 void znMdmTermClassRegisterHoldCallCB(ZnMdmTermClass* termClass, ZnMdmHoldCallCB cb);
-// A Move within its context whose topology step is refused after its
-// media held puts them back through these (by default nothing is saved).
+// A Move whose topology step is refused after its media held puts them
+// back through these (by default nothing is saved).
 void znMdmTermClassRegisterMediaSaveCBs(ZnMdmTermClass* termClass, ZnMdmSaveMediaCB save, ZnMdmRestoreMediaCB restore);
 void znMdmTermClassAddPackage(ZnMdmTermClass* termClass, const char* name, int32_t version);
 // Appends a stream descriptor numbered by the current stream count, with

@@ -51,11 +51,10 @@ int checkDescriptors(ZnMegacoTerm* term, const ZnMegacoAmmPayload* amm, ZnMegaco
 // maps untouched and reports nothing under a request the controller was
 // told failed. saved (a command that gave Media, other than an Add, which
 // leaves the context when refused) puts those Media back when the Signals
-// are refused, and when the topology is, if topologyPutsBack (a Move within
-// its context: one to another goes back to its source instead).
+// or the topology are refused: a Move to another context goes back to its
+// source with the Media it had there.
 void applyDescriptors(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMegacoAmmPayload* amm,
-                      const ZnMegacoEventsChecked& events, ZnMegacoCommandReply* reply, bool withTopology,
-                      bool topologyPutsBack)
+                      const ZnMegacoEventsChecked& events, ZnMegacoCommandReply* reply, bool withTopology)
 {
     std::optional<ZnMegacoTermMediaSave> saved;
     if (znMegacoCommandReplyGetType(reply) != ZN_MEGACOCOMMANDTYPE_ADD && znMegacoMediaDescriptorIsSet(&amm->media)) {
@@ -65,7 +64,7 @@ void applyDescriptors(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMega
     if (withTopology && ok(reply) &&
         znMegacoTopologyProcess(&context->graph, term, context->firstChosen, context->topology, reply,
                                 context->allocator) == 0 &&
-        saved && topologyPutsBack) {
+        saved) {
         saved->putBack(reply);
     }
     if (ok(reply) && !znMegacoTermProcessSignals(term, &amm->signals, reply) && saved) {
@@ -158,7 +157,7 @@ void processAddCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMeg
     if (join(context, term, reply) != 0) {
         znMegacoTermAudit(term, &amm->audit, reply);
         if (checkDescriptors(term, amm, &events, reply) != 0) {
-            applyDescriptors(context, term, amm, events, reply, true, false);
+            applyDescriptors(context, term, amm, events, reply, true);
         }
     }
     if (!ok(reply)) {
@@ -186,7 +185,7 @@ void processModifyCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const Zn
     znMegacoTermAudit(term, &amm->audit, reply);
     ZnMegacoEventsChecked events;
     if (checkDescriptors(term, amm, &events, reply) != 0) {
-        applyDescriptors(context, term, amm, events, reply, false, false);
+        applyDescriptors(context, term, amm, events, reply, false);
     }
     znMegacoTermUnlock(term);
 }
@@ -248,7 +247,7 @@ void processMoveCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMe
         znMegacoTermAudit(term, &amm->audit, reply);
         ZnMegacoEventsChecked events;
         if (checkDescriptors(term, amm, &events, reply) != 0) {
-            applyDescriptors(context, term, amm, events, reply, true, true);
+            applyDescriptors(context, term, amm, events, reply, true);
         }
         znMegacoTermUnlock(term);
         return;
@@ -279,7 +278,7 @@ void processMoveCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMe
         znMegacoTermHoldCall(term, source);
     }
     if (join(context, term, reply) != 0) {
-        applyDescriptors(context, term, amm, events, reply, true, false);
+        applyDescriptors(context, term, amm, events, reply, true);
     }
     const bool moved = ok(reply);
     if (moved) {

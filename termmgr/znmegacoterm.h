@@ -182,9 +182,9 @@ void znMegacoTermProcessMedia(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor*
 int znMegacoTermCheckMedia(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor* media, ZnMegacoCommandReply* reply);
 ZnMdmMediaStream* znMegacoTermGetStream(ZnMegacoTerm* term, uint32_t streamId);
 // The termination's media as a command found them, for a step after its
-// Media that may still be refused (its Signals, the topology step of a Move
-// within its context): the stored descriptors and what the class saved of
-// its devices, put back by putBack or let go with the object.
+// Media that may still be refused (its Signals, the topology step of a
+// Move): the stored descriptors and what the class saved of its devices,
+// put back by putBack or let go with the object.
 class ZnMegacoTermMediaSave {
 public:
     explicit ZnMegacoTermMediaSave(ZnMegacoTerm* term);

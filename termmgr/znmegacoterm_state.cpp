@@ -322,15 +322,20 @@ ZnMegacoTermMediaSave::~ZnMegacoTermMediaSave()
     znMegacoMediaDescriptorDestruct(&media_);
 }
 
-// A class that saved its devices puts them back itself, and the stored
-// descriptors go back only over the same streams: a stream the command added
-// or released has no saved descriptor to point at. Another class is asked
-// for the saved media again.
+// A class that saved its devices puts them back itself over the same
+// streams. Once the command added or released a stream, what the class
+// saved does not cover it: the save is let go and the class is asked for
+// the saved media again, as one that saves nothing is.
 void ZnMegacoTermMediaSave::putBack(ZnMegacoCommandReply* reply)
 {
     ZnMutexLock lock(&term_->lock);
     void* device = device_;
     device_ = nullptr;
+    if (device != nullptr && !sameStreams(term_, &media_)) {
+        ZnMdmError unused;
+        znMdmTermRestoreMedia(&term_->mdmTerm, device, 0, &unused);
+        device = nullptr;
+    }
     if (device == nullptr) {
         if (putBackThroughClass(term_, &media_) == 0) {
             znMegacoTermSetReplyError(reply, ZN_MDM_ERR_NOT_PUT_BACK, ZN_MDM_TEXT_NOT_PUT_BACK, term_->allocator);
@@ -342,11 +347,9 @@ void ZnMegacoTermMediaSave::putBack(ZnMegacoCommandReply* reply)
         znMegacoTermSetReplyMdmError(reply, &error, ZN_MDM_ERR_NOT_PUT_BACK, ZN_MDM_TEXT_NOT_PUT_BACK,
                                      term_->allocator);
     }
-    if (sameStreams(term_, &media_)) {
-        std::vector<uint32_t> ids = streamIds(term_);
-        znMegacoMediaDescriptorCopy(&term_->media, &media_);
-        repointStreams(term_, ids);
-    }
+    std::vector<uint32_t> ids = streamIds(term_);
+    znMegacoMediaDescriptorCopy(&term_->media, &media_);
+    repointStreams(term_, ids);
 }
 
 int znMegacoTermSetOutOfService(ZnMegacoTerm* term)

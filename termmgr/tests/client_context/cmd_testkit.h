@@ -20,6 +20,7 @@ struct WireRecorder {
     // Set by the test, read by the stack's threads.
     std::atomic<bool> chooseNothing = false;
     std::atomic<int> rtpCreateResult = 1;
+    std::atomic<int> connectResult = 1;
     uint32_t nextRtp = 1;
     ZnMdmTermClass* rtpClass = nullptr;
 
@@ -109,7 +110,7 @@ inline int wireConnect(ZnMdmTermMgr* manager, ZnMdmTerm* a, ZnMdmMediaStream*, Z
                        uint32_t direction, ZnMdmError*)
 {
     wireOf(manager)->add("connect " + idOf(a) + " " + idOf(b) + " " + std::to_string(direction));
-    return 1;
+    return wireOf(manager)->connectResult.load();
 }
 
 inline int wireDisconnect(ZnMdmTermMgr* manager, ZnMdmTerm* a, ZnMdmMediaStream*, ZnMdmTerm* b, ZnMdmMediaStream*,

@@ -334,6 +334,40 @@ TEST_F(CmdFixture, FailedMoveReturnsTheTerminationToItsSource)
     EXPECT_EQ(wire_.take(), Calls{});
 }
 
+// A Move to another context whose topology step there is refused after its
+// Media held: back in its source, line/1 has the Media it had, whatever the
+// Move gave, as a Move whose Signals are refused does.
+TEST_F(CmdFixture, AMoveRefusedForItsTopologyReturnsWithTheMediaItHad)
+{
+    ASSERT_NO_FATAL_FAILURE(start("127.0.3.34", "127.0.3.35"));
+    const uint32_t a = contextOf(request(std::string("Context = $ { Add = line/1 { ") + kAudioStream +
+                                         " }, Add = $ { " + kAudioStream + " } }"));
+    const uint32_t b = contextOf(request("Context = $ { Add = line/2 }"));
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    const std::string audit = "Context = " + std::to_string(a) + " { AuditValue = line/1 { Audit { Media } } }";
+    const std::string before = std::regex_replace(request(audit), std::regex(R"((P|Reply)\s*=\s*\d+)"), "");
+    ASSERT_TRUE(std::regex_search(before, std::regex(R"((MO|Mode)\s*=\s*(SR|SendReceive))"))) << before;
+    struct Case {
+        const char* name;
+        const char* descriptors;
+    };
+    const Case cases[] = {
+        {"a new mode", "Media { Stream = 1 { LocalControl { Mode = SendOnly } } }"},
+        {"inactive", "Media { Stream = 1 { LocalControl { Mode = Inactive } } }"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wire_.connectResult.store(0);
+        const std::string failed =
+            request("Context = " + std::to_string(b) + " { Move = line/1 { " + c.descriptors + " } }");
+        wire_.connectResult.store(1);
+        EXPECT_EQ(errorCount(failed), 1u) << failed;
+        EXPECT_EQ(contextOfLine(0), context(a));
+        EXPECT_EQ(std::regex_replace(request(audit), std::regex(R"((P|Reply)\s*=\s*\d+)"), ""), before);
+    }
+}
+
 // The event thread works on line/1's events while commands add and subtract
 // it; ASan and ThreadSanitizer runs show the two never meet in the
 // termination.

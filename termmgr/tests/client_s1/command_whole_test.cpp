@@ -196,6 +196,54 @@ TEST_F(CommandWhole, ASignalTheDeviceRefusesPutsBackTheTermination)
     }
 }
 
+// The same refusal on a class that saves its devices before the Media and
+// puts them back itself: a command that added a stream or released one
+// leaves the termination's streams, their stored descriptors and the audit
+// as they were all the same, the class asked for them again once its own
+// put-back is let go.
+TEST_F(CommandWhole, ASignalRefusedAfterStreamsChangedPutsThemBackOnAClassThatSaves)
+{
+    struct Case {
+        const char* name;
+        const char* descriptors;
+        std::vector<std::string> asked; // of the line's class, in turn
+    };
+    const Case cases[] = {
+        {"a new stream", "Media { Stream = 2 { LocalControl { Mode = SendReceive } } }, Signals { cg/cr }",
+         {"save", "create:2", "stop:cg/dt", "start:cg/cr", "start:cg/dt", "let go", "destroy:2", "modify:1 mode 4"}},
+        {"a released stream", "Media { Stream = 1 { Local { }, Remote { } } }, Signals { cg/cr }",
+         {"save", "destroy:1", "stop:cg/dt", "start:cg/cr", "start:cg/dt", "let go", "create:1"}},
+    };
+    static int saved;
+    znMdmTermClassRegisterMediaSaveCBs(
+        lineClass_,
+        [](ZnMdmTerm*) -> void* {
+            std::lock_guard<std::mutex> hold(callbackMutex());
+            callbacks().push_back("save");
+            return &saved;
+        },
+        [](ZnMdmTerm*, void*, uint32_t restore, ZnMdmError*) {
+            std::lock_guard<std::mutex> hold(callbackMutex());
+            callbacks().push_back(restore != 0 ? "restore" : "let go");
+            return 1;
+        });
+    connect();
+    const std::string set = modify("line/1", "Media { Stream = 1 { LocalControl { Mode = SendReceive } } }, "
+                                             "EventBuffer { al/on }, Events = 1 { al/fl }, Signals { cg/dt }");
+    ASSERT_TRUE(answered(set)) << set;
+    const std::string before = audit();
+    ASSERT_NE(before.find("cg/dt"), std::string::npos) << before;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t earlier = calls().size();
+        const std::string reply = modify("line/1", c.descriptors);
+        EXPECT_TRUE(std::regex_search(reply, std::regex(R"((ER|Error)\s*=\s*513)"))) << reply;
+        EXPECT_EQ(audit(), before);
+        const std::vector<std::string> asked = calls();
+        EXPECT_EQ(std::vector<std::string>(asked.begin() + static_cast<std::ptrdiff_t>(earlier), asked.end()), c.asked);
+    }
+}
+
 // The check of a command's events reads the digit maps it names as the
 // command leaves them: one it defines is there for its events, one it
 // takes away is not.
