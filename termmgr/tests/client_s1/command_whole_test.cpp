@@ -97,6 +97,36 @@ protected:
                                       "EventBuffer, DigitMap } } }");
         return std::regex_replace(reply, std::regex(R"((P|Reply)\s*=\s*\d+)"), "");
     }
+
+    // A Modify of line/1 whose signal the device refuses (cg/cr), each
+    // answered 513 with the audit as the line was set before and what the
+    // line's class was asked, in turn.
+    struct SignalRefused {
+        const char* name;
+        const char* descriptors;
+        std::vector<std::string> asked;
+    };
+    void expectEachSignalRefusedLeavesTheLine(const std::vector<SignalRefused>& cases)
+    {
+        connect();
+        const std::string set = modify("line/1", "Media { Stream = 1 { LocalControl { Mode = SendReceive } } }, "
+                                                 "EventBuffer { al/on }, Events = 1 { al/fl }, Signals { cg/dt }");
+        ASSERT_TRUE(answered(set)) << set;
+        const std::string before = audit();
+        ASSERT_NE(before.find("cg/dt"), std::string::npos) << before;
+        ASSERT_EQ(before.find("dm1"), std::string::npos) << before;
+        for (const SignalRefused& c : cases) {
+            SCOPED_TRACE(c.name);
+            const size_t earlier = calls().size();
+            const std::string reply = modify("line/1", c.descriptors);
+            EXPECT_TRUE(std::regex_search(reply, std::regex(R"((ER|Error)\s*=\s*513)"))) << reply;
+            EXPECT_EQ(audit(), before);
+            const std::vector<std::string> asked = calls();
+            EXPECT_EQ(std::vector<std::string>(asked.begin() + static_cast<std::ptrdiff_t>(earlier), asked.end()),
+                      c.asked);
+            EXPECT_EQ(line(0)->outOfService.load(), 0u);
+        }
+    }
 };
 
 TEST_F(CommandWhole, ARefusedModifyLeavesTheTerminationAsItWas)
@@ -162,12 +192,7 @@ TEST_F(CommandWhole, ARefusedStreamOrStateLeavesTheServiceStateAsItWas)
 // descriptor started are stopped and the tone it stopped plays again.
 TEST_F(CommandWhole, ASignalTheDeviceRefusesPutsBackTheTermination)
 {
-    struct Case {
-        const char* name;
-        const char* descriptors;
-        std::vector<std::string> asked; // of the line's class, in turn
-    };
-    const Case cases[] = {
+    expectEachSignalRefusedLeavesTheLine({
         {"a new mode, events, buffer and digit map",
          "Media { Stream = 1 { LocalControl { Mode = SendOnly } } }, DigitMap = dm1 { xxxx }, "
          "EventBuffer { al/fl }, Events = 2 { al/on, dd/ce { DigitMap = dm1 } }, Signals { cg/cr }",
@@ -176,24 +201,7 @@ TEST_F(CommandWhole, ASignalTheDeviceRefusesPutsBackTheTermination)
          {"stop:cg/dt", "start:cg/rt", "start:cg/cr", "stop:cg/rt", "start:cg/dt"}},
         {"a new stream", "Media { Stream = 2 { LocalControl { Mode = SendReceive } } }, Signals { cg/cr }",
          {"create:2", "stop:cg/dt", "start:cg/cr", "start:cg/dt", "destroy:2", "modify:1 mode 4"}},
-    };
-    connect();
-    const std::string set = modify("line/1", "Media { Stream = 1 { LocalControl { Mode = SendReceive } } }, "
-                                             "EventBuffer { al/on }, Events = 1 { al/fl }, Signals { cg/dt }");
-    ASSERT_TRUE(answered(set)) << set;
-    const std::string before = audit();
-    ASSERT_NE(before.find("cg/dt"), std::string::npos) << before;
-    ASSERT_EQ(before.find("dm1"), std::string::npos) << before;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const size_t earlier = calls().size();
-        const std::string reply = modify("line/1", c.descriptors);
-        EXPECT_TRUE(std::regex_search(reply, std::regex(R"((ER|Error)\s*=\s*513)"))) << reply;
-        EXPECT_EQ(audit(), before);
-        const std::vector<std::string> asked = calls();
-        EXPECT_EQ(std::vector<std::string>(asked.begin() + static_cast<std::ptrdiff_t>(earlier), asked.end()), c.asked);
-        EXPECT_EQ(line(0)->outOfService.load(), 0u);
-    }
+    });
 }
 
 // The same refusal on a class that saves its devices before the Media and
@@ -203,17 +211,6 @@ TEST_F(CommandWhole, ASignalTheDeviceRefusesPutsBackTheTermination)
 // put-back is let go.
 TEST_F(CommandWhole, ASignalRefusedAfterStreamsChangedPutsThemBackOnAClassThatSaves)
 {
-    struct Case {
-        const char* name;
-        const char* descriptors;
-        std::vector<std::string> asked; // of the line's class, in turn
-    };
-    const Case cases[] = {
-        {"a new stream", "Media { Stream = 2 { LocalControl { Mode = SendReceive } } }, Signals { cg/cr }",
-         {"save", "create:2", "stop:cg/dt", "start:cg/cr", "start:cg/dt", "let go", "destroy:2", "modify:1 mode 4"}},
-        {"a released stream", "Media { Stream = 1 { Local { }, Remote { } } }, Signals { cg/cr }",
-         {"save", "destroy:1", "stop:cg/dt", "start:cg/cr", "start:cg/dt", "let go", "create:1"}},
-    };
     static int saved;
     znMdmTermClassRegisterMediaSaveCBs(
         lineClass_,
@@ -227,21 +224,12 @@ TEST_F(CommandWhole, ASignalRefusedAfterStreamsChangedPutsThemBackOnAClassThatSa
             callbacks().push_back(restore != 0 ? "restore" : "let go");
             return 1;
         });
-    connect();
-    const std::string set = modify("line/1", "Media { Stream = 1 { LocalControl { Mode = SendReceive } } }, "
-                                             "EventBuffer { al/on }, Events = 1 { al/fl }, Signals { cg/dt }");
-    ASSERT_TRUE(answered(set)) << set;
-    const std::string before = audit();
-    ASSERT_NE(before.find("cg/dt"), std::string::npos) << before;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const size_t earlier = calls().size();
-        const std::string reply = modify("line/1", c.descriptors);
-        EXPECT_TRUE(std::regex_search(reply, std::regex(R"((ER|Error)\s*=\s*513)"))) << reply;
-        EXPECT_EQ(audit(), before);
-        const std::vector<std::string> asked = calls();
-        EXPECT_EQ(std::vector<std::string>(asked.begin() + static_cast<std::ptrdiff_t>(earlier), asked.end()), c.asked);
-    }
+    expectEachSignalRefusedLeavesTheLine({
+        {"a new stream", "Media { Stream = 2 { LocalControl { Mode = SendReceive } } }, Signals { cg/cr }",
+         {"save", "create:2", "stop:cg/dt", "start:cg/cr", "start:cg/dt", "let go", "destroy:2", "modify:1 mode 4"}},
+        {"a released stream", "Media { Stream = 1 { Local { }, Remote { } } }, Signals { cg/cr }",
+         {"save", "destroy:1", "stop:cg/dt", "start:cg/cr", "start:cg/dt", "let go", "create:1"}},
+    });
 }
 
 // The check of a command's events reads the digit maps it names as the
