@@ -17,6 +17,7 @@
 #include "gateway/tests/rtp/rtp_fixture.h"
 #include "gateway/tests/velcor_xml_fixture.h"
 #include "platform/pfbytes.h"
+#include "testing/spawned_process.h"
 
 // Calls up while the configuration changes under them: what a call agreed
 // stays its own, and every answer names where its IP line listens.
@@ -276,10 +277,12 @@ TEST_F(ConfigCalls, TheEventThreadFindsACallsIpLineWhileAWorkerOpensItAnew)
         const auto mode = i % 2 == 0 ? ZN_MEGACOSTREAMMODE_SENDONLY : ZN_MEGACOSTREAMMODE_SENDRECV;
         EXPECT_EQ(modify(rtp, mode, nullptr, nullptr), 1);
     }
+    // A loaded machine may not have run the event thread yet: it finds the
+    // last IP line once it runs.
+    EXPECT_TRUE(zntest::waitFor([&] { return found.load() > 0; }, zntest::kAnswerMs));
     done = true;
     events.join();
     EXPECT_EQ(velcor_call_get_ip_line_from_line_id(1), 4 + kReopens);
-    EXPECT_GT(found.load(), 0);
     EXPECT_EQ(wrong.load(), 0);
 }
 
