@@ -79,6 +79,15 @@ void repointStreams(ZnMegacoTerm* term, const std::vector<uint32_t>& ids)
     }
 }
 
+// The stored descriptor becomes media, whole, every media stream pointing
+// at its descriptor in it.
+void storeMedia(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor* media)
+{
+    const std::vector<uint32_t> ids = streamIds(term);
+    znMegacoMediaDescriptorCopy(&term->media, media);
+    repointStreams(term, ids);
+}
+
 // The stream and its descriptor leave the termination.
 void eraseStream(ZnMegacoTerm* term, ZnMdmMediaStream* stream)
 {
@@ -288,9 +297,7 @@ int putBackThroughClass(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor* saved
     updateTerminationState(term, znMegacoMediaDescriptorGetTerminationState(saved), outcome.get());
     // Stored as saved, whatever the class was asked again: the audit reads
     // the termination as it was.
-    const std::vector<uint32_t> ids = streamIds(term);
-    znMegacoMediaDescriptorCopy(&term->media, saved);
-    repointStreams(term, ids);
+    storeMedia(term, saved);
     return znMegacoTermReplyIsOk(outcome.get());
 }
 
@@ -347,9 +354,7 @@ void ZnMegacoTermMediaSave::putBack(ZnMegacoCommandReply* reply)
         znMegacoTermSetReplyMdmError(reply, &error, ZN_MDM_ERR_NOT_PUT_BACK, ZN_MDM_TEXT_NOT_PUT_BACK,
                                      term_->allocator);
     }
-    std::vector<uint32_t> ids = streamIds(term_);
-    znMegacoMediaDescriptorCopy(&term_->media, &media_);
-    repointStreams(term_, ids);
+    storeMedia(term_, &media_);
 }
 
 int znMegacoTermSetOutOfService(ZnMegacoTerm* term)
