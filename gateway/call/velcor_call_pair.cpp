@@ -63,9 +63,7 @@ int velcor_call_pair_join(int line, int other)
     if (joined(line, other)) {
         return 0;
     }
-    if (pair.leftOver) {
-        releaseLocked();
-    }
+    velcor_call_pair_release_left_over_locked();
     if (pair.bridge >= 0 || line == other || !tavgw_line_is_valid(line) || !tavgw_line_is_valid(other)) {
         VELCOR_LOG_WARNING("lines %d and %d cannot be joined", line, other);
         return -1;
