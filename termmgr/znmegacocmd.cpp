@@ -57,7 +57,8 @@ bool answeredWithError(const ZnMegacoActionReplySlot* slot, const ZnMegacoTransa
     return n != 0 && znMegacoTermReplyIsOk(znMegacoActionReplyGetCommandReplyListElem(actionReply, n - 1)) == 0;
 }
 
-void answerRefusedUpdate(ZnMegacoActionReply* actionReply, const ZnMdmError* refused, ZnAlloc* alloc)
+// putBack 0: the connections were not put back as they were either.
+void answerRefusedUpdate(ZnMegacoActionReply* actionReply, const ZnMdmError* refused, int putBack, ZnAlloc* alloc)
 {
     const uint32_t code = znMdmErrorGetCode(refused);
     const char* text = znMdmErrorGetText(refused);
@@ -65,6 +66,9 @@ void answerRefusedUpdate(ZnMegacoActionReply* actionReply, const ZnMdmError* ref
     znMegacoErrorDescriptorConstructWithCodeA(&error,
                                               code != 0 ? static_cast<int32_t>(code) : ZN_MEGACO_ERR_NO_RESOURCES,
                                               text[0] != '\0' ? text : ZN_MEGACO_TEXT_NO_RESOURCES, alloc);
+    if (putBack == 0) {
+        znMegacoTermErrorNotPutBack(&error, alloc);
+    }
     znMegacoActionReplySetError(actionReply, &error);
     znMegacoErrorDescriptorDestruct(&error);
 }
@@ -113,11 +117,10 @@ int znMegacoContextProcessAction(ZnMegacoContext* context, const ZnMegacoAction*
         znMdmErrorConstruct(&error);
         if (znMegacoTopologyUpdateAllConnections(&context->graph, &error) == 0) {
             // The action's own topology step, refused: the action is
-            // answered with the error and its directions are put back;
-            // what a refused step left is not counted as done, so the
-            // context's next update puts back what did hold.
-            found.putBack();
-            answerRefusedUpdate(znMegacoContextAddActionReply(context, &slot, transactionReply), &error,
+            // answered with the error and its topology is put back, the
+            // pairs it separated joined again.
+            const int putBack = found.putBack();
+            answerRefusedUpdate(znMegacoContextAddActionReply(context, &slot, transactionReply), &error, putBack,
                                 context->allocator);
             result = 0;
             failed = true;

@@ -293,11 +293,12 @@ void processMoveCommand(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMe
         term->orderIndex = sourceIndex;
         znMegacoTermEnterContext(term, source);
         // Joined again as before the Move, which took it out of its media;
-        // refused, the controller hears it is not as it was.
+        // refused, the controller hears it is not as it was, and why the
+        // Move failed.
         ZnMdmError error;
         znMdmErrorConstruct(&error);
         if (znMegacoTopologyUpdateAllConnections(&source->graph, &error) == 0) {
-            setError(context, reply, ZN_MDM_ERR_NOT_PUT_BACK, ZN_MDM_TEXT_NOT_PUT_BACK);
+            znMegacoTermErrorNotPutBack(znMegacoCommandReplyGetError(reply), context->allocator);
         }
         if (leavesCall) {
             znMegacoTermStayedInCall(term, source);

@@ -113,21 +113,45 @@ int updateConnections(ZnGraph* graph, ZnGraphVertexNode* vertex, ZnMdmMediaStrea
 // no stream as a whole (null streams), by what changed since the last
 // update; 1, or 0 at the first failed connect.
 int znMegacoTopologyUpdateAllConnections(ZnGraph* graph, ZnMdmError* error);
-// The directions of every edge of a graph, as a step that may be refused
-// found them: a refused step puts back those it set, so that it changes
-// nothing and no later update carries out what was answered as refused.
-// The graph keeps its edges while this lives.
+// One pair, older before newer, joined again as the last update before a
+// refused step left it: separated from what the step joined it in, then
+// joined in direction; 1, or 0 when the application refused (the record
+// then tells what it runs). A pair with a termination out of service stays
+// apart as it is.
+int znMegacoTopologyPutBackPair(ZnMegacoTerm* older, ZnMegacoTerm* newer, ZnMegacoTopologyRecord* record,
+                                uint32_t direction);
+// The topology of a graph as a step that may be refused found it: the
+// directions of every edge and what the last update joined. A refused step
+// puts back both, so that it changes nothing and no later update carries
+// out what was answered as refused: each pair the last update had settled
+// (joined as its direction said) is joined again as it was, and the
+// directions are those found. A pair found waiting for an update (a new
+// edge, or a change an earlier refusal left) keeps what the step did to
+// it, its records telling what that was: a new termination's leave
+// separates what it joined, and the next update makes the rest. 1, or 0
+// when the application refused to join a pair again: what it refused is
+// not counted as done, so the records tell what the application runs and
+// the context's next update tries it again. The graph keeps its edges
+// while this lives.
 class ZnMegacoTopologyDirections {
 public:
     explicit ZnMegacoTopologyDirections(ZnGraph* graph);
-    void putBack() const;
+    int putBack() const;
 
 private:
-    std::vector<std::pair<ZnMegacoTopologyRecord*, uint32_t>> saved_;
+    struct Found {
+        ZnMegacoTerm* older;
+        ZnMegacoTerm* newer;
+        ZnMegacoTopologyRecord* record;
+        uint32_t current;
+        uint32_t previous;
+    };
+    std::vector<Found> found_;
 };
 // Add and Move, after the termination's media: 1, or 0 with the reply's error
 // set (510 "Insufficient resources" unless the connect callback said better)
-// and the directions the descriptor set put back.
+// and the topology put back as it was found, 529 naming that error as the
+// cause where the application refused putting the connections back.
 int znMegacoTopologyProcess(ZnGraph* graph, ZnMegacoTerm* term, ZnMegacoTerm* firstChosen,
                             const ZnMegacoTopologyDescriptor* topology, ZnMegacoCommandReply* reply, ZnAlloc* alloc);
 uint32_t znMegacoTopologyCount(ZnGraph* graph);

@@ -202,6 +202,50 @@ int znMegacoTopologyUpdateAllConnections(ZnGraph* graph, ZnMdmError* error)
     return 1;
 }
 
+int znMegacoTopologyPutBackPair(ZnMegacoTerm* older, ZnMegacoTerm* newer, ZnMegacoTopologyRecord* record,
+                                uint32_t direction)
+{
+    if (record->previous == direction || outOfService(older) || outOfService(newer)) {
+        return 1;
+    }
+    ZnMdmError error;
+    znMdmErrorConstruct(&error);
+    if (joinedAsWholes(older, newer)) {
+        if (record->previous != ZN_MEGACOTOPOLOGY_ISOLATE && disconnect(older, nullptr, newer, nullptr, &error) == 0) {
+            return 0;
+        }
+        record->previous = ZN_MEGACOTOPOLOGY_ISOLATE;
+        if (connect(older, nullptr, newer, nullptr, direction, &error) == 0) {
+            return 0;
+        }
+        record->previous = direction;
+        return 1;
+    }
+    // The streams both sides had joined; one not joined yet is the next
+    // update's.
+    _ZnVectorZnMdmMediaStream* streams = &older->mediaStreams;
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool separating = pass == 0;
+        if (separating && record->previous == ZN_MEGACOTOPOLOGY_ISOLATE) {
+            continue;
+        }
+        for (uint32_t i = 0; i < streams->size; ++i) {
+            ZnMdmMediaStream* stream = streams->data + i;
+            ZnMdmMediaStream* other = znMegacoTermGetStream(newer, znMdmMediaStreamGetId(stream));
+            if (other == nullptr || stream->connected == 0 || other->connected == 0) {
+                continue;
+            }
+            if (separating ? disconnect(older, stream, newer, other, &error) == 0
+                           : connect(older, stream, newer, other, direction, &error) == 0) {
+                return 0;
+            }
+        }
+        // Separated: a refused join leaves the pair isolated.
+        record->previous = separating ? ZN_MEGACOTOPOLOGY_ISOLATE : direction;
+    }
+    return 1;
+}
+
 int znMegacoTopologyProcess(ZnGraph* graph, ZnMegacoTerm* term, ZnMegacoTerm* firstChosen,
                             const ZnMegacoTopologyDescriptor* topology, ZnMegacoCommandReply* reply, ZnAlloc* alloc)
 {
@@ -215,8 +259,12 @@ int znMegacoTopologyProcess(ZnGraph* graph, ZnMegacoTerm* term, ZnMegacoTerm* fi
     ZnMdmError error;
     znMdmErrorConstruct(&error);
     if (znMegacoTopologyUpdateAllConnections(graph, &error) == 0) {
-        found.putBack();
-        return znMegacoTermSetReplyMdmError(reply, &error, ZN_MEGACO_ERR_NO_RESOURCES, ZN_MEGACO_TEXT_NO_RESOURCES, alloc);
+        const int putBack = found.putBack();
+        znMegacoTermSetReplyMdmError(reply, &error, ZN_MEGACO_ERR_NO_RESOURCES, ZN_MEGACO_TEXT_NO_RESOURCES, alloc);
+        if (putBack == 0) {
+            znMegacoTermErrorNotPutBack(znMegacoCommandReplyGetError(reply), alloc);
+        }
+        return 0;
     }
     return 1;
 }

@@ -207,16 +207,24 @@ ZnMegacoTopologyDirections::ZnMegacoTopologyDirections(ZnGraph* graph)
     for (ZnGraphVertexNode* v = znGraphBegin(graph); v != znGraphEnd(graph); v = v->next) {
         for (ZnGraphEdgeNode* e = znGraphVertexOutEdgesBegin(v); e != znGraphVertexOutEdgesEnd(v); e = e->next) {
             auto* record = static_cast<ZnMegacoTopologyRecord*>(e->element.data);
-            saved_.emplace_back(record, record->current);
+            found_.push_back({termOf(v), static_cast<ZnMegacoTerm*>(e->element.other->id), record, record->current,
+                              record->previous});
         }
     }
 }
 
-void ZnMegacoTopologyDirections::putBack() const
+int ZnMegacoTopologyDirections::putBack() const
 {
-    for (const auto& [record, direction] : saved_) {
-        record->current = direction;
+    int putBack = 1;
+    // Every pair is tried, so that one refusal leaves no other pair as the
+    // refused step made it.
+    for (const Found& f : found_) {
+        f.record->current = f.current;
+        if (f.current == f.previous && znMegacoTopologyPutBackPair(f.older, f.newer, f.record, f.previous) == 0) {
+            putBack = 0;
+        }
     }
+    return putBack;
 }
 
 uint32_t znMegacoTopologyCount(ZnGraph* graph)

@@ -1,5 +1,7 @@
 #include "termmgr/znmegacotermerr.h"
 
+#include <cstdio>
+
 #include "termmgr/znmegacoevent.h"
 #include "termmgr/znmegacoterm.h"
 
@@ -24,6 +26,25 @@ int znMegacoTermSetReplyMdmError(ZnMegacoCommandReply* reply, const ZnMdmError* 
 int znMegacoTermReplyIsOk(const ZnMegacoCommandReply* reply)
 {
     return reply == nullptr || !znMegacoErrorDescriptorIsSet(znMegacoCommandReplyGetError(reply)) ? 1 : 0;
+}
+
+void znMegacoTermErrorNotPutBack(ZnMegacoErrorDescriptor* error, ZnAlloc* alloc)
+{
+    const int32_t code = znMegacoErrorDescriptorGetCode(error);
+    if (code == static_cast<int32_t>(ZN_MDM_ERR_NOT_PUT_BACK)) {
+        return;
+    }
+    char text[192];
+    if (znMegacoErrorDescriptorIsSet(error)) {
+        std::snprintf(text, sizeof text, "%s (refused: %d %s)", ZN_MDM_TEXT_NOT_PUT_BACK, static_cast<int>(code),
+                      znMegacoErrorDescriptorGetText(error));
+    } else {
+        std::snprintf(text, sizeof text, "%s", ZN_MDM_TEXT_NOT_PUT_BACK);
+    }
+    ZnMegacoErrorDescriptor marked;
+    znMegacoErrorDescriptorConstructWithCodeA(&marked, static_cast<int32_t>(ZN_MDM_ERR_NOT_PUT_BACK), text, alloc);
+    znMegacoErrorDescriptorCopy(error, &marked);
+    znMegacoErrorDescriptorDestruct(&marked);
 }
 
 void znMegacoTermReportMdmError(ZnMegacoTerm* term, ZnMdmError* error, uint32_t code, const char* text,

@@ -20,6 +20,12 @@ int znMegacoTermSetReplyMdmError(ZnMegacoCommandReply* reply, const ZnMdmError* 
                                  const char* defaultText, ZnAlloc* alloc);
 // 1 when there is no reply or its error descriptor is not set.
 int znMegacoTermReplyIsOk(const ZnMegacoCommandReply* reply);
+// A refused step whose undo was refused too: error, which answered the
+// step, becomes 529 and its text names what it said as the cause, so the
+// one error descriptor of a reply tells the controller that the request
+// failed, why, and that what it names is not as it was. A 529 stands, its
+// cause with it.
+void znMegacoTermErrorNotPutBack(ZnMegacoErrorDescriptor* error, ZnAlloc* alloc);
 // Fills the record's gaps with code and text, then sets it on the reply, or
 // without a reply sends it to the controller in a Notify of the termination.
 void znMegacoTermReportMdmError(ZnMegacoTerm* term, ZnMdmError* error, uint32_t code, const char* text,
