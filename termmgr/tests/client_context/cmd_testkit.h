@@ -21,6 +21,8 @@ struct WireRecorder {
     std::atomic<bool> chooseNothing = false;
     std::atomic<int> rtpCreateResult = 1;
     std::atomic<int> connectResult = 1;
+    // The next connects refused, one each, whatever connectResult says.
+    std::atomic<int> connectsToRefuse = 0;
     uint32_t nextRtp = 1;
     ZnMdmTermClass* rtpClass = nullptr;
 
@@ -46,6 +48,8 @@ struct WireRecorder {
         return n;
     }
 };
+
+inline const char* const kAudioStream = "Media { Stream = 1 { LocalControl { Mode = SendReceive } } }";
 
 inline WireRecorder* wireOf(ZnMdmTermMgr* manager)
 {
@@ -109,8 +113,13 @@ inline void wireDeleteEph(ZnMdmTermMgr* manager, ZnMdmTerm* term, void*)
 inline int wireConnect(ZnMdmTermMgr* manager, ZnMdmTerm* a, ZnMdmMediaStream*, ZnMdmTerm* b, ZnMdmMediaStream*,
                        uint32_t direction, ZnMdmError*)
 {
-    wireOf(manager)->add("connect " + idOf(a) + " " + idOf(b) + " " + std::to_string(direction));
-    return wireOf(manager)->connectResult.load();
+    WireRecorder* r = wireOf(manager);
+    r->add("connect " + idOf(a) + " " + idOf(b) + " " + std::to_string(direction));
+    if (r->connectsToRefuse.load() > 0) {
+        --r->connectsToRefuse;
+        return 0;
+    }
+    return r->connectResult.load();
 }
 
 inline int wireDisconnect(ZnMdmTermMgr* manager, ZnMdmTerm* a, ZnMdmMediaStream*, ZnMdmTerm* b, ZnMdmMediaStream*,
@@ -177,6 +186,15 @@ protected:
     }
 
     ZnMegacoContext* context(uint32_t id) { return znMegacoTermMgrFindContext(&manager_, id); }
+
+    // A call: line/1 and rtp/1, each with an audio stream, in one context;
+    // line/2 alone in another. The two contexts' numbers, 0 for one refused.
+    std::pair<uint32_t, uint32_t> callAndOtherLine()
+    {
+        const uint32_t call = contextOf(request(std::string("Context = $ { Add = line/1 { ") + kAudioStream +
+                                                " }, Add = $ { " + kAudioStream + " } }"));
+        return {call, contextOf(request("Context = $ { Add = line/2 }"))};
+    }
 
     // A line's place, read under the manager's mutex that commands change it
     // under.

@@ -10,9 +10,10 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-const char* kAudioStream = "Media { Stream = 1 { LocalControl { Mode = SendReceive } } }";
-
 const std::regex kOutOfService(R"((TS|TerminationState)\s*\{\s*(SI|ServiceStates)\s*=\s*(OS|OutOfService))");
+// 529 naming a refused join (510) as its cause.
+const char* const kNotPutBackAfter510 =
+    R"re((ER|Error)\s*=\s*529\s*\{\s*"[^"]*not put back as it was \(refused: 510 Insufficient resources\)")re";
 const std::regex kInService(R"((TS|TerminationState)\s*\{\s*(SI|ServiceStates)\s*=\s*(IV|InService))");
 
 std::string addChoose()
@@ -294,9 +295,7 @@ TEST_F(CmdFixture, SubtractOfAnEphemeralTerminationDeletesIt)
 TEST_F(CmdFixture, FailedMoveReturnsTheTerminationToItsSource)
 {
     ASSERT_NO_FATAL_FAILURE(start("127.0.3.32", "127.0.3.33"));
-    const uint32_t a = contextOf(request(std::string("Context = $ { Add = line/1 { ") + kAudioStream +
-                                         " }, Add = $ { " + kAudioStream + " } }"));
-    const uint32_t b = contextOf(request("Context = $ { Add = line/2 }"));
+    const auto [a, b] = callAndOtherLine();
     ASSERT_NE(a, 0u);
     ASSERT_NE(b, 0u);
     const uint32_t index = orderIndexOfLine(0);
@@ -340,9 +339,7 @@ TEST_F(CmdFixture, FailedMoveReturnsTheTerminationToItsSource)
 TEST_F(CmdFixture, AMoveRefusedForItsTopologyReturnsWithTheMediaItHad)
 {
     ASSERT_NO_FATAL_FAILURE(start("127.0.3.34", "127.0.3.35"));
-    const uint32_t a = contextOf(request(std::string("Context = $ { Add = line/1 { ") + kAudioStream +
-                                         " }, Add = $ { " + kAudioStream + " } }"));
-    const uint32_t b = contextOf(request("Context = $ { Add = line/2 }"));
+    const auto [a, b] = callAndOtherLine();
     ASSERT_NE(a, 0u);
     ASSERT_NE(b, 0u);
     const std::string audit = "Context = " + std::to_string(a) + " { AuditValue = line/1 { Audit { Media } } }";
@@ -365,6 +362,62 @@ TEST_F(CmdFixture, AMoveRefusedForItsTopologyReturnsWithTheMediaItHad)
         EXPECT_EQ(errorCount(failed), 1u) << failed;
         EXPECT_EQ(contextOfLine(0), context(a));
         EXPECT_EQ(std::regex_replace(request(audit), std::regex(R"((P|Reply)\s*=\s*\d+)"), ""), before);
+    }
+}
+
+// A Move whose topology step in the other context is refused, and then its
+// source's rejoin: answered 529, what the controller must act on (line/1
+// is back in its call but not joined), with the Move's own error as the
+// cause; the next update of the call joins the line again.
+TEST_F(CmdFixture, AMoveWhoseRejoinIsRefusedAnswers529WithItsCause)
+{
+    ASSERT_NO_FATAL_FAILURE(start("127.0.3.44", "127.0.3.45"));
+    const auto [a, b] = callAndOtherLine();
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    wire_.take();
+    wire_.connectsToRefuse.store(2);
+    const std::string failed = request("Context = " + std::to_string(b) + " { Move = line/1 }");
+    EXPECT_EQ(errorCount(failed), 1u) << failed;
+    EXPECT_TRUE(std::regex_search(failed, std::regex(kNotPutBackAfter510))) << failed;
+    EXPECT_EQ(contextOfLine(0), context(a));
+    EXPECT_EQ(wire_.take(), (Calls{"disconnect line/1 rtp/1", "connect line/2 line/1 2", "connect line/1 rtp/1 2"}));
+    EXPECT_EQ(errorCount(request("Context = " + std::to_string(a) + " { Modify = line/1 }")), 0u);
+    EXPECT_EQ(wire_.take(), Calls{"connect line/1 rtp/1 2"});
+}
+
+// An action's Topology that separates line/1 from rtp/1 to join them one
+// way, the join refused: the action is answered with the error and the
+// pair is joined both ways again at once. Refused that too, it is answered
+// 529 naming the join's refusal, and the call's next update joins it.
+TEST_F(CmdFixture, ARefusedTopologyActionJoinsThePairAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(start("127.0.3.42", "127.0.3.43"));
+    const uint32_t a = callAndOtherLine().first;
+    ASSERT_NE(a, 0u);
+    const std::string call = std::to_string(a);
+    struct Case {
+        const char* name;
+        int refused;        // connects
+        const char* error;  // the action's
+        Calls later;        // the next update's
+    };
+    const Case cases[] = {
+        {"the join refused", 1, R"((ER|Error)\s*=\s*510\s*\{\s*"Insufficient resources")", {}},
+        {"its put-back refused too", 2, kNotPutBackAfter510, {"connect line/1 rtp/1 2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wire_.take();
+        wire_.connectsToRefuse.store(c.refused);
+        const std::string reply = request("Context = " + call + " { Topology { line/1, rtp/1, Oneway } }");
+        EXPECT_EQ(errorCount(reply), 1u) << reply;
+        EXPECT_TRUE(std::regex_search(reply, std::regex("(C|Context)\\s*=\\s*" + call + "\\s*\\{\\s*" + c.error)))
+            << reply;
+        EXPECT_EQ(wire_.take(),
+                  (Calls{"disconnect line/1 rtp/1", "connect line/1 rtp/1 3", "connect line/1 rtp/1 2"}));
+        EXPECT_EQ(errorCount(request("Context = " + call + " { Modify = line/1 }")), 0u);
+        EXPECT_EQ(wire_.take(), c.later);
     }
 }
 

@@ -1,6 +1,7 @@
 #ifndef ZN_MEGACO_TESTS_CLIENT_CONTEXT_CONTEXT_TESTKIT_H
 #define ZN_MEGACO_TESTS_CLIENT_CONTEXT_CONTEXT_TESTKIT_H
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@
 struct CallRecorder {
     std::vector<std::string> calls;
     int connectResult = 1;
+    // The places (from 1) among the connects counted in connects that are
+    // refused whatever connectResult says.
+    std::vector<int> refusedConnects;
+    int connects = 0;
     int disconnectResult = 1;
     int mediaResult = 1;         // create, modify and destroy
     uint32_t errorCode = 0;      // what a failing callback writes in the record
@@ -100,7 +105,8 @@ inline int recordConnect(ZnMdmTermMgr* manager, ZnMdmTerm* a, ZnMdmMediaStream* 
 {
     auto* r = static_cast<CallRecorder*>(znMdmTermMgrGetUserData(manager));
     r->calls.push_back("connect " + streamOf(a, sa) + " " + streamOf(b, sb) + " " + std::to_string(direction));
-    return r->connectResult != 0 ? 1 : failWith(r, error);
+    const bool refused = std::ranges::find(r->refusedConnects, ++r->connects) != r->refusedConnects.end();
+    return r->connectResult != 0 && !refused ? 1 : failWith(r, error);
 }
 
 inline int recordDisconnect(ZnMdmTermMgr* manager, ZnMdmTerm* a, ZnMdmMediaStream* sa, ZnMdmTerm* b,

@@ -20,20 +20,26 @@ struct Triple {
 
 class Topology : public ContextFixture {
 protected:
-    // The triples as one Topology descriptor, applied to the whole context.
-    void apply(const std::vector<Triple>& triples, ZnMegacoTerm* firstChosen = nullptr)
+    // The triples as one Topology descriptor, for the caller to destruct.
+    static void construct(ZnMegacoTopologyDescriptor* descriptor, const std::vector<Triple>& triples)
     {
-        ZnMegacoTopologyDescriptor descriptor;
-        znMegacoTopologyDescriptorConstruct(&descriptor);
+        znMegacoTopologyDescriptorConstruct(descriptor);
         for (const Triple& t : triples) {
             ZnMegacoTerminationId from;
             ZnMegacoTerminationId to;
             znMegacoTerminationIdConstruct(&from, t.from);
             znMegacoTerminationIdConstruct(&to, t.to);
-            znMegacoTopologyDescriptorAdd(&descriptor, &from, &to, t.direction);
+            znMegacoTopologyDescriptorAdd(descriptor, &from, &to, t.direction);
             znMegacoTerminationIdDestruct(&from);
             znMegacoTerminationIdDestruct(&to);
         }
+    }
+
+    // The triples as one Topology descriptor, applied to the whole context.
+    void apply(const std::vector<Triple>& triples, ZnMegacoTerm* firstChosen = nullptr)
+    {
+        ZnMegacoTopologyDescriptor descriptor;
+        construct(&descriptor, triples);
         znMegacoTopologyApply(&context_.graph, firstChosen, &descriptor);
         znMegacoTopologyDescriptorDestruct(&descriptor);
     }
@@ -222,6 +228,91 @@ TEST_F(Topology, ProcessSetsInsufficientResourcesOrTheCallbacksError)
         znMegacoCommandReplyDestruct(&reply);
         znMegacoTerminationIdDestruct(&id);
     }
+}
+
+// P with these streams (none: joined as wholes) beside Q with stream 1,
+// joined both ways, and Q's command with Topology { P, Q, Oneway }, the
+// connects at these places refused: the step's own join, then its
+// put-back's.
+struct RefusedStepCase {
+    const char* name;
+    std::vector<uint32_t> streams;
+    std::vector<int> refused;
+    int32_t code; // answered
+    Calls later;  // what the context's next update does
+};
+
+class RefusedTopologyStep : public Topology, public ::testing::WithParamInterface<RefusedStepCase> {};
+
+// A refused topology step puts back the connections, not only the
+// directions: the pair it separated is joined again as it was. Refused
+// that too, the command is answered 529 naming the step's own error, the
+// record tells that the pair is apart, and the next update joins it.
+TEST_P(RefusedTopologyStep, JoinsThePairItSeparatedAgain)
+{
+    const RefusedStepCase& c = GetParam();
+    ZnMegacoTerm* p = addTerm("P", c.streams);
+    ZnMegacoTerm* q = addTerm("Q");
+    update();
+    const std::string pair = c.streams.empty() ? "P/- Q/-" : "P/1 Q/1";
+    ZnMegacoTopologyDescriptor descriptor;
+    construct(&descriptor, {{"P", "Q", kOneway}});
+    ZnMegacoTerminationId id;
+    znMegacoTerminationIdConstruct(&id, "Q");
+    ZnMegacoCommandReply reply;
+    znMegacoCommandReplyConstruct(&reply, ZN_MEGACOCOMMANDTYPE_MOVE, &id);
+    recorder_.connects = 0;
+    recorder_.refusedConnects = c.refused;
+    EXPECT_EQ(znMegacoTopologyProcess(&context_.graph, q, nullptr, &descriptor, &reply, &znDefaultAlloc), 0);
+    recorder_.refusedConnects.clear();
+    EXPECT_EQ(recorder_.take(), (Calls{"disconnect " + pair, "connect " + pair + " 3", "connect " + pair + " 2"}));
+    const ZnMegacoErrorDescriptor* error = znMegacoCommandReplyGetError(&reply);
+    EXPECT_EQ(znMegacoErrorDescriptorGetCode(error), c.code);
+    EXPECT_STREQ(znMegacoErrorDescriptorGetText(error),
+                 c.code == 510 ? "Insufficient resources"
+                               : "Internal hardware failure in MG: not put back as it was (refused: 510 Insufficient "
+                                 "resources)");
+    EXPECT_EQ(directionBetween(p, q), ZN_MEGACOTOPOLOGY_BOTHWAY);
+    EXPECT_EQ(update(), c.later);
+    EXPECT_EQ(update(), Calls{});
+    znMegacoCommandReplyDestruct(&reply);
+    znMegacoTerminationIdDestruct(&id);
+    znMegacoTopologyDescriptorDestruct(&descriptor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedTopologyStep,
+    ::testing::Values(RefusedStepCase{"Streams", {1}, {1}, 510, {}}, RefusedStepCase{"Wholes", {}, {1}, 510, {}},
+                      RefusedStepCase{"StreamsPutBackRefused", {1}, {1, 2}, 529, {"connect P/1 Q/1 2"}},
+                      RefusedStepCase{"WholesPutBackRefused", {}, {1, 2}, 529, {"connect P/- Q/- 2"}}),
+    [](const ::testing::TestParamInfo<RefusedStepCase>& info) { return info.param.name; });
+
+// An action's topology step refused while R, just added, waits for its
+// first joins: the pair of P and Q it changed is joined again as it was,
+// and R's pairs keep what the step did (no join tried again, none undone
+// but by R's own leave).
+TEST_F(Topology, ARefusedStepPutsBackWhatWasJoinedAndLeavesANewTerminationsPairsToIt)
+{
+    ZnMegacoTerm* p = addTerm("P");
+    ZnMegacoTerm* q = addTerm("Q");
+    update();
+    ZnMegacoTerm* r = addTerm("R");
+    const ZnMegacoTopologyDirections found(&context_.graph);
+    apply({{"P", "Q", kOneway}});
+    recorder_.connects = 0;
+    recorder_.refusedConnects = {3};
+    EXPECT_EQ(update(), (Calls{"disconnect P/1 Q/1", "connect P/1 Q/1 3", "connect P/1 R/1 2", "connect Q/1 R/1 2"}));
+    EXPECT_EQ(lastUpdate_, 0);
+    recorder_.refusedConnects.clear();
+    EXPECT_EQ(found.putBack(), 1);
+    EXPECT_EQ(recorder_.take(), (Calls{"disconnect P/1 Q/1", "connect P/1 Q/1 2"}));
+    EXPECT_EQ(directionBetween(p, q), ZN_MEGACOTOPOLOGY_BOTHWAY);
+    forget(r);
+    znMegacoTermLeaveContext(&context_, r, nullptr, 1, 0);
+    EXPECT_EQ(recorder_.take(), (Calls{"disconnect P/1 R/1", "destroy R/1"}));
+    EXPECT_EQ(update(), Calls{});
+    znMegacoTermDestruct(r);
+    delete r;
 }
 
 // Every edge record is freed exactly once however often the terminations are
