@@ -124,6 +124,18 @@ protected:
         }
     }
 
+    // The IP lines' far ends and directions, and line 0's bridge.
+    static std::string wiring(const DevsimState& s)
+    {
+        std::string out;
+        for (const DevsimState::Line& ip : s.ipLines()) {
+            out += ip.fields.at("remote") + " dir=" + ip.fields.at("dir") + " bridge=" + std::to_string(ip.bridge) +
+                   "; ";
+        }
+        const auto line0 = s.lines.find(0);
+        return out + "line0 bridge=" + std::to_string(line0 != s.lines.end() ? line0->second.bridge : -1);
+    }
+
     // Line 0's call state as request 5 reads it.
     static int lineState()
     {
@@ -382,16 +394,6 @@ TEST_F(UndoRefused, AMoveWithinItsContextWhoseJoinIsRefusedPutsItsMediaBack)
     const std::string joinOfLine0 = "^code=6 bridge=[0-9]+ line=0$";
     int join = 0;
     bool checked = false;
-    // The IP line's far end and direction, and line 0's bridge.
-    auto runs = [](const DevsimState& s) {
-        std::string out;
-        for (const DevsimState::Line& ip : s.ipLines()) {
-            out += ip.fields.at("remote") + " dir=" + ip.fields.at("dir") + " bridge=" + std::to_string(ip.bridge) +
-                   "; ";
-        }
-        const auto line0 = s.lines.find(0);
-        return out + "line0 bridge=" + std::to_string(line0 != s.lines.end() ? line0->second.bridge : -1);
-    };
     const Run run = [&](int n, int m, std::string* commands) {
         const Call call = callOnLine0();
         ok("Context = " + call.context + " { Topology { aaln/0, " + call.rtp + ", Isolate } }");
@@ -402,7 +404,7 @@ TEST_F(UndoRefused, AMoveWithinItsContextWhoseJoinIsRefusedPutsItsMediaBack)
                                       std::regex(R"(\bt[0-9]+\b|reply = [0-9]+)"), "");
         };
         const std::string auditBefore = audit();
-        const std::string before = runs(devsimState());
+        const std::string before = wiring(devsimState());
         const int stateBefore = lineState();
         const std::string reply = refusing("Context = " + call.context + " { Topology { aaln/0, " + call.rtp +
                                                ", Bothway }, Move = " + call.rtp + " { " + stream({mode("SendOnly")}) +
@@ -413,7 +415,7 @@ TEST_F(UndoRefused, AMoveWithinItsContextWhoseJoinIsRefusedPutsItsMediaBack)
         } else if (m == join && sentAt(*commands, join, joinOfLine0)) {
             checked = true;
             EXPECT_NE(reply.find("error"), std::string::npos) << reply << "\n" << *commands;
-            EXPECT_EQ(runs(devsimState()), before) << devsimState().text << *commands;
+            EXPECT_EQ(wiring(devsimState()), before) << devsimState().text << *commands;
             const std::string auditAfter = audit();
             EXPECT_EQ(auditAfter, auditBefore);
             EXPECT_NE(auditAfter.find("mode = sendreceive"), std::string::npos) << auditAfter;
@@ -422,7 +424,7 @@ TEST_F(UndoRefused, AMoveWithinItsContextWhoseJoinIsRefusedPutsItsMediaBack)
             // Move brought.
             ok("Context = " + call.context + " { Modify = " + call.rtp + " { " + stream({mode("SendReceive")}) +
                " } }");
-            EXPECT_EQ(runs(devsimState()), before) << devsimState().text;
+            EXPECT_EQ(wiring(devsimState()), before) << devsimState().text;
         }
         takeDown({call.context});
         return reply;
@@ -434,6 +436,69 @@ TEST_F(UndoRefused, AMoveWithinItsContextWhoseJoinIsRefusedPutsItsMediaBack)
         run(0, join, &commands);
     }
     EXPECT_TRUE(checked) << "no run refused the join:\n" << commands;
+    EXPECT_TRUE(devsimState().idle()) << devsimState().text;
+}
+
+// A Topology that takes line 0 out of its call's bridge to join it one way,
+// on a call joined both ways: the join refused, the action is answered
+// with the error and the line is joined again at once as it was (the
+// bridge, the IP line and the line's state), which no later update
+// changes; its put-back refused too, the action is answered 529 and the
+// call's next update joins the line.
+TEST_F(UndoRefused, ATopologyChangeWhoseJoinIsRefusedJoinsTheLineBack)
+{
+    mediaConfig = kCodecs;
+    ASSERT_NO_FATAL_FAILURE(start(76));
+    const std::string joinOfLine0 = "^code=6 bridge=[0-9]+ line=0$";
+    int join = 0;
+    int rejoin = 0;
+    bool joinChecked = false;
+    bool rejoinChecked = false;
+    const Run run = [&](int n, int m, std::string* commands) {
+        const Call call = callOnLine0();
+        const std::string before = wiring(devsimState());
+        const int stateBefore = lineState();
+        const std::string reply = refusing(
+            "Context = " + call.context + " { Topology { aaln/0, " + call.rtp + ", Oneway } }", n, m, commands);
+        const std::string modify =
+            "Context = " + call.context + " { Modify = " + call.rtp + " { " + stream({mode("SendReceive")}) + " } }";
+        if (n > 0 && n == join && m == 0 && sentAt(*commands, join, joinOfLine0)) {
+            joinChecked = true;
+            EXPECT_NE(reply.find("error"), std::string::npos) << reply << "\n" << *commands;
+            EXPECT_EQ(reply.find("error = 529"), std::string::npos) << reply;
+            EXPECT_TRUE(devsimState().callWired(0, "127.0.0.3:5004")) << *commands;
+            EXPECT_EQ(wiring(devsimState()), before) << devsimState().text << *commands;
+            EXPECT_EQ(lineState(), stateBefore) << "the refused join changed line 0's state";
+            ok(modify);
+            EXPECT_EQ(wiring(devsimState()), before) << devsimState().text;
+        } else if (n > 0 && n == join && m == rejoin && sentAt(*commands, join, joinOfLine0) &&
+                   sentAt(*commands, rejoin, joinOfLine0)) {
+            rejoinChecked = true;
+            EXPECT_NE(reply.find("error = 529"), std::string::npos) << reply << "\n" << *commands;
+            const DevsimState s = devsimState();
+            const auto line0 = s.lines.find(0);
+            EXPECT_TRUE(line0 == s.lines.end() || line0->second.bridge < 0) << "line 0 is in a bridge:\n" << s.text;
+            ok(modify);
+            EXPECT_TRUE(devsimState().callWired(0, "127.0.0.3:5004"));
+            EXPECT_EQ(wiring(devsimState()), before) << devsimState().text;
+            EXPECT_EQ(lineState(), stateBefore);
+        }
+        takeDown({call.context});
+        return reply;
+    };
+    join = settle(run, joinOfLine0);
+    ASSERT_GT(join, 0) << "the Topology joined no line";
+    std::string commands;
+    for (int tries = 0; tries < 4 && !joinChecked; ++tries) {
+        run(join, 0, &commands);
+    }
+    EXPECT_TRUE(joinChecked) << "no run refused the join:\n" << commands;
+    rejoin = settle(run, joinOfLine0, join);
+    ASSERT_GT(rejoin, 0) << "the refused join's put-back joined line 0 to nothing";
+    for (int tries = 0; tries < 4 && !rejoinChecked; ++tries) {
+        run(join, rejoin, &commands);
+    }
+    EXPECT_TRUE(rejoinChecked) << "no run refused the join and its put-back:\n" << commands;
     EXPECT_TRUE(devsimState().idle()) << devsimState().text;
 }
 
