@@ -2,6 +2,7 @@
 #define ZN_GATEWAY_CALL_VELCOR_CALL_H
 
 #include "media/voice/velcor_media_session.h"
+#include "media/voice/velcor_media_settings.h"
 #include "sdp/znsdpmsg.h"
 
 #include <cstdint>
@@ -51,6 +52,8 @@ struct velcor_call {
     velcor_media_jitter jitter;      // its IP line's jitter buffer, for the call's life
     velcor_media_vbd_params vbd;     // its voice-band data settings, from its own codec table
     std::shared_ptr<const velcor_config> config;  // the configuration it was made with, for its life
+    std::shared_ptr<velcor_media_codecs_kept> codecs;  // the codec table it was made with, which every opening
+                                                       // of its session reads, for its life
 };
 
 struct velcor_call_manager_t {
