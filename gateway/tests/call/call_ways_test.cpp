@@ -590,6 +590,42 @@ TEST_F(CallWaysTest, APlayerWhoseStopIsRefusedStaysTheCalls)
     velcor_media_playback_shutdown();
 }
 
+// A player its bridge refuses would play to nobody: it is destroyed again,
+// or, where the media processor keeps it open too, stays the call's, out of
+// the bridge, until the call's end destroys it.
+TEST_F(CallWaysTest, APlayerItsBridgeRefusesIsNotLeftPlayingToNobody)
+{
+    velcor_media_playback_init();
+    voiceSetStr(&config_->accounts[0].spare_name, "announcement.raw");
+    const auto players = [] {
+        std::vector<PfSimMmpLine> out;
+        for (const auto& [id, line] : pfSimMmpState().lines) {
+            if (line.kind == "playback")
+                out.push_back(line);
+        }
+        return out;
+    };
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "its destroy refused too" : "destroyed again");
+        pfSimMmpSetResult(6, -1, 1);
+        if (kept)
+            pfSimMmpSetResult(16, -1, 1);
+        EXPECT_EQ(velcor_call_start_player(call_), -1);
+        const std::vector<PfSimMmpLine> open = players();
+        if (!kept) {
+            EXPECT_EQ(call_->player, -1);
+            EXPECT_TRUE(open.empty());
+            continue;
+        }
+        ASSERT_EQ(open.size(), 1u);
+        EXPECT_EQ(call_->player, open[0].id);
+        EXPECT_EQ(open[0].bridge, -1);
+    }
+    EXPECT_EQ(tavgw_call_hangup(call_), 0);
+    EXPECT_TRUE(players().empty());
+    velcor_media_playback_shutdown();
+}
+
 // A phone line whose close the media processor refuses as it leaves the
 // call: the port keeps the line open, as the media processor does, and the
 // next close (its on-hook's) closes it.
