@@ -466,6 +466,51 @@ TEST_F(CallWaysTest, ARefusedJoinOfTheTwoLinesClosesOnlyWhatItOpened)
     }
 }
 
+// A join of the two lines refused whose undo the media processor refuses
+// too, the bridge's destroy, or the first line's leave and the destroy:
+// what it keeps stays the pair's, left over (the bridge, with the line it
+// keeps), and the next join lets go of it and holds.
+TEST_F(CallWaysTest, ARefusedJoinOfTheTwoLinesWhoseUndoIsRefusedLeavesNothingUnheld)
+{
+    velcor_call_leave_local_call(call_, 0);
+    pfSimMmpClearCommands();
+    ASSERT_EQ(velcor_call_pair_join(1, 0), 0);
+    const size_t first = placeOf(6);
+    const size_t second = placeOf(6, first);
+    ASSERT_GT(second, 0u);
+    velcor_call_pair_leave(1, 0);
+    struct Case {
+        const char* what;
+        size_t join;    // the join refused
+        bool lineKept;  // line 1's leave refused too
+    };
+    const Case cases[] = {{"the destroy refused", first, false}, {"a leave and the destroy refused", second, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pfSimMmpClearCommands();
+        pfSimMmpFailNth(static_cast<int>(c.join));
+        if (c.lineKept)
+            pfSimMmpSetResult(5, -1, 1);
+        pfSimMmpSetResult(4, -1, 1);
+        EXPECT_NE(velcor_call_pair_join(1, 0), 0);
+        pfSimMmpFailNth(0);
+        PfSimMmpState s = pfSimMmpState();
+        ASSERT_EQ(s.bridges.size(), 2u) << "the call's bridge and the one kept";
+        EXPECT_EQ(velcor_call_pair_holds(1), c.lineKept ? 1 : 0);
+        EXPECT_EQ(velcor_call_pair_holds(0), 0);
+        if (c.lineKept)
+            EXPECT_GE(s.lines.at(1).bridge, 0);
+
+        ASSERT_EQ(velcor_call_pair_join(1, 0), 0);
+        EXPECT_EQ(pfSimMmpState().bridges.size(), 2u) << "the call's bridge and the lines' new one";
+        ASSERT_EQ(velcor_call_pair_leave(1, 0), 0);
+        s = pfSimMmpState();
+        EXPECT_EQ(s.bridges.size(), 1u) << "the call's bridge alone";
+        EXPECT_EQ(s.lines.count(0) + s.lines.count(1), 0u);
+        EXPECT_EQ(velcor_call_pair_holds(1), 0);
+    }
+}
+
 // A new IP line whose silence suppression, which its phone line's settings
 // ask for, the media processor refuses is not made: the call stays on the
 // line it ran, to the far end it had.
