@@ -436,19 +436,28 @@ TEST_F(CallWaysTest, ARefusedJoinLeavesTheLineOutOfTheCallAndClosesOnlyWhatItOpe
     EXPECT_TRUE(ipLine().withLine);
 }
 
+// The places of the two joins among the commands of a join of lines 1 and
+// 0, line 0 taken out of the call and line 1 open (off hook) first; the
+// lines leave again.
+std::pair<size_t, size_t> pairJoinPlaces(velcor_call* call)
+{
+    velcor_call_leave_local_call(call, 0);
+    EXPECT_EQ(velcor_media_port_open_line(1), 0);
+    pfSimMmpClearCommands();
+    EXPECT_EQ(velcor_call_pair_join(1, 0), 0);
+    const size_t first = placeOf(6);
+    const size_t second = placeOf(6, first);
+    velcor_call_pair_leave(1, 0);
+    return {first, second};
+}
+
 // A join of the two lines refused for either line: the lines that joined
 // leave, nothing is left bridged, and only a line the join opened is
 // closed again; the off-hook line, open before, stays open.
 TEST_F(CallWaysTest, ARefusedJoinOfTheTwoLinesClosesOnlyWhatItOpened)
 {
-    velcor_call_leave_local_call(call_, 0);
-    ASSERT_EQ(velcor_media_port_open_line(1), 0);
-    pfSimMmpClearCommands();
-    ASSERT_EQ(velcor_call_pair_join(1, 0), 0);
-    const size_t first = placeOf(6);
-    const size_t second = placeOf(6, first);
+    const auto [first, second] = pairJoinPlaces(call_);
     ASSERT_GT(second, 0u);
-    velcor_call_pair_leave(1, 0);
     for (const size_t place : {first, second}) {
         SCOPED_TRACE(place == first ? "the first join refused" : "the second join refused");
         ASSERT_EQ(velcor_media_port_open_line(1), 0);
@@ -472,13 +481,8 @@ TEST_F(CallWaysTest, ARefusedJoinOfTheTwoLinesClosesOnlyWhatItOpened)
 // keeps), and the next join lets go of it and holds.
 TEST_F(CallWaysTest, ARefusedJoinOfTheTwoLinesWhoseUndoIsRefusedLeavesNothingUnheld)
 {
-    velcor_call_leave_local_call(call_, 0);
-    pfSimMmpClearCommands();
-    ASSERT_EQ(velcor_call_pair_join(1, 0), 0);
-    const size_t first = placeOf(6);
-    const size_t second = placeOf(6, first);
+    const auto [first, second] = pairJoinPlaces(call_);
     ASSERT_GT(second, 0u);
-    velcor_call_pair_leave(1, 0);
     struct Case {
         const char* what;
         size_t join;    // the join refused
@@ -487,6 +491,7 @@ TEST_F(CallWaysTest, ARefusedJoinOfTheTwoLinesWhoseUndoIsRefusedLeavesNothingUnh
     const Case cases[] = {{"the destroy refused", first, false}, {"a leave and the destroy refused", second, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        ASSERT_EQ(velcor_media_port_open_line(1), 0);
         pfSimMmpClearCommands();
         pfSimMmpFailNth(static_cast<int>(c.join));
         if (c.lineKept)
