@@ -502,6 +502,62 @@ TEST_F(UndoRefused, ATopologyChangeWhoseJoinIsRefusedJoinsTheLineBack)
     EXPECT_TRUE(devsimState().idle()) << devsimState().text;
 }
 
+// A call up on PCMU, a reread that takes PCMU out of the table in force,
+// then a Move within the call's context whose topology join is refused
+// after its Media opened the IP line anew: the put-back reopens the call's
+// media from the call's own table, as they were, and the Move is answered
+// with the join's refusal, not as a call it could not put back.
+TEST_F(UndoRefused, APutBackAfterARereadTookTheCallsCodecOutReopensItsMedia)
+{
+    mediaConfig = kCodecs;
+    ASSERT_NO_FATAL_FAILURE(start(77));
+    const std::string joinOfLine0 = "^code=6 bridge=[0-9]+ line=0$";
+    const auto isolated = [&] {
+        const Call call = callOnLine0();
+        ok("Context = " + call.context + " { Topology { aaln/0, " + call.rtp + ", Isolate } }");
+        return call;
+    };
+    const auto move = [](const Call& call) {
+        return "Context = " + call.context + " { Topology { aaln/0, " + call.rtp + ", Bothway }, Move = " + call.rtp +
+               " { " + stream({mode("SendOnly")}) + " } }";
+    };
+    // The IP lines as the media processor runs them, whatever their ids.
+    const auto ipLines = [&] {
+        std::string out;
+        for (DevsimState::Line ip : devsimState().ipLines()) {
+            ip.fields.erase("id");
+            for (const auto& [name, value] : ip.fields) {
+                out += name + "=" + value + " ";
+            }
+            out += "; ";
+        }
+        return out;
+    };
+    // The place of line 0's join among the Move's commands, from a call set
+    // up the same way with nothing refused.
+    std::string commands;
+    Call call = isolated();
+    EXPECT_EQ(refusing(move(call), 0, 0, &commands).find("error"), std::string::npos) << commands;
+    const int join = placeOf(commands, joinOfLine0);
+    ASSERT_GT(join, 0) << "the Move joined no line:\n" << commands;
+    takeDown({call.context});
+
+    call = isolated();
+    const std::string before = ipLines();
+    ASSERT_NE(before.find("codec=2 "), std::string::npos) << "not on PCMU: " << before;
+    mediaConfig = "<codecs><codec><name>PCMA</name><payload_type>8</payload_type><status>1</status></codec></codecs>";
+    writeConfig(mgcIp, mgcIp, "");
+    ASSERT_EQ(request(9, {1, 0}, true), 0);  // RECONFIG
+    request(6, {0});                           // answered once the reread is done
+    const std::string reply = refusing(move(call), join, 0, &commands);
+    ASSERT_TRUE(sentAt(commands, join, joinOfLine0)) << commands;
+    EXPECT_NE(reply.find("error"), std::string::npos) << reply;
+    EXPECT_EQ(reply.find("error = 529"), std::string::npos) << reply << "\n" << commands;
+    EXPECT_EQ(ipLines(), before) << devsimState().text << commands;
+    takeDown({call.context});
+    EXPECT_TRUE(devsimState().idle()) << devsimState().text;
+}
+
 // A line taken out of service whose leave of its call the media processor
 // refuses: the Modify is answered with an error rather than a success the
 // line does not hear, the line stays in the call's bridge as the media

@@ -51,16 +51,21 @@ bool portPairsMeet(uint32_t a, uint32_t b)
     return a == b || (a + 1u) % 65536u == b || (b + 1u) % 65536u == a;
 }
 
-// A name, or a port of the pair its index gives in the configuration the
-// thread holds, that a live ephemeral termination holds: every live one has
-// its call record, which keeps the port it listens on (the port base may
-// have moved since, by any step).
-bool ephemeralInUse(ZnMdmTermMgr* manager, const char* name, uint32_t index)
+// Whether an index is not to be chosen: a name, or a port of the pair its
+// index gives in the configuration the thread holds, that a live ephemeral
+// termination holds (every live one has its call record, which keeps the
+// port it listens on: the port base may have moved since, by any step), or
+// port 0, which a port base of 0 gives its first index: no port at all, as
+// an answer naming it refuses its stream.
+bool ephemeralUnusable(ZnMdmTermMgr* manager, const char* name, uint32_t index)
 {
     if (znMdmTermMgrFindTermById(manager, name) != nullptr || velcor_call_find_by_name(name) != nullptr) {
         return true;
     }
     const uint32_t port = velcor_media_get_local_rtpport(static_cast<int32_t>(index));
+    if (port == 0) {
+        return true;
+    }
     for (const velcor_call* call = velcor_call_next(nullptr); call != nullptr; call = velcor_call_next(call)) {
         if (portPairsMeet(call->local.port, port)) {
             return true;
@@ -384,7 +389,7 @@ ZnMdmTerm* MegacoGatewaySelectTermination(ZnMdmTermMgr* manager, ZnMdmTerm* term
             VELCOR_LOG_ERROR("ephemeral termination name of index %u is not usable", index);
             return nullptr;
         }
-        if (!ephemeralInUse(manager, name, index)) {
+        if (!ephemeralUnusable(manager, name, index)) {
             return createEphemeral(manager, index, name);
         }
     }

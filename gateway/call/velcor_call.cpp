@@ -40,6 +40,7 @@ int releaseLocked(velcor_call* call)
     if (velcor_call_reset(call) == 0 && velcor_call_leave_local_call_locked(call, call->acc_id) == 0) {
         call->valid = 0;
         call->config.reset();
+        call->codecs.reset();
         if (velcor_call_manager.count > 0)
             --velcor_call_manager.count;
         return 0;
@@ -78,6 +79,7 @@ velcor_call* velcor_call_alloc(uint32_t rtp_idx)
         // the line lock that the media processor's event thread reads it under.
         velcor_media_codec_get_vbd_params("PCMA", &call->vbd);
         call->config = velcor_media_active_config();
+        call->codecs.reset(velcor_media_codecs_keep(), velcor_media_codecs_release);
         ++velcor_call_manager.count;
         VELCOR_LOG_DEBUG("allocated call %d velcor_call_manager.count: %u", static_cast<int>(i),
                          velcor_call_manager.count);

@@ -2,6 +2,7 @@
 #define ZN_GATEWAY_CALL_VELCOR_CALL_H
 
 #include "media/voice/velcor_media_session.h"
+#include "media/voice/velcor_media_settings.h"
 #include "sdp/znsdpmsg.h"
 
 #include <cstdint>
@@ -51,6 +52,8 @@ struct velcor_call {
     velcor_media_jitter jitter;      // its IP line's jitter buffer, for the call's life
     velcor_media_vbd_params vbd;     // its voice-band data settings, from its own codec table
     std::shared_ptr<const velcor_config> config;  // the configuration it was made with, for its life
+    std::shared_ptr<velcor_media_codecs_kept> codecs;  // the codec table it was made with, which every opening
+                                                       // of its session reads, for its life
 };
 
 struct velcor_call_manager_t {
@@ -170,6 +173,10 @@ int velcor_call_leave_local_call_locked(velcor_call* call, int line);
 // state reported for it is the line's own until its next call.
 // Nothing happens for a line outside 0..1.
 void velcor_call_line_released(int line);
+// The call's player made from its line's account and put in its bridge:
+// the player, or -1 for none made (no line or source, a player already, or
+// a step the media processor refused: a player its bridge refused is
+// destroyed again, or, kept open, stays the call's for the call's end).
 int velcor_call_start_player(velcor_call* call);
 // The call's player out of its bridge and destroyed: 0, or -1 for a null
 // call or a step the media processor refused, the player then kept.

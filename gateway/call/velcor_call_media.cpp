@@ -79,6 +79,10 @@ int setJitter(const velcor_call* call)
 // with that one.
 bool startSession(velcor_call* call, const velcor_media_session_info* info)
 {
+    // Its codecs from the call's own table, on every path that opens it (a
+    // request, its put-back, a new direction): a reread since the call was
+    // made may have taken them out of the table in force.
+    const velcor_media_hold hold(call->codecs.get());
     velcor_media_session* unclosed = nullptr;
     setSession(call, velcor_media_session_create(info, &unclosed));
     call->ip_bridged = 0;
@@ -222,8 +226,8 @@ int tavgw_call_media_channel_update(velcor_call* call, ZnSdpMsgList* remote, ZnS
         VELCOR_LOG_ERROR("call=NULL");
         return -1;
     }
-    // The codecs checked are those the session opens with.
-    const velcor_media_hold hold;
+    // The codecs checked are those the session opens with: the call's own.
+    const velcor_media_hold hold(call->codecs.get());
     // The records are large (32 stream records): not on the worker's stack.
     auto info = std::make_unique<velcor_media_session_info>();
     std::memset(info.get(), 0, sizeof *info);

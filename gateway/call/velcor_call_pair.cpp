@@ -55,6 +55,37 @@ int releaseLocked()
     return 0;
 }
 
+// Under the line lock: a join of the two lines refused at lines[refused],
+// undone: the lines before it leave the bridge, a line the join opened is
+// closed again, and the bridge is destroyed. A bridge the media processor
+// will not destroy stays the pair's, with any line whose leave it refused
+// (open), left over for the next try, as a refused leave leaves them.
+void undoJoinLocked(int32_t bridge, const int lines[2], const uint8_t opened[2], int refused)
+{
+    Pair kept;
+    kept.bridge = bridge;
+    for (int j = 0; j <= refused; ++j) {
+        if (j < refused && velcor_media_conf_bridge_leave(bridge, lines[j]) != 0) {
+            VELCOR_LOG_ERROR("the media processor keeps line %d in bridge %d", lines[j], static_cast<int>(bridge));
+            kept.lines[j] = lines[j];
+        } else if (opened[j] != 0) {
+            velcor_media_port_close_line(lines[j]);
+        }
+    }
+    if (velcor_media_conf_bridge_destroy(bridge) != 0) {
+        VELCOR_LOG_ERROR("the media processor keeps bridge %d of the two lines", static_cast<int>(bridge));
+        kept.leftOver = true;
+        pair = kept;
+        return;
+    }
+    // The destroy took out a line whose leave was refused: closed now where
+    // the join opened it.
+    for (int j = 0; j < refused; ++j) {
+        if (kept.lines[j] >= 0 && opened[j] != 0)
+            velcor_media_port_close_line(lines[j]);
+    }
+}
+
 } // namespace
 
 int velcor_call_pair_join(int line, int other)
@@ -91,15 +122,7 @@ int velcor_call_pair_join(int line, int other)
         }
         if (velcor_media_conf_bridge_join(bridge, lines[i]) != 0) {
             VELCOR_LOG_ERROR("line %d cannot join bridge %d", lines[i], static_cast<int>(bridge));
-            for (int j = 0; j <= i; ++j) {
-                if (j < i) {
-                    velcor_media_conf_bridge_leave(bridge, lines[j]);
-                }
-                if (opened[j] != 0) {
-                    velcor_media_port_close_line(lines[j]);
-                }
-            }
-            velcor_media_conf_bridge_destroy(bridge);
+            undoJoinLocked(bridge, lines, opened, i);
             return -1;
         }
     }

@@ -9,9 +9,11 @@
 
 // Both lines open and in a new bridge; 0, or -1 with nothing left behind
 // (a line invalid or already in a bridge of another call, two equal lines,
-// a media processor command refused). Joining the pair that is already
+// a media processor command refused) but what the media processor keeps of
+// its undo: a bridge it will not destroy, with a line whose leave it refused,
+// left over as a refused leave leaves them. Joining the pair that is already
 // joined succeeds without a command. A pair left over from a refused leave
-// is let go of first; kept still, the join is refused.
+// or join is let go of first; kept still, the join is refused.
 int velcor_call_pair_join(int line, int other);
 // The bridge of the two lines ends, both lines are closed and their call
 // states released; nothing happens (0) unless these two lines are joined.

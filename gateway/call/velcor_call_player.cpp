@@ -35,8 +35,17 @@ int velcor_call_start_player(velcor_call* call)
             return -1;
         }
     }
-    if (call->player >= 0 && call->conf_slot >= 0)
-        velcor_media_conf_bridge_join(call->conf_slot, call->player);
+    // A player the bridge refuses would play to nobody: it is destroyed
+    // again, or, where the media processor keeps it open, stays the call's,
+    // out of the bridge, for the call's end.
+    if (call->player >= 0 && call->conf_slot >= 0 &&
+        velcor_media_conf_bridge_join(call->conf_slot, call->player) != 0) {
+        VELCOR_LOG_ERROR("call %d: the media processor refused player %d in its bridge", static_cast<int>(call->index),
+                         static_cast<int>(call->player));
+        if (velcor_media_player_destroy(call->player) == 0)
+            call->player = -1;
+        return -1;
+    }
     return call->player;
 }
 

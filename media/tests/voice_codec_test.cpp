@@ -155,6 +155,36 @@ TEST_F(VoiceCodecTest, ReconfigureClearsAndRebuilds)
     EXPECT_NE(name.ptr, next.codecs[0].name.text);
 }
 
+// A table kept while PCMU was in it, after a reconfiguration took PCMU out:
+// a hold given it reads it, alone or inside a hold of the table in force,
+// which reads that table again once the inner hold ends.
+TEST_F(VoiceCodecTest, AHoldGivenAKeptTableReadsItInsideAnotherHoldToo)
+{
+    ASSERT_EQ(velcor_media_codec_init(&config_), 0);
+    velcor_media_codecs_kept* kept = velcor_media_codecs_keep();
+    velcor_config next;
+    voiceDefaults(&next);
+    voiceSetCodec(&next, 0, "PCMA", 8);
+    ASSERT_EQ(velcor_media_codec_reconfigure(&next), 0);
+    const velcor_media_text_view pcmu = velcor_media_str_view("PCMU");
+    const auto found = [&] { return velcor_media_codec_find_format(&pcmu, 0) != nullptr; };
+    {
+        const velcor_media_hold alone(kept);
+        EXPECT_TRUE(found());
+    }
+    {
+        const velcor_media_hold outer;
+        EXPECT_FALSE(found());
+        {
+            const velcor_media_hold inner(kept);
+            EXPECT_TRUE(found());
+        }
+        EXPECT_FALSE(found());
+    }
+    EXPECT_FALSE(found());
+    velcor_media_codecs_release(kept);
+}
+
 TEST_F(VoiceCodecTest, TableExhaustionAnswersNone)
 {
     velcor_media_codec_table table{};

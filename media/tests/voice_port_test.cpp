@@ -125,6 +125,40 @@ TEST_F(VoicePortTest, ToneDetectionFailureClosesTheLineAgain)
     EXPECT_EQ(codes(), (std::vector<uint32_t>{8}));
 }
 
+// A line whose digit detection is refused on open, and whose close is
+// refused too, stays open in the record as the media processor keeps it:
+// the next close closes it, or the next open sets its detection up.
+TEST_F(VoicePortTest, ALineKeptOpenAfterARefusedDetectionIsClosedOrSetUpNext)
+{
+    for (const bool closedNext : {true, false}) {
+        SCOPED_TRACE(closedNext ? "closed next" : "opened next");
+        pfSimMmpSetResult(14, 5, 1);
+        pfSimMmpSetResult(16, 5, 1);
+        EXPECT_EQ(velcor_media_port_open_line(0), -1);
+        EXPECT_EQ(pfSimMmpState().lines.count(0), 1u);
+        EXPECT_EQ(velcor_media_port_get(0)->open, 1) << "the record and the media processor disagree";
+        clearRecords();
+        if (closedNext) {
+            EXPECT_EQ(velcor_media_port_close_line(0), 0);
+            EXPECT_EQ(commands(16).size(), 1u);
+            EXPECT_EQ(pfSimMmpState().lines.count(0), 0u);
+            EXPECT_EQ(velcor_media_port_get(0)->open, 0);
+            continue;
+        }
+        uint8_t opened = 1;
+        EXPECT_EQ(velcor_media_port_open_line(0, &opened), 0);
+        EXPECT_EQ(opened, 0) << "open before";
+        const std::vector<PfSimMmpCommand> detect = commands(14);
+        ASSERT_FALSE(detect.empty());
+        EXPECT_EQ(detect[0].values.at("enable"), 1u);
+        clearRecords();
+        EXPECT_EQ(velcor_media_port_open_line(0), 0);
+        EXPECT_TRUE(codes().empty()) << "set up again";
+        EXPECT_EQ(velcor_media_port_close_line(0), 0);
+        EXPECT_EQ(pfSimMmpState().lines.count(0), 0u);
+    }
+}
+
 TEST_F(VoicePortTest, CloseStaysOpenThroughAFlashAndOtherwiseUndoesTheLine)
 {
     ASSERT_EQ(velcor_media_port_tone_start(1, 2, 101), 0);

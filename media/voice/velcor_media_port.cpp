@@ -52,7 +52,6 @@ bool enableToneDetection(int line)
     if (mmp_tone_detection_enable(line, MMP_MEDIA_PATH_FORWARD, 0, 1) == 0)
         return true;
     VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): unable to enable tone detection on local line 0");
-    mmp_close_line(line);
     return false;
 }
 
@@ -75,27 +74,38 @@ void setGains(int line)
 }
 
 // Under the port lock: the port, opened in the media processor first when
-// it is closed; null when it cannot be.
+// it is closed, its digit detection set up when it is not; null when it
+// cannot be. A line whose detection is refused is closed again; one the
+// media processor keeps open then stays open in the record, deaf, so that
+// the next close tries again and the next open sets it up.
 velcor_media_port* openLocked(int line)
 {
     velcor_media_port* port = findPort(line);
     if (port == nullptr)
         return nullptr;
-    if (port->open == 1)
+    if (port->open == 1 && port->deaf == 0)
         return port;
-    std::memset(port, 0, sizeof *port);
-    port->open = 1;
-    port->line = static_cast<uint32_t>(line);
-    if (mmp_open_line(line) != 0) {
-        VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): unable to open local line %d", line);
-        port->open = 0;
-        return nullptr;
+    if (port->open != 1) {
+        std::memset(port, 0, sizeof *port);
+        port->open = 1;
+        port->line = static_cast<uint32_t>(line);
+        if (mmp_open_line(line) != 0) {
+            VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): unable to open local line %d", line);
+            port->open = 0;
+            return nullptr;
+        }
     }
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): enabling tone detection on line %d", line);
     if (!enableToneDetection(line) || !enableToneDetection(line)) {
-        port->open = 0;
+        if (mmp_close_line(line) == 0) {
+            std::memset(port, 0, sizeof *port);
+        } else {
+            VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): the media processor keeps line %d open, deaf", line);
+            port->deaf = 1;
+        }
         return nullptr;
     }
+    port->deaf = 0;
     setGains(line);
     if (mmp_tone_detection_enable(line, 3, 100, 1) != 0)
         VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): unable to enable FAX tone detection on local line 0");
@@ -187,9 +197,12 @@ int closePort(velcor_media_port* port, int line)
     VELCOR_MEDIA_LOG(ZN_LOG_DEBUG, "%s(%d): Calling mmp_close_line(%d)", line);
     if (mmp_close_line(line) != 0) {
         VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): the media processor keeps line %d open", line);
-        // Open, the line hears its digits again, as the record says it does.
-        if (mmp_tone_detection_enable(line, MMP_MEDIA_PATH_FORWARD, 0, 1) != 0)
+        // Open, the line hears its digits again, or the record says it is
+        // deaf, for the next open to set it up.
+        if (mmp_tone_detection_enable(line, MMP_MEDIA_PATH_FORWARD, 0, 1) != 0) {
             VELCOR_MEDIA_LOG(ZN_LOG_ERROR, "%s(%d): line %d kept open hears no digits", line);
+            port->deaf = 1;
+        }
         return -1;
     }
     std::memset(port, 0, sizeof *port);

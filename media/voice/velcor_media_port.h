@@ -28,6 +28,7 @@ struct velcor_media_port {
     uint8_t reserved;
     uint8_t tone_playing;
     uint8_t open;
+    uint8_t deaf;  // 1 while open without the digit detection the media processor refused: the next open sets it up
     uint32_t line;
 };
 

@@ -69,8 +69,7 @@ struct velcor_media_session_info {
     velcor_media_stream_info streams[VELCOR_MEDIA_STREAMS];
     uint32_t ip_direction;  // VELCOR_MEDIA_DIRECTION_*; 0 is both ways
     // The RTP address and port its IP lines listen on and their jitter
-    // buffer, the call's own for its life, whatever is in force: port 0 too
-    // is the call's (a port base of 0, or one that wraps).
+    // buffer, the call's own for its life, whatever is in force.
     velcor_media_sockaddr local;
     velcor_media_jitter jitter;
     // The configuration of its call, which the call keeps alive while the

@@ -119,18 +119,21 @@ void velcor_media_codecs_release(velcor_media_codecs_kept* kept)
 
 velcor_media_hold::velcor_media_hold() : velcor_media_hold(nullptr) {}
 
-velcor_media_hold::velcor_media_hold(const velcor_media_codecs_kept* codecs) : outermost_(!t_holding)
+velcor_media_hold::velcor_media_hold(const velcor_media_codecs_kept* codecs)
+    : outermost_(!t_holding), kept_(codecs != nullptr)
 {
-    if (!outermost_)
-        return;
-    t_read = load();
-    if (codecs != nullptr)
-        t_read.codecs = codecs->table;
-    t_holding = true;
+    if (outermost_) {
+        t_read = load();
+        t_holding = true;
+    }
+    if (kept_)
+        before_ = std::exchange(t_read.codecs, codecs->table);
 }
 
 velcor_media_hold::~velcor_media_hold()
 {
+    if (kept_)
+        t_read.codecs = std::move(before_);
     if (!outermost_)
         return;
     t_holding = false;

@@ -61,8 +61,10 @@ void velcor_media_codecs_release(velcor_media_codecs_kept* kept);
 // address record) that was in force when the thread's outermost hold
 // began, whatever is put in force meanwhile: everything one request reads,
 // a check and the act it guards included, comes from one configuration,
-// and what it points into stays alive. Given a kept table (not null), an
-// outermost hold reads that table instead.
+// and what it points into stays alive. Given a kept table (not null), a
+// hold reads that table instead while it lives, inside another hold too
+// (what a call opens reads the call's table whoever holds around it); the
+// table read before comes back when it ends.
 class velcor_media_hold {
 public:
     velcor_media_hold();
@@ -73,6 +75,8 @@ public:
 
 private:
     bool outermost_;
+    bool kept_;
+    std::shared_ptr<const velcor_media_codec_table> before_;  // the table read before a kept one
 };
 
 #endif

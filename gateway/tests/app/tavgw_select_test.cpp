@@ -294,6 +294,36 @@ TEST_F(TavgwSelect, APortBaseMovedByAnOddStepGivesNoPortOfALiveCallsPair)
     }
 }
 
+// A port base of 0 gives its first index port 0, which no call is answered
+// or opened on: that index is skipped, every other one chosen in turn, and
+// with one index only nothing is chosen and nothing made.
+TEST_F(TavgwSelect, APortBaseOfZeroGivesNoCallPortZero)
+{
+    velcor_config_change([](velcor_config& next) { next.rtp_port = 0; },
+                         [](const velcor_config_ref& next) { velcor_media_set_local_addresses(next.get()); });
+    ASSERT_EQ(velcor_media_get_local_rtpport(0), 0u);
+    std::vector<std::string> names;
+    for (int i = 0; i < 9; ++i) {
+        ZnMdmTerm* chosen = select();
+        ASSERT_NE(chosen, nullptr);
+        const std::string name = nameOf(chosen);
+        names.push_back(name);
+        for (uint32_t port : portsOf(chosen, name))
+            EXPECT_NE(port, 0u) << name;
+        release(chosen);
+    }
+    const std::vector<std::string> expected = {"RTP/101", "RTP/102", "RTP/103", "RTP/104", "RTP/105",
+                                               "RTP/106", "RTP/107", "RTP/101", "RTP/102"};
+    EXPECT_EQ(names, expected);
+
+    velcor_config_change([](velcor_config& next) { next.rtp_count = 1; },
+                         [](const velcor_config_ref& next) { velcor_media_set_local_addresses(next.get()); });
+    const size_t registered = EphStack::terms().size();
+    EXPECT_EQ(select(), nullptr);
+    EXPECT_EQ(EphStack::terms().size(), registered);
+    EXPECT_EQ(velcor_call_manager.count, 0u);
+}
+
 // A termination deleted before its stream was released (an Add refused
 // for its media) gives its call record and bridge back with it.
 TEST_F(TavgwSelect, ATerminationDeletedWithoutItsReleaseGivesItsCallBack)

@@ -436,19 +436,28 @@ TEST_F(CallWaysTest, ARefusedJoinLeavesTheLineOutOfTheCallAndClosesOnlyWhatItOpe
     EXPECT_TRUE(ipLine().withLine);
 }
 
+// The places of the two joins among the commands of a join of lines 1 and
+// 0, line 0 taken out of the call and line 1 open (off hook) first; the
+// lines leave again.
+std::pair<size_t, size_t> pairJoinPlaces(velcor_call* call)
+{
+    velcor_call_leave_local_call(call, 0);
+    EXPECT_EQ(velcor_media_port_open_line(1), 0);
+    pfSimMmpClearCommands();
+    EXPECT_EQ(velcor_call_pair_join(1, 0), 0);
+    const size_t first = placeOf(6);
+    const size_t second = placeOf(6, first);
+    velcor_call_pair_leave(1, 0);
+    return {first, second};
+}
+
 // A join of the two lines refused for either line: the lines that joined
 // leave, nothing is left bridged, and only a line the join opened is
 // closed again; the off-hook line, open before, stays open.
 TEST_F(CallWaysTest, ARefusedJoinOfTheTwoLinesClosesOnlyWhatItOpened)
 {
-    velcor_call_leave_local_call(call_, 0);
-    ASSERT_EQ(velcor_media_port_open_line(1), 0);
-    pfSimMmpClearCommands();
-    ASSERT_EQ(velcor_call_pair_join(1, 0), 0);
-    const size_t first = placeOf(6);
-    const size_t second = placeOf(6, first);
+    const auto [first, second] = pairJoinPlaces(call_);
     ASSERT_GT(second, 0u);
-    velcor_call_pair_leave(1, 0);
     for (const size_t place : {first, second}) {
         SCOPED_TRACE(place == first ? "the first join refused" : "the second join refused");
         ASSERT_EQ(velcor_media_port_open_line(1), 0);
@@ -462,6 +471,47 @@ TEST_F(CallWaysTest, ARefusedJoinOfTheTwoLinesClosesOnlyWhatItOpened)
         EXPECT_EQ(s.bridges.size(), 1u) << "the call's bridge alone";
         ASSERT_EQ(s.lines.count(1), 1u) << "the off-hook line stays open";
         EXPECT_LT(s.lines.at(1).bridge, 0);
+        EXPECT_EQ(velcor_call_pair_holds(1), 0);
+    }
+}
+
+// A join of the two lines refused whose undo the media processor refuses
+// too, the bridge's destroy, or the first line's leave and the destroy:
+// what it keeps stays the pair's, left over (the bridge, with the line it
+// keeps), and the next join lets go of it and holds.
+TEST_F(CallWaysTest, ARefusedJoinOfTheTwoLinesWhoseUndoIsRefusedLeavesNothingUnheld)
+{
+    const auto [first, second] = pairJoinPlaces(call_);
+    ASSERT_GT(second, 0u);
+    struct Case {
+        const char* what;
+        size_t join;    // the join refused
+        bool lineKept;  // line 1's leave refused too
+    };
+    const Case cases[] = {{"the destroy refused", first, false}, {"a leave and the destroy refused", second, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(velcor_media_port_open_line(1), 0);
+        pfSimMmpClearCommands();
+        pfSimMmpFailNth(static_cast<int>(c.join));
+        if (c.lineKept)
+            pfSimMmpSetResult(5, -1, 1);
+        pfSimMmpSetResult(4, -1, 1);
+        EXPECT_NE(velcor_call_pair_join(1, 0), 0);
+        pfSimMmpFailNth(0);
+        PfSimMmpState s = pfSimMmpState();
+        ASSERT_EQ(s.bridges.size(), 2u) << "the call's bridge and the one kept";
+        EXPECT_EQ(velcor_call_pair_holds(1), c.lineKept ? 1 : 0);
+        EXPECT_EQ(velcor_call_pair_holds(0), 0);
+        if (c.lineKept)
+            EXPECT_GE(s.lines.at(1).bridge, 0);
+
+        ASSERT_EQ(velcor_call_pair_join(1, 0), 0);
+        EXPECT_EQ(pfSimMmpState().bridges.size(), 2u) << "the call's bridge and the lines' new one";
+        ASSERT_EQ(velcor_call_pair_leave(1, 0), 0);
+        s = pfSimMmpState();
+        EXPECT_EQ(s.bridges.size(), 1u) << "the call's bridge alone";
+        EXPECT_EQ(s.lines.count(0) + s.lines.count(1), 0u);
         EXPECT_EQ(velcor_call_pair_holds(1), 0);
     }
 }
@@ -587,6 +637,42 @@ TEST_F(CallWaysTest, APlayerWhoseStopIsRefusedStaysTheCalls)
         EXPECT_EQ(s.lines.count(player), 0u);
         EXPECT_TRUE(s.refused.empty());
     }
+    velcor_media_playback_shutdown();
+}
+
+// A player its bridge refuses would play to nobody: it is destroyed again,
+// or, where the media processor keeps it open too, stays the call's, out of
+// the bridge, until the call's end destroys it.
+TEST_F(CallWaysTest, APlayerItsBridgeRefusesIsNotLeftPlayingToNobody)
+{
+    velcor_media_playback_init();
+    voiceSetStr(&config_->accounts[0].spare_name, "announcement.raw");
+    const auto players = [] {
+        std::vector<PfSimMmpLine> out;
+        for (const auto& [id, line] : pfSimMmpState().lines) {
+            if (line.kind == "playback")
+                out.push_back(line);
+        }
+        return out;
+    };
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "its destroy refused too" : "destroyed again");
+        pfSimMmpSetResult(6, -1, 1);
+        if (kept)
+            pfSimMmpSetResult(16, -1, 1);
+        EXPECT_EQ(velcor_call_start_player(call_), -1);
+        const std::vector<PfSimMmpLine> open = players();
+        if (!kept) {
+            EXPECT_EQ(call_->player, -1);
+            EXPECT_TRUE(open.empty());
+            continue;
+        }
+        ASSERT_EQ(open.size(), 1u);
+        EXPECT_EQ(call_->player, open[0].id);
+        EXPECT_EQ(open[0].bridge, -1);
+    }
+    EXPECT_EQ(tavgw_call_hangup(call_), 0);
+    EXPECT_TRUE(players().empty());
     velcor_media_playback_shutdown();
 }
 
