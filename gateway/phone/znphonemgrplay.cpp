@@ -23,22 +23,27 @@ const char* argument(const ZnMegacoParameterList* arguments, const char* name)
 
 // The display plays on after the call and rings the line on after it: the
 // stack keeps its ring as the line's ring signal once it is complete. The
-// line reads ringing meanwhile unless a call holds it.
-void showCallerId(int line, const char* number, const char* time, ZnMdmSignal* signal)
+// line reads ringing meanwhile unless a call holds it. 0, with the error
+// set, when the media layer refused the display.
+int showCallerId(int line, const char* number, const char* time, ZnMdmSignal* signal, ZnMdmError* error)
 {
     if (velcor_media_callerid_start(line, number, time) != 0) {
-        return;
+        znMdmErrorSet(error, ZN_MDM_ERR_DEVICE, ZN_MDM_TEXT_SIGNAL_REFUSED);
+        return 0;
     }
     signal->playMs = VELCOR_MEDIA_CALLERID_SEQUENCE_MS;
     signal->ringsOn = 1;
     tavgw_line_set_state(line, MEGACO_PORT_RINGING, TAVGW_LINE_STATES_IN_CALL);
+    return 1;
 }
 
 // Caller-ID display: the whole data block ("ddb"), or the number alone ("c")
 // unless "r" says the number is withheld or unknown. Controllers write the
 // values of "r" in any case, as every H.248 text name: "private" withholds
-// the number as "Private" does. 0 only for a block that does not decode.
-int displayCallerId(int line, const ZnMegacoParameterList* arguments, ZnMdmSignal* signal)
+// the number as "Private" does. 0, with the error set, for a block that
+// does not decode (a value the line cannot take: the controller may send
+// another) and for a display the media layer refused.
+int displayCallerId(int line, const ZnMegacoParameterList* arguments, ZnMdmSignal* signal, ZnMdmError* error)
 {
     // "d", "t", "e", "n" and "pattern" may come too and change nothing.
     const char* ddb = argument(arguments, "ddb");
@@ -47,13 +52,13 @@ int displayCallerId(int line, const ZnMegacoParameterList* arguments, ZnMdmSigna
         stAndisp record;
         if (znPhoneMgrProcessAndispDdbType(ddb, &record) == 0) {
             VELCOR_LOG_DEBUG("[MEGACO][PHONE] : ERROR to parse andisp/dwa ddb : \n %s \n", ddb);
+            znMdmErrorSet(error, ZN_MDM_ERR_PARAMETER_VALUE, ZN_MDM_TEXT_PARAMETER_VALUE);
             return 0;
         }
         VELCOR_LOG_DEBUG("[MEGACO][PHONE] znPhoneMgrPlaySingle - velcor_media_callerid_start(ddb) line:%d \n", line);
         VELCOR_LOG_DEBUG("[MEGACO][PHONE] stAndisp.aucCaller:%s,stAndisp.aucTime:%sddbtime\n", record.aucCaller,
                          znPhoneMgrCidTime);
-        showCallerId(line, record.aucCaller, znPhoneMgrCidTime, signal);
-        return 1;
+        return showCallerId(line, record.aucCaller, znPhoneMgrCidTime, signal, error);
     }
     const char* restriction = argument(arguments, "r");
     if (restriction != nullptr && znStrcasecmp(restriction, "Private") == 0) {
@@ -66,7 +71,7 @@ int displayCallerId(int line, const ZnMegacoParameterList* arguments, ZnMdmSigna
     }
     if (const char* number = argument(arguments, "c")) {
         VELCOR_LOG_DEBUG("znPhoneMgrPlaySingle - velcor_media_callerid_start(andisp/dwa c),line_id: %d \n", line);
-        showCallerId(line, number, nullptr, signal);
+        return showCallerId(line, number, nullptr, signal, error);
     }
     return 1;
 }
@@ -76,7 +81,7 @@ int displayCallerId(int line, const ZnMegacoParameterList* arguments, ZnMdmSigna
 // The brief signals of the phone packages: caller-ID display and polarity
 // reversal act; tonegen/pt, alert/rs and alert/cw, auth/authreq and
 // auth/authdh and the dg digits are accepted without action.
-int znPhoneMgrPlaySingle(ZnMdmTerm* term, ZnMdmSignal* signal, uint32_t, ZnMdmError*)
+int znPhoneMgrPlaySingle(ZnMdmTerm* term, ZnMdmSignal* signal, uint32_t, ZnMdmError* error)
 {
     if (signal == nullptr || znMdmSignalGetId(signal) == nullptr) {
         return 0;
@@ -91,7 +96,7 @@ int znPhoneMgrPlaySingle(ZnMdmTerm* term, ZnMdmSignal* signal, uint32_t, ZnMdmEr
         if (arguments == nullptr || znMegacoParameterListIsEmpty(arguments) != 0) {
             VELCOR_LOG_DEBUG("andisp/dwa without parameters\n");
         } else {
-            return displayCallerId(line, arguments, signal);
+            return displayCallerId(line, arguments, signal, error);
         }
     }
     if (isSignal(package, id, "xal", "las")) {
