@@ -232,6 +232,81 @@ TEST_F(CommandWhole, ASignalRefusedAfterStreamsChangedPutsThemBackOnAClassThatSa
     });
 }
 
+// A signal the device refuses after the command's new TerminationState
+// (out of service, lock step): answered 513, the termination is in service
+// and out of lock step as it was, the tone going out of service stopped
+// plays again, and every flash the line hears is reported, the second one
+// too (out of service reports none, lock step holds back what follows a
+// Notify); the flashes keep the tone active for the next case.
+TEST_F(CommandWhole, ASignalRefusedAfterANewTerminationStatePutsTheStateBack)
+{
+    struct Case {
+        const char* name;
+        const char* descriptors;
+    };
+    const Case cases[] = {
+        {"out of service", "Media { TerminationState { ServiceStates = OutOfService } }, Signals { cg/cr }"},
+        {"lock step", "Media { TerminationState { Buffer = LockStep } }, Signals { cg/cr }"},
+    };
+    connect();
+    const std::string set = modify("line/1", "Media { Stream = 1 { LocalControl { Mode = SendReceive } } }, "
+                                             "Events = 1 { al/fl { KeepActive } }, Signals { cg/dt }");
+    ASSERT_TRUE(answered(set)) << set;
+    const std::string before = audit();
+    ASSERT_NE(before.find("cg/dt"), std::string::npos) << before;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t earlier = calls().size();
+        const std::string reply = modify("line/1", c.descriptors);
+        EXPECT_TRUE(std::regex_search(reply, std::regex(R"((ER|Error)\s*=\s*513)"))) << reply;
+        EXPECT_EQ(audit(), before);
+        const std::vector<std::string> asked = calls();
+        EXPECT_EQ(std::vector<std::string>(asked.begin() + static_cast<std::ptrdiff_t>(earlier), asked.end()),
+                  (std::vector<std::string>{"stop:cg/dt", "start:cg/cr", "start:cg/dt", "modify:1 mode 4"}));
+        EXPECT_EQ(line(0)->outOfService.load(), 0u);
+        for (int flash = 1; flash <= 2; ++flash) {
+            event(0, "al", "fl");
+            const std::string told = notify();
+            EXPECT_TRUE(std::regex_search(told, std::regex(R"(al/fl)"))) << "flash " << flash << ": " << told;
+        }
+    }
+}
+
+// A Signals descriptor the device refuses tells nothing of the signals it
+// stopped, which play again: the one completion the controller gets is that
+// of the accepted descriptor that stops them later, under its own Events.
+TEST_F(CommandWhole, ARefusedSignalTellsNoCompletionOfWhatItStopped)
+{
+    struct Case {
+        const char* name;
+        const char* playing;
+        const char* sigId;
+    };
+    const Case cases[] = {
+        {"a tone", "cg/dt { NotifyCompletion = { IntBySigDescr } }", "cg/dt"},
+        {"a signal list", "SignalList = 7 { cg/dt { NotifyCompletion = { IntBySigDescr } } }", R"(cg/7\{cg/dt\})"},
+    };
+    connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string set = modify("line/1", std::string("Events = 611 { g/sc }, Signals { ") + c.playing + " }");
+        ASSERT_TRUE(answered(set)) << set;
+        const std::string before = audit();
+        const std::string reply = modify("line/1", "Signals { cg/cr }");
+        EXPECT_TRUE(std::regex_search(reply, std::regex(R"((ER|Error)\s*=\s*513)"))) << reply;
+        EXPECT_EQ(audit(), before);
+        const std::string stopped = modify("line/1", "Events = 612 { g/sc }, Signals { }");
+        ASSERT_TRUE(answered(stopped)) << stopped;
+        const std::string told = notify();
+        EXPECT_TRUE(std::regex_search(
+            told, std::regex(std::string(R"((OE|ObservedEvents)\s*=\s*612\s*\{\s*g/sc\s*\{[^}]*SigID\s*=\s*"?)") +
+                             c.sigId)))
+            << told;
+        EXPECT_TRUE(std::regex_search(told, std::regex(R"(Meth\s*=\s*SD)"))) << told;
+        EXPECT_EQ(notify(500), "") << "another completion";
+    }
+}
+
 // The check of a command's events reads the digit maps it names as the
 // command leaves them: one it defines is there for its events, one it
 // takes away is not.
