@@ -487,7 +487,7 @@ TEST_F(UndoRefused, AnOutOfServiceWhoseLeaveIsRefusedSaysSoAndLeavesLater)
 // A Modify of the line in a call whose new tone the media processor
 // refuses to start, or whose old tone it refuses to stop, after its Media,
 // digit map, event buffer and events were checked and its Media applied:
-// it is answered with an error (513 for the start, 501 for the stop) and
+// it is answered with an error (500 for the start, 501 for the stop) and
 // the line is as it was. The audit reads the mode, events, event buffer,
 // digit map and signals it had, the call's IP line and bridge are those it
 // had, and the ringback plays: started again, or never stopped.
@@ -498,7 +498,7 @@ TEST_F(UndoRefused, ATonesRefusedStartOrStopLeavesTheLineAsItWas)
         bool start;        // the busy tone's start refused, else the ringback's stop
         const char* code;  // answered
     };
-    const Case cases[] = {{"start refused", true, "513"}, {"stop refused", false, "501"}};
+    const Case cases[] = {{"start refused", true, "500"}, {"stop refused", false, "501"}};
     mediaConfig = kCodecs;
     ASSERT_NO_FATAL_FAILURE(start(74));
     const std::string toneStart = "^code=12 .*line=0";
@@ -565,8 +565,9 @@ TEST_F(UndoRefused, ATonesRefusedStartOrStopLeavesTheLineAsItWas)
 // value the line cannot take) and puts back the line as its Modify found
 // it. After a new TerminationState: in service and out of lock step, its
 // service state (request 7) reads in service, the audit as before, and
-// every hook change is reported, the on-hook after an off-hook too. Beside
-// a tone that tells its completion: the tone plays again, and the one
+// every hook change is reported, the on-hook after an off-hook too. After a
+// display that decodes, the line's call state as found. Beside a tone that
+// tells its completion: the tone plays again, and the one
 // completion the controller hears is that of the later Signals descriptor
 // that stops it (playing another), under that descriptor's Events.
 TEST_F(UndoRefused, ARefusedDisplayPutsBackTheLinesStateAndToneAndTellsNothing)
@@ -601,6 +602,15 @@ TEST_F(UndoRefused, ARefusedDisplayPutsBackTheLinesStateAndToneAndTellsNothing)
         EXPECT_TRUE(hook("off", "al/of")) << mgc->transcript();
         EXPECT_TRUE(hook("on", "al/on")) << mgc->transcript();
     }
+
+    // A display that decodes, then the one that does not: the line, which
+    // the controller has collecting digits (state 3), is not left on hook.
+    ASSERT_EQ(modify("DigitMap = dm1 { (xxxx) }, Events = 2 { al/of, dd/ce { DigitMap = dm1 } }").find("error"),
+              std::string::npos);
+    ASSERT_TRUE(lineReads(5, 4, 0, 3)) << "line 0 is not collecting digits";
+    const std::string shown = modify("Signals { andisp/dwa { c = 5551234 }, andisp/dwa { ddb = 04 } }");
+    EXPECT_NE(shown.find("error = 449"), std::string::npos) << shown;
+    EXPECT_EQ(lineState(), 3) << "the display's put-back changed line 0's state";
 
     ASSERT_EQ(modify("Events = 611 { g/sc }, Signals { cg/dt { NotifyCompletion = { IntBySigDescr } } }").find("error"),
               std::string::npos);

@@ -238,5 +238,7 @@ int znPhoneMgrStopSignal(ZnMdmTerm* term, ZnMdmSignal* signal, ZnMdmError*)
     if (link == nullptr) {
         return 0;
     }
-    return znMmpClientStop(link->client, link->endpoint, signal);
+    const int stopped = znMmpClientStop(link->client, link->endpoint, signal);
+    znPhoneMgrSignalStopped(znPhoneLinkGetLine(link), signal);
+    return stopped;
 }

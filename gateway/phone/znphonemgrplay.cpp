@@ -1,5 +1,7 @@
 #include <strings.h>
 
+#include <atomic>
+
 #include "core/util/znstrutil.h"
 #include "gateway/log/velcor_log.h"
 #include "gateway/phone/cid/znphonemgrcid.h"
@@ -9,6 +11,14 @@
 #include "media/voice/velcor_media_port.h"
 
 namespace {
+
+constexpr uint32_t kNoState = ~0u;
+
+// The call state each line's display replaced when it made the line ring,
+// until the display stops: a display that stops before its ring passes on
+// (a refused command's put-back, a new Signals descriptor) gives the line
+// back what it found rather than the bare hook state its ring's end leaves.
+std::atomic<uint32_t> g_displayFound[TAVGW_LINE_COUNT] = {kNoState, kNoState};
 
 bool isSignal(const char* package, const char* id, const char* wantedPackage, const char* wantedId)
 {
@@ -33,7 +43,10 @@ int showCallerId(int line, const char* number, const char* time, ZnMdmSignal* si
     }
     signal->playMs = VELCOR_MEDIA_CALLERID_SEQUENCE_MS;
     signal->ringsOn = 1;
-    tavgw_line_set_state(line, MEGACO_PORT_RINGING, TAVGW_LINE_STATES_IN_CALL);
+    uint32_t found = kNoState;
+    if (tavgw_line_set_state(line, MEGACO_PORT_RINGING, TAVGW_LINE_STATES_IN_CALL, &found)) {
+        g_displayFound[line] = found;
+    }
     return 1;
 }
 
@@ -104,4 +117,20 @@ int znPhoneMgrPlaySingle(ZnMdmTerm* term, ZnMdmSignal* signal, uint32_t, ZnMdmEr
         velcor_media_port_set_line_polrev(line);
     }
     return 1;
+}
+
+void znPhoneMgrSignalStopped(int line, const ZnMdmSignal* signal)
+{
+    if (!tavgw_line_is_valid(line) || signal == nullptr || znMdmSignalGetId(signal) == nullptr ||
+        !isSignal(znMdmSignalGetPkg(signal), znMdmSignalGetId(signal), "andisp", "dwa")) {
+        return;
+    }
+    const uint32_t found = g_displayFound[line].exchange(kNoState);
+    // Only over the hook state the ring's end left: a ring that passed on
+    // still rings, and a state the display did not replace (the hook, a
+    // call's) is the line's own already.
+    constexpr uint32_t hook = tavgw_line_state_bit(MEGACO_PORT_ONHOOK) | tavgw_line_state_bit(MEGACO_PORT_OFFHOOK);
+    if (found != kNoState && (tavgw_line_state_bit(found) & (hook | TAVGW_LINE_STATES_IN_CALL)) == 0) {
+        tavgw_line_set_state(line, found, ~hook);
+    }
 }
