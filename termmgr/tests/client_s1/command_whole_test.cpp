@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -100,17 +101,20 @@ protected:
 
     // A Modify of line/1 whose signal the device refuses (cg/cr), each
     // answered 513 with the audit as the line was set before and what the
-    // line's class was asked, in turn.
+    // line's class was asked, in turn; then afterEach, if any. A flash the
+    // line reports keeps its tone.
     struct SignalRefused {
         const char* name;
         const char* descriptors;
         std::vector<std::string> asked;
     };
-    void expectEachSignalRefusedLeavesTheLine(const std::vector<SignalRefused>& cases)
+    void expectEachSignalRefusedLeavesTheLine(const std::vector<SignalRefused>& cases,
+                                              const std::function<void()>& afterEach = {})
     {
         connect();
         const std::string set = modify("line/1", "Media { Stream = 1 { LocalControl { Mode = SendReceive } } }, "
-                                                 "EventBuffer { al/on }, Events = 1 { al/fl }, Signals { cg/dt }");
+                                                 "EventBuffer { al/on }, Events = 1 { al/fl { KeepActive } }, "
+                                                 "Signals { cg/dt }");
         ASSERT_TRUE(answered(set)) << set;
         const std::string before = audit();
         ASSERT_NE(before.find("cg/dt"), std::string::npos) << before;
@@ -125,6 +129,9 @@ protected:
             EXPECT_EQ(std::vector<std::string>(asked.begin() + static_cast<std::ptrdiff_t>(earlier), asked.end()),
                       c.asked);
             EXPECT_EQ(line(0)->outOfService.load(), 0u);
+            if (afterEach) {
+                afterEach();
+            }
         }
     }
 };
@@ -237,39 +244,22 @@ TEST_F(CommandWhole, ASignalRefusedAfterStreamsChangedPutsThemBackOnAClassThatSa
 // and out of lock step as it was, the tone going out of service stopped
 // plays again, and every flash the line hears is reported, the second one
 // too (out of service reports none, lock step holds back what follows a
-// Notify); the flashes keep the tone active for the next case.
+// Notify).
 TEST_F(CommandWhole, ASignalRefusedAfterANewTerminationStatePutsTheStateBack)
 {
-    struct Case {
-        const char* name;
-        const char* descriptors;
-    };
-    const Case cases[] = {
-        {"out of service", "Media { TerminationState { ServiceStates = OutOfService } }, Signals { cg/cr }"},
-        {"lock step", "Media { TerminationState { Buffer = LockStep } }, Signals { cg/cr }"},
-    };
-    connect();
-    const std::string set = modify("line/1", "Media { Stream = 1 { LocalControl { Mode = SendReceive } } }, "
-                                             "Events = 1 { al/fl { KeepActive } }, Signals { cg/dt }");
-    ASSERT_TRUE(answered(set)) << set;
-    const std::string before = audit();
-    ASSERT_NE(before.find("cg/dt"), std::string::npos) << before;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const size_t earlier = calls().size();
-        const std::string reply = modify("line/1", c.descriptors);
-        EXPECT_TRUE(std::regex_search(reply, std::regex(R"((ER|Error)\s*=\s*513)"))) << reply;
-        EXPECT_EQ(audit(), before);
-        const std::vector<std::string> asked = calls();
-        EXPECT_EQ(std::vector<std::string>(asked.begin() + static_cast<std::ptrdiff_t>(earlier), asked.end()),
-                  (std::vector<std::string>{"stop:cg/dt", "start:cg/cr", "start:cg/dt", "modify:1 mode 4"}));
-        EXPECT_EQ(line(0)->outOfService.load(), 0u);
-        for (int flash = 1; flash <= 2; ++flash) {
-            event(0, "al", "fl");
-            const std::string told = notify();
-            EXPECT_TRUE(std::regex_search(told, std::regex(R"(al/fl)"))) << "flash " << flash << ": " << told;
-        }
-    }
+    const std::vector<std::string> asked{"stop:cg/dt", "start:cg/cr", "start:cg/dt", "modify:1 mode 4"};
+    expectEachSignalRefusedLeavesTheLine(
+        {
+            {"out of service", "Media { TerminationState { ServiceStates = OutOfService } }, Signals { cg/cr }", asked},
+            {"lock step", "Media { TerminationState { Buffer = LockStep } }, Signals { cg/cr }", asked},
+        },
+        [this] {
+            for (int flash = 1; flash <= 2; ++flash) {
+                event(0, "al", "fl");
+                const std::string told = notify();
+                EXPECT_TRUE(std::regex_search(told, std::regex(R"(al/fl)"))) << "flash " << flash << ": " << told;
+            }
+        });
 }
 
 // A Signals descriptor the device refuses tells nothing of the signals it
