@@ -27,8 +27,17 @@ constexpr const char* ZN_MDM_TEXT_UNKNOWN_PACKAGE = "Unsupported or unknown Pack
 constexpr uint32_t ZN_MDM_ERR_EVENT = 512;
 constexpr const char* ZN_MDM_TEXT_EVENT = "Media Gateway unequipped to detect requested Event";
 constexpr const char* ZN_MDM_TEXT_TERM_EVENT = "Termination unequipped to detect requested Event";
+// 513 only for a signal the termination cannot generate at all (unknown to
+// its class or package): a controller may stop asking for it.
 constexpr uint32_t ZN_MDM_ERR_SIGNAL = 513;
 constexpr const char* ZN_MDM_TEXT_SIGNAL = "Media Gateway unequipped to generate requested Signals";
+// A parameter value the class cannot take (a caller-ID data block that does
+// not decode): the controller may ask again with another value.
+constexpr uint32_t ZN_MDM_ERR_PARAMETER_VALUE = 449;
+constexpr const char* ZN_MDM_TEXT_PARAMETER_VALUE = "Unsupported or Unknown Parameter or Property Value";
+// A start the device refused, of a signal the class does generate.
+constexpr uint32_t ZN_MDM_ERR_DEVICE = 500;
+constexpr const char* ZN_MDM_TEXT_SIGNAL_REFUSED = "Internal software failure in MG: the device refused the signal";
 constexpr uint32_t ZN_MDM_ERR_NOT_IMPLEMENTED = 501;
 constexpr const char* ZN_MDM_TEXT_NOT_IMPLEMENTED = "Not Implemented";
 constexpr uint32_t ZN_MDM_ERR_STREAM = 500;

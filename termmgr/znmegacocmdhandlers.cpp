@@ -8,6 +8,7 @@
 #include "termmgr/znmegacoevent.h"
 #include "termmgr/znmegacoregister.h"
 #include "termmgr/znmegacosignal.h"
+#include "termmgr/znmegacosignalsave.h"
 #include "termmgr/znmegacoterm.h"
 #include "termmgr/znmegacotermerr.h"
 #include "termmgr/znmegacotermmgr.h"
@@ -49,26 +50,39 @@ int checkDescriptors(ZnMegacoTerm* term, const ZnMegacoAmmPayload* amm, ZnMegaco
 // device may still refuse too; what is only stored follows once they all
 // hold, so a refused step leaves the events, the event buffer and the digit
 // maps untouched and reports nothing under a request the controller was
-// told failed. saved (a command that gave Media, other than an Add, which
-// leaves the context when refused) puts those Media back when the Signals
-// or the topology are refused: a Move to another context goes back to its
-// source with the Media it had there.
+// told failed. On a termination that stays when refused (all but an Add,
+// which leaves the context), a refused Signals or topology step puts back
+// the termination as the command found it: the signals it played, those
+// going out of service stopped too, and, for a command that gave Media,
+// those Media with all its TerminationState acts on. A Move to another
+// context goes back to its source with the Media it had there.
 void applyDescriptors(ZnMegacoContext* context, ZnMegacoTerm* term, const ZnMegacoAmmPayload* amm,
                       const ZnMegacoEventsChecked& events, ZnMegacoCommandReply* reply, bool withTopology)
 {
+    std::optional<ZnMegacoSignalsPlaying> playing;
     std::optional<ZnMegacoTermMediaSave> saved;
-    if (znMegacoCommandReplyGetType(reply) != ZN_MEGACOCOMMANDTYPE_ADD && znMegacoMediaDescriptorIsSet(&amm->media)) {
-        saved.emplace(term);
+    if (znMegacoCommandReplyGetType(reply) != ZN_MEGACOCOMMANDTYPE_ADD) {
+        playing.emplace(term);
+        if (znMegacoMediaDescriptorIsSet(&amm->media)) {
+            saved.emplace(term);
+        }
     }
+    const auto putBack = [&] {
+        if (playing) {
+            playing->putBack();
+        }
+        if (saved) {
+            saved->putBack(reply);
+        }
+    };
     znMegacoTermProcessMedia(term, &amm->media, reply);
     if (withTopology && ok(reply) &&
         znMegacoTopologyProcess(&context->graph, term, context->firstChosen, context->topology, reply,
-                                context->allocator) == 0 &&
-        saved) {
-        saved->putBack(reply);
+                                context->allocator) == 0) {
+        putBack();
     }
-    if (ok(reply) && !znMegacoTermProcessSignals(term, &amm->signals, reply) && saved) {
-        saved->putBack(reply);
+    if (ok(reply) && !znMegacoTermProcessSignals(term, &amm->signals, reply)) {
+        putBack();
     }
     if (!ok(reply)) {
         return;
@@ -104,15 +118,6 @@ int sendBack(ZnMegacoContext* context, ZnMegacoTerm* term)
         znMegacoTermMgrReturnToNull(context->manager, term);
     }
     return 1;
-}
-
-// The line record named like the termination, if any, takes the word.
-void setLineServiceState(ZnMegacoTerm* term, uint32_t state)
-{
-    const int line = tavgw_line_find_by_name(znMegacoTermGetIdText(&term->mdmTerm));
-    if (tavgw_line_is_valid(line)) {
-        g_tavgw_port_service[line].service_state = state;
-    }
 }
 
 void completeTermList(ZnMegacoTerm* term, ZnMegacoCommandReply* reply, ZnAlloc* alloc)
@@ -344,16 +349,12 @@ void processServiceChangeCommand(ZnMegacoContext* context, ZnMegacoTerm* term, c
     switch (znMegacoServiceChangeDescriptorGetMethod(znMegacoServiceChangeCommandGetServiceChange(command))) {
     case ZN_MEGACOSERVICECHANGEMETHOD_FORCED:
     case ZN_MEGACOSERVICECHANGEMETHOD_GRACEFUL:
-        // Out all the same; a pair the media processor keeps joined is
-        // tried again by the context's next update.
-        if (znMegacoTermSetOutOfService(term) == 0) {
-            setError(context, reply, ZN_MDM_ERR_STREAM, ZN_MDM_TEXT_RELEASE_STREAM);
-        }
-        setLineServiceState(term, TAVGW_SERVICE_FORCED_OUT);
+        znMegacoTermSetOutOfService(term, reply);
+        znMegacoTermSetLineServiceState(term, TAVGW_SERVICE_FORCED_OUT);
         break;
     case ZN_MEGACOSERVICECHANGEMETHOD_RESTART:
         znMegacoTermSetInService(term);
-        setLineServiceState(term, TAVGW_SERVICE_IN);
+        znMegacoTermSetLineServiceState(term, TAVGW_SERVICE_IN);
         break;
     default:
         setError(context, reply, ZN_MEGACO_ERR_SVC_METHOD, ZN_MEGACO_TEXT_SVC_METHOD);

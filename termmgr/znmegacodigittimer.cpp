@@ -52,3 +52,16 @@ void znMegacoTermStopDigitMap(ZnMegacoTerm* term)
     znMegacoTermDigitTimerStop(term);
     term->digitMapActive = 0;
 }
+
+void znMegacoTermResumeDigitMap(ZnMegacoTerm* term)
+{
+    ZnMutexLock lock(&term->lock);
+    if (znStringLength(term->dialString) == 0) {
+        znMegacoTermDigitTimerStart(term);
+        return;
+    }
+    uint32_t timer = 0;
+    znMegacoDigitMapMatch(&term->digitMap, term->dialString, &timer);
+    arm(term, timer * 1000);
+    term->digitMapActive = 1;
+}

@@ -19,5 +19,8 @@ void znMegacoTermDigitTimerStart(ZnMegacoTerm* term);
 void znMegacoTermDigitTimerRestart(ZnMegacoTerm* term, uint32_t ms);
 // Stops the timer; collection inactive.
 void znMegacoTermStopDigitMap(ZnMegacoTerm* term);
+// Collection active again from the digits it has (a refused command had
+// stopped it), its timer started anew as those digits ask: T before any.
+void znMegacoTermResumeDigitMap(ZnMegacoTerm* term);
 
 #endif

@@ -6,6 +6,7 @@
 
 #include "mdm/znmdmmediastream.h"
 #include "termmgr/znmegacofreshcopy.h"
+#include "termmgr/znmegacosignalsave.h"
 #include "termmgr/znmegacoterm.h"
 #include "termmgr/znmegacotermerr.h"
 #include "termmgr/znmegacotermmgr.h"
@@ -197,96 +198,6 @@ uint32_t znMegacoTermRingMs(ZnMegacoTerm* term)
     return info != nullptr ? info->duration : 0;
 }
 
-namespace {
-
-// The signals a Signals descriptor found playing, put back when the device
-// refuses a stop or a start of it: the command is answered with an error
-// and the line plays what it played. What the descriptor started goes again
-// telling nothing, as it never was; what it stopped starts anew from its
-// beginning (a tone the device stopped cannot go on from where it was), a
-// signal list from its first signal.
-class SignalsPlaying {
-public:
-    explicit SignalsPlaying(ZnMegacoTerm* term) : term_(term)
-    {
-        znMegacoSignalsDescriptorConstructA(&singles_, term->allocator);
-        znMegacoSignalsDescriptorConstructA(&lists_, term->allocator);
-        _ZnListZnMegacoCurSignal* list = &term->currentSignals;
-        for (auto* n = _ZnListZnMegacoCurSignalBegin(list); n != _ZnListZnMegacoCurSignalEnd(list); n = n->next) {
-            znMegacoSignalsDescriptorAddSignal(&singles_, &n->element.signal);
-        }
-        _ZnListZnMegacoCurSignalList* lists = &term->currentSignalLists;
-        for (auto* n = _ZnListZnMegacoCurSignalListBegin(lists); n != _ZnListZnMegacoCurSignalListEnd(lists);
-             n = n->next) {
-            if (n->element.state == ZN_MEGACO_SIGNAL_LIST_RUNNING) {
-                znMegacoSignalsDescriptorAddSignalList(&lists_, &n->element.list);
-            }
-        }
-    }
-    ~SignalsPlaying()
-    {
-        znMegacoSignalsDescriptorDestruct(&lists_);
-        znMegacoSignalsDescriptorDestruct(&singles_);
-    }
-    SignalsPlaying(const SignalsPlaying&) = delete;
-    SignalsPlaying& operator=(const SignalsPlaying&) = delete;
-
-    void putBack()
-    {
-        ZnMdmError error;
-        _ZnListZnMegacoCurSignal* list = &term_->currentSignals;
-        for (auto* n = _ZnListZnMegacoCurSignalBegin(list); n != _ZnListZnMegacoCurSignalEnd(list);) {
-            if (found(&n->element)) {
-                n = n->next;
-            } else {
-                stopCurSignal(term_, &n, 0, &error);
-            }
-        }
-        znMegacoTermStopSignalLists(term_, &lists_, 0, nullptr);
-        ZnMegacoSignalsDescriptor again;
-        znMegacoSignalsDescriptorConstructA(&again, term_->allocator);
-        for (uint32_t i = 0; i < znMegacoSignalsDescriptorGetNumSignals(&singles_); ++i) {
-            ZnMegacoCurSignal stopped;
-            stopped.signal = *znMegacoSignalsDescriptorGetSignal(&singles_, i);
-            if (!playsNow(&stopped)) {
-                znMegacoSignalsDescriptorAddSignal(&again, &stopped.signal);
-            }
-        }
-        processNewSignals(term_, &again, nullptr);
-        znMegacoSignalsDescriptorDestruct(&again);
-        znMegacoTermStartSignalLists(term_, &lists_, nullptr);
-    }
-
-private:
-    bool found(const ZnMegacoCurSignal* current) const
-    {
-        for (uint32_t i = 0; i < znMegacoSignalsDescriptorGetNumSignals(&singles_); ++i) {
-            ZnMegacoCurSignal candidate;
-            candidate.signal = *znMegacoSignalsDescriptorGetSignal(&singles_, i);
-            if (ZnMegacoCurSignalOps::equal(&candidate, current)) {
-                return true;
-            }
-        }
-        return false;
-    }
-    bool playsNow(const ZnMegacoCurSignal* stopped) const
-    {
-        _ZnListZnMegacoCurSignal* list = &term_->currentSignals;
-        for (auto* n = _ZnListZnMegacoCurSignalBegin(list); n != _ZnListZnMegacoCurSignalEnd(list); n = n->next) {
-            if (ZnMegacoCurSignalOps::equal(&n->element, stopped)) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    ZnMegacoTerm* term_;
-    ZnMegacoSignalsDescriptor singles_;
-    ZnMegacoSignalsDescriptor lists_;
-};
-
-} // namespace
-
 int znMegacoTermProcessSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals,
                                ZnMegacoCommandReply* reply)
 {
@@ -297,7 +208,7 @@ int znMegacoTermProcessSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescript
     if (!znMegacoTermReplyIsOk(reply)) {
         return 1;
     }
-    SignalsPlaying playing(term);
+    ZnMegacoCompletionsHeld completions(term);
     // Nothing starts on a line whose old signals may still play.
     const int singles = znMegacoTermStopUnkeptSignals(term, signals, reply);
     const int lists = znMegacoTermStopSignalLists(term, signals, ZN_MEGACO_SIGNAL_REASON_SIGDESCR, reply);
@@ -305,8 +216,11 @@ int znMegacoTermProcessSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescript
     if (result && znMegacoTermReplyIsOk(reply)) {
         result = znMegacoTermStartSignalLists(term, signals, reply);
     }
-    if (!result && reply != nullptr) {
-        playing.putBack();
+    // A refused command's put-back plays again what this stopped: nothing
+    // of it is told. Without a command (embedded signals) nothing is put
+    // back, and what stopped is told.
+    if (result || reply == nullptr) {
+        completions.tell();
     }
     return result;
 }
@@ -510,6 +424,10 @@ void endCurSignal(ZnMegacoTerm* term, _ZnListZnMegacoCurSignalNode** cursor, uin
 void generateCompleteEvent(ZnMegacoTerm* term, const ZnMegacoSignal* signal, uint32_t listId, uint32_t reason)
 {
     if ((znMegacoSignalGetNotifyCompletion(signal) & reason) == 0) {
+        return;
+    }
+    if (term->completionsHeld != nullptr) {
+        term->completionsHeld->hold(signal, listId, reason);
         return;
     }
     const ZnMegacoPackageItem* name = znMegacoEventGetName(signal);

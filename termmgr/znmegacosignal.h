@@ -83,7 +83,9 @@ const char* znMegacoSignalReasonText(uint32_t reason);
 
 // A new Signals descriptor: what it does not keep, single signals and lists
 // alike, is stopped before anything it brings starts, as a stop may act on
-// the whole line and would end a signal started before it.
+// the whole line and would end a signal started before it. The completions
+// it tells go out once it holds; refused (0, with a reply), it tells none and
+// leaves the put-back of what it found to the command.
 int znMegacoTermProcessSignals(ZnMegacoTerm* term, const ZnMegacoSignalsDescriptor* signals,
                                ZnMegacoCommandReply* reply);
 // Whether every signal a Signals descriptor would start (its single signals

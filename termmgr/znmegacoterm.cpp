@@ -69,6 +69,7 @@ ZnMegacoTerm* znMegacoTermConstruct(ZnMegacoTerm* term, const char* name, ZnMega
     term->mdmTerm = ZnMdmTerm{nullptr, nullptr, nullptr, term, 0};
     constructContents(term);
     term->digitTimer = nullptr;
+    term->completionsHeld = nullptr;
     znMutexConstruct(&term->eventMutex);
     term->busy = 0;
     _ZnListZnMegacoObservedEventConstruct(&term->pendingEvents, alloc);

@@ -36,6 +36,7 @@
 
 struct ZnMegacoContext;
 struct ZnMegacoTermMgr;
+class ZnMegacoCompletionsHeld;
 
 // The observed events of the event buffer and of the pending list, in
 // arrival order.
@@ -118,6 +119,9 @@ struct ZnMegacoTerm {
     ZnMegacoDigitMapStore namedDigitMaps;
     _ZnListZnMegacoCurSignal currentSignals;
     _ZnListZnMegacoCurSignalList currentSignalLists;
+    // Where the completions of a Signals descriptor being applied wait until
+    // it holds (under the termination lock); NULL otherwise.
+    ZnMegacoCompletionsHeld* completionsHeld;
     ZnMutex eventMutex;
     uint32_t busy;
     _ZnListZnMegacoObservedEvent pendingEvents;
@@ -184,7 +188,10 @@ ZnMdmMediaStream* znMegacoTermGetStream(ZnMegacoTerm* term, uint32_t streamId);
 // The termination's media as a command found them, for a step after its
 // Media that may still be refused (its Signals, the topology step of a
 // Move): the stored descriptors and what the class saved of its devices,
-// put back by putBack or let go with the object.
+// and what its TerminationState acts on beyond them (the out-of-service
+// flag and the separation it makes, the event buffer control with the
+// buffer, the line's service state, a digit map going out of service
+// stops). Put back by putBack or let go with the object.
 class ZnMegacoTermMediaSave {
 public:
     explicit ZnMegacoTermMediaSave(ZnMegacoTerm* term);
@@ -193,20 +200,33 @@ public:
     ZnMegacoTermMediaSave& operator=(const ZnMegacoTermMediaSave&) = delete;
 
     // The reply keeps its error; where the class's devices refused to be
-    // put back, it says so instead (529).
+    // put back, or the media processor the joins or separations that put
+    // back the service state, it says so instead (529).
     void putBack(ZnMegacoCommandReply* reply);
 
 private:
+    int putBackService();
+
     ZnMegacoTerm* term_;
     ZnMegacoMediaDescriptor media_;
     void* device_;
+    uint32_t outOfService_;
+    uint32_t lineService_;
+    uint32_t eventBufferControl_;
+    uint32_t buffering_;
+    _ZnListZnMegacoObservedEvent eventBuffer_;
+    uint32_t digitMapActive_;
 };
 // Out of service, the termination is separated from every termination of
 // its context (and stays so while out). 1, or 0 when the media processor
-// kept a pair joined: the records keep it joined, and each update of the
-// context tries the separation again.
-int znMegacoTermSetOutOfService(ZnMegacoTerm* term);
+// kept a pair joined: the records keep it joined, each update of the
+// context tries the separation again, and the reply (if any) says so (500).
+// The termination goes out all the same: the controller's request to take
+// it out is not refused for a media step.
+int znMegacoTermSetOutOfService(ZnMegacoTerm* term, ZnMegacoCommandReply* reply = nullptr);
 void znMegacoTermSetInService(ZnMegacoTerm* term);
+// The service state of the line record named like the termination, if any.
+void znMegacoTermSetLineServiceState(const ZnMegacoTerm* term, uint32_t state);
 
 void znMegacoTermAudit(ZnMegacoTerm* term, const ZnMegacoAuditDescriptor* audit, ZnMegacoCommandReply* reply);
 void znMegacoTermAuditCap(ZnMegacoTerm* term, const ZnMegacoAuditDescriptor* audit, ZnMegacoCommandReply* reply);

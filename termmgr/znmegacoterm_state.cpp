@@ -17,14 +17,6 @@ namespace {
 constexpr int32_t kStreamNotFound = 500;
 constexpr const char* kStreamNotFoundText = "Stream Id not found";
 
-void setLineServiceState(const ZnMegacoTerm* term, uint32_t state)
-{
-    const int line = tavgw_line_find_by_name(term->name);
-    if (tavgw_line_is_valid(line)) {
-        g_tavgw_port_service[line].service_state = state;
-    }
-}
-
 // A field of the controller's TerminationState that it wrote, even as the
 // default, or that holds other than the default: only those change the
 // termination (a descriptor giving only properties leaves the service state).
@@ -231,16 +223,12 @@ int updateTerminationState(ZnMegacoTerm* term, const ZnMegacoTerminationStateDes
     // Test changes nothing.
     switch (serviceGiven ? znMegacoTerminationStateDescriptorGetServiceState(state) : ZN_MEGACOSERVICESTATE_TEST) {
     case ZN_MEGACOSERVICESTATE_OUT:
-        // Out all the same: the pair the media processor keeps is tried
-        // again by the context's next update, and the controller hears it.
-        if (znMegacoTermSetOutOfService(term) == 0 && reply != nullptr) {
-            znMegacoTermSetReplyError(reply, ZN_MDM_ERR_STREAM, ZN_MDM_TEXT_RELEASE_STREAM, term->allocator);
-        }
-        setLineServiceState(term, TAVGW_SERVICE_STATE_OUT);
+        znMegacoTermSetOutOfService(term, reply);
+        znMegacoTermSetLineServiceState(term, TAVGW_SERVICE_STATE_OUT);
         break;
     case ZN_MEGACOSERVICESTATE_IN:
         znMegacoTermSetInService(term);
-        setLineServiceState(term, TAVGW_SERVICE_IN);
+        znMegacoTermSetLineServiceState(term, TAVGW_SERVICE_IN);
         break;
     default:
         break;
@@ -281,8 +269,9 @@ namespace {
 
 // The saved Media asked of a class that saved nothing of its devices: a
 // stream the command added is released, each saved stream and the saved
-// state are asked of the class again, and the stored descriptor is the
-// saved one. 1, or 0 when the class refused a step of that.
+// state's properties are asked of the class again, and the stored
+// descriptor is the saved one (what the state acts on beyond the class is
+// put back apart). 1, or 0 when the class refused a step of that.
 int putBackThroughClass(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor* saved)
 {
     ZnMutexLock lock(&term->lock);
@@ -294,11 +283,16 @@ int putBackThroughClass(ZnMegacoTerm* term, const ZnMegacoMediaDescriptor* saved
         }
     }
     processStreams(term, saved, outcome.get());
-    updateTerminationState(term, znMegacoMediaDescriptorGetTerminationState(saved), outcome.get());
+    const ZnMegacoTerminationStateDescriptor* state = znMegacoMediaDescriptorGetTerminationState(saved);
+    ZnMdmError error;
+    znMdmErrorConstruct(&error);
+    const int stateAsked =
+        !znMegacoTerminationStateDescriptorIsSet(state) ||
+        znMdmTermUpdateTermState(&term->mdmTerm, znMegacoTerminationStateDescriptorGetParameters(state), &error) == 1;
     // Stored as saved, whatever the class was asked again: the audit reads
     // the termination as it was.
     storeMedia(term, saved);
-    return znMegacoTermReplyIsOk(outcome.get());
+    return znMegacoTermReplyIsOk(outcome.get()) && stateAsked;
 }
 
 } // namespace
@@ -313,10 +307,19 @@ ZnMdmMediaStream* znMegacoTermGetStream(ZnMegacoTerm* term, uint32_t streamId)
     return nullptr;
 }
 
-ZnMegacoTermMediaSave::ZnMegacoTermMediaSave(ZnMegacoTerm* term) : term_(term)
+ZnMegacoTermMediaSave::ZnMegacoTermMediaSave(ZnMegacoTerm* term) : term_(term), lineService_(0)
 {
     ZnMutexLock lock(&term->lock);
+    outOfService_ = term->outOfService.load();
+    eventBufferControl_ = term->eventBufferControl;
+    buffering_ = term->buffering;
+    digitMapActive_ = term->digitMapActive;
     znMegacoMediaDescriptorConstructCopy(&media_, &term->media, term->allocator);
+    _ZnListZnMegacoObservedEventConstructCopy(&eventBuffer_, &term->eventBuffer, term->allocator);
+    const int line = tavgw_line_find_by_name(term->name);
+    if (tavgw_line_is_valid(line)) {
+        lineService_ = g_tavgw_port_service[line].service_state;
+    }
     device_ = znMdmTermSaveMedia(&term->mdmTerm);
 }
 
@@ -326,13 +329,16 @@ ZnMegacoTermMediaSave::~ZnMegacoTermMediaSave()
         ZnMdmError error;
         znMdmTermRestoreMedia(&term_->mdmTerm, device_, 0, &error);
     }
+    _ZnListZnMegacoObservedEventDestruct(&eventBuffer_);
     znMegacoMediaDescriptorDestruct(&media_);
 }
 
 // A class that saved its devices puts them back itself over the same
 // streams. Once the command added or released a stream, what the class
 // saved does not cover it: the save is let go and the class is asked for
-// the saved media again, as one that saves nothing is.
+// the saved media again, as one that saves nothing is. Either way the
+// termination's own service state and event buffer follow, as neither
+// class keeps them.
 void ZnMegacoTermMediaSave::putBack(ZnMegacoCommandReply* reply)
 {
     ZnMutexLock lock(&term_->lock);
@@ -343,21 +349,53 @@ void ZnMegacoTermMediaSave::putBack(ZnMegacoCommandReply* reply)
         znMdmTermRestoreMedia(&term_->mdmTerm, device, 0, &unused);
         device = nullptr;
     }
-    if (device == nullptr) {
-        if (putBackThroughClass(term_, &media_) == 0) {
-            znMegacoTermSetReplyError(reply, ZN_MDM_ERR_NOT_PUT_BACK, ZN_MDM_TEXT_NOT_PUT_BACK, term_->allocator);
-        }
-        return;
-    }
     ZnMdmError error;
-    if (znMdmTermRestoreMedia(&term_->mdmTerm, device, 1, &error) == 0) {
+    znMdmErrorConstruct(&error);
+    int media = 1;
+    if (device == nullptr) {
+        media = putBackThroughClass(term_, &media_);
+    } else {
+        media = znMdmTermRestoreMedia(&term_->mdmTerm, device, 1, &error);
+        storeMedia(term_, &media_);
+    }
+    const int service = putBackService();
+    if (media == 0 || service == 0) {
         znMegacoTermSetReplyMdmError(reply, &error, ZN_MDM_ERR_NOT_PUT_BACK, ZN_MDM_TEXT_NOT_PUT_BACK,
                                      term_->allocator);
     }
-    storeMedia(term_, &media_);
 }
 
-int znMegacoTermSetOutOfService(ZnMegacoTerm* term)
+// What going out of service, back in, or into or out of lock step did: the
+// buffer as found (leaving lock step empties it), a digit map out of service
+// stopped collects on, and the termination joined again, or separated
+// again, as the flag it finds says. The command holds the context. 0 when
+// the media processor refused a join or separation of that.
+int ZnMegacoTermMediaSave::putBackService()
+{
+    term_->eventBufferControl = eventBufferControl_;
+    term_->buffering = buffering_;
+    _ZnListZnMegacoObservedEventCopy(&term_->eventBuffer, &eventBuffer_);
+    znMegacoTermSetLineServiceState(term_, lineService_);
+    if (digitMapActive_ != 0 && term_->digitMapActive == 0) {
+        znMegacoTermResumeDigitMap(term_);
+    }
+    if (term_->outOfService.load() == outOfService_) {
+        return 1;
+    }
+    term_->outOfService = outOfService_;
+    ZnMegacoContext* context = !term_->inNullContext ? term_->context : nullptr;
+    if (context == nullptr) {
+        return 1;
+    }
+    if (outOfService_ != 0) {
+        return znMegacoTopologyDisconnectTerm(&context->graph, term_);
+    }
+    ZnMdmError error;
+    znMdmErrorConstruct(&error);
+    return znMegacoTopologyUpdateAllConnections(&context->graph, &error);
+}
+
+int znMegacoTermSetOutOfService(ZnMegacoTerm* term, ZnMegacoCommandReply* reply)
 {
     int separated = 1;
     // The context before the termination, as everywhere.
@@ -370,10 +408,21 @@ int znMegacoTermSetOutOfService(ZnMegacoTerm* term)
     znMegacoTermStopAllSignals(term);
     znMegacoTermStopDigitMap(term);
     term->outOfService = 1;
+    if (separated == 0 && reply != nullptr) {
+        znMegacoTermSetReplyError(reply, ZN_MDM_ERR_STREAM, ZN_MDM_TEXT_RELEASE_STREAM, term->allocator);
+    }
     return separated;
 }
 
 void znMegacoTermSetInService(ZnMegacoTerm* term)
 {
     term->outOfService = 0;
+}
+
+void znMegacoTermSetLineServiceState(const ZnMegacoTerm* term, uint32_t state)
+{
+    const int line = tavgw_line_find_by_name(term->name);
+    if (tavgw_line_is_valid(line)) {
+        g_tavgw_port_service[line].service_state = state;
+    }
 }

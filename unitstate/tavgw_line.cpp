@@ -47,7 +47,7 @@ uint32_t tavgw_line_is_registered(int line)
     return tavgw_line_is_valid(line) ? g_tavgw_line_reg[line].registered.load() : 0;
 }
 
-bool tavgw_line_set_state(int line, uint32_t state, uint32_t keep)
+bool tavgw_line_set_state(int line, uint32_t state, uint32_t keep, uint32_t* replaced)
 {
     if (!tavgw_line_is_valid(line))
         return false;
@@ -55,8 +55,11 @@ bool tavgw_line_set_state(int line, uint32_t state, uint32_t keep)
     std::atomic<uint32_t>& word = g_tavgw_pots_line[line].pots_state;
     uint32_t was = word.load();
     while ((keep & tavgw_line_state_bit(was)) == 0) {
-        if (word.compare_exchange_weak(was, state))
+        if (word.compare_exchange_weak(was, state)) {
+            if (replaced != nullptr)
+                *replaced = was;
             return true;
+        }
     }
     return false;
 }

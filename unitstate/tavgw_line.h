@@ -112,8 +112,9 @@ constexpr uint32_t TAVGW_LINE_STATES_IN_CALL =
 // stores meanwhile, in whatever order against the configuration's change.
 // The state is judged and replaced in one step, so a state another thread
 // stores in between is judged in turn, never overwritten unseen. True when
-// stored; nothing for a line outside 0..1.
-bool tavgw_line_set_state(int line, uint32_t state, uint32_t keep = 0);
+// stored, with the state it replaced in *replaced when given; nothing for a
+// line outside 0..1.
+bool tavgw_line_set_state(int line, uint32_t state, uint32_t keep = 0, uint32_t* replaced = nullptr);
 // The configuration's own store, over any state: the line in use, not
 // registered (0), or out of use (10). Nothing for a line outside 0..1.
 void tavgw_line_set_in_use(int line, bool inUse);

@@ -608,7 +608,7 @@ TEST_F(UndoRefused, AnOutOfServiceWhoseLeaveIsRefusedSaysSoAndLeavesLater)
 // A Modify of the line in a call whose new tone the media processor
 // refuses to start, or whose old tone it refuses to stop, after its Media,
 // digit map, event buffer and events were checked and its Media applied:
-// it is answered with an error (513 for the start, 501 for the stop) and
+// it is answered with an error (500 for the start, 501 for the stop) and
 // the line is as it was. The audit reads the mode, events, event buffer,
 // digit map and signals it had, the call's IP line and bridge are those it
 // had, and the ringback plays: started again, or never stopped.
@@ -619,7 +619,7 @@ TEST_F(UndoRefused, ATonesRefusedStartOrStopLeavesTheLineAsItWas)
         bool start;        // the busy tone's start refused, else the ringback's stop
         const char* code;  // answered
     };
-    const Case cases[] = {{"start refused", true, "513"}, {"stop refused", false, "501"}};
+    const Case cases[] = {{"start refused", true, "500"}, {"stop refused", false, "501"}};
     mediaConfig = kCodecs;
     ASSERT_NO_FATAL_FAILURE(start(74));
     const std::string toneStart = "^code=12 .*line=0";
@@ -680,4 +680,83 @@ TEST_F(UndoRefused, ATonesRefusedStartOrStopLeavesTheLineAsItWas)
             << commands;
     }
     takeDown({call.context});
+}
+
+// A caller-ID display whose data block does not decode is answered 449 (a
+// value the line cannot take) and puts back the line as its Modify found
+// it. After a new TerminationState: in service and out of lock step, its
+// service state (request 7) reads in service, the audit as before, and
+// every hook change is reported, the on-hook after an off-hook too. After a
+// display that decodes, the line's call state as found. Beside a tone that
+// tells its completion: the tone plays again, and the one
+// completion the controller hears is that of the later Signals descriptor
+// that stops it (playing another), under that descriptor's Events.
+TEST_F(UndoRefused, ARefusedDisplayPutsBackTheLinesStateAndToneAndTellsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(start(76));
+    const std::string refusedDisplay = "Signals { andisp/dwa { ddb = 04 } }";
+    const std::string audit = "Context = - { AuditValue = aaln/0 { Audit { Media, Events, Signals, EventBuffer } } }";
+    const auto audited = [&] {
+        return std::regex_replace(lower(send(audit)), std::regex(R"(reply\tt[0-9]+\t|reply = [0-9]+)"), "");
+    };
+    const auto modify = [&](const std::string& descriptors) {
+        return lower(send("Context = - { Modify = aaln/0 { " + descriptors + " } }"));
+    };
+    ASSERT_EQ(modify("Events = 1 { al/of, al/on }").find("error"), std::string::npos);
+    ASSERT_TRUE(lineReads(7, 4, 0, 3)) << "line 0 is not in service";
+    const std::string before = audited();
+    // Whether the hook change is reported once more (the on-hook once the
+    // line confirms it, past a flash's time).
+    const auto hook = [&](const std::string& way, const std::string& event) {
+        const std::vector<std::string> notified{"request\t", "Notify = aaln/0", event};
+        const size_t n = mgc->waitLines(notified, 0, 0).size() + 1;
+        devsim("hook 0 " + way);
+        return mgc->waitLines(notified, n, zntest::kAnswerMs).size() == n;
+    };
+    for (const char* state : {"ServiceStates = OutOfService", "Buffer = LockStep"}) {
+        SCOPED_TRACE(state);
+        const std::string reply =
+            modify(std::string("Media { TerminationState { ") + state + " } }, " + refusedDisplay);
+        EXPECT_NE(reply.find("error = 449"), std::string::npos) << reply;
+        EXPECT_EQ(audited(), before);
+        EXPECT_TRUE(lineReads(7, 4, 0, 3)) << "line 0's service state is not put back";
+        EXPECT_TRUE(hook("off", "al/of")) << mgc->transcript();
+        EXPECT_TRUE(hook("on", "al/on")) << mgc->transcript();
+    }
+
+    // A display that decodes, then the one that does not: the line, which
+    // the controller has collecting digits (state 3), is not left on hook.
+    ASSERT_EQ(modify("DigitMap = dm1 { (xxxx) }, Events = 2 { al/of, dd/ce { DigitMap = dm1 } }").find("error"),
+              std::string::npos);
+    ASSERT_TRUE(lineReads(5, 4, 0, 3)) << "line 0 is not collecting digits";
+    const std::string shown = modify("Signals { andisp/dwa { c = 5551234 }, andisp/dwa { ddb = 04 } }");
+    EXPECT_NE(shown.find("error = 449"), std::string::npos) << shown;
+    EXPECT_EQ(lineState(), 3) << "the display's put-back changed line 0's state";
+
+    ASSERT_EQ(modify("Events = 611 { g/sc }, Signals { cg/dt { NotifyCompletion = { IntBySigDescr } } }").find("error"),
+              std::string::npos);
+    const std::string playing = audited();
+    ASSERT_NE(playing.find("cg/dt"), std::string::npos) << playing;
+    devsim("clear");
+    const std::string reply = modify(refusedDisplay);
+    EXPECT_NE(reply.find("error = 449"), std::string::npos) << reply;
+    EXPECT_EQ(audited(), playing);
+    // The line's last tone command: the dial tone started again.
+    const std::string commands = devsim("mmp-commands");
+    std::string last;
+    std::istringstream rows(commands);
+    for (std::string row; std::getline(rows, row);) {
+        if (std::regex_search(row, std::regex("^code=1[23] .*line=0"))) {
+            last = row;
+        }
+    }
+    EXPECT_EQ(last.rfind("code=12 ", 0), 0u) << commands;
+    const std::string stopped = modify("Events = 612 { g/sc }, Signals { cg/bt }");
+    ASSERT_EQ(stopped.find("error"), std::string::npos) << stopped;
+    const std::vector<std::string> told =
+        mgc->waitLines({"request\t", "Notify = aaln/0", "g/sc"}, 1, zntest::kAnswerMs);
+    ASSERT_EQ(told.size(), 1u) << mgc->transcript();
+    EXPECT_TRUE(std::regex_search(told[0], std::regex(R"(ObservedEvents = 612)"))) << told[0];
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(mgc->waitLines({"request\t", "Notify = aaln/0", "g/sc"}, 2, 0).size(), 1u) << mgc->transcript();
 }

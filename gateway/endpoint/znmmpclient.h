@@ -80,7 +80,9 @@ ZnEppClientEndpoint* znEppClientFindEndpoint(ZnMmpClient* client, const char* na
 
 // Signals on a line (the phone class's start and stop slots). Start: 1 when
 // the signal was started or needs nothing, 0 for an unknown signal or one
-// without id. Stop ends only what the signal named plays: a ring signal
+// without id (error left empty: the stack answers that the line cannot
+// generate it) and for a tone the media processor refused (error set to
+// that device failure, when given). Stop ends only what the signal named plays: a ring signal
 // (al/ri, and andisp/dwa, whose display ends first) lets go of its hold on
 // the line's ring, which rings on while another signal holds it and
 // otherwise stops, leaving the lamp as the line's registration shows it and
@@ -88,7 +90,8 @@ ZnEppClientEndpoint* znEppClientFindEndpoint(ZnMmpClient* client, const char* na
 // a tone signal the tone, and only while the line's tone is still the one
 // that signal played (the ringback tone also takes a line out of ringback).
 // 0 only when a tone would not stop.
-int znMmpClientStart(ZnMmpClient* client, ZnEppClientEndpoint* endpoint, ZnMdmSignal* signal);
+int znMmpClientStart(ZnMmpClient* client, ZnEppClientEndpoint* endpoint, ZnMdmSignal* signal,
+                     ZnMdmError* error = nullptr);
 int znMmpClientStop(ZnMmpClient* client, ZnEppClientEndpoint* endpoint, ZnMdmSignal* signal);
 // Closes the line in the media processor; 1.
 int znMmpClientClose(ZnMmpClient* client, ZnEppClientEndpoint* endpoint, void* unused);

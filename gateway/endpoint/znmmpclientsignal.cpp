@@ -171,7 +171,7 @@ int stopTone(int line, const SignalAction* action)
 
 } // namespace
 
-int znMmpClientStart(ZnMmpClient*, ZnEppClientEndpoint* endpoint, ZnMdmSignal* signal)
+int znMmpClientStart(ZnMmpClient*, ZnEppClientEndpoint* endpoint, ZnMdmSignal* signal, ZnMdmError* error)
 {
     const char* id = znMdmSignalGetId(signal);
     if (id == nullptr || endpoint == nullptr) {
@@ -190,6 +190,9 @@ int znMmpClientStart(ZnMmpClient*, ZnEppClientEndpoint* endpoint, ZnMdmSignal* s
     const uint32_t tones = velcor_media_port_tone_starts(line);
     if (action->start(line) != 0) {
         VELCOR_LOG_ERROR("the media processor refused the tone of %s on line %d", id, line);
+        if (error != nullptr) {
+            znMdmErrorSet(error, ZN_MDM_ERR_DEVICE, ZN_MDM_TEXT_SIGNAL_REFUSED);
+        }
         return 0;
     }
     if (playsTone(action) && velcor_media_port_tone_starts(line) != tones && tavgw_line_is_valid(line)) {

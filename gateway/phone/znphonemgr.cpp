@@ -216,7 +216,7 @@ int znPhoneMgrUnregisterTerm(ZnMdmTerm* term, void* termMgr)
     return 0;
 }
 
-int znPhoneMgrStartSignal(ZnMdmTerm* term, ZnMdmSignal* signal, ZnMdmError*)
+int znPhoneMgrStartSignal(ZnMdmTerm* term, ZnMdmSignal* signal, ZnMdmError* error)
 {
     if (signal == nullptr) {
         return 1;
@@ -225,7 +225,7 @@ int znPhoneMgrStartSignal(ZnMdmTerm* term, ZnMdmSignal* signal, ZnMdmError*)
     if (link == nullptr) {
         return 0;
     }
-    return znMmpClientStart(link->client, link->endpoint, signal) != 0 ? 1 : 0;
+    return znMmpClientStart(link->client, link->endpoint, signal, error) != 0 ? 1 : 0;
 }
 
 int znPhoneMgrStopSignal(ZnMdmTerm* term, ZnMdmSignal* signal, ZnMdmError*)
@@ -238,5 +238,7 @@ int znPhoneMgrStopSignal(ZnMdmTerm* term, ZnMdmSignal* signal, ZnMdmError*)
     if (link == nullptr) {
         return 0;
     }
-    return znMmpClientStop(link->client, link->endpoint, signal);
+    const int stopped = znMmpClientStop(link->client, link->endpoint, signal);
+    znPhoneMgrSignalStopped(znPhoneLinkGetLine(link), signal);
+    return stopped;
 }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -100,17 +101,20 @@ protected:
 
     // A Modify of line/1 whose signal the device refuses (cg/cr), each
     // answered 513 with the audit as the line was set before and what the
-    // line's class was asked, in turn.
+    // line's class was asked, in turn; then afterEach, if any. A flash the
+    // line reports keeps its tone.
     struct SignalRefused {
         const char* name;
         const char* descriptors;
         std::vector<std::string> asked;
     };
-    void expectEachSignalRefusedLeavesTheLine(const std::vector<SignalRefused>& cases)
+    void expectEachSignalRefusedLeavesTheLine(const std::vector<SignalRefused>& cases,
+                                              const std::function<void()>& afterEach = {})
     {
         connect();
         const std::string set = modify("line/1", "Media { Stream = 1 { LocalControl { Mode = SendReceive } } }, "
-                                                 "EventBuffer { al/on }, Events = 1 { al/fl }, Signals { cg/dt }");
+                                                 "EventBuffer { al/on }, Events = 1 { al/fl { KeepActive } }, "
+                                                 "Signals { cg/dt }");
         ASSERT_TRUE(answered(set)) << set;
         const std::string before = audit();
         ASSERT_NE(before.find("cg/dt"), std::string::npos) << before;
@@ -125,6 +129,9 @@ protected:
             EXPECT_EQ(std::vector<std::string>(asked.begin() + static_cast<std::ptrdiff_t>(earlier), asked.end()),
                       c.asked);
             EXPECT_EQ(line(0)->outOfService.load(), 0u);
+            if (afterEach) {
+                afterEach();
+            }
         }
     }
 };
@@ -230,6 +237,64 @@ TEST_F(CommandWhole, ASignalRefusedAfterStreamsChangedPutsThemBackOnAClassThatSa
         {"a released stream", "Media { Stream = 1 { Local { }, Remote { } } }, Signals { cg/cr }",
          {"save", "destroy:1", "stop:cg/dt", "start:cg/cr", "start:cg/dt", "let go", "create:1"}},
     });
+}
+
+// A signal the device refuses after the command's new TerminationState
+// (out of service, lock step): answered 513, the termination is in service
+// and out of lock step as it was, the tone going out of service stopped
+// plays again, and every flash the line hears is reported, the second one
+// too (out of service reports none, lock step holds back what follows a
+// Notify).
+TEST_F(CommandWhole, ASignalRefusedAfterANewTerminationStatePutsTheStateBack)
+{
+    const std::vector<std::string> asked{"stop:cg/dt", "start:cg/cr", "start:cg/dt", "modify:1 mode 4"};
+    expectEachSignalRefusedLeavesTheLine(
+        {
+            {"out of service", "Media { TerminationState { ServiceStates = OutOfService } }, Signals { cg/cr }", asked},
+            {"lock step", "Media { TerminationState { Buffer = LockStep } }, Signals { cg/cr }", asked},
+        },
+        [this] {
+            for (int flash = 1; flash <= 2; ++flash) {
+                event(0, "al", "fl");
+                const std::string told = notify();
+                EXPECT_TRUE(std::regex_search(told, std::regex(R"(al/fl)"))) << "flash " << flash << ": " << told;
+            }
+        });
+}
+
+// A Signals descriptor the device refuses tells nothing of the signals it
+// stopped, which play again: the one completion the controller gets is that
+// of the accepted descriptor that stops them later, under its own Events.
+TEST_F(CommandWhole, ARefusedSignalTellsNoCompletionOfWhatItStopped)
+{
+    struct Case {
+        const char* name;
+        const char* playing;
+        const char* sigId;
+    };
+    const Case cases[] = {
+        {"a tone", "cg/dt { NotifyCompletion = { IntBySigDescr } }", "cg/dt"},
+        {"a signal list", "SignalList = 7 { cg/dt { NotifyCompletion = { IntBySigDescr } } }", R"(cg/7\{cg/dt\})"},
+    };
+    connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string set = modify("line/1", std::string("Events = 611 { g/sc }, Signals { ") + c.playing + " }");
+        ASSERT_TRUE(answered(set)) << set;
+        const std::string before = audit();
+        const std::string reply = modify("line/1", "Signals { cg/cr }");
+        EXPECT_TRUE(std::regex_search(reply, std::regex(R"((ER|Error)\s*=\s*513)"))) << reply;
+        EXPECT_EQ(audit(), before);
+        const std::string stopped = modify("line/1", "Events = 612 { g/sc }, Signals { }");
+        ASSERT_TRUE(answered(stopped)) << stopped;
+        const std::string told = notify();
+        EXPECT_TRUE(std::regex_search(
+            told, std::regex(std::string(R"((OE|ObservedEvents)\s*=\s*612\s*\{\s*g/sc\s*\{[^}]*SigID\s*=\s*"?)") +
+                             c.sigId)))
+            << told;
+        EXPECT_TRUE(std::regex_search(told, std::regex(R"(Meth\s*=\s*SD)"))) << told;
+        EXPECT_EQ(notify(500), "") << "another completion";
+    }
 }
 
 // The check of a command's events reads the digit maps it names as the
