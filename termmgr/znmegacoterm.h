@@ -201,7 +201,7 @@ public:
 
     // The reply keeps its error; where the class's devices refused to be
     // put back, or the media processor the joins or separations that put
-    // back the service state, it says so instead (529).
+    // back the service state, it becomes 529 naming that error as the cause.
     void putBack(ZnMegacoCommandReply* reply);
 
 private:

@@ -359,9 +359,10 @@ void ZnMegacoTermMediaSave::putBack(ZnMegacoCommandReply* reply)
         storeMedia(term_, &media_);
     }
     const int service = putBackService();
-    if (media == 0 || service == 0) {
-        znMegacoTermSetReplyMdmError(reply, &error, ZN_MDM_ERR_NOT_PUT_BACK, ZN_MDM_TEXT_NOT_PUT_BACK,
-                                     term_->allocator);
+    // The controller hears what it must act on, that the termination is not
+    // as it was, with why the command failed.
+    if ((media == 0 || service == 0) && reply != nullptr) {
+        znMegacoTermErrorNotPutBack(znMegacoCommandReplyGetError(reply), term_->allocator);
     }
 }
 
