@@ -24,11 +24,15 @@ class DigitTimerTeardown : public TeardownFlow, public ::testing::WithParamInter
 // and waits for the line's lock.
 TEST_P(DigitTimerTeardown, ShortTimerOnItsWayAsTheLineGoesNeverTouchesIt)
 {
-    // Each round waits for a tick of the timer thread (a tenth of a second).
+    // Each round waits for two ticks of the timer thread (a tenth of a
+    // second each).
     lateWakeups.store(GetParam().late);
     int raced = 0;
     for (int round = 0; round < 10 && lines_[0] != nullptr && !HasFailure(); ++round) {
         ASSERT_TRUE(run(kDialTone));
+        // The digit collected stays in until the line goes, however late
+        // this thread looks: the short timer cannot fall due before.
+        holdTimerThread();
         event(0, "dd", "d1");
         ASSERT_TRUE(waitUntil([&] { return dialled(0) == "1"; }, zntest::kAnswerMs));
         raced += cycleLine() ? 1 : 0;

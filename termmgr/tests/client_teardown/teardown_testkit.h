@@ -35,8 +35,10 @@ protected:
         znMdmTermClassRegisterStopSignalCB(lineClass_, [](ZnMdmTerm* term, ZnMdmSignal* s, ZnMdmError*) {
             // A line being taken down: its device is slow to stop the tone,
             // long enough for a timer of the line to fall due and wait for
-            // the lock.
+            // the lock. A timer thread the test holds goes on from here, so
+            // a timer of the line armed meanwhile is still on its way.
             if (tearingDown().load()) {
+                held().store(0);
                 waitUntil([] { return watchedContended.load(); }, 2000);
             }
             // The held line's device stops its tone only when the test lets
@@ -117,7 +119,8 @@ protected:
 
     // line/1 taken down with its device slow to stop the tone, and
     // registered again; true when a timer of the line was seen waiting for
-    // its lock as it went.
+    // its lock as it went. A held timer thread is let go once the teardown
+    // holds that lock.
     bool cycleLine()
     {
         watchedContended.store(false);
@@ -173,15 +176,21 @@ protected:
     // armed meanwhile fall due together and are taken in one batch.
     void holdTimerThread()
     {
-        armHold(&holder_, &held_);
-        ASSERT_TRUE(waitUntil([&] { return held_.load() == 2; }, zntest::kAnswerMs));
+        armHold(&holder_, &held());
+        ASSERT_TRUE(waitUntil([] { return held().load() == 2; }, zntest::kAnswerMs));
     }
 
-    void releaseTimerThread() { held_.store(0); }
+    void releaseTimerThread() { held().store(0); }
 
 private:
+    // The hold's state, where the line class's callbacks reach it.
+    static std::atomic<int>& held()
+    {
+        static std::atomic<int> state{0};
+        return state;
+    }
+
     ZnTimer holder_{};
-    std::atomic<int> held_{0};
     ZnTimer probe_{};
     std::atomic<bool> probed_{false};
 };
