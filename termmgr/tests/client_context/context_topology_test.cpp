@@ -1,3 +1,4 @@
+#include <map>
 #include <string>
 #include <vector>
 
@@ -504,3 +505,71 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OutOfServiceCase>& info) { return info.param.name; });
 
 } // namespace
+
+// P and Q joined both ways by streams 1 and 2, and a step that joins them
+// one way refused at its join: the put-back joins again what the step
+// separated, once, and nothing it left joined; a put-back refused in turn
+// leaves the records telling what the application runs, so that a later
+// update joins the rest once and a leave of Q separates all that is joined.
+TEST_F(Topology, ARefusedStepOfAPairOfTwoStreamsJoinsEachStreamOnce)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> refused; // connects, counted from the step's
+    };
+    for (const Case& c : {Case{"put back", {1}}, Case{"its put-back refused at stream 2", {1, 3}}}) {
+        SCOPED_TRACE(c.name);
+        ZnMegacoTerm* p = addTerm("P", {1, 2});
+        ZnMegacoTerm* q = addTerm("Q", {1, 2});
+        EXPECT_EQ(update(), (Calls{"connect P/1 Q/1 2", "connect P/2 Q/2 2"}));
+        // What the application runs: each stream pair's joins less its
+        // separations, a refused connect joining nothing.
+        std::map<std::string, int> joins{{"P/1 Q/1", 1}, {"P/2 Q/2", 1}};
+        int connects = 0;
+        const auto count = [&](const Calls& calls) {
+            for (const std::string& call : calls) {
+                const std::string pair = call.substr(call.find(' ') + 1, 7);
+                if (call.rfind("disconnect ", 0) == 0)
+                    --joins[pair];
+                else if (std::ranges::find(c.refused, ++connects) == c.refused.end())
+                    ++joins[pair];
+            }
+        };
+        const ZnMegacoTopologyDirections found(&context_.graph);
+        apply({{"P", "Q", kOneway}});
+        recorder_.connects = 0;
+        recorder_.refusedConnects = c.refused;
+        count(update());
+        EXPECT_EQ(lastUpdate_, 0);
+        found.putBack();
+        count(recorder_.take());
+        recorder_.refusedConnects.clear();
+        for (const auto& [pair, n] : joins)
+            EXPECT_LE(n, 1) << pair << " joined twice by the put-back";
+        count(update());
+        for (const auto& [pair, n] : joins)
+            EXPECT_EQ(n, 1) << pair << " after the next update";
+        znMegacoTopologyDisconnectTerm(&context_.graph, q);
+        count(recorder_.take());
+        for (const auto& [pair, n] : joins)
+            EXPECT_EQ(n, 0) << pair << " after Q's leave";
+        for (ZnMegacoTerm* t : {p, q}) {
+            forget(t);
+            znMegacoTopologyRemoveTerm(&context_.graph, t, counting_.get());
+            znMegacoTermDestruct(t);
+            delete t;
+        }
+    }
+}
+// A pair joined by two streams, given a new direction: both streams take
+// it, not only the first.
+TEST_F(Topology, ADirectionChangeReachesEveryStreamOfThePair)
+{
+    addTerm("P", {1, 2});
+    addTerm("Q", {1, 2});
+    update();
+    apply({{"P", "Q", kOneway}});
+    EXPECT_EQ(update(),
+              (Calls{"disconnect P/1 Q/1", "connect P/1 Q/1 3", "disconnect P/2 Q/2", "connect P/2 Q/2 3"}));
+    EXPECT_EQ(update(), Calls{});
+}
