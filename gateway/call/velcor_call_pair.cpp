@@ -13,6 +13,9 @@ struct Pair {
     int32_t bridge = -1; // -1: no pair
     int lines[2] = {-1, -1}; // -1 once a line has left
     bool leftOver = false;   // its leave was refused: what it holds goes at the next try
+    // Whether its release closes a line: not one a refused join found open
+    // (off hook), which stays open for its tones and digits.
+    bool closes[2] = {true, true};
 };
 
 Pair pair;
@@ -30,7 +33,8 @@ bool joined(int line, int other)
 // -1 with what the media processor kept in the pair for a later try.
 int releaseLocked()
 {
-    for (int& line : pair.lines) {
+    for (int i = 0; i < 2; ++i) {
+        int& line = pair.lines[i];
         if (line < 0) {
             continue;
         }
@@ -38,8 +42,10 @@ int releaseLocked()
             VELCOR_LOG_ERROR("the media processor keeps line %d in bridge %d", line, static_cast<int>(pair.bridge));
             continue;
         }
-        velcor_media_port_close_line(line);
-        velcor_call_line_released(line);
+        if (pair.closes[i]) {
+            velcor_media_port_close_line(line);
+            velcor_call_line_released(line);
+        }
         line = -1;
     }
     if (pair.lines[0] >= 0 || pair.lines[1] >= 0) {
@@ -59,7 +65,8 @@ int releaseLocked()
 // undone: the lines before it leave the bridge, a line the join opened is
 // closed again, and the bridge is destroyed. A bridge the media processor
 // will not destroy stays the pair's, with any line whose leave it refused
-// (open), left over for the next try, as a refused leave leaves them.
+// (open), left over for the next try, as a refused leave leaves them; its
+// let-go closes only a line the join opened.
 void undoJoinLocked(int32_t bridge, const int lines[2], const uint8_t opened[2], int refused)
 {
     Pair kept;
@@ -68,6 +75,7 @@ void undoJoinLocked(int32_t bridge, const int lines[2], const uint8_t opened[2],
         if (j < refused && velcor_media_conf_bridge_leave(bridge, lines[j]) != 0) {
             VELCOR_LOG_ERROR("the media processor keeps line %d in bridge %d", lines[j], static_cast<int>(bridge));
             kept.lines[j] = lines[j];
+            kept.closes[j] = opened[j] != 0;
         } else if (opened[j] != 0) {
             velcor_media_port_close_line(lines[j]);
         }

@@ -516,6 +516,33 @@ TEST_F(CallWaysTest, ARefusedJoinOfTheTwoLinesWhoseUndoIsRefusedLeavesNothingUnh
     }
 }
 
+// The same join, line 1 off hook (open before the join) kept in the bridge
+// the media processor will not destroy: the let-go of what is left over,
+// at the next connect of a line, leaves line 1 open, as the join found it,
+// hearing its digits.
+TEST_F(CallWaysTest, TheLetGoOfARefusedJoinsLeftOverLeavesTheOffHookLineOpen)
+{
+    const size_t second = pairJoinPlaces(call_).second;
+    ASSERT_GT(second, 0u);
+    ASSERT_EQ(velcor_media_port_open_line(1), 0);
+    pfSimMmpClearCommands();
+    pfSimMmpFailNth(static_cast<int>(second));
+    pfSimMmpSetResult(5, -1, 1);
+    pfSimMmpSetResult(4, -1, 1);
+    EXPECT_NE(velcor_call_pair_join(1, 0), 0);
+    pfSimMmpFailNth(0);
+    ASSERT_EQ(velcor_call_pair_holds(1), 1);
+
+    EXPECT_EQ(velcor_call_pair_release_left_over(), 0);
+    const PfSimMmpState s = pfSimMmpState();
+    EXPECT_EQ(s.bridges.size(), 1u) << "the call's bridge alone";
+    EXPECT_EQ(velcor_call_pair_holds(1), 0);
+    ASSERT_EQ(s.lines.count(1), 1u) << "the off-hook line closed by the let-go";
+    EXPECT_EQ(s.lines.at(1).bridge, -1);
+    EXPECT_EQ(velcor_media_port_get(1)->open, 1);
+    EXPECT_EQ(velcor_media_port_close_line(1), 0);
+}
+
 // A new IP line whose silence suppression, which its phone line's settings
 // ask for, the media processor refuses is not made: the call stays on the
 // line it ran, to the far end it had.
