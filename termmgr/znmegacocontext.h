@@ -106,9 +106,6 @@ int znMegacoTopologyDisconnectTermMedia(ZnGraph* graph, ZnMegacoTerm* term, ZnMd
 // Every stream of term, and term from every termination it is joined with as
 // a whole; 1, or 0 as above.
 int znMegacoTopologyDisconnectTerm(ZnGraph* graph, ZnMegacoTerm* term);
-// Connects stream of vertex's termination along vertex's out-edges; 1, or 0
-// at the first failed connect.
-int updateConnections(ZnGraph* graph, ZnGraphVertexNode* vertex, ZnMdmMediaStream* stream, ZnMdmError* error);
 // Every stream of every termination, and every pair in which one side has
 // no stream as a whole (null streams), by what changed since the last
 // update; 1, or 0 at the first failed connect.

@@ -1,3 +1,6 @@
+#include <utility>
+#include <vector>
+
 #include "mdm/znmdmerror.h"
 #include "mdm/znmdmtermmgr.h"
 #include "termmgr/znmegacocmdhandlers.h"
@@ -62,6 +65,23 @@ bool outOfService(const ZnMegacoTerm* term)
     return term->outOfService.load() != 0;
 }
 
+// A pair joined as wholes, separated and joined again in direction; 1, or
+// 0 when the application refused (separated, a refused join leaves the
+// pair isolated).
+int joinWholes(ZnMegacoTerm* term, ZnMegacoTerm* other, ZnMegacoTopologyRecord* record, uint32_t direction,
+               ZnMdmError* error)
+{
+    if (record->previous != ZN_MEGACOTOPOLOGY_ISOLATE && disconnect(term, nullptr, other, nullptr, error) == 0) {
+        return 0;
+    }
+    record->previous = ZN_MEGACOTOPOLOGY_ISOLATE;
+    if (connect(term, nullptr, other, nullptr, direction, error) == 0) {
+        return 0;
+    }
+    record->previous = direction;
+    return 1;
+}
+
 // The pairs joined as wholes along vertex's out-edges, by what changed
 // since the last update; 1, or 0 at the first failed connect.
 int updateWholes(ZnGraphVertexNode* vertex, ZnMdmError* error)
@@ -73,16 +93,71 @@ int updateWholes(ZnGraphVertexNode* vertex, ZnMdmError* error)
         if (!joinedAsWholes(term, other) || record->current == record->previous || outOfService(other)) {
             continue;
         }
-        if (record->previous != ZN_MEGACOTOPOLOGY_ISOLATE && disconnect(term, nullptr, other, nullptr, error) == 0) {
+        if (joinWholes(term, other, record, record->current, error) == 0) {
             return 0;
         }
-        // Separated: a failed connect leaves the pair isolated.
-        record->previous = ZN_MEGACOTOPOLOGY_ISOLATE;
-        if (connect(term, nullptr, other, nullptr, record->current, error) == 0) {
-            return 0;
-        }
-        record->previous = record->current;
     }
+    return 1;
+}
+
+// Each stream of term that other has too, with its counterpart there, until
+// fn answers false; false then.
+template <typename Fn>
+bool eachSharedStream(ZnMegacoTerm* term, ZnMegacoTerm* other, Fn fn)
+{
+    _ZnVectorZnMdmMediaStream* streams = &term->mediaStreams;
+    for (uint32_t i = 0; i < streams->size; ++i) {
+        ZnMdmMediaStream* counterpart = znMegacoTermGetStream(other, znMdmMediaStreamGetId(streams->data + i));
+        if (counterpart != nullptr && !fn(streams->data + i, counterpart)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool bothConnected(const ZnMdmMediaStream* a, const ZnMdmMediaStream* b)
+{
+    return a->connected != 0 && b->connected != 0;
+}
+
+// A pair joined by its streams takes direction as one: the pair keeps one
+// record for all of them, so every stream is separated before any joins
+// again, and a join refused part way separates again the streams it
+// joined, so that an isolated record means every stream apart (where the
+// media processor refuses that separation too, the record cannot tell the
+// stream it keeps). Only streams an update went through on both sides were
+// joined; newStreams also joins those that were not. 1, or 0 when the
+// application refused.
+int joinStreams(ZnMegacoTerm* term, ZnMegacoTerm* other, ZnMegacoTopologyRecord* record, uint32_t direction,
+                bool newStreams, ZnMdmError* error)
+{
+    if (record->previous != ZN_MEGACOTOPOLOGY_ISOLATE) {
+        if (!eachSharedStream(term, other, [&](ZnMdmMediaStream* a, ZnMdmMediaStream* b) {
+                return !bothConnected(a, b) || disconnect(term, a, other, b, error) != 0;
+            })) {
+            return 0;
+        }
+        record->previous = ZN_MEGACOTOPOLOGY_ISOLATE;
+    }
+    std::vector<std::pair<ZnMdmMediaStream*, ZnMdmMediaStream*>> joined;
+    if (!eachSharedStream(term, other, [&](ZnMdmMediaStream* a, ZnMdmMediaStream* b) {
+            if (!newStreams && !bothConnected(a, b)) {
+                return true;
+            }
+            if (connect(term, a, other, b, direction, error) == 0) {
+                return false;
+            }
+            joined.emplace_back(a, b);
+            return true;
+        })) {
+        ZnMdmError unused;
+        znMdmErrorConstruct(&unused);
+        for (const auto& [a, b] : joined) {
+            disconnect(term, a, other, b, &unused);
+        }
+        return 0;
+    }
+    record->previous = direction;
     return 1;
 }
 
@@ -142,42 +217,35 @@ void separateAgain(ZnGraph* graph, ZnMegacoTerm* term)
     separate(graph, term, nullptr);
 }
 
-} // namespace
-
-int updateConnections(ZnGraph* graph, ZnGraphVertexNode* vertex, ZnMdmMediaStream* stream, ZnMdmError* error)
+// The pairs joined by streams along vertex's out-edges: one given a new
+// direction takes it on every stream; otherwise a stream not yet joined (a
+// new one, or one a refused connect left out) joins as the pair is. 1, or
+// 0 at the first refusal.
+int updateStreams(ZnGraphVertexNode* vertex, ZnMdmError* error)
 {
-    (void)graph;
     ZnMegacoTerm* term = termOf(vertex);
-    const uint32_t streamId = znMdmMediaStreamGetId(stream);
     for (ZnGraphEdgeNode* e = znGraphVertexOutEdgesBegin(vertex); e != znGraphVertexOutEdgesEnd(vertex); e = e->next) {
         auto* other = static_cast<ZnMegacoTerm*>(e->element.other->id);
         auto* record = static_cast<ZnMegacoTopologyRecord*>(e->element.data);
         if (joinedAsWholes(term, other) || outOfService(other)) {
             continue; // the record tells what the pair's last update did
         }
-        ZnMdmMediaStream* otherStream = znMegacoTermGetStream(other, streamId);
-        int ok = 1;
-        if (otherStream != nullptr && (stream->connected == 0 || otherStream->connected == 0)) {
-            ok = connect(term, stream, other, otherStream, record->current, error);
-        } else if (record->current != record->previous && otherStream != nullptr) {
-            if (record->previous == ZN_MEGACOTOPOLOGY_ISOLATE) {
-                ok = connect(term, stream, other, otherStream, record->current, error);
-            } else {
-                ok = disconnect(term, stream, other, otherStream, error);
-                if (ok != 0 && record->current != ZN_MEGACOTOPOLOGY_ISOLATE) {
-                    // Separated: a failed connect leaves the pair isolated.
-                    record->previous = ZN_MEGACOTOPOLOGY_ISOLATE;
-                    ok = connect(term, stream, other, otherStream, record->current, error);
-                }
+        if (record->current != record->previous) {
+            if (joinStreams(term, other, record, record->current, true, error) == 0) {
+                return 0;
             }
+            continue;
         }
-        if (ok == 0) {
+        if (!eachSharedStream(term, other, [&](ZnMdmMediaStream* a, ZnMdmMediaStream* b) {
+                return bothConnected(a, b) || connect(term, a, other, b, record->current, error) != 0;
+            })) {
             return 0;
         }
-        record->previous = record->current;
     }
     return 1;
 }
+
+} // namespace
 
 int znMegacoTopologyUpdateAllConnections(ZnGraph* graph, ZnMdmError* error)
 {
@@ -186,16 +254,13 @@ int znMegacoTopologyUpdateAllConnections(ZnGraph* graph, ZnMdmError* error)
             separateAgain(graph, termOf(v));
             continue;
         }
-        if (updateWholes(v, error) == 0) {
+        if (updateWholes(v, error) == 0 || updateStreams(v, error) == 0) {
             return 0;
         }
+        // A stream a refused connect left out is connected by the next
+        // update.
         _ZnVectorZnMdmMediaStream* streams = &termOf(v)->mediaStreams;
         for (uint32_t i = 0; i < streams->size; ++i) {
-            // A stream a refused connect left out is connected by the next
-            // update.
-            if (updateConnections(graph, v, streams->data + i, error) == 0) {
-                return 0;
-            }
             streams->data[i].connected = 1;
         }
     }
@@ -210,40 +275,9 @@ int znMegacoTopologyPutBackPair(ZnMegacoTerm* older, ZnMegacoTerm* newer, ZnMega
     }
     ZnMdmError error;
     znMdmErrorConstruct(&error);
-    if (joinedAsWholes(older, newer)) {
-        if (record->previous != ZN_MEGACOTOPOLOGY_ISOLATE && disconnect(older, nullptr, newer, nullptr, &error) == 0) {
-            return 0;
-        }
-        record->previous = ZN_MEGACOTOPOLOGY_ISOLATE;
-        if (connect(older, nullptr, newer, nullptr, direction, &error) == 0) {
-            return 0;
-        }
-        record->previous = direction;
-        return 1;
-    }
-    // The streams both sides had joined; one not joined yet is the next
-    // update's.
-    _ZnVectorZnMdmMediaStream* streams = &older->mediaStreams;
-    for (int pass = 0; pass < 2; ++pass) {
-        const bool separating = pass == 0;
-        if (separating && record->previous == ZN_MEGACOTOPOLOGY_ISOLATE) {
-            continue;
-        }
-        for (uint32_t i = 0; i < streams->size; ++i) {
-            ZnMdmMediaStream* stream = streams->data + i;
-            ZnMdmMediaStream* other = znMegacoTermGetStream(newer, znMdmMediaStreamGetId(stream));
-            if (other == nullptr || stream->connected == 0 || other->connected == 0) {
-                continue;
-            }
-            if (separating ? disconnect(older, stream, newer, other, &error) == 0
-                           : connect(older, stream, newer, other, direction, &error) == 0) {
-                return 0;
-            }
-        }
-        // Separated: a refused join leaves the pair isolated.
-        record->previous = separating ? ZN_MEGACOTOPOLOGY_ISOLATE : direction;
-    }
-    return 1;
+    // A stream no update joined yet is the next update's.
+    return joinedAsWholes(older, newer) ? joinWholes(older, newer, record, direction, &error)
+                                        : joinStreams(older, newer, record, direction, false, &error);
 }
 
 int znMegacoTopologyProcess(ZnGraph* graph, ZnMegacoTerm* term, ZnMegacoTerm* firstChosen,

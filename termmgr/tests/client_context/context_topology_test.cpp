@@ -561,8 +561,9 @@ TEST_F(Topology, ARefusedStepOfAPairOfTwoStreamsJoinsEachStreamOnce)
         }
     }
 }
+
 // A pair joined by two streams, given a new direction: both streams take
-// it, not only the first.
+// it, not only the first, each separated before any joins again.
 TEST_F(Topology, ADirectionChangeReachesEveryStreamOfThePair)
 {
     addTerm("P", {1, 2});
@@ -570,6 +571,6 @@ TEST_F(Topology, ADirectionChangeReachesEveryStreamOfThePair)
     update();
     apply({{"P", "Q", kOneway}});
     EXPECT_EQ(update(),
-              (Calls{"disconnect P/1 Q/1", "connect P/1 Q/1 3", "disconnect P/2 Q/2", "connect P/2 Q/2 3"}));
+              (Calls{"disconnect P/1 Q/1", "disconnect P/2 Q/2", "connect P/1 Q/1 3", "connect P/2 Q/2 3"}));
     EXPECT_EQ(update(), Calls{});
 }
