@@ -238,7 +238,11 @@ int znPhoneMgrStopSignal(ZnMdmTerm* term, ZnMdmSignal* signal, ZnMdmError*)
     if (link == nullptr) {
         return 0;
     }
+    const int line = znPhoneLinkGetLine(link);
+    // Read before the stop, whose ring's end leaves the hook state: a line
+    // lifted meanwhile reads off hook already and is not ringing.
+    const bool ringing = tavgw_line_is_valid(line) && g_tavgw_pots_line[line].pots_state == MEGACO_PORT_RINGING;
     const int stopped = znMmpClientStop(link->client, link->endpoint, signal);
-    znPhoneMgrSignalStopped(znPhoneLinkGetLine(link), signal);
+    znPhoneMgrSignalStopped(line, signal, ringing);
     return stopped;
 }

@@ -75,9 +75,11 @@ int znPhoneMgrStopSignal(ZnMdmTerm* term, ZnMdmSignal* signal, ZnMdmError* error
 // A caller-ID display it starts plays on after the call: the signal then
 // says how long (playMs) and that the line rings on after it (ringsOn).
 int znPhoneMgrPlaySingle(ZnMdmTerm* term, ZnMdmSignal* signal, uint32_t notifyCompletion, ZnMdmError* error);
-// After the stop of a signal on a line: a caller-ID display's stop gives the
-// line back the call state the display found, where its ring ended with it.
-void znPhoneMgrSignalStopped(int line, const ZnMdmSignal* signal);
+// After the stop of a signal on a line (ringing: the line rang as the stop
+// came): a caller-ID display's stop gives the line back the call state the
+// display found, where its ring ended with it. A line lifted during the
+// display keeps the off-hook its subscriber made.
+void znPhoneMgrSignalStopped(int line, const ZnMdmSignal* signal, bool ringing);
 int znPhoneMgrCreateMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error);
 int znPhoneMgrModifyMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmMediaStreamInfo* info, ZnMdmError* error);
 int znPhoneMgrDestroyMedia(ZnMdmTerm* term, ZnMdmMediaStream* stream, ZnMdmError* error);

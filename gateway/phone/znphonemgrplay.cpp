@@ -119,7 +119,7 @@ int znPhoneMgrPlaySingle(ZnMdmTerm* term, ZnMdmSignal* signal, uint32_t, ZnMdmEr
     return 1;
 }
 
-void znPhoneMgrSignalStopped(int line, const ZnMdmSignal* signal)
+void znPhoneMgrSignalStopped(int line, const ZnMdmSignal* signal, bool ringing)
 {
     if (!tavgw_line_is_valid(line) || signal == nullptr || znMdmSignalGetId(signal) == nullptr ||
         !isSignal(znMdmSignalGetPkg(signal), znMdmSignalGetId(signal), "andisp", "dwa")) {
@@ -127,10 +127,11 @@ void znPhoneMgrSignalStopped(int line, const ZnMdmSignal* signal)
     }
     const uint32_t found = g_displayFound[line].exchange(kNoState);
     // Only over the hook state the ring's end left: a ring that passed on
-    // still rings, and a state the display did not replace (the hook, a
-    // call's) is the line's own already.
+    // still rings, a line that no longer rang was lifted (or its call
+    // changed it) since, and a state the display did not replace (the hook,
+    // a call's) is the line's own already.
     constexpr uint32_t hook = tavgw_line_state_bit(MEGACO_PORT_ONHOOK) | tavgw_line_state_bit(MEGACO_PORT_OFFHOOK);
-    if (found != kNoState && (tavgw_line_state_bit(found) & (hook | TAVGW_LINE_STATES_IN_CALL)) == 0) {
+    if (ringing && found != kNoState && (tavgw_line_state_bit(found) & (hook | TAVGW_LINE_STATES_IN_CALL)) == 0) {
         tavgw_line_set_state(line, found, ~hook);
     }
 }

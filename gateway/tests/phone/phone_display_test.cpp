@@ -203,6 +203,48 @@ TEST_F(PhoneDisplayTest, StopEndsTheDisplayWhereverItIs)
     }
 }
 
+// A display found the line in a state of its own (collecting digits, a
+// call released) and is stopped: before its ring passes on, the line gets
+// that state back; once the subscriber lifted the phone during the display
+// (the stop an off-hook event makes), the line reads off hook, as after a
+// ring signal answered, not the state the display found.
+TEST_F(PhoneDisplayTest, AStopAfterTheSubscriberLiftedLeavesTheLineOffHook)
+{
+    struct Case {
+        const char* name;
+        uint32_t found;
+        bool lifted;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {"collecting digits, stopped ringing", MEGACO_PORT_DDCE, false, MEGACO_PORT_DDCE},
+        {"collecting digits, lifted", MEGACO_PORT_DDCE, true, MEGACO_PORT_OFFHOOK},
+        {"released, lifted", MEGACO_PORT_RELEASED, true, MEGACO_PORT_OFFHOOK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_tavgw_pots_line[kLine].pots_state = c.found;
+        Parameters number{{"", "c", "5551234"}};
+        ZnMdmSignal signal{"dwa", "andisp", &number.list, nullptr, 0, 0};
+        ASSERT_EQ(play(&signal), 1);
+        ASSERT_EQ(g_tavgw_pots_line[kLine].pots_state, MEGACO_PORT_RINGING);
+        if (c.lifted) {
+            g_OnHookTime[kLine] = tavgw_mg_now_ms() - 5000; // past the flash window
+            const libslic_event lifted{LIBSLIC_EVENT_OFF_HOOK, static_cast<uint32_t>(kLine), 0};
+            tavgw_mg_media_slic_event_cb(reinterpret_cast<const uint8_t*>(&lifted), sizeof lifted);
+            ASSERT_EQ(g_tavgw_pots_line[kLine].pots_state, MEGACO_PORT_OFFHOOK);
+        }
+        EXPECT_EQ(stop(&signal), 1);
+        EXPECT_EQ(g_tavgw_pots_line[kLine].pots_state, c.after);
+        if (c.lifted) {
+            const libslic_event hungUp{LIBSLIC_EVENT_ON_HOOK, static_cast<uint32_t>(kLine), 0};
+            tavgw_mg_media_slic_event_cb(reinterpret_cast<const uint8_t*>(&hungUp), sizeof hungUp);
+            znTimerReset(&g_OnHookTimer[kLine], 1);
+            ASSERT_TRUE(zntest::waitFor([] { return tavgw_mg_line_is_off_hook(kLine) == 0; }));
+        }
+    }
+}
+
 TEST_F(PhoneDisplayTest, NewDisplayEndsTheOneUnderWay)
 {
     Parameters first{{"", "c", "5550001"}};
