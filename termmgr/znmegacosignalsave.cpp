@@ -27,6 +27,9 @@ ZnMegacoSignalsPlaying::~ZnMegacoSignalsPlaying()
 
 void ZnMegacoSignalsPlaying::putBack()
 {
+    // What starts again was told when it first played (a list's brief
+    // signals before the one it had reached): nothing of the put-back is.
+    ZnMegacoCompletionsHeld untold(term_);
     ZnMdmError error;
     _ZnListZnMegacoCurSignal* list = &term_->currentSignals;
     for (auto* n = _ZnListZnMegacoCurSignalBegin(list); n != _ZnListZnMegacoCurSignalEnd(list);) {

@@ -297,6 +297,29 @@ TEST_F(CommandWhole, ARefusedSignalTellsNoCompletionOfWhatItStopped)
     }
 }
 
+// A signal list the put-back of a refused Signals descriptor starts again
+// from its first signal plays a brief one the controller was told of when
+// the list first started: it is not told again.
+TEST_F(CommandWhole, ARefusedSignalTellsNothingOfAListsBriefSignalPlayedAgain)
+{
+    connect();
+    const std::string set = modify("line/1", "Events = 611 { g/sc }, Signals { SignalList = 7 { "
+                                             "dg/d1 { NotifyCompletion = { TimeOut } }, "
+                                             "cg/dt { NotifyCompletion = { IntBySigDescr } } } }");
+    ASSERT_TRUE(answered(set)) << set;
+    const std::string first = notify();
+    ASSERT_TRUE(std::regex_search(first, std::regex(R"(dg/7\{dg/d1\})"))) << first;
+    // The acknowledgement of the Notify's answer may ride with an audit.
+    const auto audited = [this] {
+        return std::regex_replace(audit(), std::regex(R"((K|TransactionResponseAck)\s*\{[^}]*\}\s*)"), "");
+    };
+    const std::string before = audited();
+    const std::string reply = modify("line/1", "Signals { cg/cr }");
+    EXPECT_TRUE(std::regex_search(reply, std::regex(R"((ER|Error)\s*=\s*513)"))) << reply;
+    EXPECT_EQ(audited(), before);
+    EXPECT_EQ(notify(500), "") << "a completion of what the put-back played again";
+}
+
 // The check of a command's events reads the digit maps it names as the
 // command leaves them: one it defines is there for its events, one it
 // takes away is not.
