@@ -79,7 +79,8 @@ protected:
             << mgc->transcript();
         EXPECT_TRUE(lineReads(5, 4, 0, kOutOfUse)) << "request 5 out of use never read " << kOutOfUse;
         // Held past an on-hook's confirmation (0.9 s).
-        EXPECT_TRUE(outOfUseThroughout(2000)) << (c.endedFirst ? "out of use after the call" : "out of use in the call");
+        EXPECT_TRUE(outOfUseThroughout(2000))
+            << (c.endedFirst ? "out of use after the call" : "out of use in the call") << ", reads " << request(5, {0});
         if (c.phoneMoves) {
             hook(true);
             EXPECT_TRUE(outOfUseThroughout(1500)) << "lifted out of use";

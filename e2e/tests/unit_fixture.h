@@ -212,11 +212,14 @@ protected:
 
     // Whether line 0 reads want once it does (readings 100 ms apart, false
     // after the bound): the word at offset in the reply to request (line 0
-    // first in the request), of replySize bytes.
+    // first in the request), of replySize bytes. The first reading is made
+    // whatever the bound, so a bound of 1 ms asks for one reading now, even
+    // from a thread that ran late.
     static bool lineReads(int32_t request, uint32_t replySize, uint32_t offset, uint32_t want,
                           int boundMs = zntest::kAnswerMs)
     {
-        for (zntest::Deadline deadline(boundMs); deadline.nextWaitMs() > 0;) {
+        zntest::Deadline deadline(boundMs);
+        for (;;) {
             MipcClient client{};
             if (mipc_client_open(&client, "tavrin") == 0) {
                 const uint8_t line[4] = {};
@@ -229,9 +232,11 @@ protected:
                     return true;
                 }
             }
+            if (deadline.nextWaitMs() <= 0) {
+                return false;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        return false;
     }
 
     // Registered, as request 0 reads it (result, registered, hook, usable).

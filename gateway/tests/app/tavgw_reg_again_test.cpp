@@ -158,13 +158,16 @@ TEST_P(LineAcceptedWhileRegisteringAgain, ReadsRegistered)
         answer(second, "Context = - { ServiceChange = line/2 }");
     }
     // What the controller sent before ROOT's acceptance has reached the
-    // gateway first.
-    ASSERT_TRUE(waitUntil([&] { return g_tavgw_line_reg_saved[0].load() != 0; }, zntest::kAnswerMs))
-        << "line 1's acceptance never reached the gateway";
+    // gateway first: each line's acceptance, which its handling may take
+    // after the next datagram's.
+    const int accepted = GetParam().trigger == Trigger::OtherLineServiceChange ? 1 : 2;
+    for (int index = 0; index < accepted; ++index) {
+        ASSERT_TRUE(waitUntil([&] { return g_tavgw_line_reg_saved[index].load() != 0; }, zntest::kAnswerMs))
+            << "line " << index + 1 << "'s acceptance never reached the gateway";
+    }
     answer(again, "Context = - { ServiceChange = ROOT }");
     ASSERT_TRUE(waitUntil([&] { return znMegacoTermMgrGetRegisterState(&manager_) == ZN_MEGACO_REG_REGISTERED; }));
 
-    const int accepted = GetParam().trigger == Trigger::OtherLineServiceChange ? 1 : 2;
     for (int index = 0; index < accepted; ++index) {
         EXPECT_EQ(g_tavgw_line_reg[index].registered.load(), 1u) << "line " << index + 1;
         EXPECT_EQ(g_tavgw_pots_line[index].pots_state.load(), static_cast<uint32_t>(MEGACO_PORT_ONHOOK))
