@@ -44,10 +44,19 @@ TEST_F(LineEventTest, OffOnAndFlashWithRealTimers)
     EXPECT_EQ(g_tavgw_pots_line[0].pots_state, MEGACO_PORT_OFFHOOK);
     EXPECT_EQ(g_tavgw_pots_line[0].dial_ind_enable, 1u);
 
-    // On hook and off hook again within the window: a flash, no "on".
+    // On hook and off hook again within the window: a flash, no "on". The
+    // pick-up is placed 200 ms after the hang-up, and the timer thread is
+    // held until it is handled: on a loaded machine this thread may come to
+    // it after the on-hook's timer fell due, and the confirmation would then
+    // come first.
+    ZnTimer holder{};
+    std::atomic<int> held{0};
+    armHold(&holder, &held, 1);
+    ASSERT_TRUE(becomes(held, 2)) << "the timer thread no longer runs";
     slic(0, LIBSLIC_EVENT_ON_HOOK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    g_OnHookTime[0] = tavgw_mg_now_ms() - 200;
     slic(0, LIBSLIC_EVENT_OFF_HOOK);
+    held.store(0);
     EXPECT_EQ(nextText(), "0:fl");
     EXPECT_EQ(tavgw_mg_get_flashhook_flag(0), 1);
     EXPECT_EQ(nextText(1500), "none");
@@ -61,6 +70,8 @@ TEST_F(LineEventTest, OffOnAndFlashWithRealTimers)
     ASSERT_TRUE(on.has_value());
     EXPECT_EQ(on->text, "on");
     EXPECT_GE(msBetween(onHook, on->at), 700);
+    // The confirmation tells the line before it records the hang-up.
+    timerThreadPassed();
     EXPECT_EQ(tavgw_mg_get_flashhook_flag(0), 0);
     EXPECT_EQ(g_tavgw_pots_line[0].pots_state, MEGACO_PORT_ONHOOK);
     EXPECT_EQ(g_tavgw_pots_line[0].dial_ind_enable, 0u);

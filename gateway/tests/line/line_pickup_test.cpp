@@ -106,45 +106,6 @@ protected:
         EXPECT_EQ(velcor_media_port_get(0)->open, 0);
         EXPECT_EQ(pfSimMmpState().lines.count(0), 0u) << "line 0 open in the media processor";
     }
-
-    static bool becomes(const std::atomic<int>& value, int wanted)
-    {
-        for (int i = 0; i < 1000 && value.load() != wanted; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return value.load() == wanted;
-    }
-
-    // Arms a timer whose callback holds the timer thread (*held then 2)
-    // until *held is set to 0, so timers falling due meanwhile are taken in
-    // one batch.
-    static void armHold(ZnTimer* timer, std::atomic<int>* held, uint32_t ms)
-    {
-        held->store(1);
-        znTimerConstruct(
-            timer, ms,
-            [](ZnTimer*, void* data) {
-                auto* state = static_cast<std::atomic<int>*>(data);
-                state->store(2);
-                becomes(*state, 0);
-            },
-            held);
-        ASSERT_EQ(znTimerStart(timer), 1);
-    }
-
-    // Returns once every callback the timer thread has taken so far has run.
-    // A probe may run first in its batch, so a second one follows it: that
-    // one is taken in a batch of its own, after the first one's batch ran.
-    static void timerThreadPassed()
-    {
-        for (int round = 0; round < 2; ++round) {
-            ZnTimer probe{};
-            std::atomic<int> fired{0};
-            znTimerConstruct(
-                &probe, 1, [](ZnTimer*, void* data) { static_cast<std::atomic<int>*>(data)->store(1); }, &fired);
-            ASSERT_EQ(znTimerStart(&probe), 1);
-            ASSERT_TRUE(becomes(fired, 1)) << "the timer thread no longer runs";
-        }
-    }
 };
 
 // A pick-up past the flash window is no flash: the hang-up was real and so is
